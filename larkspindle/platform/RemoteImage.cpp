@@ -1,0 +1,76 @@
+#include "platform/RemoteImage.h"
+
+#include "platform/ImageCache.h"
+#include "platform/SharedNetwork.h"
+
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+RemoteImage::RemoteImage(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void RemoteImage::load(const QUrl &url)
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    m_url = url;
+
+    if (!url.isValid() || url.isEmpty()) {
+        setPhase(Phase::Empty);
+        return;
+    }
+    if (const auto cached = ImageCache::shared().find(url)) {
+        setPhase(Phase::Image, *cached);
+        return;
+    }
+    setPhase(Phase::Empty);
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = sharedNetworkAccessManager()->get(request);
+    // Parented to this object: the request dies with its owner.
+    reply->setParent(this);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+}
+
+void RemoteImage::finish(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;
+    m_reply = nullptr;
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
+        setPhase(Phase::Failure);
+        return;
+    }
+    QImageReader reader(reply);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        setPhase(Phase::Failure);
+        return;
+    }
+    ImageCache::shared().insert(m_url, image);
+    setPhase(Phase::Image, image);
+}
+
+void RemoteImage::setPhase(Phase phase, const QImage &image)
+{
+    const bool changed = phase != m_phase || image.cacheKey() != m_image.cacheKey();
+    m_phase = phase;
+    m_image = image;
+    if (changed)
+        emit phaseChanged(phase);
+}

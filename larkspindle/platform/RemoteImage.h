@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkReply;
+
+// Loads the image at a URL and tells its owner which of three phases the load
+// is in: empty (nothing yet), image (loaded) or failure. Images come from the
+// process-wide ImageCache when they were loaded before; requests carry no
+// credentials and are aborted when the RemoteImage is destroyed or reloaded.
+class RemoteImage : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+public:
+    enum class Phase { Empty, Image, Failure };
+    Q_ENUM(Phase)
+
+    explicit RemoteImage(QObject *parent = nullptr);
+
+    // Starts loading url; an empty or invalid URL stays empty.
+    void load(const QUrl &url);
+
+    QUrl url() const { return m_url; }
+    Phase phase() const { return m_phase; }
+    QImage image() const { return m_image; }
+
+signals:
+    void phaseChanged(RemoteImage::Phase phase);
+
+private:
+    void setPhase(Phase phase, const QImage &image = {});
+    void finish(QNetworkReply *reply);
+
+    QUrl m_url;
+    Phase m_phase = Phase::Empty;
+    QImage m_image;
+    QPointer<QNetworkReply> m_reply;
+};
