@@ -1,7 +1,7 @@
 #include "platform/RemoteImage.h"
 
 #include "platform/ImageCache.h"
-#include "platform/SharedNetwork.h"
+#include "platform/ImageNetwork.h"
 
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -36,7 +36,7 @@ void RemoteImage::load(const QUrl &url)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = sharedNetworkAccessManager()->get(request);
+    QNetworkReply *reply = imageNetworkAccessManager()->get(request);
     // Parented to this object: the request dies with its owner.
     reply->setParent(this);
     m_reply = reply;

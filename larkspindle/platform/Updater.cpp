@@ -1,7 +1,7 @@
 #include "platform/Updater.h"
 
 #include "BuildConfig.h"
-#include "platform/SharedNetwork.h"
+#include "platform/ImageNetwork.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -92,7 +92,7 @@ void Updater::checkForUpdates()
     QNetworkRequest request(m_feedURL);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(30'000);
-    QNetworkReply *reply = sharedNetworkAccessManager()->get(request);
+    QNetworkReply *reply = imageNetworkAccessManager()->get(request);
     reply->setParent(this);
     m_reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finishCheck(reply); });

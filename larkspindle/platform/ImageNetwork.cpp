@@ -1,4 +1,4 @@
-#include "platform/SharedNetwork.h"
+#include "platform/ImageNetwork.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +11,7 @@ namespace {
 constexpr qint64 diskCacheBytes = 209'715'200;
 }
 
-QNetworkAccessManager *sharedNetworkAccessManager()
+QNetworkAccessManager *imageNetworkAccessManager()
 {
     // Owned by the application object so it is destroyed on the GUI thread
     // before Qt shuts down.
