@@ -1,0 +1,28 @@
+#include "components/PopoutWindowTracker.h"
+
+PopoutWindowTracker::PopoutWindowTracker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString PopoutWindowTracker::popoutKey(const QString &itemType, qint64 itemId)
+{
+    return itemType + QLatin1Char(':') + QString::number(itemId);
+}
+
+bool PopoutWindowTracker::isOpen(const QString &itemType, qint64 itemId) const
+{
+    return m_openPopoutItems.contains(popoutKey(itemType, itemId));
+}
+
+void PopoutWindowTracker::markOpen(const QString &itemType, qint64 itemId)
+{
+    m_openPopoutItems.insert(popoutKey(itemType, itemId));
+    emit openPopoutItemsChanged(m_openPopoutItems);
+}
+
+void PopoutWindowTracker::markClosed(const QString &itemType, qint64 itemId)
+{
+    m_openPopoutItems.remove(popoutKey(itemType, itemId));
+    emit openPopoutItemsChanged(m_openPopoutItems);
+}

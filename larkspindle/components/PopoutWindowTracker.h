@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+// Which content items are open in pop-out editor windows, so the main window
+// shows a notice instead of a second form for the same item. One per process.
+class PopoutWindowTracker : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QSet<QString> openPopoutItems READ openPopoutItems NOTIFY openPopoutItemsChanged)
+
+public:
+    explicit PopoutWindowTracker(QObject *parent = nullptr);
+
+    // The key of an item: its item type's raw value ("post", "podcastEpisode",
+    // ...), a colon and the id in decimal ("post:42").
+    static QString popoutKey(const QString &itemType, qint64 itemId);
+
+    QSet<QString> openPopoutItems() const { return m_openPopoutItems; }
+    bool isOpen(const QString &itemType, qint64 itemId) const;
+
+    // Every call notifies, whether or not the set changed; the set holds a key
+    // at most once and does not count windows.
+    void markOpen(const QString &itemType, qint64 itemId);
+    void markClosed(const QString &itemType, qint64 itemId);
+
+signals:
+    void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);
+
+private:
+    QSet<QString> m_openPopoutItems;
+};

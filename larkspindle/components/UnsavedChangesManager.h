@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+// Guards one window's form against leaving it with unsaved edits. Whatever
+// wants to navigate away asks requestNavigation(); while edits are pending the
+// action is parked and the window's "Discard Changes?" dialog (bound to
+// showingDiscardConfirmation) decides between confirmDiscard() and
+// cancelNavigation().
+class UnsavedChangesManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasUnsavedChanges READ hasUnsavedChanges WRITE setHasUnsavedChanges
+                   NOTIFY hasUnsavedChangesChanged)
+    Q_PROPERTY(bool showingDiscardConfirmation READ showingDiscardConfirmation
+                   WRITE setShowingDiscardConfirmation NOTIFY showingDiscardConfirmationChanged)
+    Q_PROPERTY(NavigationAction pendingNavigationAction READ pendingNavigationAction
+                   WRITE setPendingNavigationAction NOTIFY pendingNavigationActionChanged)
+
+public:
+    using NavigationAction = std::function<void()>;
+
+    explicit UnsavedChangesManager(QObject *parent = nullptr);
+
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    void setHasUnsavedChanges(bool value);
+
+    bool showingDiscardConfirmation() const { return m_showingDiscardConfirmation; }
+    void setShowingDiscardConfirmation(bool value);
+
+    // An action has no equality, so every write notifies.
+    NavigationAction pendingNavigationAction() const { return m_pendingNavigationAction; }
+    void setPendingNavigationAction(NavigationAction action);
+
+    // Runs the action now when nothing is pending, otherwise parks it and asks.
+    void requestNavigation(NavigationAction action);
+    // "Discard": clears both flags, then runs the parked action, then forgets it.
+    void confirmDiscard();
+    // "Cancel": closes the dialog and drops the action; the edits stay.
+    void cancelNavigation();
+    // A form going away: forgets its edits and any parked action.
+    void reset();
+
+signals:
+    void hasUnsavedChangesChanged(bool hasUnsavedChanges);
+    void showingDiscardConfirmationChanged(bool showingDiscardConfirmation);
+    void pendingNavigationActionChanged();
+
+private:
+    bool m_hasUnsavedChanges = false;
+    bool m_showingDiscardConfirmation = false;
+    NavigationAction m_pendingNavigationAction;
+};
