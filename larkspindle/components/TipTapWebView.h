@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWebEngineView>
+
+#include <functional>
+
+class TipTapEditorController;
+class TipTapWebViewCoordinator;
+
+// A web view showing the bundled rich-text editor page, kept in step with one
+// Markdown text in both directions. setMarkdown() is the text changing outside
+// the page; markdownChanged() is the page's edit. The page's own edits are never
+// echoed back to it.
+class TipTapWebView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    explicit TipTapWebView(TipTapEditorController *controller, QWidget *parent = nullptr);
+
+    QString markdown() const { return m_markdown; }
+    void setMarkdown(const QString &markdown);
+    double contentHeight() const { return m_contentHeight; }
+    bool isReady() const;
+    // Whether the last document sent to the page reads back as exactly the same Markdown.
+    bool contentRoundTrips() const { return m_contentRoundTrips; }
+
+    // Runs a script in the editor page once it is ready; dropped otherwise.
+    void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {});
+    void sendContent(const QString &markdown);
+
+    static QString heightReporterScript();
+
+signals:
+    void markdownChanged(const QString &markdown);
+    void contentHeightChanged(double height);
+    void pageReady();
+    void contentSent(const QString &markdown);
+    void contentRoundTripChecked(bool exact);
+
+private:
+    friend class TipTapWebViewCoordinator;
+    void applyPageMarkdown(const QString &markdown);
+    void applyContentHeight(double height);
+
+    TipTapEditorController *m_controller;
+    TipTapWebViewCoordinator *m_coordinator;
+    QString m_markdown;
+    double m_contentHeight = 0;
+    bool m_contentRoundTrips = true;
+};

@@ -1,0 +1,54 @@
+#include "components/TipTapWebViewCoordinator.h"
+
+#include "components/TipTapEditorController.h"
+#include "components/TipTapEditorPage.h"
+#include "components/TipTapWebView.h"
+
+#include <QTimer>
+
+TipTapWebViewCoordinator::TipTapWebViewCoordinator(TipTapWebView *parent, TipTapEditorController *controller)
+    : QObject(parent)
+    , m_parent(parent)
+    , m_controller(controller)
+{
+}
+
+void TipTapWebViewCoordinator::ready()
+{
+    if (!pageIsEditor())
+        return;
+    m_isReady = true;
+    m_lastKnownMarkdown = m_parent->markdown();
+    m_controller->setContent(m_lastKnownMarkdown);
+    m_parent->evaluate(TipTapWebView::heightReporterScript());
+    emit m_parent->pageReady();
+}
+
+void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue &body)
+{
+    if (!pageIsEditor())
+        return;
+    // The bindings are written on a later turn of the event loop, so the page's
+    // call returns before the form reacts.
+    QPointer<TipTapWebViewCoordinator> self(this);
+    if (name == QLatin1String("contentChanged") && body.isString()) {
+        const QString text = body.toString();
+        m_lastKnownMarkdown = text;
+        QTimer::singleShot(0, this, [self, text] {
+            if (self && self->m_parent)
+                self->m_parent->applyPageMarkdown(text);
+        });
+    } else if (name == QLatin1String("heightChanged") && body.isDouble()) {
+        const double height = body.toDouble();
+        QTimer::singleShot(0, this, [self, height] {
+            if (self && self->m_parent)
+                self->m_parent->applyContentHeight(height);
+        });
+    }
+}
+
+bool TipTapWebViewCoordinator::pageIsEditor() const
+{
+    return m_parent && m_parent->page()
+           && m_parent->page()->url().matches(TipTapEditorPage::editorUrl(), QUrl::RemoveFragment);
+}

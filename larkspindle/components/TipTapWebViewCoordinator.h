@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+
+class TipTapEditorController;
+class TipTapWebView;
+
+// The editor page's partner in C++: published to the page over the web channel
+// as "editorHost". It learns when the page is ready and receives the page's
+// messages, and keeps the echo guard: the text last exchanged with the page.
+class TipTapWebViewCoordinator : public QObject
+{
+    Q_OBJECT
+public:
+    TipTapWebViewCoordinator(TipTapWebView *parent, TipTapEditorController *controller);
+
+    bool isReady() const { return m_isReady; }
+    const QString &lastKnownMarkdown() const { return m_lastKnownMarkdown; }
+    void setLastKnownMarkdown(const QString &markdown) { m_lastKnownMarkdown = markdown; }
+
+    // Called by the page.
+    Q_INVOKABLE void ready();
+    Q_INVOKABLE void postMessage(const QString &name, const QJsonValue &body);
+
+private:
+    bool pageIsEditor() const;
+
+    QPointer<TipTapWebView> m_parent;
+    TipTapEditorController *m_controller;
+    bool m_isReady = false;
+    QString m_lastKnownMarkdown;
+};

@@ -1,0 +1,58 @@
+// Text escaping for Markdown output that keeps plain text plain: characters are
+// escaped only where they would otherwise start markup, so "Fish & chips",
+// "1 < 2" and "snake_case" are written as they read.
+import Paragraph from '@tiptap/extension-paragraph';
+
+const wordCharacter = /[\p{L}\p{N}]/u;
+
+export function escapeText(text) {
+  return text
+    .replace(/[\\`*[\]~]/g, '\\$&')
+    .replace(/_/g, (match, offset, whole) =>
+      wordCharacter.test(whole[offset - 1] ?? '') && wordCharacter.test(whole[offset + 1] ?? '') ? '_' : '\\_')
+    .replace(/&(?=#\d+;|#[xX][0-9a-fA-F]+;|[A-Za-z][A-Za-z0-9]*;)/g, '&amp;')
+    .replace(/<(?=[A-Za-z/!?])/g, '&lt;');
+}
+
+// A paragraph line that reads like the start of another block is escaped.
+export function escapeLineStarts(markdown) {
+  return markdown
+    .split('\n')
+    .map((line) =>
+      line
+        .replace(/^(\s*)(#{1,6})(?=\s|$)/, '$1\\$2')
+        .replace(/^(\s*)>/, '$1\\>')
+        .replace(/^(\s*)([-+])(?=\s|$)/, '$1\\$2')
+        .replace(/^(\s*)(\d{1,9})([.)])(?=\s|$)/, '$1$2\\$3')
+        .replace(/^(\s*)(=+|-{2,})(\s*)$/, '$1\\$2$3'))
+    .join('\n');
+}
+
+export const EscapingParagraph = Paragraph.extend({
+  renderMarkdown(node, helpers, context) {
+    return escapeLineStarts(this.parent?.(node, helpers, context) ?? '');
+  },
+});
+
+// Named entities other than the four the parser knows ("&copy;", "&eacute;")
+// become the characters they stand for instead of literal text.
+const decoder = document.createElement('textarea');
+function decodeNamedEntities(text) {
+  return text.replace(/&[A-Za-z][A-Za-z0-9]{1,31};/g, (entity) => {
+    decoder.innerHTML = entity;
+    return decoder.value;
+  });
+}
+
+export function installEscaping(manager) {
+  manager.encodeTextForMarkdown = function encodeTextForMarkdown(text, node, parentNode) {
+    const inCode = (parentNode?.type != null && this.codeTypes.has(parentNode.type))
+      || (node.marks || []).some((m) => this.codeTypes.has(typeof m === 'string' ? m : m.type));
+    return inCode ? text : escapeText(text);
+  };
+  const parseInlineTokens = manager.parseInlineTokens.bind(manager);
+  manager.parseInlineTokens = (tokens) => parseInlineTokens(tokens).map((node) =>
+    node.type === 'text' && typeof node.text === 'string' && node.text.includes('&')
+      ? { ...node, text: decodeNamedEntities(node.text) }
+      : node);
+}
