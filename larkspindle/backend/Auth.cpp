@@ -1,0 +1,404 @@
+#include "backend/Auth.h"
+
+#include "backend/AuthStateQueue.h"
+#include "backend/BackendClient.h"
+#include "backend/BackendError.h"
+#include "backend/SessionStore.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int refreshRetryMs = 15'000;
+
+qint64 now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+// Refresh a minute before expiry, or at half-life for short-lived tokens.
+qint64 refreshMargin(const Session &session)
+{
+    return session.expiresIn > 0 ? std::min<qint64>(60, session.expiresIn / 2) : 60;
+}
+
+bool isExpiring(const Session &session)
+{
+    return session.expiresWithin(refreshMargin(session), now());
+}
+
+// The auth service refusing a refresh token (used, revoked, unknown) means the
+// session is over; a failed connection, rate limit or server fault does not.
+bool endsSession(const BackendError &error)
+{
+    const int status = error.httpStatus();
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+BackendError clientGone()
+{
+    return BackendError(QCoreApplication::translate("Auth", "The backend client was closed."));
+}
+
+BackendError notSignedIn()
+{
+    return BackendError(QCoreApplication::translate("Auth", "Nobody is signed in."));
+}
+
+BackendRequest jsonPost(const QUrl &url, const QJsonObject &body, const QString &bearer)
+{
+    BackendRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.bearerToken = bearer;
+    return request;
+}
+
+QCoro::AsyncGenerator<AuthStateChange> readQueue(std::shared_ptr<AuthStateQueue> queue)
+{
+    while (true) {
+        while (queue->isEmpty()) {
+            if (queue->isClosed())
+                co_return;
+            co_await qCoro(queue.get(), &AuthStateQueue::changed);
+        }
+        AuthStateChange change = queue->take();
+        co_yield change;
+    }
+}
+
+} // namespace
+
+Auth::Auth(BackendClient *client, QString anonKey, std::unique_ptr<SessionStore> store)
+    : QObject(client)
+    , m_client(client)
+    , m_anonKey(std::move(anonKey))
+    , m_store(std::move(store))
+{
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refreshFromTimer(); });
+    loadStoredSession();
+}
+
+Auth::~Auth()
+{
+    for (const auto &reader : std::as_const(m_readers))
+        if (auto queue = reader.lock())
+            queue->close();
+}
+
+QCoro::Task<void> Auth::loadStoredSession()
+{
+    QPointer<Auth> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    std::optional<QByteArray> stored;
+    try {
+        stored = co_await store->load();
+    } catch (const BackendError &error) {
+        qWarning().noquote() << "Could not read the stored session:" << error.description();
+    }
+    if (!self)
+        co_return;
+
+    if (stored) {
+        try {
+            m_session = Session::fromJson(QJsonDocument::fromJson(*stored).object(), now());
+        } catch (const BackendError &) {
+            qWarning().noquote() << "The stored session is unreadable and was removed.";
+            persist();
+        }
+    }
+    if (m_session && isExpiring(*m_session)) {
+        // Hand the session manager a fresh session rather than a stale one;
+        // when the server cannot be reached the stored one is reported and
+        // later requests try again.
+        std::optional<BackendError> failure;
+        try {
+            co_await exchangeRefreshToken(false);
+        } catch (const BackendError &error) {
+            failure = error;
+        }
+        if (!self)
+            co_return;
+        if (failure)
+            qWarning().noquote() << "Could not refresh the stored session:" << failure->description();
+    }
+
+    m_loaded = true;
+    scheduleRefresh();
+    publish(AuthChangeEvent::InitialSession);
+    emit storedSessionLoaded();
+}
+
+QCoro::Task<void> Auth::waitUntilLoaded()
+{
+    QPointer<Auth> self(this);
+    if (!m_loaded)
+        co_await qCoro(this, &Auth::storedSessionLoaded);
+    if (!self)
+        throw clientGone();
+}
+
+QCoro::Task<void> Auth::signInWithOtp(const QString &email)
+{
+    QJsonObject body;
+    body.insert(QLatin1String("email"), email);
+    body.insert(QLatin1String("create_user"), false);
+    BackendRequest request = jsonPost(m_client->authURL(QString::fromLatin1("otp")), body, m_anonKey);
+    co_await m_client->send(std::move(request));
+}
+
+QCoro::Task<Session> Auth::verifyOtp(const QString &email, const QString &token)
+{
+    QPointer<Auth> self(this);
+    co_await waitUntilLoaded();
+    QJsonObject body;
+    body.insert(QLatin1String("type"), QLatin1String("email"));
+    body.insert(QLatin1String("email"), email);
+    body.insert(QLatin1String("token"), token);
+    BackendRequest request = jsonPost(m_client->authURL(QString::fromLatin1("verify")), body, m_anonKey);
+    const BackendResponse response = co_await m_client->send(std::move(request));
+    if (!self)
+        throw clientGone();
+    const Session session = Session::fromJson(BackendClient::parseJson(response.body).toObject(), now());
+    adoptSession(session);
+    publish(AuthChangeEvent::SignedIn);
+    co_return session;
+}
+
+QCoro::Task<Session> Auth::session()
+{
+    QPointer<Auth> self(this);
+    co_await waitUntilLoaded();
+    if (!m_session)
+        throw notSignedIn();
+    if (isExpiring(*m_session)) {
+        std::optional<BackendError> failure;
+        try {
+            co_await refreshSession();
+        } catch (const BackendError &error) {
+            failure = error;
+        }
+        if (!self)
+            throw clientGone();
+        // A session that has not yet run out still serves when the refresh
+        // could not reach the server.
+        if (failure && (!m_session || m_session->expiresAt <= now()))
+            throw *failure;
+    }
+    if (!m_session)
+        throw notSignedIn();
+    co_return *m_session;
+}
+
+QCoro::Task<QString> Auth::bearerToken()
+{
+    QPointer<Auth> self(this);
+    co_await waitUntilLoaded();
+    if (m_session && isExpiring(*m_session)) {
+        try {
+            co_await refreshSession();
+        } catch (const BackendError &) {
+            // The request goes out with what there is and reports its own error.
+        }
+        if (!self)
+            throw clientGone();
+    }
+    co_return m_session ? m_session->accessToken : m_anonKey;
+}
+
+QCoro::Task<void> Auth::refreshSession()
+{
+    QPointer<Auth> self(this);
+    co_await waitUntilLoaded();
+    if (m_refreshing) {
+        // Refresh tokens are single use: wait for the exchange in flight
+        // instead of spending the same token twice.
+        co_await qCoro(this, &Auth::refreshFinished);
+        if (!self)
+            throw clientGone();
+        if (!m_session)
+            throw notSignedIn();
+        co_return;
+    }
+    if (!m_session)
+        throw notSignedIn();
+    co_await exchangeRefreshToken(true);
+}
+
+QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
+{
+    QPointer<Auth> self(this);
+    const QString refreshToken = m_session->refreshToken;
+    m_refreshing = true;
+
+    QUrl url = m_client->authURL(QString::fromLatin1("token"));
+    url.setQuery(QString::fromLatin1("grant_type=refresh_token"));
+    std::optional<BackendError> failure;
+    try {
+        QJsonObject body;
+        body.insert(QLatin1String("refresh_token"), refreshToken);
+        BackendRequest request = jsonPost(url, body, m_anonKey);
+        const BackendResponse response = co_await m_client->send(std::move(request));
+        if (!self)
+            co_return;
+        const Session fresh = Session::fromJson(BackendClient::parseJson(response.body).toObject(), now());
+        // A sign-out or a new sign-in meanwhile wins over this answer.
+        if (m_session && m_session->refreshToken == refreshToken) {
+            adoptSession(fresh);
+            if (reportChanges)
+                publish(AuthChangeEvent::TokenRefreshed);
+        }
+    } catch (const BackendError &error) {
+        failure = error;
+    }
+    if (!self)
+        co_return;
+
+    if (failure && endsSession(*failure) && m_session && m_session->refreshToken == refreshToken) {
+        forgetSession();
+        if (reportChanges)
+            publish(AuthChangeEvent::SignedOut);
+    }
+    m_refreshing = false;
+    emit refreshFinished();
+    if (failure)
+        throw *failure;
+}
+
+QCoro::Task<void> Auth::refreshFromTimer()
+{
+    QPointer<Auth> self(this);
+    std::optional<BackendError> failure;
+    try {
+        co_await refreshSession();
+    } catch (const BackendError &error) {
+        failure = error;
+    }
+    if (!self || !failure)
+        co_return;
+    qWarning().noquote() << "Could not refresh the session:" << failure->description();
+    if (m_session)
+        m_refreshTimer.start(refreshRetryMs);
+}
+
+QCoro::Task<void> Auth::signOut()
+{
+    QPointer<Auth> self(this);
+    co_await waitUntilLoaded();
+    if (!m_session)
+        co_return;
+
+    std::optional<BackendError> failure;
+    try {
+        const QString token = co_await bearerToken();
+        if (self && m_session) {
+            QUrl url = m_client->authURL(QString::fromLatin1("logout"));
+            url.setQuery(QString::fromLatin1("scope=global"));
+            co_await m_client->send(jsonPost(url, QJsonObject(), token));
+        }
+    } catch (const BackendError &error) {
+        // An access token the server no longer knows means it is over there.
+        const int status = error.httpStatus();
+        if (status != 401 && status != 403 && status != 404)
+            failure = error;
+    }
+    if (!self)
+        co_return;
+    if (m_session) {
+        forgetSession();
+        publish(AuthChangeEvent::SignedOut);
+    }
+    if (failure)
+        throw *failure;
+}
+
+QCoro::AsyncGenerator<AuthStateChange> Auth::stateChanges()
+{
+    // Registered now, not when the reader first resumes the generator, so
+    // nothing published in between is lost.
+    auto queue = std::make_shared<AuthStateQueue>();
+    m_readers.append(queue);
+    if (m_loaded)
+        queue->push({AuthChangeEvent::InitialSession, m_session});
+    return readQueue(queue);
+}
+
+void Auth::adoptSession(const Session &session)
+{
+    m_session = session;
+    scheduleRefresh();
+    persist();
+}
+
+void Auth::forgetSession()
+{
+    m_session.reset();
+    m_refreshTimer.stop();
+    persist();
+}
+
+void Auth::scheduleRefresh()
+{
+    if (!m_session) {
+        m_refreshTimer.stop();
+        return;
+    }
+    const qint64 seconds = std::clamp<qint64>(m_session->expiresAt - refreshMargin(*m_session) - now(), 0,
+                                              INT_MAX / 1000);
+    m_refreshTimer.start(int(seconds * 1000));
+}
+
+void Auth::publish(AuthChangeEvent event)
+{
+    const AuthStateChange change{event, m_session};
+    m_readers.removeIf([](const std::weak_ptr<AuthStateQueue> &reader) { return reader.expired(); });
+    for (const auto &reader : std::as_const(m_readers))
+        if (auto queue = reader.lock())
+            queue->push(change);
+    emit stateChanged(change);
+}
+
+void Auth::persist()
+{
+    m_persistAgain = true;
+    if (!m_persisting)
+        writeStore();
+}
+
+QCoro::Task<void> Auth::writeStore()
+{
+    // Writes go one at a time and the last state always ends up stored, even
+    // when the session changes while the keyring is busy.
+    QPointer<Auth> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    m_persisting = true;
+    while (self && m_persistAgain) {
+        m_persistAgain = false;
+        const std::optional<Session> session = m_session;
+        std::optional<BackendError> failure;
+        try {
+            if (session)
+                co_await store->save(QJsonDocument(session->toJson()).toJson(QJsonDocument::Compact));
+            else
+                co_await store->remove();
+        } catch (const BackendError &error) {
+            failure = error;
+        }
+        if (failure)
+            qWarning().noquote() << "Could not keep the session:" << failure->description();
+    }
+    if (self)
+        m_persisting = false;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "backend/Session.h"
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class AuthStateQueue;
+class BackendClient;
+class SessionStore;
+
+// E-mail one-time-code sign-in against the auth service, the session kept in
+// a SessionStore between launches and refreshed before it expires, and the
+// stream of state changes the session manager follows.
+class Auth : public QObject
+{
+    Q_OBJECT
+
+public:
+    Auth(BackendClient *client, QString anonKey, std::unique_ptr<SessionStore> store);
+    ~Auth() override;
+
+    // E-mails a one-time code; an address unknown to the service is refused.
+    QCoro::Task<void> signInWithOtp(const QString &email);
+    // Verifies an e-mailed code; on success the session is stored and
+    // SignedIn is reported.
+    QCoro::Task<Session> verifyOtp(const QString &email, const QString &token);
+
+    std::optional<Session> currentSession() const { return m_session; }
+    // The session, refreshed first when it is about to expire. Throws
+    // BackendError when nobody is signed in.
+    QCoro::Task<Session> session();
+
+    // InitialSession first (once the stored session is loaded), then every
+    // later change, in order; each reader gets every event.
+    QCoro::AsyncGenerator<AuthStateChange> stateChanges();
+
+    // Ends every session of the user on the server (global scope) and always
+    // forgets the local one, even when the server cannot be reached; such a
+    // failure is thrown afterwards.
+    QCoro::Task<void> signOut();
+
+    // Exchanges the (single-use) refresh token for a new session now.
+    QCoro::Task<void> refreshSession();
+
+    // The token for the Authorization header: the access token while signed
+    // in (refreshed when about to expire), else the anon key.
+    QCoro::Task<QString> bearerToken();
+
+    bool hasLoadedStoredSession() const { return m_loaded; }
+
+signals:
+    void stateChanged(const AuthStateChange &change);
+    void storedSessionLoaded();
+    void refreshFinished();
+
+private:
+    QCoro::Task<void> loadStoredSession();
+    QCoro::Task<void> waitUntilLoaded();
+    QCoro::Task<void> refreshFromTimer();
+    QCoro::Task<void> writeStore();
+    QCoro::Task<void> exchangeRefreshToken(bool reportChanges);
+
+    void adoptSession(const Session &session);
+    void forgetSession();
+    void persist();
+    void scheduleRefresh();
+    void publish(AuthChangeEvent event);
+
+    BackendClient *m_client;
+    QString m_anonKey;
+    std::shared_ptr<SessionStore> m_store;
+    std::optional<Session> m_session;
+    bool m_loaded = false;
+    bool m_refreshing = false;
+    bool m_persisting = false;
+    bool m_persistAgain = false;
+    QTimer m_refreshTimer;
+    QList<std::weak_ptr<AuthStateQueue>> m_readers;
+};

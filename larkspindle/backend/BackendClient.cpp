@@ -1,0 +1,151 @@
+#include "backend/BackendClient.h"
+
+#include "backend/Auth.h"
+#include "backend/BackendError.h"
+#include "backend/NetworkAccess.h"
+#include "backend/SessionStore.h"
+#include "backend/Storage.h"
+#include "backend/UrlEncoding.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+constexpr int transferTimeoutMs = 30'000;
+
+QString transportErrorDescription(const QNetworkReply &reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return QCoreApplication::translate("BackendClient", "The server did not answer in time.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QCoreApplication::translate("BackendClient", "A secure connection to the server could not be made.");
+    default:
+        return QCoreApplication::translate("BackendClient", "Could not reach the server: %1").arg(reply.errorString());
+    }
+}
+
+} // namespace
+
+BackendClient::BackendClient(QUrl projectURL, QString anonKey, std::unique_ptr<SessionStore> sessionStore,
+                             QObject *parent)
+    : QObject(parent)
+    , m_projectURL(std::move(projectURL))
+    , m_anonKey(std::move(anonKey))
+{
+    m_auth = new Auth(this, m_anonKey, std::move(sessionStore));
+    m_storage = new Storage(this);
+}
+
+BackendClient::~BackendClient() = default;
+
+Query BackendClient::from(const QString &table)
+{
+    return Query(this, table);
+}
+
+QCoro::Task<QJsonValue> BackendClient::rpc(const QString &name, const QJsonObject &params)
+{
+    BackendRequest request;
+    request.method = "POST";
+    request.url = restURL(QString::fromLatin1("rpc/") + UrlEncoding::component(name));
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.body = QJsonDocument(params).toJson(QJsonDocument::Compact);
+    const BackendResponse response = co_await send(std::move(request));
+    co_return parseJson(response.body);
+}
+
+QNetworkAccessManager *BackendClient::network()
+{
+    return sharedNetworkAccessManager();
+}
+
+QUrl BackendClient::serviceURL(const char *service, const QString &encodedPath) const
+{
+    QUrl url = m_projectURL;
+    QString base = url.path(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + QLatin1Char('/') + QLatin1String(service) + QLatin1Char('/') + encodedPath,
+                QUrl::StrictMode);
+    return url;
+}
+
+QUrl BackendClient::restURL(const QString &encodedPath) const
+{
+    return serviceURL("rest/v1", encodedPath);
+}
+
+QUrl BackendClient::authURL(const QString &encodedPath) const
+{
+    return serviceURL("auth/v1", encodedPath);
+}
+
+QUrl BackendClient::storageURL(const QString &encodedPath) const
+{
+    return serviceURL("storage/v1", encodedPath);
+}
+
+QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
+{
+    const QString token = request.bearerToken ? *request.bearerToken : co_await m_auth->bearerToken();
+
+    QNetworkRequest networkRequest(request.url);
+    for (const auto &[name, value] : std::as_const(request.headers))
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setRawHeader("apikey", m_anonKey.toUtf8());
+    networkRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    // Answers hold private data and must not land in the disk cache.
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A redirect would carry the key and token elsewhere; treat it as an error.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setTransferTimeout(transferTimeoutMs);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        network()->sendCustomRequest(networkRequest, request.method, request.body),
+        [](QNetworkReply *r) { r->deleteLater(); });
+    co_await qCoro(reply.get()).waitForFinished();
+
+    // Codes below 100 are failures of the connection itself (refused, reset,
+    // timed out), even when a status line had already arrived.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || (reply->error() > QNetworkReply::NoError && reply->error() < 100))
+        throw BackendError(transportErrorDescription(*reply));
+
+    BackendResponse response;
+    response.httpStatus = status.toInt();
+    response.body = reply->readAll();
+    if (response.httpStatus < 200 || response.httpStatus > 299) {
+        throw BackendError::fromResponse(response.httpStatus, response.body,
+                                         reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    }
+    co_return response;
+}
+
+QJsonValue BackendClient::parseJson(const QByteArray &body)
+{
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty())
+        return QJsonValue();
+
+    // QJsonDocument reads only objects and arrays; a remote function may
+    // answer a bare number or text, so such an answer is read inside [ ].
+    const bool container = trimmed.startsWith('{') || trimmed.startsWith('[');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(container ? trimmed : '[' + trimmed + ']', &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw BackendError(QCoreApplication::translate("BackendClient", "The server's answer is not valid JSON: %1.")
+                               .arg(error.errorString()));
+    }
+    if (!container)
+        return document.array().first();
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "backend/BackendRequest.h"
+#include "backend/Query.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class Auth;
+class SessionStore;
+class Storage;
+class QNetworkAccessManager;
+
+// The one client of the hosted backend: tables and remote functions under
+// /rest/v1, authentication under /auth/v1, storage under /storage/v1. Every
+// request carries the anon key and the bearer token of the signed-in user
+// (the anon key while nobody is signed in).
+class BackendClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    BackendClient(QUrl projectURL, QString anonKey, std::unique_ptr<SessionStore> sessionStore,
+                  QObject *parent = nullptr);
+    ~BackendClient() override;
+
+    QUrl projectURL() const { return m_projectURL; }
+
+    Query from(const QString &table);
+    QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params);
+    template<class T>
+    QCoro::Task<QList<T>> rpcDecoded(const QString &name, const QJsonObject &params);
+
+    Auth &auth() { return *m_auth; }
+    Storage &storage() { return *m_storage; }
+
+    // The process-wide network access manager with the disk cache; images
+    // share it. Backend calls themselves never touch the cache.
+    QNetworkAccessManager *network();
+
+    // URLs under the three services; the path must already be percent-encoded.
+    QUrl restURL(const QString &encodedPath) const;
+    QUrl authURL(const QString &encodedPath) const;
+    QUrl storageURL(const QString &encodedPath) const;
+
+    // Sends one request with the key and the bearer token. Throws
+    // BackendError for a transport failure or a status outside 2xx.
+    QCoro::Task<BackendResponse> send(BackendRequest request);
+
+    // A JSON answer body (object, array or scalar; empty means null), with
+    // integers kept exact to 64 bits. Throws BackendError when unreadable.
+    static QJsonValue parseJson(const QByteArray &body);
+
+private:
+    QUrl serviceURL(const char *service, const QString &encodedPath) const;
+
+    QUrl m_projectURL;
+    QString m_anonKey;
+    Auth *m_auth = nullptr;
+    Storage *m_storage = nullptr;
+};
