@@ -1,0 +1,237 @@
+#include "components/ElidedLabel.h"
+#include "components/FormHeaderBar.h"
+#include "components/FormHeaderBarModifier.h"
+#include "components/SaveButton.h"
+#include "components/SaveState.h"
+#include "components/ToastView.h"
+#include "platform/Theme.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+// Catches "open in browser" requests so tests never launch one.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestFormHeaderBar : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saveButtonLooks_data()
+    {
+        QTest::addColumn<bool>("saveDisabled");
+        QTest::addColumn<bool>("isSaving");
+        QTest::addColumn<bool>("saveSucceeded");
+        QTest::addColumn<bool>("prominent");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("ready") << false << false << false << true << true << false;
+        QTest::newRow("refused") << true << false << false << false << false << false;
+        QTest::newRow("saving") << false << true << false << true << false << false;
+        QTest::newRow("refused while saving") << true << true << false << true << false << false;
+        QTest::newRow("succeeded") << false << false << true << true << false << true;
+        QTest::newRow("refused after success") << true << false << true << true << false << true;
+        QTest::newRow("succeeded while saving") << false << true << true << true << false << true;
+    }
+
+    void saveButtonLooks()
+    {
+        QFETCH(bool, saveDisabled);
+        QFETCH(bool, isSaving);
+        QFETCH(bool, saveSucceeded);
+        SaveState state;
+        SaveButton button(&state);
+        button.setLabel(QStringLiteral("Save"));
+        button.setSaveDisabled(saveDisabled);
+        state.setSaving(isSaving);
+        state.setSaveSucceeded(saveSucceeded);
+        QTEST(button.isProminent(), "prominent");
+        QTEST(button.isEnabled(), "enabled");
+        QTEST(button.tint() == Theme::success(), "green");
+        QCOMPARE(button.text(), QStringLiteral("Save"));
+    }
+
+    void saveButtonKeepsItsWidthAcrossStates()
+    {
+        SaveState state;
+        SaveButton button(&state);
+        button.setLabel(QStringLiteral("Create"));
+        const int idle = button.sizeHint().width();
+        state.setSaving(true);
+        QCOMPARE(button.sizeHint().width(), idle);
+        state.setSaving(false);
+        state.setSaveSucceeded(true);
+        QCOMPARE(button.sizeHint().width(), idle);
+    }
+
+    void pressingSaveStartsTheActionAfterThePressReturns()
+    {
+        SaveState state;
+        FormHeaderBar bar(&state);
+        int runs = 0;
+        bar.setSaveAction([&]() -> QCoro::Task<void> {
+            ++runs;
+            co_return;
+        });
+        QTest::mouseClick(bar.saveButton(), Qt::LeftButton);
+        QCOMPARE(runs, 0);
+        QTRY_COMPARE(runs, 1);
+        // The button never changes the form's flags itself.
+        QVERIFY(!state.isSaving());
+        QVERIFY(!state.saveSucceeded());
+    }
+
+    void websiteButtonOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("absent") << QUrl() << false;
+        QTest::newRow("https") << QUrl(QStringLiteral("https://example.com/blog/hello")) << true;
+        QTest::newRow("http") << QUrl(QStringLiteral("http://example.com/")) << true;
+        QTest::newRow("file") << QUrl(QStringLiteral("file:///etc/passwd")) << false;
+        QTest::newRow("script") << QUrl(QStringLiteral("javascript:alert(1)")) << false;
+    }
+
+    void websiteButtonOpensOnlyWebAddresses()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, shown);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+
+        SaveState state;
+        FormHeaderBar bar(&state);
+        bar.resize(700, bar.sizeHint().height());
+        bar.setViewOnWebsiteURL(url);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+        auto *button = bar.findChild<QPushButton *>(QStringLiteral("viewOnWebsiteButton"));
+        QVERIFY(button);
+        QCOMPARE(button->isVisible(), shown);
+        QCOMPARE(button->toolTip(), QStringLiteral("View on website"));
+        if (shown) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(catcher.opened, QList<QUrl>{url});
+            QVERIFY(button->geometry().right() < bar.saveButton()->geometry().left());
+        }
+        // The save button always ends the row, inset 16 from the edge.
+        QCOMPARE(bar.saveButton()->geometry().right(), bar.width() - 16 - 1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    void longSubtitleIsCutWhileTheTitleWraps()
+    {
+        SaveState state;
+        FormHeaderBar bar(&state);
+        const QString longText = QStringLiteral("A rather long piece of text that goes on ").repeated(6);
+        bar.setTitle(longText);
+        bar.setSubtitle(longText);
+        bar.resize(500, bar.heightForWidth(500) > 0 ? bar.heightForWidth(500) : 200);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+        auto *title = bar.findChild<QLabel *>(QStringLiteral("formHeaderTitle"));
+        auto *subtitle = bar.findChild<ElidedLabel *>(QStringLiteral("formHeaderSubtitle"));
+        QTRY_VERIFY(title->height() > 2 * title->fontMetrics().height());
+        QVERIFY(subtitle->displayedText().endsWith(QChar(0x2026)));
+        QVERIFY(subtitle->height() < 2 * subtitle->fontMetrics().height());
+    }
+
+    void toastFollowsTheSuccessFlag()
+    {
+        SaveState state;
+        FormHeaderBarModifier form(&state);
+        form.setContent(new QTextEdit);
+        form.resize(700, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.showToast());
+        QVERIFY(!form.toast()->isVisible());
+
+        QElapsedTimer clock;
+        clock.start();
+        state.setSaveSucceeded(true);
+        QVERIFY(form.showToast());
+        QVERIFY(form.toast()->isVisible());
+        QCOMPARE(form.toast()->message(), QStringLiteral("Saved successfully"));
+        QCOMPARE(form.toast()->iconName(), QStringLiteral("checkmark.circle.fill"));
+        QVERIFY(!form.headerBar()->saveButton()->isEnabled());
+
+        // The form clearing the flag early ends the success look at once, not the toast.
+        state.setSaveSucceeded(false);
+        QVERIFY(form.headerBar()->saveButton()->isEnabled());
+        QVERIFY(form.showToast());
+        // Shown 80 below the top edge once it has slid in.
+        QTRY_COMPARE(form.toast()->y(), 80);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!form.showToast(), 4000);
+        QVERIFY(clock.elapsed() >= FormHeaderBarModifier::toastDurationMs);
+        QTRY_VERIFY(!form.toast()->isVisible());
+    }
+
+    void successClearsTheFlagTwoSecondsLater()
+    {
+        SaveState state;
+        FormHeaderBarModifier form(&state);
+        state.setSaveSucceeded(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.saveSucceeded(), 4000);
+        QVERIFY(!form.showToast());
+    }
+
+    void aFlagAlreadySetWhenShownShowsNoToast()
+    {
+        SaveState state;
+        state.setSaveSucceeded(true);
+        FormHeaderBarModifier form(&state);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.showToast());
+        QVERIFY(!form.toast()->isVisible());
+    }
+
+    void aClosedFormStillClearsTheFlagOnTime()
+    {
+        SaveState state;
+        auto *form = new FormHeaderBarModifier(&state);
+        state.setSaveSucceeded(true);
+        delete form;
+        QVERIFY(state.saveSucceeded());
+        QTRY_VERIFY_WITH_TIMEOUT(!state.saveSucceeded(), 4000);
+    }
+
+    void screenshotOfTheHeaderWithItsToast()
+    {
+        SaveState state;
+        FormHeaderBarModifier form(&state);
+        form.headerBar()->setIcon(QStringLiteral("doc.text"), Theme::blue());
+        form.headerBar()->setTitle(QStringLiteral("Spring opening hours"));
+        form.headerBar()->setSubtitle(QStringLiteral("Post · draft"));
+        form.headerBar()->setSaveLabel(QStringLiteral("Save"));
+        form.headerBar()->setViewOnWebsiteURL(QUrl(QStringLiteral("https://example.com/blog/spring")));
+        form.setContent(new QTextEdit(QStringLiteral("Content of the form")));
+        form.resize(720, 360);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        state.setSaveSucceeded(true);
+        QTRY_COMPARE(form.toast()->y(), 80);
+        const QString path = QDir::current().filePath(QStringLiteral("form-header-bar.png"));
+        QVERIFY(form.grab().save(path));
+        qInfo().noquote() << "Screenshot:" << path;
+    }
+};
+
+QTEST_MAIN(TestFormHeaderBar)
+#include "tst_formheaderbar.moc"
