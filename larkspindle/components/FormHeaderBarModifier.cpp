@@ -37,6 +37,7 @@ FormHeaderBarModifier::FormHeaderBarModifier(SaveState *state, QWidget *parent)
     });
 
     m_toastTimer.setSingleShot(true);
+    m_toastTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may end the feedback early
     m_toastTimer.setInterval(toastDurationMs);
     connect(&m_toastTimer, &QTimer::timeout, this, &FormHeaderBarModifier::finishToast);
 
@@ -50,7 +51,7 @@ FormHeaderBarModifier::~FormHeaderBarModifier()
     // so a form reopened from the same state never keeps the success look.
     if (m_toastTimer.isActive() && m_state) {
         QPointer<SaveState> state = m_state;
-        QTimer::singleShot(m_toastTimer.remainingTime(), state, [state] {
+        QTimer::singleShot(m_toastTimer.remainingTime(), Qt::PreciseTimer, state, [state] {
             if (state)
                 state->setSaveSucceeded(false);
         });
