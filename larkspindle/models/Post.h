@@ -43,6 +43,9 @@ struct Post
         v("external_video_url", externalVideoUrl);
     }
 
+    // The publish date as a medium date in the user's locale, or the stored text.
+    QString formattedPublishDate() const;
+
     bool operator==(const Post &) const = default;
     friend size_t qHash(const Post &post, size_t seed = 0) { return hashRecord(post, seed); }
 };

@@ -2,20 +2,14 @@
 #include "backend/JsonFields.h"
 #include "models/Post.h"
 #include "models/Tag.h"
+#include "support/JsonFixture.h"
 
 #include <QJsonDocument>
 #include <QtTest>
 
-namespace {
+using JsonFixture::parse;
 
-QJsonValue parse(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad fixture: %s", qPrintable(error.errorString()));
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
+namespace {
 
 const QByteArray fullPost = R"({"id": 12, "slug": "hello", "created_at": "2024-05-01T09:30:00.123456+00:00",
     "title": "Hello", "edited_at": "2024-05-02T10:00:00Z", "main_image": 4, "excerpt": "Short",
@@ -29,7 +23,7 @@ QByteArray postWith(const QByteArray &key, const QByteArray &value)
     if (value.isEmpty())
         row.remove(QLatin1String(key));
     else
-        row.insert(QLatin1String(key), parse("[" + value + "]").toArray().at(0));
+        row.insert(QLatin1String(key), parse(value));
     return QJsonDocument(row).toJson(QJsonDocument::Compact);
 }
 

@@ -1,0 +1,143 @@
+#include "models/DateFormatting.h"
+
+#include "models/IcuText.h"
+
+#include <unicode/datefmt.h>
+
+#include <memory>
+
+namespace DateFormatting {
+
+namespace {
+
+// Reads `count` ASCII digits at `pos`; -1 when any is not a digit.
+int digits(QStringView text, qsizetype pos, qsizetype count)
+{
+    if (pos + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = pos; i < pos + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool charAt(QStringView text, qsizetype pos, char16_t expected)
+{
+    return pos < text.size() && text[pos].unicode() == expected;
+}
+
+QString icuFormat(const QDateTime &moment, icu::DateFormat::EStyle timeStyle)
+{
+    std::unique_ptr<icu::DateFormat> format(
+        timeStyle == icu::DateFormat::kNone
+            ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault())
+            : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, icu::Locale::getDefault()));
+    if (!format)
+        return {};
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(moment.toMSecsSinceEpoch()), text);
+    return IcuText::toQString(text);
+}
+
+QString display(const QString &storedText, icu::DateFormat::EStyle timeStyle)
+{
+    const std::optional<QDateTime> moment = parseStoredDate(storedText);
+    if (!moment)
+        return storedText;
+    const QString text = icuFormat(*moment, timeStyle);
+    return text.isEmpty() ? storedText : text;
+}
+
+} // namespace
+
+std::optional<QDateTime> parseISO8601(const QString &text, Fraction fraction)
+{
+    // yyyy-MM-ddTHH:mm:ss[.f+](Z|±HH:mm)
+    const QStringView t(text);
+    const int year = digits(t, 0, 4), month = digits(t, 5, 2), day = digits(t, 8, 2);
+    const int hour = digits(t, 11, 2), minute = digits(t, 14, 2), second = digits(t, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || !charAt(t, 4, u'-')
+        || !charAt(t, 7, u'-') || !charAt(t, 10, u'T') || !charAt(t, 13, u':') || !charAt(t, 16, u':'))
+        return std::nullopt;
+
+    qsizetype pos = 19;
+    int milliseconds = 0;
+    if (charAt(t, pos, u'.')) {
+        if (fraction == Fraction::Forbidden)
+            return std::nullopt;
+        ++pos;
+        const qsizetype start = pos;
+        while (pos < t.size() && digits(t, pos, 1) >= 0) {
+            if (pos - start < 3)
+                milliseconds = milliseconds * 10 + digits(t, pos, 1);
+            ++pos;
+        }
+        const qsizetype count = pos - start;
+        if (count == 0 || count > 9)
+            return std::nullopt;
+        for (qsizetype i = count; i < 3; ++i)
+            milliseconds *= 10;
+    } else if (fraction == Fraction::Required) {
+        return std::nullopt;
+    }
+
+    int offsetSeconds = 0;
+    if (charAt(t, pos, u'Z')) {
+        ++pos;
+    } else if (charAt(t, pos, u'+') || charAt(t, pos, u'-')) {
+        const int sign = charAt(t, pos, u'-') ? -1 : 1;
+        const int offsetHours = digits(t, pos + 1, 2), offsetMinutes = digits(t, pos + 4, 2);
+        if (offsetHours < 0 || offsetHours > 23 || !charAt(t, pos + 3, u':') || offsetMinutes < 0 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = sign * (offsetHours * 3600 + offsetMinutes * 60);
+        pos += 6;
+    } else {
+        return std::nullopt;
+    }
+    if (pos != t.size())
+        return std::nullopt;
+
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milliseconds);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+}
+
+std::optional<QDateTime> parseStoredDate(const QString &text)
+{
+    if (auto moment = parseISO8601(text, Fraction::Required))
+        return moment;
+    return parseISO8601(text, Fraction::Forbidden);
+}
+
+QString displayDate(const QString &storedText)
+{
+    return display(storedText, icu::DateFormat::kNone);
+}
+
+QString displayDateTime(const QString &storedText)
+{
+    return display(storedText, icu::DateFormat::kShort);
+}
+
+QString isoText(const QDateTime &moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+QString isoTextWithFractionalSeconds(const QDateTime &moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+} // namespace DateFormatting
+
+QString formatDisplayDate(const QString &storedText)
+{
+    return DateFormatting::displayDateTime(storedText);
+}

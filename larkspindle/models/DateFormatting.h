@@ -1,0 +1,39 @@
+#pragma once
+
+// Dates travel as ISO 8601 internet date-time text (RFC 3339): 2024-05-01T09:30:00Z,
+// or with fractional seconds 2024-05-01T09:30:00.250Z, or with an offset such as
+// +00:00 as the database writes them. Text without a time or without a zone is not a
+// date. Display text follows the user's locale and time zone; written text is UTC.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace DateFormatting {
+
+enum class Fraction { Required, Forbidden };
+
+// One of the two variants: with fractional seconds (any number of digits) or without.
+std::optional<QDateTime> parseISO8601(const QString &text, Fraction fraction);
+
+// With fractional seconds, failing that without them; the moment in UTC.
+std::optional<QDateTime> parseStoredDate(const QString &text);
+
+// Medium date style with no time, in the user's locale and time zone; the text as
+// given when it holds no date.
+QString displayDate(const QString &storedText);
+
+// Medium date style with the short time style; the text as given when it holds no date.
+QString displayDateTime(const QString &storedText);
+
+// The moment in UTC: 2024-05-01T09:30:00Z.
+QString isoText(const QDateTime &moment);
+
+// The moment in UTC with milliseconds: 2024-05-01T09:30:00.250Z.
+QString isoTextWithFractionalSeconds(const QDateTime &moment);
+
+} // namespace DateFormatting
+
+// The display text of a stored date-time (an event's start or end), date and time.
+QString formatDisplayDate(const QString &storedText);

@@ -1,0 +1,55 @@
+#include "models/Graphemes.h"
+
+#include "models/IcuText.h"
+
+#include <unicode/brkiter.h>
+
+#include <memory>
+
+namespace Graphemes {
+
+namespace {
+
+std::unique_ptr<icu::BreakIterator> characterBreaks(const icu::UnicodeString &text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return nullptr;
+    breaks->setText(text);
+    return breaks;
+}
+
+} // namespace
+
+qsizetype count(const QString &text)
+{
+    const icu::UnicodeString icuText = IcuText::view(text);
+    const auto breaks = characterBreaks(icuText);
+    if (!breaks)
+        return text.size();
+    qsizetype clusters = 0;
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next())
+        ++clusters;
+    return clusters;
+}
+
+QString prefix(const QString &text, qsizetype length)
+{
+    if (length <= 0)
+        return {};
+    const icu::UnicodeString icuText = IcuText::view(text);
+    const auto breaks = characterBreaks(icuText);
+    if (!breaks)
+        return text.left(length);
+    int32_t end = breaks->first();
+    for (qsizetype taken = 0; taken < length; ++taken) {
+        const int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
+} // namespace Graphemes
