@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class BusySpinner;
+class QPushButton;
+class QScrollArea;
+class QLabel;
+
+// The frame of a picker-style sheet: a title bar with up to three buttons
+// (cancel at the leading end, an icon action and confirm at the trailing end)
+// over a scrolling body. Buttons only run the caller's actions; an action
+// closes the sheet with dismiss(). While loading, the confirm caption becomes
+// a spinner and the whole sheet takes no input.
+class DialogSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    DialogSheet(const QString &title, QWidget *content, QWidget *parent = nullptr);
+
+    // A cancel button appears only with both a label and an action.
+    void setCancel(std::optional<QString> label, Action action);
+    // A confirm button appears only with an action.
+    void setConfirm(const QString &label, Action action);
+    void setPrimaryAction(const QString &icon, Action action);
+
+    void setConfirmDisabled(bool disabled);
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+
+    QWidget *content() const { return m_content; }
+
+    // Closes the sheet without running the cancel action.
+    void dismiss();
+
+    // Escape and the window's close button act like the cancel button when
+    // there is one, and do nothing while loading.
+    void reject() override;
+
+private:
+    void refresh();
+
+    QWidget *m_content;
+    QLabel *m_title;
+    QWidget *m_bar;
+    QScrollArea *m_scroll;
+    QPushButton *m_cancelButton;
+    QPushButton *m_primaryButton;
+    QPushButton *m_confirmButton;
+    BusySpinner *m_spinner;
+    std::optional<QString> m_cancelLabel;
+    Action m_cancelAction;
+    Action m_confirmAction;
+    Action m_primaryAction;
+    QString m_confirmLabel;
+    bool m_confirmDisabled = false;
+    bool m_loading = false;
+};

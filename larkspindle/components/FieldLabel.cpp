@@ -1,0 +1,57 @@
+#include "components/FieldLabel.h"
+
+#include "platform/Theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
+    : QWidget(parent)
+    , m_text(new QLabel(text, this))
+    , m_asterisk(new QLabel(QStringLiteral("*"), this))
+    , m_isRequired(isRequired)
+{
+    setObjectName(QStringLiteral("fieldLabel"));
+    m_text->setObjectName(QStringLiteral("fieldLabelText"));
+    m_asterisk->setObjectName(QStringLiteral("fieldLabelAsterisk"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    // The asterisk shares the label's size and weight.
+    setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(m_text, 0, Qt::AlignVCenter);
+    row->addWidget(m_asterisk, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    m_asterisk->setVisible(isRequired);
+    refreshColors();
+}
+
+QString FieldLabel::text() const
+{
+    return m_text->text();
+}
+
+void FieldLabel::setRequired(bool required)
+{
+    m_isRequired = required;
+    m_asterisk->setVisible(required);
+}
+
+void FieldLabel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        refreshColors();
+}
+
+void FieldLabel::refreshColors()
+{
+    QPalette red = m_asterisk->palette();
+    red.setColor(QPalette::WindowText, Theme::red());
+    m_asterisk->setPalette(red);
+}

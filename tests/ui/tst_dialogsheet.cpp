@@ -1,0 +1,165 @@
+#include "components/DialogSheet.h"
+#include "components/SheetPresentationModifier.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QPushButton *button(DialogSheet &sheet, const char *name)
+{
+    return sheet.findChild<QPushButton *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestDialogSheet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void buttonsAppearOnlyWithTheirActions_data()
+    {
+        QTest::addColumn<bool>("cancelLabel");
+        QTest::addColumn<bool>("cancelAction");
+        QTest::addColumn<bool>("confirmAction");
+        QTest::addColumn<bool>("primaryAction");
+        QTest::newRow("all") << true << true << true << true;
+        QTest::newRow("cancel label only") << true << false << true << false;
+        QTest::newRow("cancel action only") << false << true << false << true;
+        QTest::newRow("none") << false << false << false << false;
+    }
+
+    void buttonsAppearOnlyWithTheirActions()
+    {
+        QFETCH(bool, cancelLabel);
+        QFETCH(bool, cancelAction);
+        QFETCH(bool, confirmAction);
+        QFETCH(bool, primaryAction);
+        DialogSheet sheet(QStringLiteral("Select Media"), new QLabel(QStringLiteral("Body")));
+        QStringList ran;
+        sheet.setCancel(cancelLabel ? std::optional<QString>(QStringLiteral("Cancel")) : std::nullopt,
+                        cancelAction ? DialogSheet::Action([&] { ran << QStringLiteral("cancel"); })
+                                     : DialogSheet::Action());
+        sheet.setConfirm(QStringLiteral("Select"),
+                         confirmAction ? DialogSheet::Action([&] { ran << QStringLiteral("confirm"); })
+                                       : DialogSheet::Action());
+        if (primaryAction)
+            sheet.setPrimaryAction(QStringLiteral("plus"), [&] { ran << QStringLiteral("primary"); });
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+        QCOMPARE(button(sheet, "sheetCancelButton")->isVisible(), cancelLabel && cancelAction);
+        QCOMPARE(button(sheet, "sheetConfirmButton")->isVisible(), confirmAction);
+        QCOMPARE(button(sheet, "sheetPrimaryButton")->isVisible(), primaryAction);
+        QCOMPARE(sheet.findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Select Media"));
+
+        QStringList expected;
+        for (const char *name : {"sheetCancelButton", "sheetPrimaryButton", "sheetConfirmButton"}) {
+            if (button(sheet, name)->isVisible())
+                QTest::mouseClick(button(sheet, name), Qt::LeftButton);
+        }
+        if (cancelLabel && cancelAction)
+            expected << QStringLiteral("cancel");
+        if (primaryAction)
+            expected << QStringLiteral("primary");
+        if (confirmAction)
+            expected << QStringLiteral("confirm");
+        QCOMPARE(ran, expected);
+    }
+
+    void loadingTakesAllInputAndShowsASpinner()
+    {
+        auto *body = new QPushButton(QStringLiteral("Item"));
+        DialogSheet sheet(QStringLiteral("Select Images"), body);
+        int confirms = 0;
+        int cancels = 0;
+        sheet.setCancel(QStringLiteral("Cancel"), [&] { ++cancels; });
+        sheet.setConfirm(QStringLiteral("Select"), [&] { ++confirms; });
+        sheet.setPrimaryAction(QStringLiteral("plus"), [] {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(button(sheet, "sheetConfirmButton")->isEnabled());
+
+        sheet.setLoading(true);
+        QVERIFY(button(sheet, "sheetConfirmButton")->text().isEmpty());
+        QVERIFY(!button(sheet, "sheetConfirmButton")->icon().isNull());
+        for (const char *name : {"sheetCancelButton", "sheetPrimaryButton", "sheetConfirmButton"})
+            QVERIFY2(!button(sheet, name)->isEnabled(), name);
+        QVERIFY(!body->isEnabled());
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QCOMPARE(cancels, 0);
+        QVERIFY(sheet.isVisible());
+
+        sheet.setLoading(false);
+        sheet.setConfirmDisabled(true);
+        QCOMPARE(button(sheet, "sheetConfirmButton")->text(), QStringLiteral("Select"));
+        QVERIFY(!button(sheet, "sheetConfirmButton")->isEnabled());
+        QVERIFY(button(sheet, "sheetCancelButton")->isEnabled());
+        QVERIFY(body->isEnabled());
+        // Escape acts as the cancel button.
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QCOMPARE(cancels, 1);
+        QCOMPARE(confirms, 0);
+    }
+
+    void tallBodyScrollsShortBodyStaysAtTheTop()
+    {
+        auto *tall = new QLabel(QStringLiteral("line\n").repeated(200));
+        DialogSheet tallSheet(QStringLiteral("Tall"), tall);
+        tallSheet.resize(500, 400);
+        tallSheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tallSheet));
+        auto *scroll = tallSheet.findChild<QScrollArea *>(QStringLiteral("sheetBody"));
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+
+        auto *shortBody = new QLabel(QStringLiteral("One line"));
+        DialogSheet shortSheet(QStringLiteral("Short"), shortBody);
+        shortSheet.resize(500, 400);
+        shortSheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shortSheet));
+        QCOMPARE(shortSheet.findChild<QScrollArea *>(QStringLiteral("sheetBody"))->verticalScrollBar()->maximum(), 0);
+        QVERIFY(shortBody->mapTo(&shortSheet, QPoint(0, 0)).y() < 120);
+    }
+
+    void presentationIsWindowModalAndSizedFromTheParent_data()
+    {
+        QTest::addColumn<bool>("medium");
+        QTest::newRow("large only") << false;
+        QTest::newRow("medium and large") << true;
+    }
+
+    void presentationIsWindowModalAndSizedFromTheParent()
+    {
+        QFETCH(bool, medium);
+        QMainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto *sheet = new DialogSheet(QStringLiteral("Sheet"), new QLabel(QStringLiteral("Body")), &window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QList<SheetDetent> detents{SheetDetent::Large};
+        if (medium)
+            detents.prepend(SheetDetent::Medium);
+        SheetPresentationModifier::apply(sheet, detents);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QVERIFY(sheet->isWindow());
+        QCOMPARE(sheet->width(), 1200 - 80);
+        QCOMPARE(sheet->maximumHeight(), 800 - 80);
+        // Only a sheet that allows the medium size can be made half as tall.
+        QCOMPARE(sheet->minimumHeight(), medium ? (800 - 80) / 2 : 800 - 80);
+        QCOMPARE(sheet->height(), sheet->minimumHeight());
+        sheet->dismiss();
+        QTRY_VERIFY(window.findChildren<DialogSheet *>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDialogSheet)
+#include "tst_dialogsheet.moc"

@@ -1,0 +1,103 @@
+#include "components/FieldLabel.h"
+#include "components/FormField.h"
+#include "components/StyledTextFieldModifier.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestFormField : public QObject
+{
+    Q_OBJECT
+private slots:
+    void asteriskOnlyWhenRequired_data()
+    {
+        QTest::addColumn<bool>("required");
+        QTest::newRow("required") << true;
+        QTest::newRow("optional") << false;
+    }
+
+    void asteriskOnlyWhenRequired()
+    {
+        QFETCH(bool, required);
+        FieldLabel label(QStringLiteral("Title"), required);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        auto *asterisk = label.findChild<QLabel *>(QStringLiteral("fieldLabelAsterisk"));
+        auto *text = label.findChild<QLabel *>(QStringLiteral("fieldLabelText"));
+        QCOMPARE(asterisk->isVisible(), required);
+        QCOMPARE(text->text(), QStringLiteral("Title"));
+        if (required) {
+            QCOMPARE(asterisk->text(), QStringLiteral("*"));
+            QCOMPARE(asterisk->font(), text->font());
+            QCOMPARE(asterisk->x(), text->geometry().right() + 1 + 2);
+        }
+    }
+
+    void descriptionLineOnlyWhenGiven()
+    {
+        FormField plain(QStringLiteral("Slug"), true, new QLineEdit);
+        QVERIFY(!plain.descriptionLabel());
+        QVERIFY(!plain.findChild<QLabel *>(QStringLiteral("formFieldDescription")));
+
+        FormField described(QStringLiteral("Slug"), true, new QLineEdit, QStringLiteral("Used in the address"));
+        QVERIFY(described.descriptionLabel());
+        QCOMPARE(described.descriptionLabel()->text(), QStringLiteral("Used in the address"));
+
+        // Label, control and description stack top to bottom, 6 apart.
+        described.resize(400, described.sizeHint().height());
+        described.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&described));
+        const QRect label = described.fieldLabel()->geometry();
+        const QRect control = described.control()->geometry();
+        const QRect description = described.descriptionLabel()->geometry();
+        QCOMPARE(control.top(), label.bottom() + 1 + 6);
+        QCOMPARE(description.top(), control.bottom() + 1 + 6);
+    }
+
+    void controlCaptionGivesWayToTheLabel()
+    {
+        auto *toggle = new QCheckBox(QStringLiteral("Published"));
+        FormField field(QStringLiteral("Published"), false, toggle);
+        QVERIFY(toggle->text().isEmpty());
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Published"));
+
+        // The narrow control stays at the leading edge of a full-width block.
+        field.resize(500, field.sizeHint().height());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        QCOMPARE(toggle->x(), 0);
+    }
+
+    void styledFieldFillsANarrowColumn_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 120;
+        QTest::newRow("wide") << 700;
+    }
+
+    void styledFieldFillsANarrowColumn()
+    {
+        QFETCH(int, width);
+        QWidget column;
+        auto *layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *edit = new QLineEdit;
+        StyledTextFieldModifier::apply(edit);
+        StyledTextFieldModifier::apply(edit); // applying twice changes nothing
+        layout->addWidget(edit);
+        layout->addStretch();
+        column.resize(width, 200);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QCOMPARE(edit->width(), width);
+        QVERIFY(edit->styleSheet().contains(QStringLiteral("border: 1px solid")));
+        QVERIFY(edit->styleSheet().contains(QStringLiteral("border-radius: 6px")));
+        QVERIFY(!edit->hasFrame());
+    }
+};
+
+QTEST_MAIN(TestFormField)
+#include "tst_formfield.moc"
