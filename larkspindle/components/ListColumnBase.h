@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class EmptyStateView;
+class QAbstractItemDelegate;
+class ListColumnModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class UnsavedChangesManager;
+
+// The fixed texts of one section's list column.
+struct ListColumnTexts {
+    QString objectName;            // e.g. "postListView"
+    QString title;                 // "Posts"
+    QString searchPrompt;          // "Search posts"; empty: the list has no search field
+    QString loadingText;           // "Loading posts..."
+    QString emptyTitle;            // "No Posts"
+    QString emptySymbol;           // "doc.text"
+    QString emptyDescription;      // "No posts yet"
+    QString createLabel;           // "New Post"; empty: the section has no create command
+    QString emptyCreateLabel;      // "Create Post"
+    QString refreshFailurePrefix;  // "Failed to refresh post: "
+};
+
+// The untyped half of a section's list column: its layout (title, refresh and
+// create buttons, search field, and one content area) and the choice of what
+// that area shows, which is a function of the data only. ListColumn<Item> adds
+// the rows, the load chain, the selection guard and the refresh by id.
+class ListColumnBase : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Content { Loading, Error, Rows, NoResults, Empty };
+    Q_ENUM(Content)
+
+    // Loading wins only while nothing is held, so a reload keeps its rows on
+    // screen; an error wins over rows from an earlier load.
+    static Content contentFor(bool isLoading, bool hasError, qsizetype rowCount, qsizetype shownCount);
+
+    Content content() const;
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+
+    QListView *listView() const { return m_listView; }
+
+    // Reloads every row (refresh button, Ctrl+R, end of create mode).
+    virtual QCoro::Task<> reload() = 0;
+
+signals:
+    void contentChanged(ListColumnBase::Content content);
+    void loadFinished();
+
+protected:
+    ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManager &unsavedChanges,
+                   QWidget *parent);
+
+    // Builds the row view once the derived column can answer the model's questions.
+    void setUpRows(ListColumnModel *model, QAbstractItemDelegate *delegate);
+
+    virtual qsizetype rowCount() const = 0;
+    virtual qsizetype shownCount() const = 0;
+    virtual void searchTextChanged() = 0;
+    // The user picked the shown row `row` (or clicked away: -1).
+    virtual void userChoseRow(int row) = 0;
+    virtual void createRequested() = 0;
+
+    void setLoading(bool loading);
+    void setErrorMessage(std::optional<QString> message);
+    void updateContent();
+
+    // Marks the shown row `row` (-1: none) as selected in the view without
+    // reporting it as the user's choice.
+    void showSelectedRow(int row);
+    void scrollToRow(int row);
+
+    // Runs `action` now, or parks it behind the "Discard Changes?" dialog while
+    // the open form holds unsaved edits.
+    void requestNavigation(std::function<void()> action);
+    UnsavedChangesManager &unsavedChanges() const { return *m_unsavedChanges; }
+
+    const ListColumnTexts m_texts;
+
+private:
+    UnsavedChangesManager *m_unsavedChanges;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
+    QString m_searchText;
+    bool m_showingSelection = false;
+
+    QLabel *m_titleLabel = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_loadingPage = nullptr;
+    EmptyStateView *m_errorView = nullptr;
+    QListView *m_listView = nullptr;
+    EmptyStateView *m_noResultsView = nullptr;
+    EmptyStateView *m_emptyView = nullptr;
+};

@@ -1,0 +1,386 @@
+#include "components/EmptyStateView.h"
+#include "components/ListColumn.h"
+#include "components/UnsavedChangesManager.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <qcoro/qcorosignal.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct Row {
+    qint64 id = 0;
+    QString title;
+    bool operator==(const Row &) const = default;
+};
+
+// Stands in for the backend: rows to hand out, failures to raise, and a gate
+// that holds a load until the test opens it.
+class FakeSource : public QObject
+{
+    Q_OBJECT
+public:
+    QList<Row> rows;
+    bool failLoad = false;
+    bool failFetch = false;
+    bool holdLoads = false;
+    int loads = 0;
+    int fetches = 0;
+
+    QCoro::Task<QList<Row>> load()
+    {
+        ++loads;
+        if (holdLoads)
+            co_await qCoro(this, &FakeSource::released);
+        if (failLoad)
+            throw std::runtime_error("The network connection was lost.");
+        // A copy: QCoro moves from an lvalue that is co_returned.
+        co_return QList<Row>(rows);
+    }
+
+    QCoro::Task<std::optional<Row>> fetchOne(qint64 id)
+    {
+        ++fetches;
+        if (failFetch)
+            throw std::runtime_error("timed out");
+        for (const Row &row : rows) {
+            if (row.id == id)
+                co_return Row(row);
+        }
+        co_return std::nullopt;
+    }
+
+    void release() { emit released(); }
+
+signals:
+    void released();
+};
+
+using Content = ListColumnBase::Content;
+
+} // namespace
+
+class TestListColumn : public QObject
+{
+    Q_OBJECT
+
+    FakeSource *source = nullptr;
+    UnsavedChangesManager *unsavedChanges = nullptr;
+    SectionState<Row> *state = nullptr;
+    ListColumn<Row> *column = nullptr;
+
+    ListColumn<Row> *makeColumn()
+    {
+        ListColumnConfig<Row> config;
+        config.texts = {QStringLiteral("rowListView"), QStringLiteral("Rows"), QStringLiteral("Search rows"),
+                        QStringLiteral("Loading rows..."), QStringLiteral("No Rows"), QStringLiteral("doc.text"),
+                        QStringLiteral("No rows yet"), QStringLiteral("New Row"), QStringLiteral("Create Row"),
+                        QStringLiteral("Failed to refresh row: ")};
+        FakeSource *fake = source;
+        config.load = [fake] { return fake->load(); };
+        config.fetchOne = [fake](qint64 id) { return fake->fetchOne(id); };
+        config.matches = [](const Row &row, const QString &search) { return row.title.toLower().contains(search); };
+        config.paint = [](QPainter *painter, const QStyleOptionViewItem &option, const Row &row) {
+            painter->drawText(option.rect, Qt::AlignVCenter, row.title);
+        };
+        config.text = [](const Row &row) { return row.title; };
+        column = new ListColumn<Row>(*state, *unsavedChanges, config);
+        column->resize(320, 480);
+        column->show();
+        return column;
+    }
+
+    QWidget *page() const { return column->findChild<QStackedWidget *>(QStringLiteral("listContent"))->currentWidget(); }
+
+    void clickRow(int row)
+    {
+        QListView *view = column->listView();
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    int highlightedRow() const
+    {
+        const QModelIndexList selected = column->listView()->selectionModel()->selectedRows();
+        return selected.isEmpty() ? -1 : selected.first().row();
+    }
+
+    void loadThreeRows()
+    {
+        source->rows = {{1, QStringLiteral("Alpha")}, {2, QStringLiteral("Beta")}, {3, QStringLiteral("Gamma")}};
+        makeColumn();
+        QTRY_COMPARE(column->content(), Content::Rows);
+        QVERIFY(!column->isLoading());
+    }
+
+private slots:
+    void init()
+    {
+        source = new FakeSource;
+        unsavedChanges = new UnsavedChangesManager;
+        state = new SectionState<Row>;
+    }
+
+    void cleanup()
+    {
+        delete column;
+        column = nullptr;
+        delete state;
+        delete unsavedChanges;
+        delete source;
+    }
+
+    void contentIsOneFunctionOfTheData_data()
+    {
+        QTest::addColumn<bool>("isLoading");
+        QTest::addColumn<bool>("hasError");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<Content>("expected");
+        QTest::newRow("first load") << true << false << 0 << 0 << Content::Loading;
+        QTest::newRow("reload keeps rows") << true << false << 3 << 3 << Content::Rows;
+        QTest::newRow("reload with search miss") << true << false << 3 << 0 << Content::NoResults;
+        QTest::newRow("error without rows") << false << true << 0 << 0 << Content::Error;
+        QTest::newRow("error hides earlier rows") << false << true << 3 << 3 << Content::Error;
+        QTest::newRow("rows") << false << false << 3 << 2 << Content::Rows;
+        QTest::newRow("no search results") << false << false << 3 << 0 << Content::NoResults;
+        QTest::newRow("nothing yet") << false << false << 0 << 0 << Content::Empty;
+    }
+
+    void contentIsOneFunctionOfTheData()
+    {
+        QFETCH(bool, isLoading);
+        QFETCH(bool, hasError);
+        QFETCH(int, rows);
+        QFETCH(int, shown);
+        QFETCH(Content, expected);
+        QCOMPARE(ListColumnBase::contentFor(isLoading, hasError, rows, shown), expected);
+    }
+
+    void showsLoadingThenRowsAndKeepsRowsWhileReloading()
+    {
+        source->rows = {{1, QStringLiteral("Alpha")}};
+        source->holdLoads = true;
+        makeColumn();
+        QTRY_COMPARE(source->loads, 1);
+        QCOMPARE(column->content(), Content::Loading);
+        QCOMPARE(page()->objectName(), QStringLiteral("loadingState"));
+        QCOMPARE(page()->findChild<QLabel *>(QStringLiteral("loadingLabel"))->text(), QStringLiteral("Loading rows..."));
+        source->release();
+        QTRY_COMPARE(column->content(), Content::Rows);
+
+        column->reload();
+        QVERIFY(column->isLoading());
+        QCOMPARE(column->content(), Content::Rows);
+        source->release();
+        QTRY_VERIFY(!column->isLoading());
+    }
+
+    void failedLoadShowsErrorEvenOverEarlierRows()
+    {
+        loadThreeRows();
+        source->failLoad = true;
+        column->reload();
+        QTRY_COMPARE(column->content(), Content::Error);
+        auto *error = qobject_cast<EmptyStateView *>(page());
+        QVERIFY(error);
+        QCOMPARE(error->title(), QStringLiteral("Error"));
+        QCOMPARE(error->description(), QStringLiteral("The network connection was lost."));
+        QCOMPARE(column->rows().size(), 3);
+
+        source->failLoad = false;
+        column->reload();
+        QTRY_COMPARE(column->content(), Content::Rows);
+        QVERIFY(!column->errorMessage());
+    }
+
+    void emptyStateOffersCreate()
+    {
+        makeColumn();
+        QTRY_COMPARE(column->content(), Content::Empty);
+        auto *empty = qobject_cast<EmptyStateView *>(page());
+        QCOMPARE(empty->title(), QStringLiteral("No Rows"));
+        QCOMPARE(empty->description(), QStringLiteral("No rows yet"));
+        auto *create = empty->findChild<QPushButton *>(QStringLiteral("emptyCreateButton"));
+        QCOMPARE(create->text(), QStringLiteral("Create Row"));
+        create->click();
+        QVERIFY(state->isCreating());
+    }
+
+    void searchFiltersAndShowsNoResults()
+    {
+        loadThreeRows();
+        auto *search = column->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        QCOMPARE(search->placeholderText(), QStringLiteral("Search rows"));
+        QTest::keyClicks(search, QStringLiteral("MM"));
+        QCOMPARE(column->shownRows(), (QList<Row>{{3, QStringLiteral("Gamma")}}));
+        QCOMPARE(column->listView()->model()->rowCount(), 1);
+
+        search->setText(QStringLiteral("zzz"));
+        QCOMPARE(column->content(), Content::NoResults);
+        auto *noResults = qobject_cast<EmptyStateView *>(page());
+        QCOMPARE(noResults->title(), QStringLiteral("No Results for “zzz”"));
+        QCOMPARE(noResults->description(), QStringLiteral("Check the spelling or try a new search."));
+
+        search->clear();
+        QCOMPARE(column->shownRows().size(), 3);
+    }
+
+    void choosingARowWithoutEditsSelectsItAndEndsCreateMode()
+    {
+        loadThreeRows();
+        state->setCreating(true);
+        QTRY_VERIFY(!column->isLoading());
+        clickRow(1);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(2));
+        QVERIFY(!state->isCreating());
+        QCOMPARE(highlightedRow(), 1);
+    }
+
+    void choosingARowWithEditsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("discard") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void choosingARowWithEditsAsksFirst()
+    {
+        QFETCH(bool, discard);
+        loadThreeRows();
+        clickRow(0);
+        unsavedChanges->setHasUnsavedChanges(true);
+
+        clickRow(2);
+        // The old row stays selected, in the state and on screen, while the dialog is up.
+        QVERIFY(unsavedChanges->showingDiscardConfirmation());
+        QCOMPARE(state->selectedId(), std::optional<qint64>(1));
+        QCOMPARE(highlightedRow(), 0);
+
+        if (discard) {
+            unsavedChanges->confirmDiscard();
+            QCOMPARE(state->selectedId(), std::optional<qint64>(3));
+            QCOMPARE(highlightedRow(), 2);
+        } else {
+            unsavedChanges->cancelNavigation();
+            QCOMPARE(state->selectedId(), std::optional<qint64>(1));
+            QCOMPARE(highlightedRow(), 0);
+            QVERIFY(unsavedChanges->hasUnsavedChanges());
+        }
+    }
+
+    void createCommandIsGuardedLikeAnyNavigation()
+    {
+        loadThreeRows();
+        clickRow(0);
+        unsavedChanges->setHasUnsavedChanges(true);
+        auto *create = column->findChild<QToolButton *>(QStringLiteral("createButton"));
+        QCOMPARE(create->toolTip(), QStringLiteral("New Row"));
+        create->click();
+        QVERIFY(unsavedChanges->showingDiscardConfirmation());
+        QVERIFY(!state->isCreating());
+        QCOMPARE(state->selectedId(), std::optional<qint64>(1));
+
+        unsavedChanges->confirmDiscard();
+        QVERIFY(state->isCreating());
+        QVERIFY(!state->selectedId());
+    }
+
+    void refreshIdReplacesOneRowInPlace()
+    {
+        loadThreeRows();
+        clickRow(1);
+        const int loadsBefore = source->loads;
+        source->rows[1].title = QStringLiteral("Beta, edited");
+        source->rows.append({4, QStringLiteral("Delta")});
+
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().at(1).title, QStringLiteral("Beta, edited"));
+        QCOMPARE(column->rows().size(), 3); // refreshing one row adds none
+        QCOMPARE(state->selected()->title, QStringLiteral("Beta, edited"));
+        QCOMPARE(highlightedRow(), 1);
+        QCOMPARE(source->loads, loadsBefore);
+    }
+
+    void failedOrEmptyRefreshChangesNothingButClearsTheId_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("fetch fails") << true << qint64(2);
+        QTest::newRow("row is gone") << false << qint64(99);
+    }
+
+    void failedOrEmptyRefreshChangesNothingButClearsTheId()
+    {
+        QFETCH(bool, fail);
+        QFETCH(qint64, id);
+        loadThreeRows();
+        const QList<Row> before = column->rows();
+        source->failFetch = fail;
+        source->rows[1].title = QStringLiteral("changed");
+        state->setRefreshId(id);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(source->fetches, 1);
+        QCOMPARE(column->rows(), before);
+    }
+
+    void endOfCreateModeReloadsEveryRow()
+    {
+        loadThreeRows();
+        state->setCreating(true);
+        const int loadsBefore = source->loads;
+        source->rows.append({4, QStringLiteral("Delta")});
+        state->setCreating(false);
+        QTRY_COMPARE(column->rows().size(), 4);
+        QCOMPARE(source->loads, loadsBefore + 1);
+        QVERIFY(!state->selectedId()); // the new row is listed, not selected
+    }
+
+    void clearingTheSelectionReloads()
+    {
+        loadThreeRows();
+        clickRow(2);
+        const int loadsBefore = source->loads;
+        state->clearSelection();
+        QTRY_COMPARE(source->loads, loadsBefore + 1);
+        QTRY_VERIFY(!column->isLoading());
+        QCOMPARE(highlightedRow(), -1);
+    }
+
+    void reloadKeepsTheSelection()
+    {
+        loadThreeRows();
+        clickRow(2);
+        source->rows.removeAt(2);
+        column->reload();
+        QTRY_COMPARE(column->rows().size(), 2);
+        // The open item stays selected even though no row shows it any more.
+        QCOMPARE(state->selectedId(), std::optional<qint64>(3));
+        QCOMPARE(highlightedRow(), -1);
+    }
+
+    void refreshShortcutReloads()
+    {
+        loadThreeRows();
+        column->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(column));
+        const int loadsBefore = source->loads;
+        QTest::keyClick(column, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(source->loads, loadsBefore + 1);
+        column->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+        QTRY_COMPARE(source->loads, loadsBefore + 2);
+    }
+};
+
+QTEST_MAIN(TestListColumn)
+#include "tst_listcolumn.moc"
