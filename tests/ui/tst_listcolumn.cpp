@@ -357,6 +357,23 @@ private slots:
         QCOMPARE(highlightedRow(), -1);
     }
 
+    void clearingTheSelectionScrollsBackToTheRowThatWasOpen()
+    {
+        for (qint64 id = 1; id <= 200; ++id)
+            source->rows.append({id, QStringLiteral("Row %1").arg(id)});
+        makeColumn();
+        QTRY_COMPARE(column->content(), Content::Rows);
+        QListView *view = column->listView();
+        view->scrollTo(view->model()->index(150, 0));
+        clickRow(150);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(151));
+        view->scrollToTop();
+        QVERIFY(!view->viewport()->rect().intersects(view->visualRect(view->model()->index(150, 0))));
+
+        state->clearSelection();
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(150, 0)).center()));
+    }
+
     void reloadKeepsTheSelection()
     {
         loadThreeRows();
