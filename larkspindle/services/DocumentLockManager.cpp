@@ -1,0 +1,244 @@
+#include "services/DocumentLockManager.h"
+
+#include "backend/BackendClient.h"
+#include "backend/JsonFields.h"
+#include "models/BackendConfig.h"
+#include "models/DateFormatting.h"
+#include "platform/BoottimeTimer.h"
+#include "services/DocumentLockDecision.h"
+
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace {
+
+const QString lockTable = QStringLiteral("document_locks");
+
+// One diagnostics line on standard output.
+void log(const QString &message)
+{
+    const QByteArray line = (QStringLiteral("[DocumentLock] ") + message + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString describe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// Lock bodies carry every value as a JSON string: ids as decimal text.
+QString idText(qint64 id)
+{
+    return QString::number(id);
+}
+
+} // namespace
+
+DocumentLockManager::DocumentLockManager(BackendClient &client)
+    : m_client(client)
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+DocumentLockManager::DocumentLockManager()
+    : DocumentLockManager(backendClient())
+{
+}
+
+// Destruction leaves the row alone: the form releases before it goes away.
+DocumentLockManager::~DocumentLockManager() = default;
+
+QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString documentType, qint64 documentId,
+                                                   qint64 userId)
+{
+    QPointer<DocumentLockManager> self(this);
+    m_websiteId = websiteId;
+    m_documentType = documentType;
+    m_documentId = documentId;
+    m_userId = userId;
+
+    log(QStringLiteral("Acquiring lock: websiteId=%1, type=%2, docId=%3, userId=%4")
+            .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
+    log(QStringLiteral("Querying existing locks..."));
+
+    try {
+        const QJsonValue answer = co_await m_client.from(lockTable)
+                                      .select(QString::fromLatin1(DocumentLock::selection))
+                                      .eq(QStringLiteral("website_id"), websiteId)
+                                      .eq(QStringLiteral("document_type"), documentType)
+                                      .eq(QStringLiteral("document_id"), documentId)
+                                      .execute();
+        const QList<DocumentLock> rows = decodeRecords<DocumentLock>(answer);
+        if (!self)
+            co_return;
+        log(QStringLiteral("Found %1 existing lock(s)").arg(rows.size()));
+
+        const QDateTime now = m_now();
+        const QString nowText = DateFormatting::isoTextWithFractionalSeconds(now);
+        const DocumentLockDecision decision = DocumentLockDecision::decide(rows, userId, now);
+
+        using Action = DocumentLockDecision::Action;
+        // Bodies are built before the await: GCC 12 cannot keep a braced list alive across one.
+        if (decision.action == Action::InsertNew) {
+            log(QStringLiteral("No existing lock, inserting new lock..."));
+            const QJsonObject newLock {
+                {QStringLiteral("website_id"), idText(websiteId)},
+                {QStringLiteral("document_type"), documentType},
+                {QStringLiteral("document_id"), idText(documentId)},
+                {QStringLiteral("locked_by_user_id"), idText(userId)},
+                {QStringLiteral("locked_at"), nowText},
+                {QStringLiteral("last_heartbeat"), nowText},
+            };
+            co_await m_client.from(lockTable).insert(newLock).executeWithoutResult();
+            log(QStringLiteral("Lock inserted successfully"));
+        } else if (decision.action == Action::RefreshOwn) {
+            log(QStringLiteral("Own lock found (id=%1), refreshing heartbeat...").arg(decision.row->id));
+            const QJsonObject refresh {{QStringLiteral("last_heartbeat"), nowText}};
+            co_await m_client.from(lockTable)
+                .update(refresh)
+                .eq(QStringLiteral("id"), decision.row->id)
+                .executeWithoutResult();
+            log(QStringLiteral("Heartbeat refreshed successfully"));
+        } else {
+            log(QStringLiteral("Lock held by user %1, expired=%2, lastHeartbeat=%3")
+                    .arg(idText(decision.row->lockedByUserId),
+                         decision.expired ? QStringLiteral("true") : QStringLiteral("false"),
+                         decision.row->lastHeartbeat));
+            if (decision.action == Action::LockedByOtherUser) {
+                setLockedByOtherUser(true);
+                setLockOwner(decision.row->lockedByUser);
+                log(QStringLiteral("Document is actively locked by user %1").arg(decision.row->lockedByUserId));
+                co_return;
+            }
+            log(QStringLiteral("Taking over expired lock..."));
+            // Filtered by the row alone: whoever held it last, it has been abandoned.
+            const QJsonObject takeOver {
+                {QStringLiteral("locked_by_user_id"), idText(userId)},
+                {QStringLiteral("locked_at"), nowText},
+                {QStringLiteral("last_heartbeat"), nowText},
+            };
+            co_await m_client.from(lockTable)
+                .update(takeOver)
+                .eq(QStringLiteral("id"), decision.row->id)
+                .executeWithoutResult();
+            log(QStringLiteral("Took over expired lock successfully"));
+        }
+    } catch (const std::exception &error) {
+        log(QStringLiteral("ERROR acquiring lock: ") + describe(error));
+        co_return;
+    }
+
+    // A late answer for a manager that is gone changes nothing.
+    if (!self)
+        co_return;
+    setLockedByOtherUser(false);
+    setLockOwner(std::nullopt);
+    startHeartbeat();
+}
+
+QCoro::Task<void> DocumentLockManager::releaseLock()
+{
+    // Keeps the manager (and so the stored parameters) alive while the delete is on its way,
+    // even when the form that owned it has already been destroyed.
+    const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
+
+    cancelHeartbeat();
+    if (!hasLockParameters()) {
+        log(QStringLiteral("Release skipped — no lock parameters set"));
+        co_return;
+    }
+    if (m_isLockedByOtherUser) {
+        log(QStringLiteral("Release skipped — locked by another user"));
+        co_return;
+    }
+
+    log(QStringLiteral("Releasing lock: type=%1, docId=%2, userId=%3")
+            .arg(*m_documentType, idText(*m_documentId), idText(*m_userId)));
+    try {
+        // Filtered by the holder as well, so only a row this user holds can go.
+        co_await m_client.from(lockTable)
+            .remove()
+            .eq(QStringLiteral("website_id"), *m_websiteId)
+            .eq(QStringLiteral("document_type"), *m_documentType)
+            .eq(QStringLiteral("document_id"), *m_documentId)
+            .eq(QStringLiteral("locked_by_user_id"), *m_userId)
+            .executeWithoutResult();
+        log(QStringLiteral("Lock released successfully"));
+    } catch (const std::exception &error) {
+        log(QStringLiteral("ERROR releasing lock: ") + describe(error));
+    }
+}
+
+void DocumentLockManager::setLockedByOtherUser(bool locked)
+{
+    if (m_isLockedByOtherUser == locked)
+        return;
+    m_isLockedByOtherUser = locked;
+    emit isLockedByOtherUserChanged(locked);
+}
+
+void DocumentLockManager::setLockOwner(std::optional<DocumentLockUser> owner)
+{
+    m_lockOwner = std::move(owner);
+    emit lockOwnerChanged();
+}
+
+bool DocumentLockManager::hasLockParameters() const
+{
+    return m_websiteId && m_documentType && m_documentId && m_userId;
+}
+
+void DocumentLockManager::startHeartbeat()
+{
+    cancelHeartbeat();
+    log(QStringLiteral("Starting heartbeat timer"));
+
+    // The timer is a child of the manager, so the loop ends when the manager goes.
+    auto *timer = new BoottimeTimer(this);
+    m_heartbeat = timer;
+    connect(timer, &BoottimeTimer::timeout, this, [this, timer] { runHeartbeatPass(timer); });
+    timer->start(m_heartbeatInterval);
+}
+
+void DocumentLockManager::cancelHeartbeat()
+{
+    if (!m_heartbeat)
+        return;
+    m_heartbeat->stop();
+    m_heartbeat->disconnect(this);
+    m_heartbeat->deleteLater();
+    m_heartbeat.clear();
+}
+
+QCoro::Task<void> DocumentLockManager::runHeartbeatPass(QPointer<BoottimeTimer> timer)
+{
+    QPointer<DocumentLockManager> self(this);
+    co_await sendHeartbeat();
+    // The next wait starts only after this heartbeat was answered, and only when
+    // the loop was not cancelled (or replaced) meanwhile.
+    if (self && timer && m_heartbeat == timer)
+        timer->start(m_heartbeatInterval);
+}
+
+QCoro::Task<void> DocumentLockManager::sendHeartbeat()
+{
+    if (!hasLockParameters())
+        co_return;
+
+    const QJsonObject heartbeat {
+        {QStringLiteral("last_heartbeat"), DateFormatting::isoTextWithFractionalSeconds(m_now())}};
+    try {
+        co_await m_client.from(lockTable)
+            .update(heartbeat)
+            .eq(QStringLiteral("website_id"), *m_websiteId)
+            .eq(QStringLiteral("document_type"), *m_documentType)
+            .eq(QStringLiteral("document_id"), *m_documentId)
+            .eq(QStringLiteral("locked_by_user_id"), *m_userId)
+            .executeWithoutResult();
+        log(QStringLiteral("Heartbeat sent"));
+    } catch (const std::exception &error) {
+        log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "models/DocumentLock.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BackendClient;
+class BoottimeTimer;
+
+// Client side of the edit-lock protocol for one open form: takes, refreshes
+// or takes over the form's `document_locks` row, keeps it alive with a
+// heartbeat while it holds it, and deletes only its own row on release.
+//
+// Own it through a std::shared_ptr: a running release keeps the manager
+// alive until its delete has been answered, so a form may release and go
+// away at once. The heartbeat never keeps the manager alive.
+class DocumentLockManager : public QObject, public std::enable_shared_from_this<DocumentLockManager>
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isLockedByOtherUser READ isLockedByOtherUser NOTIFY isLockedByOtherUserChanged)
+
+public:
+    static constexpr std::chrono::milliseconds defaultHeartbeatInterval = std::chrono::seconds(60);
+
+    explicit DocumentLockManager(BackendClient &client);
+    DocumentLockManager();   // uses the application's backend client
+    ~DocumentLockManager() override;
+
+    // Never throws: failures are written to the diagnostics and leave the state as it was.
+    QCoro::Task<void> acquireLock(qint64 websiteId, QString documentType, qint64 documentId, qint64 userId);
+    QCoro::Task<void> releaseLock();
+
+    bool isLockedByOtherUser() const { return m_isLockedByOtherUser; }
+    // The holder of another user's live lock; absent when its row names nobody.
+    const std::optional<DocumentLockUser> &lockOwner() const { return m_lockOwner; }
+    bool isHeartbeatRunning() const { return !m_heartbeat.isNull(); }
+
+    // For tests: a shorter heartbeat and a chosen "now".
+    void setHeartbeatInterval(std::chrono::milliseconds interval) { m_heartbeatInterval = interval; }
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+signals:
+    void isLockedByOtherUserChanged(bool locked);
+    // Emitted on every assignment, also when the holder did not change.
+    void lockOwnerChanged();
+
+private:
+    void setLockedByOtherUser(bool locked);
+    void setLockOwner(std::optional<DocumentLockUser> owner);
+    bool hasLockParameters() const;
+
+    void startHeartbeat();
+    void cancelHeartbeat();
+    QCoro::Task<void> runHeartbeatPass(QPointer<BoottimeTimer> timer);
+    QCoro::Task<void> sendHeartbeat();
+
+    BackendClient &m_client;
+    bool m_isLockedByOtherUser = false;
+    std::optional<DocumentLockUser> m_lockOwner;
+    QPointer<BoottimeTimer> m_heartbeat;
+
+    std::optional<qint64> m_websiteId;
+    std::optional<QString> m_documentType;
+    std::optional<qint64> m_documentId;
+    std::optional<qint64> m_userId;
+
+    std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;
+    std::function<QDateTime()> m_now;
+};
