@@ -1,9 +1,12 @@
 // Decoding speed of a 10,000-row `posts` response: JSON parsing plus strict record
 // mapping, in rows/s and MB/s.
 //
-//   bench_decode_posts                      a generated response of 10,000 rows
-//   bench_decode_posts URL KEY [TOKEN]      also fetch /rest/v1/posts from a running
-//                                           backend, time its serving and decode it
+//   bench_decode_posts
+//       a generated response of 10,000 rows
+//   bench_decode_posts URL ANON_KEY SERVICE_KEY
+//       also against a running local backend: insert the 10,000 rows into `posts`
+//       (service key), time serving `select=*` of them, decode that response and
+//       delete the rows again
 #include "backend/JsonFields.h"
 #include "models/Post.h"
 
@@ -16,7 +19,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +81,8 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
-void report(const char *label, const QByteArray &body, qsizetype rows)
+// Prints the decoding figures of a response; returns the median decoding time in ms.
+double report(const char *label, const QByteArray &body, qsizetype rows)
 {
     QList<double> parse, map, total;
     for (int i = 0; i < rounds; ++i) {
@@ -93,40 +96,84 @@ void report(const char *label, const QByteArray &body, qsizetype rows)
     std::printf("  decode %.1f ms (JSON parse %.1f ms + record mapping %.1f ms), median of %d\n", ms, median(parse),
                 median(map), rounds);
     std::printf("  %.0f rows/s, %.1f MB/s\n", rows / (ms / 1000), body.size() / 1e6 / (ms / 1000));
+    return ms;
 }
 
-// Times the backend serving `select=*` of up to 10,000 posts; returns the body.
-QByteArray fetchFromBackend(const QString &url, const QString &key, const QString &token, double *servingMs)
-{
-    QNetworkAccessManager network;
-    QUrl endpoint(url + QStringLiteral("/rest/v1/posts"));
-    QUrlQuery query;
-    query.addQueryItem("select", "*");
-    query.addQueryItem("limit", QString::number(rowCount));
-    endpoint.setQuery(query);
-    QNetworkRequest request(endpoint);
-    request.setRawHeader("apikey", key.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + (token.isEmpty() ? key : token).toUtf8());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+constexpr qint64 firstBenchId = 900000000;
 
-    QList<double> times;
-    QByteArray body;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QNetworkReply *reply = network.get(request);
+class Backend
+{
+public:
+    Backend(const QString &url, const QString &anonKey, const QString &serviceKey)
+        : m_url(url), m_anonKey(anonKey.toUtf8()), m_serviceKey(serviceKey.toUtf8())
+    {
+    }
+
+    // Sends one request and waits; exits on failure.
+    QByteArray send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {})
+    {
+        QNetworkRequest request(QUrl(m_url + pathAndQuery));
+        request.setRawHeader("apikey", m_anonKey);
+        request.setRawHeader("Authorization", "Bearer " + m_serviceKey);
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Prefer", "return=minimal");
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        body = reply->readAll();
-        times.append(timer.nsecsElapsed() / 1e6);
+        const QByteArray answer = reply->readAll();
         const bool failed = reply->error() != QNetworkReply::NoError;
         reply->deleteLater();
         if (failed)
-            qFatal("the backend answered %s", body.left(300).constData());
+            qFatal("%s %s failed: %s", method.constData(), qPrintable(pathAndQuery), answer.left(300).constData());
+        return answer;
     }
-    *servingMs = median(times);
-    return body;
+
+private:
+    QNetworkAccessManager m_network;
+    QString m_url;
+    QByteArray m_anonKey;
+    QByteArray m_serviceKey;
+};
+
+// The generated rows with ids the seed data does not use, for website 1 and its first user.
+QByteArray insertableRows(const QByteArray &generated)
+{
+    QJsonArray rows = QJsonDocument::fromJson(generated).array();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows.at(i).toObject();
+        row.insert("id", firstBenchId + i);
+        row.remove("main_image");
+        row.insert("author_id", 1);
+        rows.replace(i, row);
+    }
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+void compareWithServing(const QString &url, const QString &anonKey, const QString &serviceKey, const QByteArray &generated)
+{
+    Backend backend(url, anonKey, serviceKey);
+    const QString benchRows = QStringLiteral("id=gte.%1").arg(firstBenchId);
+    backend.send("DELETE", "/rest/v1/posts?" + benchRows);
+    backend.send("POST", "/rest/v1/posts", insertableRows(generated));
+
+    QList<double> serving;
+    QByteArray served;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        served = backend.send("GET", QStringLiteral("/rest/v1/posts?select=*&%1&limit=%2").arg(benchRows).arg(rowCount));
+        serving.append(timer.nsecsElapsed() / 1e6);
+    }
+    backend.send("DELETE", "/rest/v1/posts?" + benchRows);
+
+    const qsizetype rows = QJsonDocument::fromJson(served).array().size();
+    const double servingMs = median(serving);
+    std::printf("local backend served %lld rows (%.1f MB) in %.1f ms, median of %d\n", qint64(rows), served.size() / 1e6,
+                servingMs, rounds);
+    const double decodingMs = report("served posts response", served, rows);
+    std::printf("  decoding takes %.0f%% of serving time (goal: under 50%%)\n", 100 * decodingMs / servingMs);
 }
 
 } // namespace
@@ -139,13 +186,7 @@ int main(int argc, char *argv[])
     const QByteArray generated = generatedResponse();
     report("generated posts response", generated, rowCount);
 
-    if (args.size() >= 3) {
-        double servingMs = 0;
-        const QByteArray served = fetchFromBackend(args.at(1), args.at(2), args.value(3), &servingMs);
-        const qsizetype rows = QJsonDocument::fromJson(served).array().size();
-        std::printf("backend served %lld rows (%.1f MB) in %.1f ms, median of %d\n", qint64(rows), served.size() / 1e6,
-                    servingMs, rounds);
-        report("served posts response", served, rows);
-    }
+    if (args.size() >= 4)
+        compareWithServing(args.at(1), args.at(2), args.at(3), generated);
     return 0;
 }
