@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AuthHandler.h"
+#include "DatabasePool.h"
+#include "GatewayRequest.h"
+#include "Jwt.h"
+#include "Mailbox.h"
+#include "RestHandler.h"
+#include "SchemaCache.h"
+#include "StorageHandler.h"
+#include "TestControl.h"
+
+#include <filesystem>
+#include <memory>
+#include <shared_mutex>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The HTTP front of the local backend: decodes each request, checks its
+// keys, and hands it to the REST, auth or storage handler.
+class Gateway
+{
+public:
+    struct Options
+    {
+        QByteArray restConnInfo;
+        QByteArray adminConnInfo;
+        QByteArray jwtSecret;
+        std::filesystem::path storageDir;
+        std::filesystem::path seedFile;
+        std::filesystem::path envFile;
+        int port = 0;
+        bool testMode = false;
+    };
+
+    explicit Gateway(Options options);
+    ~Gateway();
+
+    // Binds, writes the environment file, then serves until stop().
+    int run();
+    void stop();
+
+private:
+    enum class Interface { Rest, Auth, Storage, Test, Other };
+
+    void serve(const httplib::Request &httpRequest, httplib::Response &httpResponse);
+    GatewayResponse dispatch(GatewayRequest &request, Interface interface, const QStringList &rest);
+    GatewayResponse testEndpoint(GatewayRequest &request, const QStringList &segments);
+    void authenticate(GatewayRequest &request, Interface interface, bool publicRoute);
+    static GatewayResponse errorResponse(Interface interface, int status, const QString &message);
+    void reset();
+    void writeEnvFile(int port) const;
+
+    Options m_options;
+    Jwt m_jwt;
+    QByteArray m_anonKey;
+    QByteArray m_serviceKey;
+    QString m_baseUrl;
+    std::unique_ptr<DatabasePool> m_restPool;
+    std::unique_ptr<DatabasePool> m_adminPool;
+    SchemaCache m_schema;
+    Mailbox m_mailbox;
+    TestControl m_testControl;
+    std::unique_ptr<RestHandler> m_rest;
+    std::unique_ptr<AuthHandler> m_auth;
+    std::unique_ptr<StorageHandler> m_storage;
+    std::unique_ptr<httplib::Server> m_server;
+    // Requests share it; the test-mode reset takes it alone.
+    std::shared_mutex m_resetLock;
+};
