@@ -103,8 +103,9 @@ int Gateway::run()
     m_auth = std::make_unique<AuthHandler>(*m_adminPool, m_jwt, m_mailbox, m_baseUrl + "/auth/v1");
     writeEnvFile(port);
     std::printf("Local backend listening at %s%s\n", qPrintable(m_baseUrl), m_options.testMode ? " (test mode)" : "");
-    std::printf("Sign in as admin@example.com, editor@example.com or user@example.com; "
-                "one-time codes appear here.\n");
+    if (!m_options.testMode)
+        std::printf("Sign in as admin@example.com, editor@example.com or user@example.com; "
+                    "one-time codes appear here.\n");
     std::fflush(stdout);
     return server.listen_after_bind() ? 0 : 1;
 }

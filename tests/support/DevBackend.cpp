@@ -1,0 +1,143 @@
+#include "DevBackend.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QtTest>
+
+namespace DevBackend {
+namespace {
+
+const QHash<QString, QString> &environment()
+{
+    static const QHash<QString, QString> values = [] {
+        QHash<QString, QString> out;
+        const QString path = qEnvironmentVariable("LARKSPINDLE_DEVBACKEND_ENV");
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            qFatal("The local backend is not running: LARKSPINDLE_DEVBACKEND_ENV (%s) names no readable file. "
+                   "Backend tests run under ctest with the devbackend fixture.",
+                   qPrintable(path));
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        }
+        return out;
+    }();
+    return values;
+}
+
+TestHttp::Reply testRequest(const QByteArray &method, const QString &endpoint, const QJsonObject &body = {},
+                            const QString &query = {})
+{
+    QUrl address(url() + "/__test/" + endpoint);
+    if (!query.isEmpty())
+        address.setQuery(query);
+    const TestHttp::Reply reply =
+        TestHttp::send(method, address, {{"apikey", serviceKey().toUtf8()}},
+                       body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.status < 200 || reply.status >= 300)
+        qWarning("local backend test endpoint %s %s answered %d: %s", method.constData(), qPrintable(endpoint),
+                 reply.status, reply.body.constData());
+    return reply;
+}
+
+} // namespace
+
+QString url()
+{
+    const QString value = environment().value("LARKSPINDLE_BACKEND_URL");
+    static const bool exported = [&] {
+        qputenv("LARKSPINDLE_BACKEND_URL", value.toUtf8());
+        qputenv("LARKSPINDLE_ANON_KEY", environment().value("LARKSPINDLE_ANON_KEY").toUtf8());
+        return true;
+    }();
+    Q_UNUSED(exported);
+    return value;
+}
+
+QString anonKey()
+{
+    return environment().value("LARKSPINDLE_ANON_KEY");
+}
+
+QString serviceKey()
+{
+    return environment().value("LARKSPINDLE_SERVICE_KEY");
+}
+
+QString latestCode(const QString &email)
+{
+    const QJsonArray messages = testRequest("GET", "mailbox", {}, "email=" + QUrl::toPercentEncoding(email)).json().toArray();
+    return messages.isEmpty() ? QString() : messages.last().toObject().value("code").toString();
+}
+
+void reset()
+{
+    testRequest("POST", "reset", QJsonObject{{"all", true}});
+}
+
+void injectFault(const QString &method, const QString &pathPattern, int status, int count, int delayMs)
+{
+    testRequest("POST", "faults",
+                {{"method", method}, {"path", pathPattern}, {"status", status}, {"count", count}, {"delay_ms", delayMs}});
+}
+
+QJsonArray requestLog()
+{
+    return testRequest("GET", "requests").json().toArray();
+}
+
+void clearRequestLog()
+{
+    testRequest("DELETE", "requests");
+}
+
+void expireCodes(const QString &email)
+{
+    testRequest("POST", "expire-codes", {{"email", email}});
+}
+
+void setAccessTokenLifetime(int seconds)
+{
+    testRequest("POST", "access-token-lifetime", {{"seconds", seconds}});
+}
+
+QByteArray signToken(const QJsonObject &claims)
+{
+    constexpr auto base64url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(base64url);
+    const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(base64url);
+    const QByteArray input = header + '.' + payload;
+    const QByteArray signature = QMessageAuthenticationCode::hash(
+        input, environment().value("LARKSPINDLE_JWT_SECRET").toUtf8(), QCryptographicHash::Sha256);
+    return input + '.' + signature.toBase64(base64url);
+}
+
+QJsonObject signIn(const QString &email)
+{
+    const TestHttp::Reply sent = request("POST", "/auth/v1/otp", {},
+                                         QJsonDocument(QJsonObject{{"email", email}, {"create_user", false}}).toJson());
+    if (sent.status != 200)
+        qWarning("sending a code to %s answered %d: %s", qPrintable(email), sent.status, sent.body.constData());
+    const TestHttp::Reply verified = request(
+        "POST", "/auth/v1/verify", {},
+        QJsonDocument(QJsonObject{{"type", "email"}, {"email", email}, {"token", latestCode(email)}}).toJson());
+    if (verified.status != 200)
+        qWarning("verifying the code of %s answered %d: %s", qPrintable(email), verified.status,
+                 verified.body.constData());
+    return verified.json().toObject();
+}
+
+TestHttp::Reply request(const QByteArray &method, const QString &pathAndQuery, const QString &token,
+                        const QByteArray &body, const TestHttp::Headers &extraHeaders)
+{
+    TestHttp::Headers headers{{"apikey", anonKey().toUtf8()},
+                              {"Authorization", "Bearer " + (token.isEmpty() ? anonKey() : token).toUtf8()}};
+    headers += extraHeaders;
+    return TestHttp::send(method, QUrl(url() + pathAndQuery), headers, body);
+}
+
+} // namespace DevBackend

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "TestHttp.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+// The local backend the backend tests run against (started by the ctest
+// fixture `devbackend`; its address and keys are in the file named by
+// LARKSPINDLE_DEVBACKEND_ENV).
+namespace DevBackend {
+
+QString url();         // also puts LARKSPINDLE_BACKEND_URL / LARKSPINDLE_ANON_KEY into the environment for the app code
+QString anonKey();
+QString serviceKey();  // bypasses row-level security: for setting up and checking data
+
+QString latestCode(const QString &email);  // from the test mailbox; empty when none was sent
+void reset();                              // seed data and files back, mailbox, log, faults and rate limits cleared
+void injectFault(const QString &method, const QString &pathPattern, int status, int count = 1, int delayMs = 0);
+QJsonArray requestLog();
+void clearRequestLog();
+
+// Beyond the shared interface, for tests of the backend itself and of token handling.
+void expireCodes(const QString &email);                 // every outstanding code of the address expires now
+void setAccessTokenLifetime(int seconds);              // for sessions issued from now on (reset restores 3600)
+QByteArray signToken(const QJsonObject &claims);        // a token signed with the backend's secret
+QJsonObject signIn(const QString &email);               // requests and verifies a code; the session object
+
+// A request with the anon key as apikey and `token` (the anon key when empty) as bearer.
+TestHttp::Reply request(const QByteArray &method, const QString &pathAndQuery, const QString &token = {},
+                        const QByteArray &body = {}, const TestHttp::Headers &extraHeaders = {});
+
+} // namespace DevBackend
