@@ -64,6 +64,9 @@ DialogSheet::DialogSheet(const QString &title, QWidget *content, QWidget *parent
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, Theme::separator());
+    divider->setPalette(dividerPalette);
 
     // The body scrolls when taller than the sheet and stays at the top when short.
     auto *inset = new QWidget;

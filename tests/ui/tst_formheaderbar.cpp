@@ -212,6 +212,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state.saveSucceeded(), 4000);
     }
 
+    void headerKeepsItsHeightAndTheContentTakesTheRest()
+    {
+        SaveState state;
+        FormHeaderBarModifier form(&state);
+        form.headerBar()->setTitle(QStringLiteral("A title long enough to need a second line in a narrow form ").repeated(3));
+        auto *content = new QTextEdit;
+        form.setContent(content);
+        form.resize(480, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        auto *title = form.findChild<QLabel *>(QStringLiteral("formHeaderTitle"));
+        QTRY_VERIFY(title->height() >= title->heightForWidth(title->width()));
+        QCOMPARE(form.headerBar()->y(), 0);
+        QCOMPARE(content->y(), form.headerBar()->geometry().bottom() + 1);
+        QCOMPARE(content->geometry().bottom(), form.height() - 1);
+
+        // Replacing the content keeps it below the header.
+        auto *replacement = new QTextEdit;
+        form.setContent(replacement);
+        QTRY_COMPARE(replacement->y(), form.headerBar()->geometry().bottom() + 1);
+        QCOMPARE(replacement->geometry().bottom(), form.height() - 1);
+    }
+
     void screenshotOfTheHeaderWithItsToast()
     {
         SaveState state;
