@@ -1,0 +1,19 @@
+#include "views/home/DetailContent.h"
+
+#include "components/PopoutWindowTracker.h"
+#include "views/home/HomeSection.h"
+
+DetailContent DetailContent::decide(const HomeSection *section, bool isCreating, std::optional<qint64> selectedId,
+                                    const QSet<QString> &openPopoutItems)
+{
+    if (!section || !section->hasDetailColumn)
+        return {Kind::Nothing, std::nullopt};
+    if (section->canCreate && isCreating)
+        return {Kind::CreateForm, std::nullopt};
+    if (!selectedId)
+        return {Kind::EmptyState, std::nullopt};
+    if (!section->popoutItemType.isEmpty()
+        && openPopoutItems.contains(PopoutWindowTracker::popoutKey(section->popoutItemType, *selectedId)))
+        return {Kind::PopoutNotice, selectedId};
+    return {Kind::EditForm, selectedId};
+}

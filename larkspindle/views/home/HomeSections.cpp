@@ -1,0 +1,128 @@
+#include "views/home/HomeSections.h"
+
+#include "models/Event.h"
+#include "models/Order.h"
+#include "models/PodcastEpisode.h"
+#include "models/Post.h"
+#include "models/Product.h"
+#include "models/ProductVariant.h"
+#include "models/Tag.h"
+#include "models/Testimonial.h"
+#include "models/WebsiteUser.h"
+#include "components/EmptyStateView.h"
+#include "views/home/PlaceholderFormView.h"
+#include "views/home/PlaceholderListView.h"
+
+#include <QCoreApplication>
+
+#include <map>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("HomeSections", text);
+}
+
+// A section whose own list and form have not landed yet: placeholders that take
+// the same values and report through the same callbacks.
+template<class Item>
+HomeSection placeholderSection(HomeSection section)
+{
+    const SidebarItem item = section.item;
+    return TypedSection<Item>::make(
+        std::move(section),
+        [item](const Website &, SectionState<Item> &state, const ViewEnvironment &, QWidget *parent) -> QWidget * {
+            return new PlaceholderListView(SidebarItems::title(item), &state, parent);
+        },
+        [item](const Website &, const std::optional<Item> &selected, const FormCallbacks &callbacks,
+               const ViewEnvironment &, QWidget *parent) -> QWidget * {
+            const std::optional<qint64> id = selected ? std::optional<qint64>(selected->id) : std::nullopt;
+            return new PlaceholderFormView(SidebarItems::title(item), id, callbacks, parent);
+        });
+}
+
+HomeSection entry(SidebarItem item, const QString &popoutItemType, bool canCreate, EmptyStateText emptyState)
+{
+    HomeSection section;
+    section.item = item;
+    section.popoutItemType = popoutItemType;
+    section.canCreate = canCreate;
+    section.emptyState = std::move(emptyState);
+    return section;
+}
+
+HomeSection contentEntry(SidebarItem item, const QString &popoutItemType, EmptyStateText emptyState)
+{
+    return entry(item, popoutItemType, true, std::move(emptyState));
+}
+
+std::map<SidebarItem, HomeSection> makeSections()
+{
+    std::map<SidebarItem, HomeSection> sections;
+    const auto add = [&sections](HomeSection section) { sections[section.item] = std::move(section); };
+
+    add(placeholderSection<PodcastEpisode>(contentEntry(
+        SidebarItem::PodcastEpisodes, QStringLiteral("podcastEpisode"),
+        {tr("No Episode Selected"), QStringLiteral("mic"), tr("Select an episode from the list or create a new one")})));
+    add(placeholderSection<Post>(contentEntry(
+        SidebarItem::Posts, QStringLiteral("post"),
+        {tr("No Post Selected"), QStringLiteral("doc.text"), tr("Select a post from the list or create a new one")})));
+    add(placeholderSection<Testimonial>(contentEntry(
+        SidebarItem::Testimonials, QStringLiteral("testimonial"),
+        {tr("No Testimonial Selected"), QStringLiteral("star"),
+         tr("Select a testimonial from the list or create a new one")})));
+    add(placeholderSection<Tag>(contentEntry(
+        SidebarItem::Tags, QStringLiteral("tag"),
+        {tr("No Tag Selected"), QStringLiteral("tag"), tr("Select a tag from the list or create a new one")})));
+    add(placeholderSection<Product>(contentEntry(
+        SidebarItem::Products, QStringLiteral("product"),
+        {tr("No Product Selected"), QStringLiteral("bag"), tr("Select a product from the list or create a new one")})));
+    add(placeholderSection<ProductVariant>(contentEntry(
+        SidebarItem::ProductVariants, QStringLiteral("productVariant"),
+        {tr("No Variant Selected"), QStringLiteral("square.stack.3d.up"),
+         tr("Select a variant from the list or create a new one")})));
+    add(placeholderSection<ShippingOption>(contentEntry(
+        SidebarItem::ShippingOptions, QStringLiteral("shippingOption"),
+        {tr("No Shipping Option Selected"), QStringLiteral("shippingbox"),
+         tr("Select a shipping option from the list or create a new one")})));
+    add(placeholderSection<Order>(entry(
+        SidebarItem::Orders, {}, false,
+        {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")})));
+    add(placeholderSection<Event>(contentEntry(
+        SidebarItem::Events, QStringLiteral("event"),
+        {tr("No Event Selected"), QStringLiteral("calendar"), tr("Select an event from the list or create a new one")})));
+    add(placeholderSection<WebsiteUser>(entry(
+        SidebarItem::Users, {}, false,
+        {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")})));
+
+    // The media library keeps its own state: no selection here, no detail column.
+    HomeSection media = entry(SidebarItem::Media, {}, false, {});
+    media.hasDetailColumn = false;
+    media.makeList = [](const SectionContext &, QWidget *parent) -> QWidget * {
+        return new PlaceholderListView(SidebarItems::title(SidebarItem::Media), nullptr, parent);
+    };
+    add(std::move(media));
+    return sections;
+}
+
+} // namespace
+
+namespace HomeSections {
+
+const HomeSection &section(SidebarItem item)
+{
+    static const std::map<SidebarItem, HomeSection> sections = makeSections();
+    return sections.at(item);
+}
+
+} // namespace HomeSections
+
+QWidget *HomeSections::makeProfileView(const AppUser &, const Website &, bool, const ViewEnvironment &,
+                                       QWidget *parent)
+{
+    auto *view = new EmptyStateView(tr("Not Available Yet"), QStringLiteral("person.circle"),
+                                    tr("Your profile cannot be edited in this version."), parent);
+    view->setObjectName(QStringLiteral("profileView"));
+    return view;
+}
