@@ -5,6 +5,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+TipTapWebView *TipTapEditorController::webView() const
+{
+    return m_webView;
+}
+
+void TipTapEditorController::setWebView(TipTapWebView *webView)
+{
+    m_webView = webView;
+}
+
 void TipTapEditorController::runCommand(const QString &script) const
 {
     if (m_webView)

@@ -10,8 +10,8 @@ class TipTapWebView;
 class TipTapEditorController
 {
 public:
-    TipTapWebView *webView() const { return m_webView; }
-    void setWebView(TipTapWebView *webView) { m_webView = webView; }
+    TipTapWebView *webView() const;
+    void setWebView(TipTapWebView *webView);
 
     // Evaluates a script in the page; its result and any error are ignored.
     void runCommand(const QString &script) const;

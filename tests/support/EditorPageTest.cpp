@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -23,6 +24,28 @@ QVariant evaluate(QWebEnginePage *page, const QString &script)
     while (!result->has_value() && !deadline.hasExpired())
         QTest::qWait(10);
     return result->value_or(QVariant());
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QWidget *focusEditor(QWebEngineView *view)
+{
+    view->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(view->window()))
+        return nullptr;
+    view->setFocus();
+    evaluate(view->page(), QStringLiteral("document.querySelector('.ProseMirror').focus()"));
+    waitUntil([view] { return view->focusProxy() && view->focusProxy()->hasFocus(); }, timeoutMs);
+    return view->focusProxy();
 }
 
 } // namespace EditorPageTest

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QWebEnginePage;
+class QWebEngineView;
 
 // Helpers for tests that drive the real editor page in Qt WebEngine.
 namespace EditorPageTest {
@@ -13,6 +16,13 @@ void prepareApplication();
 
 // Runs a script in the page and waits for its result.
 QVariant evaluate(QWebEnginePage *page, const QString &script);
+
+// Waits for a condition while the event loop runs (QTest::qWaitFor sleeps between
+// checks, which starves Qt WebEngine's work on the GUI thread).
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
+
+// Gives the editor's text the keyboard focus and returns the widget that takes key events.
+QWidget *focusEditor(QWebEngineView *view);
 
 // Starting Qt WebEngine under the offscreen platform takes a while.
 constexpr int startTimeoutMs = 60000;

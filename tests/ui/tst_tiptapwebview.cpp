@@ -119,12 +119,10 @@ private slots:
 private:
     static void typeAtStart(TipTapWebView *view, const QString &text)
     {
-        view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view));
-        evaluate(view->page(), QStringLiteral("document.querySelector('.ProseMirror').focus()"));
-        QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy() && view->focusProxy()->hasFocus(), timeoutMs);
-        QTest::keyClick(view->focusProxy(), Qt::Key_Home, Qt::ControlModifier);
-        QTest::keyClicks(view->focusProxy(), text);
+        QWidget *input = EditorPageTest::focusEditor(view);
+        QVERIFY(input && input->hasFocus());
+        QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(input, text);
     }
 };
 

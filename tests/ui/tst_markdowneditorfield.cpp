@@ -1,0 +1,293 @@
+#include "components/MarkdownEditorField.h"
+#include "components/TipTapWebView.h"
+#include "support/EditorPageTest.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <memory>
+
+using EditorPageTest::evaluate;
+using EditorPageTest::startTimeoutMs;
+using EditorPageTest::timeoutMs;
+using Tab = MarkdownEditorField::EditorTab;
+
+class TestMarkdownEditorField : public QObject
+{
+    Q_OBJECT
+
+    static std::unique_ptr<MarkdownEditorField> makeField(const QString &text = {},
+                                                          const std::optional<QString> &description = {})
+    {
+        auto field = std::make_unique<MarkdownEditorField>(QStringLiteral("Body"), true, description);
+        field->resize(640, 400);
+        field->setText(text);
+        field->show();
+        return field;
+    }
+
+    // Waits until the rich editor shows the field's text.
+    static bool waitForEditor(MarkdownEditorField *field)
+    {
+        using EditorPageTest::waitUntil;
+        return waitUntil([field] { return field->webView() && field->webView()->isReady(); }, startTimeoutMs)
+               && waitUntil([field] { return pageMarkdown(field) == field->text(); }, timeoutMs);
+    }
+
+    static QString pageMarkdown(MarkdownEditorField *field)
+    {
+        if (!field->webView())
+            return {};
+        return evaluate(field->webView()->page(), QStringLiteral("editorBridge.getMarkdown()")).toString();
+    }
+
+    static void clickTab(MarkdownEditorField *field, int index)
+    {
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(index).center());
+    }
+
+    static QTextEdit *sourceEditor(MarkdownEditorField *field)
+    {
+        return field->findChild<QTextEdit *>(QStringLiteral("markdownSourceEditor"));
+    }
+
+    // Selects the text of the first paragraph, as a user's drag would.
+    static void selectFirstParagraph(MarkdownEditorField *field)
+    {
+        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QVERIFY(input && input->hasFocus());
+        evaluate(field->webView()->page(), QStringLiteral(
+            "(() => { const range = document.createRange();"
+            " range.selectNodeContents(document.querySelector('.ProseMirror p'));"
+            " const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); })()"));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(field->webView()->page(), QStringLiteral("getSelection().toString()")).toString(),
+                                  QStringLiteral("Hello"), timeoutMs);
+    }
+
+private slots:
+    void showsLabelModesAndOptionalCaption()
+    {
+        auto plain = makeField();
+        auto *picker = plain->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        QCOMPARE(picker->count(), 2);
+        QCOMPARE(picker->tabText(0), QStringLiteral("Edit"));
+        QCOMPARE(picker->tabText(1), QStringLiteral("Source"));
+        QCOMPARE(plain->selectedTab(), Tab::Edit);
+        QVERIFY(plain->findChild<QLabel *>(QStringLiteral("markdownFieldLabel"))->text().contains(QStringLiteral("Body")));
+        QVERIFY(!plain->findChild<QLabel *>(QStringLiteral("markdownFieldDescription")));
+
+        auto described = makeField({}, QStringLiteral("Shown on the post page"));
+        auto *caption = described->findChild<QLabel *>(QStringLiteral("markdownFieldDescription"));
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), QStringLiteral("Shown on the post page"));
+    }
+
+    void typingInRichEditorReachesTheForm()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(input, QStringLiteral(" world"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello world"), timeoutMs);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().first().toString(), QStringLiteral("Hello world"));
+
+        // The rich editor's text shows in the source editor.
+        clickTab(field.get(), 1);
+        QCOMPARE(field->selectedTab(), Tab::Source);
+        QVERIFY(!field->webView());
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello world"));
+    }
+
+    void sourceEditsFlowBackToRichEditor()
+    {
+        auto field = makeField(QStringLiteral("Start"));
+        QVERIFY(waitForEditor(field.get()));
+        clickTab(field.get(), 1);
+        QTextEdit *source = sourceEditor(field.get());
+        QVERIFY(source && source->isVisible());
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        source->setFocus();
+        source->moveCursor(QTextCursor::End);
+        QTest::keyClicks(source, QStringLiteral(" **bold**"));
+        QCOMPARE(field->text(), QStringLiteral("Start **bold**"));
+        QCOMPARE(changes.last().first().toString(), QStringLiteral("Start **bold**"));
+
+        clickTab(field.get(), 0);
+        QCOMPARE(field->selectedTab(), Tab::Edit);
+        QVERIFY(waitForEditor(field.get()));
+        QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Start **bold**"));
+        QCOMPARE(field->text(), QStringLiteral("Start **bold**"));
+    }
+
+    void formChangesReachTheEditor()
+    {
+        auto field = makeField();
+        QVERIFY(waitForEditor(field.get()));
+        field->setText(QStringLiteral("# Loaded\n\nFrom the form"));
+        QVERIFY(waitForEditor(field.get()));
+        QCOMPARE(field->text(), QStringLiteral("# Loaded\n\nFrom the form"));
+    }
+
+    void toolbarCommandsChangeTheMarkdown_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bold") << "boldButton" << "**Hello**";
+        QTest::newRow("italic") << "italicButton" << "*Hello*";
+        QTest::newRow("strike") << "strikethroughButton" << "~~Hello~~";
+        QTest::newRow("heading 2") << "heading2Button" << "## Hello";
+        QTest::newRow("bullet list") << "bulletListButton" << "- Hello";
+        QTest::newRow("ordered list") << "orderedListButton" << "1. Hello";
+        QTest::newRow("inline code") << "inlineCodeButton" << "`Hello`";
+        QTest::newRow("code block") << "codeBlockButton" << "```\nHello\n```";
+        QTest::newRow("blockquote") << "blockquoteButton" << "> Hello";
+    }
+
+    void toolbarCommandsChangeTheMarkdown()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, expected);
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        selectFirstParagraph(field.get());
+        auto *toolButton = field->findChild<QToolButton *>(button);
+        QVERIFY(toolButton);
+        toolButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), expected, timeoutMs);
+    }
+
+    void toolbarButtonsHaveHelpTexts()
+    {
+        auto field = makeField();
+        const QStringList expected{"Bold", "Italic", "Strikethrough", "Heading 1", "Heading 2", "Heading 3",
+                                   "Bullet list", "Ordered list", "Inline code", "Code block", "Blockquote",
+                                   "Horizontal rule", "Link"};
+        QStringList tips;
+        for (QToolButton *button : field->findChildren<QToolButton *>())
+            if (button->parent() && button->parent()->parent()
+                && button->parent()->parent()->parent()
+                && button->parent()->parent()->parent()->objectName() == QLatin1String("markdownFormattingToolbar"))
+                tips << button->toolTip();
+        QCOMPARE(tips, expected);
+    }
+
+    void insertLink_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaces around") << "  https://example.com/a \n" << "Go [https://example.com/a](https://example.com/a)";
+        QTest::newRow("blank") << "   " << "Go ";
+    }
+
+    void insertLink()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        auto field = makeField(QStringLiteral("Go "));
+        QVERIFY(waitForEditor(field.get()));
+        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QVERIFY(input && input->hasFocus());
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+
+        field->findChild<QToolButton *>(QStringLiteral("linkButton"))->click();
+        auto *dialog = field->findChild<QDialog *>(QStringLiteral("insertLinkDialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Insert Link"));
+        auto *url = dialog->findChild<QLineEdit *>(QStringLiteral("linkURLField"));
+        url->setText(typed);
+        dialog->findChild<QPushButton *>(QStringLiteral("insertLinkButton"))->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(url->text(), QString());
+        if (expected == field->text()) {
+            // Nothing may arrive: check the page really holds the unchanged text.
+            QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Go "));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), expected, timeoutMs);
+        }
+
+        // Cancel empties the address too.
+        field->findChild<QToolButton *>(QStringLiteral("linkButton"))->click();
+        QTRY_VERIFY(dialog->isVisible());
+        url->setText(QStringLiteral("https://unused.example"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelLinkButton"))->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(url->text(), QString());
+    }
+
+    void editorHeightFollowsThePage()
+    {
+        auto field = makeField(QStringLiteral("Short"));
+        QVERIFY(waitForEditor(field.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() != MarkdownEditorField::minimumEditorHeight, timeoutMs);
+        QVERIFY(field->webViewHeight() < MarkdownEditorField::minimumEditorHeight);
+        QCOMPARE(field->webView()->height(), MarkdownEditorField::minimumEditorHeight);
+
+        QStringList paragraphs;
+        for (int i = 0; i < 30; ++i)
+            paragraphs << QStringLiteral("Paragraph %1").arg(i);
+        field->setText(paragraphs.join(QStringLiteral("\n\n")));
+        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 400, timeoutMs);
+        QCOMPARE(field->webView()->height(), qCeil(field->webViewHeight()));
+    }
+
+    void emptySourceEditorKeepsMinimumHeight()
+    {
+        auto field = makeField();
+        field->setSelectedTab(Tab::Source);
+        QTextEdit *source = sourceEditor(field.get());
+        QVERIFY(source);
+        QCOMPARE(source->height(), MarkdownEditorField::minimumEditorHeight);
+        QStringList lines(40, QStringLiteral("line"));
+        field->setText(lines.join(QLatin1Char('\n')));
+        QTRY_VERIFY(source->height() > 400);
+    }
+
+    void commandsWithoutEditorDoNothing()
+    {
+        auto field = makeField(QStringLiteral("Text"));
+        field->setSelectedTab(Tab::Source);
+        QVERIFY(!field->editorController().webView());
+        field->editorController().runCommand(QStringLiteral("editorBridge.toggleBold()"));
+        field->editorController().setLink(QStringLiteral("https://example.com"));
+        QCOMPARE(field->text(), QStringLiteral("Text"));
+    }
+
+    // Markdown the rich editor cannot write back unchanged opens as source with a notice.
+    void unrepresentableMarkdownOpensAsSource()
+    {
+        const QString text = QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs");
+        auto field = makeField(text);
+        auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownFidelityNotice"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->selectedTab(), Tab::Source, startTimeoutMs);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), text);
+        QCOMPARE(field->text(), text);
+
+        // The user may still choose the rich editor; loading it changes nothing.
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        clickTab(field.get(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(field->webView() && field->webView()->isReady(), startTimeoutMs);
+        QSignalSpy checked(field->webView(), &TipTapWebView::contentRoundTripChecked);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, timeoutMs);
+        QCOMPARE(field->selectedTab(), Tab::Edit);
+        QVERIFY(notice->isVisible());
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(field->text(), text);
+    }
+};
+
+EDITOR_PAGE_TEST_MAIN(TestMarkdownEditorField)
+#include "tst_markdowneditorfield.moc"
