@@ -1,5 +1,6 @@
 #include "components/MarkdownEditorField.h"
 
+#include "components/FieldLabel.h"
 #include "components/InsertLinkDialog.h"
 #include "components/MarkdownFormattingToolbar.h"
 #include "components/MarkdownSourceEditor.h"
@@ -21,18 +22,6 @@ QFrame *divider(QWidget *parent)
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::separator().name(QColor::HexArgb)));
     return line;
-}
-
-QLabel *fieldLabel(const QString &text, bool isRequired, QWidget *parent)
-{
-    QString html = text.toHtmlEscaped();
-    if (isRequired)
-        html += QStringLiteral("&nbsp;<span style=\"color:%1\">*</span>").arg(Theme::red().name());
-    auto *label = new QLabel(html, parent);
-    label->setObjectName(QStringLiteral("markdownFieldLabel"));
-    label->setTextFormat(Qt::RichText);
-    label->setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
-    return label;
 }
 
 } // namespace
@@ -84,7 +73,9 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(fieldLabel(label, isRequired, this));
+    auto *fieldLabel = new FieldLabel(label, isRequired, this);
+    fieldLabel->setObjectName(QStringLiteral("markdownFieldLabel"));
+    layout->addWidget(fieldLabel);
     layout->addWidget(box);
     if (description) {
         auto *caption = new QLabel(*description, this);

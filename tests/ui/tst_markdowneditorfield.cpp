@@ -1,3 +1,4 @@
+#include "components/FieldLabel.h"
 #include "components/MarkdownEditorField.h"
 #include "components/TipTapWebView.h"
 #include "support/EditorPageTest.h"
@@ -82,7 +83,9 @@ private slots:
         QCOMPARE(picker->tabText(0), QStringLiteral("Edit"));
         QCOMPARE(picker->tabText(1), QStringLiteral("Source"));
         QCOMPARE(plain->selectedTab(), Tab::Edit);
-        QVERIFY(plain->findChild<QLabel *>(QStringLiteral("markdownFieldLabel"))->text().contains(QStringLiteral("Body")));
+        auto *label = plain->findChild<FieldLabel *>(QStringLiteral("markdownFieldLabel"));
+        QCOMPARE(label->text(), QStringLiteral("Body"));
+        QVERIFY(label->isRequired());
         QVERIFY(!plain->findChild<QLabel *>(QStringLiteral("markdownFieldDescription")));
 
         auto described = makeField({}, QStringLiteral("Shown on the post page"));
