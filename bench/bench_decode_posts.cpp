@@ -3,10 +3,12 @@
 //
 //   bench_decode_posts
 //       a generated response of 10,000 rows
-//   bench_decode_posts URL ANON_KEY SERVICE_KEY
-//       also against a running local backend: insert the 10,000 rows into `posts`
-//       (service key), time serving `select=*` of them, decode that response and
-//       delete the rows again
+//   set -a; . <local backend env file>; set +a; bench_decode_posts
+//       also against a running local backend (devbackend/scripts/start --test-mode
+//       --env-file FILE): insert the 10,000 rows into `posts` with the service key,
+//       time serving `select=*` of them, decode that response and delete the rows
+//       again. Reads LARKSPINDLE_BACKEND_URL, LARKSPINDLE_ANON_KEY and
+//       LARKSPINDLE_SERVICE_KEY from the environment.
 #include "backend/JsonFields.h"
 #include "models/Post.h"
 
@@ -181,12 +183,13 @@ void compareWithServing(const QString &url, const QString &anonKey, const QStrin
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-
     const QByteArray generated = generatedResponse();
     report("generated posts response", generated, rowCount);
 
-    if (args.size() >= 4)
-        compareWithServing(args.at(1), args.at(2), args.at(3), generated);
+    const QString serviceKey = qEnvironmentVariable("LARKSPINDLE_SERVICE_KEY");
+    if (!serviceKey.isEmpty()) {
+        compareWithServing(qEnvironmentVariable("LARKSPINDLE_BACKEND_URL"), qEnvironmentVariable("LARKSPINDLE_ANON_KEY"),
+                           serviceKey, generated);
+    }
     return 0;
 }
