@@ -4,6 +4,7 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "backend/SessionStore.h"
+#include "platform/BoottimeTimer.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -13,11 +14,11 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <climits>
+#include <chrono>
 
 namespace {
 
-constexpr int refreshRetryMs = 15'000;
+constexpr std::chrono::milliseconds refreshRetry{15'000};
 
 qint64 now()
 {
@@ -84,10 +85,9 @@ Auth::Auth(BackendClient *client, QString anonKey, std::unique_ptr<SessionStore>
     , m_client(client)
     , m_anonKey(std::move(anonKey))
     , m_store(std::move(store))
+    , m_refreshTimer(new BoottimeTimer(this))
 {
-    m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setTimerType(Qt::VeryCoarseTimer);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refreshFromTimer(); });
+    connect(m_refreshTimer, &BoottimeTimer::timeout, this, [this] { refreshFromTimer(); });
     loadStoredSession();
 }
 
@@ -290,7 +290,7 @@ QCoro::Task<void> Auth::refreshFromTimer()
         co_return;
     qWarning().noquote() << "Could not refresh the session:" << failure->description();
     if (m_session)
-        m_refreshTimer.start(refreshRetryMs);
+        m_refreshTimer->start(refreshRetry);
 }
 
 QCoro::Task<void> Auth::signOut()
@@ -345,19 +345,18 @@ void Auth::adoptSession(const Session &session)
 void Auth::forgetSession()
 {
     m_session.reset();
-    m_refreshTimer.stop();
+    m_refreshTimer->stop();
     persist();
 }
 
 void Auth::scheduleRefresh()
 {
     if (!m_session) {
-        m_refreshTimer.stop();
+        m_refreshTimer->stop();
         return;
     }
-    const qint64 seconds = std::clamp<qint64>(m_session->expiresAt - refreshMargin(*m_session) - now(), 0,
-                                              INT_MAX / 1000);
-    m_refreshTimer.start(int(seconds * 1000));
+    const qint64 seconds = std::max<qint64>(m_session->expiresAt - refreshMargin(*m_session) - now(), 0);
+    m_refreshTimer->start(std::chrono::seconds(seconds));
 }
 
 void Auth::publish(AuthChangeEvent event)

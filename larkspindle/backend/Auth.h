@@ -5,13 +5,13 @@
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 class AuthStateQueue;
 class BackendClient;
+class BoottimeTimer;
 class SessionStore;
 
 // E-mail one-time-code sign-in against the auth service, the session kept in
@@ -80,6 +80,7 @@ private:
     bool m_refreshing = false;
     bool m_persisting = false;
     bool m_persistAgain = false;
-    QTimer m_refreshTimer;
+    // Counts suspended time too, so a refresh due during a sleep runs on wake.
+    BoottimeTimer *m_refreshTimer;
     QList<std::weak_ptr<AuthStateQueue>> m_readers;
 };

@@ -2,10 +2,10 @@
 
 #include "backend/Auth.h"
 #include "backend/BackendError.h"
-#include "backend/NetworkAccess.h"
 #include "backend/SessionStore.h"
 #include "backend/Storage.h"
 #include "backend/UrlEncoding.h"
+#include "platform/ImageNetwork.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -64,7 +64,7 @@ QCoro::Task<QJsonValue> BackendClient::rpc(const QString &name, const QJsonObjec
 
 QNetworkAccessManager *BackendClient::network()
 {
-    return sharedNetworkAccessManager();
+    return imageNetworkAccessManager();
 }
 
 QUrl BackendClient::serviceURL(const char *service, const QString &encodedPath) const

@@ -40,8 +40,8 @@ public:
     Auth &auth() { return *m_auth; }
     Storage &storage() { return *m_storage; }
 
-    // The process-wide network access manager with the disk cache; images
-    // share it. Backend calls themselves never touch the cache.
+    // The process-wide network access manager (the one images use, with the
+    // disk cache). Backend calls themselves never touch the cache.
     QNetworkAccessManager *network();
 
     // URLs under the three services; the path must already be percent-encoded.
@@ -65,3 +65,10 @@ private:
     Auth *m_auth = nullptr;
     Storage *m_storage = nullptr;
 };
+
+template<class T>
+QCoro::Task<QList<T>> BackendClient::rpcDecoded(const QString &name, const QJsonObject &params)
+{
+    const QJsonValue result = co_await rpc(name, params);
+    co_return decodedOrThrow<QList<T>>([&] { return decodeRecords<T>(result); });
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "backend/BackendError.h"
 #include "backend/BackendRequest.h"
+#include "backend/JsonFields.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -115,3 +117,31 @@ private:
     std::optional<qint64> m_limit;
     bool m_single = false;
 };
+
+// A response that does not decode fails as a whole, as a BackendError the
+// caller shows like any other load failure.
+template<class T, class Decode>
+T decodedOrThrow(Decode decode)
+{
+    try {
+        return decode();
+    } catch (const DecodingError &error) {
+        throw BackendError(QString::fromUtf8(error.what()), 0, QStringLiteral("decoding"));
+    }
+}
+
+template<class T>
+QCoro::Task<QList<T>> Query::fetch() const
+{
+    const QJsonValue rows = co_await execute();
+    co_return decodedOrThrow<QList<T>>([&] { return decodeRecords<T>(rows); });
+}
+
+template<class T>
+QCoro::Task<T> Query::fetchOne() const
+{
+    Query one = *this;
+    one.single();
+    const QJsonValue row = co_await one.execute();
+    co_return decodedOrThrow<T>([&] { return decodeRecord<T>(row); });
+}
