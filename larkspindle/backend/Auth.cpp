@@ -199,7 +199,8 @@ QCoro::Task<Session> Auth::session()
     }
     if (!m_session)
         throw notSignedIn();
-    co_return *m_session;
+    // Copies: QCoro 0.8 moves from an lvalue handed to co_return.
+    co_return Session(*m_session);
 }
 
 QCoro::Task<QString> Auth::bearerToken()
@@ -215,7 +216,7 @@ QCoro::Task<QString> Auth::bearerToken()
         if (!self)
             throw clientGone();
     }
-    co_return m_session ? m_session->accessToken : m_anonKey;
+    co_return QString(m_session ? m_session->accessToken : m_anonKey);
 }
 
 QCoro::Task<void> Auth::refreshSession()
@@ -228,6 +229,8 @@ QCoro::Task<void> Auth::refreshSession()
         co_await qCoro(this, &Auth::refreshFinished);
         if (!self)
             throw clientGone();
+        if (m_lastRefreshFailure)
+            throw BackendError(*m_lastRefreshFailure);
         if (!m_session)
             throw notSignedIn();
         co_return;
@@ -272,6 +275,7 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
             publish(AuthChangeEvent::SignedOut);
     }
     m_refreshing = false;
+    m_lastRefreshFailure = failure;
     emit refreshFinished();
     if (failure)
         throw *failure;

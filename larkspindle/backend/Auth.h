@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/BackendError.h"
 #include "backend/Session.h"
 
 #include <QCoro/QCoroAsyncGenerator>
@@ -78,6 +79,7 @@ private:
     std::optional<Session> m_session;
     bool m_loaded = false;
     bool m_refreshing = false;
+    std::optional<BackendError> m_lastRefreshFailure;   // of the exchange that just ended
     bool m_persisting = false;
     bool m_persistAgain = false;
     // Counts suspended time too, so a refresh due during a sleep runs on wake.

@@ -95,7 +95,12 @@ QUrl BackendClient::storageURL(const QString &encodedPath) const
 
 QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
 {
-    const QString token = request.bearerToken ? *request.bearerToken : co_await m_auth->bearerToken();
+    // Not a conditional expression: g++ 12 mishandles co_await inside one.
+    QString token;
+    if (request.bearerToken)
+        token = *request.bearerToken;
+    else
+        token = co_await m_auth->bearerToken();
 
     QNetworkRequest networkRequest(request.url);
     for (const auto &[name, value] : std::as_const(request.headers))

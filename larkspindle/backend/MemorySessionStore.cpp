@@ -7,7 +7,8 @@ MemorySessionStore::MemorySessionStore(std::optional<QByteArray> contents)
 
 QCoro::Task<std::optional<QByteArray>> MemorySessionStore::load()
 {
-    co_return m_contents;
+    // A copy: QCoro 0.8 moves from an lvalue handed to co_return.
+    co_return std::optional<QByteArray>(m_contents);
 }
 
 QCoro::Task<void> MemorySessionStore::save(QByteArray session)

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include "support/TaskWait.h"
+
 // The keyring store against a real Secret Service (gnome-keyring in a private
 // D-Bus session, see run-with-keyring).
 class KeychainSessionStoreTest : public QObject
@@ -17,7 +19,7 @@ class KeychainSessionStoreTest : public QObject
     template<class T>
     static T wait(QCoro::Task<T> task)
     {
-        return QCoro::waitFor(std::move(task));
+        return TaskWait::result(std::move(task));
     }
 
 private slots:
@@ -34,16 +36,16 @@ private slots:
         QCOMPARE(wait(store.load()), std::nullopt);
 
         const QByteArray first("{\"access_token\":\"a\"}\n\0\xff", 23);
-        QCoro::waitFor(store.save(first));
+        TaskWait::result(store.save(first));
         QCOMPARE(wait(store.load()), std::optional<QByteArray>(first));
         QCOMPARE(wait(other.load()), std::nullopt);
 
-        QCoro::waitFor(store.save("second"));
+        TaskWait::result(store.save("second"));
         QCOMPARE(wait(store.load()), std::optional<QByteArray>("second"));
 
-        QCoro::waitFor(store.remove());
+        TaskWait::result(store.remove());
         QCOMPARE(wait(store.load()), std::nullopt);
-        QCoro::waitFor(store.remove());   // nothing there: still fine
+        TaskWait::result(store.remove());   // nothing there: still fine
     }
 
     void clientRestoresSessionFromKeyring()
@@ -55,14 +57,14 @@ private slots:
             {"user", QJsonObject{{"id", "0f8e6c1a-7b2d-4e5f-9a8b-1c2d3e4f5a6b"}, {"email", "admin@example.com"}}}};
         {
             KeychainSessionStore store(QStringLiteral("Larkspindle test"), QStringLiteral("client"));
-            QCoro::waitFor(store.save(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+            TaskWait::result(store.save(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         }
 
         BackendClient client(QUrl("http://127.0.0.1:9"), "a.b.c",
                              std::make_unique<KeychainSessionStore>(QStringLiteral("Larkspindle test"),
                                                                     QStringLiteral("client")));
         auto changes = client.auth().stateChanges();
-        const AuthStateChange first = QCoro::waitFor([&]() -> QCoro::Task<AuthStateChange> {
+        const AuthStateChange first = TaskWait::result([&]() -> QCoro::Task<AuthStateChange> {
             auto it = co_await changes.begin();
             co_return *it;
         }());
