@@ -64,6 +64,7 @@ bool TipTapEditorPage::acceptNavigationRequest(const QUrl &url, NavigationType t
         return true;
     if (type == NavigationTypeLinkClicked && isMainFrame)
         openExternally(url);
+    emit navigationRefused(url);
     return false;
 }
 

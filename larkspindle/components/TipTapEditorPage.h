@@ -16,6 +16,9 @@ public:
     // One off-the-record profile for every editor, made when the first editor is.
     static QWebEngineProfile *sharedProfile();
 
+signals:
+    void navigationRefused(const QUrl &url);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
 
