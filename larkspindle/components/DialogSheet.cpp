@@ -1,6 +1,7 @@
 #include "components/DialogSheet.h"
 
 #include "components/BusySpinner.h"
+#include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
@@ -64,9 +65,13 @@ DialogSheet::DialogSheet(const QString &title, QWidget *content, QWidget *parent
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, Theme::separator());
-    divider->setPalette(dividerPalette);
+    const auto tintDivider = [divider] {
+        QPalette dividerPalette = divider->palette();
+        dividerPalette.setColor(QPalette::WindowText, Theme::separator());
+        divider->setPalette(dividerPalette);
+    };
+    tintDivider();
+    PaletteWatcher::follow(divider, tintDivider);
 
     // The body scrolls when taller than the sheet and stays at the top when short.
     auto *inset = new QWidget;

@@ -1,8 +1,8 @@
 #include "components/FieldLabel.h"
 
+#include "platform/PaletteWatcher.h"
 #include "platform/Theme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -29,6 +29,7 @@ FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
 
     m_asterisk->setVisible(isRequired);
     refreshColors();
+    PaletteWatcher::follow(this, [this] { refreshColors(); });
 }
 
 QString FieldLabel::text() const
@@ -40,13 +41,6 @@ void FieldLabel::setRequired(bool required)
 {
     m_isRequired = required;
     m_asterisk->setVisible(required);
-}
-
-void FieldLabel::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        refreshColors();
 }
 
 void FieldLabel::refreshColors()

@@ -16,9 +16,6 @@ public:
     bool isRequired() const { return m_isRequired; }
     void setRequired(bool required);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void refreshColors();
 

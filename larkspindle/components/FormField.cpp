@@ -1,10 +1,10 @@
 #include "components/FormField.h"
 
 #include "components/FieldLabel.h"
+#include "platform/PaletteWatcher.h"
 #include "platform/Theme.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,15 +37,9 @@ FormField::FormField(const QString &label, bool isRequired, QWidget *control,
         m_description->setWordWrap(true);
         m_description->setFont(Theme::font(Theme::TextStyle::Caption));
         stack->addWidget(m_description);
-    }
-    refreshColors();
-}
-
-void FormField::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
         refreshColors();
+        PaletteWatcher::follow(this, [this] { refreshColors(); });
+    }
 }
 
 void FormField::refreshColors()

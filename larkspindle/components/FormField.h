@@ -22,9 +22,6 @@ public:
     // Absent when the field was given no description.
     QLabel *descriptionLabel() const { return m_description; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void refreshColors();
 

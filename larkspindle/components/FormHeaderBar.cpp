@@ -2,11 +2,11 @@
 
 #include "components/ElidedLabel.h"
 #include "components/SaveButton.h"
+#include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -68,6 +68,7 @@ FormHeaderBar::FormHeaderBar(SaveState *state, QWidget *parent)
     row->addWidget(m_saveButton, 0, Qt::AlignVCenter);
 
     refreshColors();
+    PaletteWatcher::follow(this, [this] { refreshColors(); });
 }
 
 void FormHeaderBar::setIcon(const QString &systemName, const QColor &color)
@@ -118,13 +119,6 @@ void FormHeaderBar::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(Theme::separator());
     painter.drawLine(0, height() - 1, width(), height() - 1);
-}
-
-void FormHeaderBar::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        refreshColors();
 }
 
 void FormHeaderBar::refreshColors()

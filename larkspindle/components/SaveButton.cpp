@@ -2,11 +2,11 @@
 
 #include "components/BusySpinner.h"
 #include "components/SaveState.h"
+#include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
-#include <QEvent>
 
 SaveButton::SaveButton(SaveState *state, QWidget *parent)
     : QPushButton(parent)
@@ -20,6 +20,7 @@ SaveButton::SaveButton(SaveState *state, QWidget *parent)
     connect(m_state, &SaveState::saveSucceededChanged, this, &SaveButton::refresh);
     connect(m_spinner, &BusySpinner::frameChanged, this, &SaveButton::refresh);
     connect(this, &QPushButton::clicked, this, [this] { startAsyncAction(this, m_action); });
+    PaletteWatcher::follow(this, [this] { refresh(); });
     refresh();
 }
 
@@ -52,13 +53,6 @@ QColor SaveButton::tint() const
     if (isProminent() && m_state && m_state->saveSucceeded())
         return Theme::success();
     return Theme::accent();
-}
-
-void SaveButton::changeEvent(QEvent *event)
-{
-    QPushButton::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
-        refresh();
 }
 
 void SaveButton::refresh()

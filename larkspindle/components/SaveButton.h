@@ -34,9 +34,6 @@ public:
     bool isProminent() const;
     QColor tint() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void refresh();
 

@@ -1,11 +1,14 @@
 #include "components/StyledTextFieldModifier.h"
 
+#include "platform/PaletteWatcher.h"
 #include "platform/Theme.h"
 
-#include <QEvent>
 #include <QLineEdit>
+#include <QVariant>
 
 namespace {
+
+constexpr char followedProperty[] = "styledTextFieldFollowsPalette";
 
 QString styleSheet()
 {
@@ -17,21 +20,6 @@ QString styleSheet()
              Theme::accent().name());
 }
 
-// Re-applies the look when the application palette changes (light/dark switch).
-class PaletteFollower : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ApplicationPaletteChange)
-            static_cast<QLineEdit *>(watched)->setStyleSheet(styleSheet());
-        return false;
-    }
-};
-
 } // namespace
 
 void StyledTextFieldModifier::apply(QLineEdit *field)
@@ -41,6 +29,9 @@ void StyledTextFieldModifier::apply(QLineEdit *field)
     field->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field->setStyleSheet(styleSheet());
-    if (!field->findChild<PaletteFollower *>(QString(), Qt::FindDirectChildrenOnly))
-        field->installEventFilter(new PaletteFollower(field));
+    // Applying twice must not follow the palette twice.
+    if (!field->property(followedProperty).toBool()) {
+        field->setProperty(followedProperty, true);
+        PaletteWatcher::follow(field, [field] { field->setStyleSheet(styleSheet()); });
+    }
 }

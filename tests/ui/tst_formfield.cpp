@@ -2,6 +2,7 @@
 #include "components/FormField.h"
 #include "components/StyledTextFieldModifier.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,21 @@ private slots:
         QVERIFY(edit->styleSheet().contains(QStringLiteral("border: 1px solid")));
         QVERIFY(edit->styleSheet().contains(QStringLiteral("border-radius: 6px")));
         QVERIFY(!edit->hasFrame());
+    }
+
+    void styledFieldFollowsThePalette()
+    {
+        QWidget form;
+        auto &edit = *new QLineEdit(&form);
+        StyledTextFieldModifier::apply(&edit);
+        StyledTextFieldModifier::apply(&edit);
+        const QPalette original = QApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+        QApplication::setPalette(dark);
+        QVERIFY(edit.styleSheet().contains(QStringLiteral("#202020")));
+        QApplication::setPalette(original);
+        QVERIFY(!edit.styleSheet().contains(QStringLiteral("#202020")));
     }
 };
 

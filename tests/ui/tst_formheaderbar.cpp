@@ -6,6 +6,7 @@
 #include "components/ToastView.h"
 #include "platform/Theme.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -72,6 +73,21 @@ private slots:
         state.setSaving(false);
         state.setSaveSucceeded(true);
         QCOMPARE(button.sizeHint().width(), idle);
+    }
+
+    void saveButtonFollowsTheAccentColour()
+    {
+        SaveState state;
+        QWidget form;
+        auto *button = new SaveButton(&state, &form);
+        const QPalette original = QApplication::palette();
+        QPalette changed = original;
+        changed.setColor(QPalette::Highlight, QColor(0x12, 0x34, 0x56));
+        QApplication::setPalette(changed);
+        QCOMPARE(button->tint(), QColor(0x12, 0x34, 0x56));
+        QVERIFY(button->styleSheet().contains(QStringLiteral("#123456")));
+        QApplication::setPalette(original);
+        QVERIFY(!button->styleSheet().contains(QStringLiteral("#123456")));
     }
 
     void pressingSaveStartsTheActionAfterThePressReturns()
