@@ -10,6 +10,26 @@ QString PopoutWindowTracker::popoutKey(const QString &itemType, qint64 itemId)
     return itemType + QLatin1Char(':') + QString::number(itemId);
 }
 
+QString PopoutWindowTracker::popoutKey(ItemType itemType, qint64 itemId)
+{
+    return popoutKey(enumRawValue(itemType), itemId);
+}
+
+bool PopoutWindowTracker::isOpen(ItemType itemType, qint64 itemId) const
+{
+    return isOpen(enumRawValue(itemType), itemId);
+}
+
+void PopoutWindowTracker::markOpen(ItemType itemType, qint64 itemId)
+{
+    markOpen(enumRawValue(itemType), itemId);
+}
+
+void PopoutWindowTracker::markClosed(ItemType itemType, qint64 itemId)
+{
+    markClosed(enumRawValue(itemType), itemId);
+}
+
 bool PopoutWindowTracker::isOpen(const QString &itemType, qint64 itemId) const
 {
     return m_openPopoutItems.contains(popoutKey(itemType, itemId));

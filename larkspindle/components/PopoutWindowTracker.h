@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/ItemWindowData.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -17,14 +19,18 @@ public:
     // The key of an item: its item type's raw value ("post", "podcastEpisode",
     // ...), a colon and the id in decimal ("post:42").
     static QString popoutKey(const QString &itemType, qint64 itemId);
+    static QString popoutKey(ItemType itemType, qint64 itemId);
 
     QSet<QString> openPopoutItems() const { return m_openPopoutItems; }
     bool isOpen(const QString &itemType, qint64 itemId) const;
+    bool isOpen(ItemType itemType, qint64 itemId) const;
 
     // Every call notifies, whether or not the set changed; the set holds a key
     // at most once and does not count windows.
     void markOpen(const QString &itemType, qint64 itemId);
     void markClosed(const QString &itemType, qint64 itemId);
+    void markOpen(ItemType itemType, qint64 itemId);
+    void markClosed(ItemType itemType, qint64 itemId);
 
 signals:
     void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);

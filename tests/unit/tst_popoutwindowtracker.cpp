@@ -28,6 +28,18 @@ private slots:
         QCOMPARE(PopoutWindowTracker::popoutKey(itemType, itemId), key);
     }
 
+    void itemTypesGiveTheirRawValues()
+    {
+        QCOMPARE(PopoutWindowTracker::popoutKey(ItemType::PodcastEpisode, 7), QStringLiteral("podcastEpisode:7"));
+        QCOMPARE(PopoutWindowTracker::popoutKey(ItemType::ShippingOption, 12), QStringLiteral("shippingOption:12"));
+        PopoutWindowTracker tracker;
+        tracker.markOpen(ItemType::Tag, 3);
+        QVERIFY(tracker.isOpen(ItemType::Tag, 3));
+        QVERIFY(!tracker.isOpen(ItemType::Post, 3));
+        tracker.markClosed(ItemType::Tag, 3);
+        QVERIFY(tracker.openPopoutItems().isEmpty());
+    }
+
     void openAndCloseKeepOneKeyPerItem()
     {
         PopoutWindowTracker tracker;
