@@ -45,7 +45,7 @@ QByteArray generatedResponse()
             {"edited_at", i % 3 ? QJsonValue("2024-05-02T10:00:00.5+00:00") : QJsonValue()},
             {"main_image", i % 2 ? QJsonValue(qint64(1000 + i)) : QJsonValue()},
             {"excerpt", "What is new this month, in short."},
-            {"body", QStringLiteral("# Part %1\n\n").arg(i) + paragraph.repeated(12)},
+            {"body", QStringLiteral("# Section %1\n\n").arg(i) + paragraph.repeated(12)},
             {"publish_date", "2024-05-01T09:30:00+00:00"},
             {"draft", i % 5 == 0},
             {"website_id", 1},

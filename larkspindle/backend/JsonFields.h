@@ -19,6 +19,10 @@
 // Field types: qint64, double, bool, QString, std::optional<X>, QList<X>, nested
 // records and enums coded as text (specialise JsonEnumValues). The same non-const
 // field list serves reading and writing: the encoding visitors never modify the record.
+//
+// Records compared by value declare `bool operator==(const T &) const = default;`
+// (every field, in declaration order) and a qHash calling hashRecord(), which walks
+// the field list.
 
 #include <QHash>
 #include <QJsonArray>
