@@ -1,6 +1,10 @@
-#include "app/MainWindow.h"
+#include "app/LarkspindleApp.h"
+#include "backend/BackendError.h"
+#include "models/BackendConfig.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -10,7 +14,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Larkspindle"));
     QApplication::setOrganizationName(QStringLiteral("Larkspindle"));
 
-    MainWindow window;
-    window.show();
+    // A misconfigured backend is reported once, plainly, before any window.
+    try {
+        backendProjectURL();
+        backendAnonKey();
+    } catch (const BackendError &error) {
+        std::fprintf(stderr, "larkspindle: %s\n", qUtf8Printable(error.description()));
+        return 1;
+    }
+
+    LarkspindleApp larkspindle(backendClient());
+    larkspindle.openMainWindow();
+    larkspindle.restoreWindows();
     return app.exec();
 }

@@ -1,9 +1,47 @@
 #include "app/MainWindow.h"
 
-MainWindow::MainWindow(QWidget *parent)
+#include "app/CheckForUpdatesView.h"
+#include "app/ContentView.h"
+#include "app/LarkspindleApp.h"
+#include "app/TempDownloadCleanup.h"
+
+#include <QMenuBar>
+
+MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Larkspindle"));
+    setAttribute(Qt::WA_DeleteOnClose);
     resize(1200, 800);
+
+    m_contentView = new ContentView(app.environment());
+    // Each appearance of the content clears out old download leftovers.
+    connect(m_contentView, &ContentView::appeared, this, [] { TempDownloadCleanup::startInBackground(); });
+    setCentralWidget(m_contentView);
+    buildMenus(app);
+}
+
+void MainWindow::buildMenus(LarkspindleApp &app)
+{
+    QMenu *appMenu = menuBar()->addMenu(QStringLiteral("Larkspindle"));
+    appMenu->setObjectName(QStringLiteral("applicationMenu"));
+    QAction *about = appMenu->addAction(tr("About Larkspindle"), &app, [this, &app] { app.showAbout(this); });
+    about->setObjectName(QStringLiteral("aboutAction"));
+    about->setMenuRole(QAction::AboutRole);
+    appMenu->addAction(new CheckForUpdatesView(app.updater(), appMenu));
+    appMenu->addSeparator();
+    QAction *quit = appMenu->addAction(tr("Quit Larkspindle"), &app, &LarkspindleApp::quit);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    QAction *newWindow = fileMenu->addAction(tr("New Window"), &app, [&app] { app.openMainWindow(); });
+    newWindow->setObjectName(QStringLiteral("newWindowAction"));
+    newWindow->setShortcut(QKeySequence::New);
+    QAction *close = fileMenu->addAction(tr("Close Window"), this, &QWidget::close);
+    close->setObjectName(QStringLiteral("closeWindowAction"));
+    close->setShortcut(QKeySequence::Close);
 }

@@ -1,10 +1,24 @@
 #pragma once
 
+#include "app/ViewEnvironment.h"
+
 #include <QMainWindow>
 
+class ContentView;
+class LarkspindleApp;
+
+// A main window: the root view of the shared session, with the application
+// menu. Every main window shows the same session.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(LarkspindleApp &app, QWidget *parent = nullptr);
+
+    ContentView *contentView() const { return m_contentView; }
+
+private:
+    void buildMenus(LarkspindleApp &app);
+
+    ContentView *m_contentView = nullptr;
 };

@@ -82,9 +82,12 @@ QFont font(TextStyle style, std::optional<QFont::Weight> weight)
     qreal scale = 1.0;
     QFont::Weight defaultWeight = QFont::Normal;
     switch (style) {
+    case TextStyle::LargeTitle: scale = 2.0; break;
     case TextStyle::Title2: scale = 1.55; break;
+    case TextStyle::Title3: scale = 1.3; break;
     case TextStyle::Headline: defaultWeight = QFont::Bold; break;
     case TextStyle::Body: break;
+    case TextStyle::Callout: scale = 0.96; break;
     case TextStyle::Subheadline: scale = 0.92; break;
     case TextStyle::Caption: scale = 0.85; break;
     case TextStyle::Caption2: scale = 0.8; break;

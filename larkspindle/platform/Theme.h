@@ -12,7 +12,7 @@
 // palette at call time and a theme switch is picked up on the next paint.
 namespace Theme {
 
-enum class TextStyle { Title2, Headline, Body, Subheadline, Caption, Caption2 };
+enum class TextStyle { LargeTitle, Title2, Title3, Headline, Body, Callout, Subheadline, Caption, Caption2 };
 
 bool isDark(const QPalette &palette = {});
 

@@ -1,18 +1,195 @@
+#include "app/ContentView.h"
+#include "app/LarkspindleApp.h"
 #include "app/MainWindow.h"
+#include "app/PopoutWindow.h"
+#include "components/PopoutWindowTracker.h"
+#include "platform/Updater.h"
+#include "services/AuthManager.h"
+#include "support/ShellFixtures.h"
+#include "views/itemwindow/ItemEditorWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
-private slots:
-    void showsTitledWindow()
+private:
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<QSettings> freshSettings()
     {
-        MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Larkspindle"));
-        QCOMPARE(window.objectName(), QStringLiteral("mainWindow"));
+        static int counter = 0;
+        return std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++counter)),
+                                           QSettings::IniFormat);
+    }
+
+    static QStringList menuTexts(QMenu *menu)
+    {
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        return texts;
+    }
+
+private slots:
+    void showsTheSignInScreenWithoutAStoredSession()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        MainWindow *window = app.openMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Larkspindle"));
+        QCOMPARE(window->objectName(), QStringLiteral("mainWindow"));
+        QTRY_COMPARE(window->contentView()->currentScreen()->objectName(), QStringLiteral("loginView"));
+    }
+
+    void updateCommandFollowsTheAboutItem_data()
+    {
+        QTest::addColumn<bool>("withFeed");
+        QTest::newRow("no feed: disabled") << false;
+        QTest::newRow("local feed: enabled") << true;
+    }
+
+    void updateCommandFollowsTheAboutItem()
+    {
+        QFETCH(bool, withFeed);
+        QUrl feed;
+        if (withFeed) {
+            QFile file(m_dir.filePath(QStringLiteral("feed.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"version\": \"99.0\", \"url\": \"https://example.com/larkspindle\"}");
+            feed = QUrl::fromLocalFile(file.fileName());
+        }
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(feed, QStringLiteral("1.0")), settings.get());
+        MainWindow *window = app.openMainWindow();
+
+        auto *menu = window->menuBar()->findChild<QMenu *>(QStringLiteral("applicationMenu"));
+        QVERIFY(menu);
+        QCOMPARE(menuTexts(menu), (QStringList{QStringLiteral("About Larkspindle"), QStringLiteral("Check for Updates…"),
+                                               QStringLiteral("---"), QStringLiteral("Quit Larkspindle")}));
+        QAction *check = menu->actions().at(1);
+        QCOMPARE(check->objectName(), QStringLiteral("checkForUpdatesAction"));
+        QCOMPARE(check->isEnabled(), withFeed);
+        if (!withFeed)
+            return;
+
+        // Busy while the feed is read, enabled again afterwards, and the
+        // result shows in the updater's own window.
+        check->trigger();
+        QVERIFY(!check->isEnabled());
+        QTRY_VERIFY(check->isEnabled());
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() == QLatin1String("updateResultDialog") && widget->isVisible())
+                    return widget;
+            }
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        QVERIFY(dialog->findChildren<QLabel *>().size() > 0);
+        bool mentionsVersion = false;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            mentionsVersion = mentionsVersion || label->text().contains(QLatin1String("99.0"));
+        QVERIFY(mentionsVersion);
+        dialog->close();
+    }
+
+    void everyMainWindowShowsTheSameSession()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        MainWindow *first = app.openMainWindow();
+        MainWindow *second = app.openMainWindow();
+        QTRY_COMPARE(first->contentView()->currentScreen()->objectName(), QStringLiteral("loginView"));
+        QTRY_COMPARE(second->contentView()->currentScreen()->objectName(), QStringLiteral("loginView"));
+
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        QCOMPARE(first->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
+        QCOMPARE(second->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
+        QVERIFY(first->contentView()->currentScreen() != second->contentView()->currentScreen());
+        QCOMPARE(app.mainWindows().size(), 2);
+        second->close();
+        QTRY_COMPARE(app.mainWindows().size(), 1);
+    }
+
+    void oneDefaultSizedPopoutWindowPerValue()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        const ItemWindowData post{7, ItemType::Post, 42};
+        const ItemWindowData tag{7, ItemType::Tag, 42};
+
+        PopoutWindow *window = app.openPopoutWindow(post);
+        QCOMPARE(app.openPopoutWindow(post), window);
+        QVERIFY(app.openPopoutWindow(tag) != window);
+        QCOMPARE(app.popoutWindows().size(), 2);
+        QCOMPARE(window->size(), QSize(900, 700));
+        QCOMPARE(app.popoutWindowTracker()->openPopoutItems(),
+                 (QSet<QString>{QStringLiteral("post:42"), QStringLiteral("tag:42")}));
+        // The pop-out keeps its own guard, apart from the main window's.
+        QVERIFY(window->editor()->unsavedChangesManager() != app.unsavedChangesManager());
+
+        window->close();
+        QTRY_COMPARE(app.popoutWindows().size(), 1);
+        QCOMPARE(app.popoutWindowTracker()->openPopoutItems(), QSet<QString>{QStringLiteral("tag:42")});
+    }
+
+    void popoutWindowsOpenAtQuitComeBack()
+    {
+        auto settings = freshSettings();
+        const ItemWindowData episode{3, ItemType::PodcastEpisode, 5};
+        const ItemWindowData product{3, ItemType::Product, 9};
+        {
+            auto client = ShellFixtures::offlineClient();
+            LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+            app.openPopoutWindow(episode);
+            PopoutWindow *closed = app.openPopoutWindow(ItemWindowData{3, ItemType::Post, 1});
+            app.openPopoutWindow(product);
+            closed->close(); // closed by the user: not remembered
+            QTRY_COMPARE(app.popoutWindows().size(), 2);
+            app.quit();
+        }
+        QApplication::processEvents();
+
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        app.restoreWindows();
+        QList<ItemWindowData> restored;
+        for (PopoutWindow *window : app.popoutWindows())
+            restored << window->windowData();
+        QCOMPARE(restored, (QList<ItemWindowData>{episode, product}));
+        QCOMPARE(app.popoutWindowTracker()->openPopoutItems(),
+                 (QSet<QString>{QStringLiteral("podcastEpisode:5"), QStringLiteral("product:9")}));
+    }
+
+    void unreadableRememberedValuesAreSkipped()
+    {
+        auto settings = freshSettings();
+        settings->setValue(QStringLiteral("WindowRestoration/popoutWindows"),
+                           QByteArray("[{\"websiteId\":1,\"itemType\":\"podcast_episode\",\"itemId\":2},"
+                                      "{\"itemType\":\"post\",\"itemId\":2},"
+                                      "{\"websiteId\":1,\"itemType\":\"event\",\"itemId\":4}]"));
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not restoring a pop-out window")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not restoring a pop-out window")));
+        app.restoreWindows();
+        QCOMPARE(app.popoutWindows().size(), 1);
+        QCOMPARE(app.popoutWindows().first()->windowData(), (ItemWindowData{1, ItemType::Event, 4}));
     }
 };
 

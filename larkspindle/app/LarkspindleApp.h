@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/ViewEnvironment.h"
+#include "models/ItemWindowData.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class BackendClient;
+class MainWindow;
+class PopoutWindow;
+class QSettings;
+class QWidget;
+class Updater;
+class WindowRestoration;
+
+// The application object: owns the session manager, the main window's
+// unsaved-changes guard, the pop-out window tracker and the updater for the
+// whole process, and opens the main windows and the pop-out editor windows
+// (one per ItemWindowData value).
+class LarkspindleApp : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts following the client's session at once. Settings hold the
+    // remembered pop-out windows (the application's settings when null).
+    explicit LarkspindleApp(BackendClient &client, Updater *updater = nullptr, QSettings *settings = nullptr,
+                            QObject *parent = nullptr);
+    ~LarkspindleApp() override;
+
+    ViewEnvironment environment() const;
+    AuthManager *authManager() const { return m_authManager; }
+    UnsavedChangesManager *unsavedChangesManager() const { return m_unsavedChangesManager; }
+    PopoutWindowTracker *popoutWindowTracker() const { return m_popoutWindowTracker; }
+    Updater *updater() const { return m_updater; }
+
+    MainWindow *openMainWindow();
+    // Shows the window of this value, creating it when none is open.
+    PopoutWindow *openPopoutWindow(const ItemWindowData &windowData);
+    // Reopens the pop-out windows that were open at the last quit.
+    void restoreWindows();
+
+    QList<MainWindow *> mainWindows() const;
+    QList<PopoutWindow *> popoutWindows() const;
+
+    void showAbout(QWidget *parent);
+    // Remembers the open pop-out windows, then closes everything and quits.
+    void quit();
+
+private:
+    void rememberPopoutWindows();
+
+    AuthManager *m_authManager;
+    UnsavedChangesManager *m_unsavedChangesManager;
+    PopoutWindowTracker *m_popoutWindowTracker;
+    Updater *m_updater;
+    std::unique_ptr<WindowRestoration> m_restoration;
+    QList<QPointer<MainWindow>> m_mainWindows;
+    struct OpenPopout
+    {
+        ItemWindowData windowData;
+        QPointer<PopoutWindow> window;
+    };
+    QList<OpenPopout> m_popoutWindows;
+    bool m_quitting = false;
+};

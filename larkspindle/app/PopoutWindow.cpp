@@ -1,0 +1,24 @@
+#include "app/PopoutWindow.h"
+
+#include "views/itemwindow/ItemEditorWindow.h"
+
+#include <QVBoxLayout>
+
+PopoutWindow::PopoutWindow(const ViewEnvironment &environment, const ItemWindowData &windowData, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_windowData(windowData)
+{
+    setObjectName(QStringLiteral("popoutWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Larkspindle"));
+    resize(900, 700);
+
+    // The pop-out keeps its own unsaved-changes guard (the editor makes it).
+    ViewEnvironment popoutEnvironment = environment;
+    popoutEnvironment.unsavedChangesManager = nullptr;
+    popoutEnvironment.isInPopoutWindow = true;
+    m_editor = new ItemEditorWindow(popoutEnvironment, windowData);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_editor);
+}

@@ -1,0 +1,209 @@
+#include "services/AuthManager.h"
+
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/BackendError.h"
+
+#include <QCoro/QCoroAsyncGenerator>
+#include <QPointer>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace {
+
+// The user id as the platform writes a UUID: 36 characters, upper case.
+QString uuidText(const QString &id)
+{
+    const QUuid uuid = QUuid::fromString(id);
+    return uuid.isNull() ? id.toUpper() : uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString fullDescription(const std::exception &error)
+{
+    if (const auto *backend = dynamic_cast<const BackendError *>(&error)) {
+        QStringList parts;
+        if (backend->httpStatus() != 0)
+            parts << QStringLiteral("status %1").arg(backend->httpStatus());
+        if (!backend->code().isEmpty())
+            parts << QStringLiteral("code %1").arg(backend->code());
+        return parts.isEmpty() ? QStringLiteral("BackendError: %1").arg(backend->description())
+                               : QStringLiteral("BackendError(%1): %2").arg(parts.join(QLatin1String(", ")),
+                                                                            backend->description());
+    }
+    return QString::fromUtf8(error.what());
+}
+
+QString localizedDescription(const std::exception &error)
+{
+    if (const auto *backend = dynamic_cast<const BackendError *>(&error))
+        return backend->description();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+AuthManager::AuthManager(BackendClient &client, QObject *parent)
+    : QObject(parent)
+    , m_client(client)
+{
+    listenForAuthChanges();
+}
+
+void AuthManager::setAuthState(AuthState state)
+{
+    m_authState = std::move(state);
+    emit authStateChanged();
+}
+
+void AuthManager::setErrorMessage(const std::optional<QString> &message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+QCoro::Task<void> AuthManager::listenForAuthChanges()
+{
+    QPointer<AuthManager> self(this);
+    auto changes = m_client.auth().stateChanges();
+    // One element at a time: a sign-in completion is awaited before the next
+    // event, so a sign-out that arrives meanwhile is applied after it.
+    QCORO_FOREACH(const AuthStateChange &change, changes) {
+        if (!self)
+            co_return;
+        switch (change.event) {
+        case AuthChangeEvent::InitialSession:
+        case AuthChangeEvent::SignedIn:
+            if (change.session)
+                co_await handleSignedIn(uuidText(change.session->user.id));
+            else
+                setAuthState(AuthState::unauthenticated());
+            break;
+        case AuthChangeEvent::SignedOut:
+            setAuthState(AuthState::unauthenticated());
+            break;
+        default:
+            break;
+        }
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<void> AuthManager::handleSignedIn(const QString &userId)
+{
+    QPointer<AuthManager> self(this);
+    debug(QStringLiteral("DEBUG: handleSignedIn called with userId: ") + userId);
+    try {
+        // May refresh the session first; throws when nobody is signed in.
+        const Session session = co_await m_client.auth().session();
+        if (!self)
+            co_return;
+        const QString email = session.user.email;
+        debug(QStringLiteral("DEBUG: Session email: ") + (email.isEmpty() ? QStringLiteral("nil") : email));
+
+        std::optional<AppUser> user = co_await fetchAppUserByAuthId(userId);
+        if (!self)
+            co_return;
+        debug(QStringLiteral("DEBUG: fetchAppUser by auth_id result: ") + (user ? user->email : QStringLiteral("nil")));
+
+        if (!user && !email.isEmpty()) {
+            debug(QStringLiteral("DEBUG: Trying fetchAppUserByEmail with: ") + email);
+            user = co_await fetchAppUserByEmail(email);
+            if (!self)
+                co_return;
+            debug(QStringLiteral("DEBUG: fetchAppUserByEmail result: ") + (user ? user->email : QStringLiteral("nil")));
+        }
+
+        if (!user) {
+            debug(QStringLiteral("DEBUG: No app_user found"));
+            setErrorMessage(tr("No account found. Please contact support."));
+            setAuthState(AuthState::unauthenticated());
+            co_return;
+        }
+        debug(QStringLiteral("DEBUG: Found app_user id: %1, email: %2").arg(user->id).arg(user->email));
+
+        const QList<WebsiteWithPermission> websites = co_await fetchAdminWebsites(user->id);
+        if (!self)
+            co_return;
+        debug(QStringLiteral("DEBUG: Found %1 website permissions").arg(websites.size()));
+        if (websites.isEmpty()) {
+            setErrorMessage(tr("You don't have admin access to any websites. This app is for website administrators only."));
+            setAuthState(AuthState::unauthenticated());
+            co_return;
+        }
+
+        m_cachedUser = *user;
+        m_cachedWebsites = websites;
+        if (websites.size() == 1)
+            setAuthState(AuthState::ready(*user, websites.first()));
+        else
+            setAuthState(AuthState::needsWebsiteSelection(*user, websites));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        debug(QStringLiteral("DEBUG: Error in handleSignedIn: ") + fullDescription(error));
+        setErrorMessage(tr("Failed to load user data: ") + localizedDescription(error));
+        setAuthState(AuthState::unauthenticated());
+    }
+}
+
+QCoro::Task<std::optional<AppUser>> AuthManager::fetchAppUserByAuthId(const QString &authId)
+{
+    const QList<AppUser> users = decodeRecords<AppUser>(co_await m_client.from(QStringLiteral("app_users"))
+                                                            .select(QStringLiteral("*"))
+                                                            .eq(QStringLiteral("auth_id"), authId.toLower())
+                                                            .execute());
+    co_return users.isEmpty() ? std::nullopt : std::optional<AppUser>(users.first());
+}
+
+QCoro::Task<std::optional<AppUser>> AuthManager::fetchAppUserByEmail(const QString &email)
+{
+    const QList<AppUser> users = decodeRecords<AppUser>(co_await m_client.from(QStringLiteral("app_users"))
+                                                            .select(QStringLiteral("*"))
+                                                            .eq(QStringLiteral("email"), email)
+                                                            .execute());
+    co_return users.isEmpty() ? std::nullopt : std::optional<AppUser>(users.first());
+}
+
+QCoro::Task<QList<WebsiteWithPermission>> AuthManager::fetchAdminWebsites(qint64 userId)
+{
+    const QList<WebsitePermission> permissions =
+        decodeRecords<WebsitePermission>(co_await m_client.from(QStringLiteral("website_permissions"))
+                                             .select(QStringLiteral("*"))
+                                             .eq(QStringLiteral("user_id"), userId)
+                                             .eq(QStringLiteral("permission_type"), QStringLiteral("admin"))
+                                             .execute());
+    QList<WebsiteWithPermission> result;
+    for (const WebsitePermission &permission : permissions) {
+        if (!permission.websiteId)
+            continue;
+        const QList<Website> websites = decodeRecords<Website>(co_await m_client.from(QStringLiteral("websites"))
+                                                                   .select(QStringLiteral("*"))
+                                                                   .eq(QStringLiteral("id"), *permission.websiteId)
+                                                                   .execute());
+        if (!websites.isEmpty())
+            result.append(WebsiteWithPermission{websites.first(), permission});
+    }
+    co_return result;
+}
+
+QCoro::Task<void> AuthManager::sendOTP(const QString &email)
+{
+    co_await m_client.auth().signInWithOtp(email);
+}
+
+QCoro::Task<void> AuthManager::verifyCode(const QString &email, const QString &code)
+{
+    co_await m_client.auth().verifyOtp(email, code);
+}
+
+void AuthManager::debug(const QString &line)
+{
+    const QByteArray text = line.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+    emit diagnosticWritten(line);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+// The product logo ("loginLogo") fitted into a square, with its soft shadow.
+// Scale and opacity are properties so the splash can make it pulse.
+class LogoImage : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal scale READ scale WRITE setScale)
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+public:
+    explicit LogoImage(int side, QWidget *parent = nullptr);
+
+    qreal scale() const { return m_scale; }
+    void setScale(qreal scale);
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_side;
+    qreal m_scale = 1.0;
+    qreal m_opacity = 1.0;
+};
