@@ -1,0 +1,32 @@
+#pragma once
+
+#include "views/media/SelectedFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Turns chosen or dropped files into upload entries. A file joins only when
+// Qt's image readers decode its bytes; the bytes themselves are kept as read.
+// Reading is blocking: call it off the GUI thread for large files.
+class MediaFileIntake
+{
+public:
+    struct Result
+    {
+        QList<SelectedFile> files;            // in the order given, images only
+        std::optional<QString> errorMessage;  // the last read failure
+    };
+
+    // Local files. An unreadable file sets the message and the others still
+    // come in; a file that is no image is left out silently, except HEIC,
+    // which this system cannot decode and says so.
+    static Result readFiles(const QStringList &paths);
+
+    // Image bytes dropped without a file: stored as PNG whatever their format;
+    // none when they do not decode.
+    static std::optional<SelectedFile> fromImageData(const QByteArray &bytes);
+};
