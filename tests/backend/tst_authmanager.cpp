@@ -1,0 +1,233 @@
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "services/AuthManager.h"
+#include "support/DevBackend.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+// The session manager against the local backend: real sign-ins by e-mailed
+// code, real lookups of users, permissions and websites.
+class TestAuthManager : public QObject
+{
+    Q_OBJECT
+private:
+    struct Signed
+    {
+        std::unique_ptr<BackendClient> client;
+        MemorySessionStore *store = nullptr;
+        std::unique_ptr<AuthManager> manager;
+        QStringList debugLines;
+    };
+
+    static std::unique_ptr<Signed> start(std::optional<QByteArray> storedSession = std::nullopt)
+    {
+        auto signedIn = std::make_unique<Signed>();
+        auto store = std::make_unique<MemorySessionStore>(storedSession);
+        signedIn->store = store.get();
+        signedIn->client = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(), std::move(store));
+        signedIn->manager = std::make_unique<AuthManager>(*signedIn->client);
+        Signed *raw = signedIn.get();
+        QObject::connect(raw->manager.get(), &AuthManager::diagnosticWritten, raw->manager.get(),
+                         [raw](const QString &line) { raw->debugLines << line; });
+        return signedIn;
+    }
+
+    // Requests a code, reads it from the test mailbox and verifies it.
+    static void signIn(Signed &session, const QString &email)
+    {
+        QCoro::waitFor(session.manager->sendOTP(email));
+        const QString code = DevBackend::latestCode(email);
+        QVERIFY2(!code.isEmpty(), "no code in the mailbox");
+        QCoro::waitFor(session.manager->verifyCode(email, code));
+    }
+
+    static void patchServiceRow(const QString &pathAndQuery, const QJsonObject &body)
+    {
+        const auto reply = DevBackend::request("PATCH", pathAndQuery, DevBackend::serviceKey(),
+                                               QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                               {{"Content-Type", "application/json"}});
+        QVERIFY2(reply.status >= 200 && reply.status < 300, reply.body.constData());
+    }
+
+    static QStringList loggedQueries(const QString &path)
+    {
+        QStringList queries;
+        for (const QJsonValue &entry : DevBackend::requestLog()) {
+            const QJsonObject object = entry.toObject();
+            if (object.value(QLatin1String("path")).toString() == path)
+                queries << object.value(QLatin1String("query")).toString();
+        }
+        return queries;
+    }
+
+    static QStringList websiteTitles(const QList<WebsiteWithPermission> &websites)
+    {
+        QStringList titles;
+        for (const WebsiteWithPermission &item : websites)
+            titles << item.website.title;
+        return titles;
+    }
+
+private slots:
+    void init() { DevBackend::reset(); }
+
+    void withoutAStoredSessionNobodyIsSignedIn()
+    {
+        DevBackend::clearRequestLog();
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        QCOMPARE(session->manager->errorMessage(), std::nullopt);
+        QVERIFY(loggedQueries(QStringLiteral("/rest/v1/app_users")).isEmpty());
+    }
+
+    void twoAdminWebsitesNeedAChoice()
+    {
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        signIn(*session, QStringLiteral("admin@example.com"));
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+
+        const AuthState &state = session->manager->authState();
+        QCOMPARE(state.user().email, QStringLiteral("admin@example.com"));
+        QCOMPARE(websiteTitles(state.websites()),
+                 (QStringList{QStringLiteral("Harbour Bakery"), QStringLiteral("Fern & Field Journal")}));
+        QCOMPARE(state.websites().first().id(), 1);
+        QCOMPARE(session->manager->cachedUser()->id, 1);
+        QCOMPARE(session->manager->cachedWebsites().size(), 2);
+        QCOMPARE(session->manager->errorMessage(), std::nullopt);
+
+        // The platform's upper-case UUID text in the line, lower case on the wire.
+        QCOMPARE(session->debugLines.value(0),
+                 QStringLiteral("DEBUG: handleSignedIn called with userId: A0000000-0000-4000-8000-000000000001"));
+        QCOMPARE(session->debugLines.mid(1),
+                 (QStringList{QStringLiteral("DEBUG: Session email: admin@example.com"),
+                              QStringLiteral("DEBUG: fetchAppUser by auth_id result: admin@example.com"),
+                              QStringLiteral("DEBUG: Found app_user id: 1, email: admin@example.com"),
+                              QStringLiteral("DEBUG: Found 2 website permissions")}));
+        QVERIFY(loggedQueries(QStringLiteral("/rest/v1/app_users"))
+                    .contains(QStringLiteral("select=*&auth_id=eq.a0000000-0000-4000-8000-000000000001")));
+    }
+
+    void oneAdminWebsiteIsReadyAtOnce()
+    {
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        signIn(*session, QStringLiteral("editor@example.com"));
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Ready);
+        QCOMPARE(session->manager->authState().websiteWithPermission().website.title, QStringLiteral("Quiet Hours Podcast"));
+        QCOMPARE(session->manager->authState().user().firstName, QStringLiteral("Eli"));
+    }
+
+    void signInsThatCannotComplete_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QJsonObject>("userChange");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("triedEmail");
+        QTest::newRow("no admin website")
+            << QStringLiteral("user@example.com") << QJsonObject()
+            << QStringLiteral("You don't have admin access to any websites. This app is for website administrators only.")
+            << false;
+        QTest::newRow("found by e-mail, no admin website")
+            << QStringLiteral("user@example.com") << QJsonObject{{QStringLiteral("auth_id"), QJsonValue::Null}}
+            << QStringLiteral("You don't have admin access to any websites. This app is for website administrators only.")
+            << true;
+        QTest::newRow("no app user")
+            << QStringLiteral("user@example.com")
+            << QJsonObject{{QStringLiteral("auth_id"), QJsonValue::Null}, {QStringLiteral("email"), QStringLiteral("gone@example.com")}}
+            << QStringLiteral("No account found. Please contact support.") << true;
+    }
+
+    void signInsThatCannotComplete()
+    {
+        QFETCH(QString, email);
+        QFETCH(QJsonObject, userChange);
+        QFETCH(QString, message);
+        QFETCH(bool, triedEmail);
+        if (!userChange.isEmpty())
+            patchServiceRow(QStringLiteral("/rest/v1/app_users?id=eq.3"), userChange);
+
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        QSignalSpy messages(session->manager.get(), &AuthManager::errorMessageChanged);
+        DevBackend::clearRequestLog();
+        signIn(*session, email);
+        QTRY_COMPARE(session->manager->errorMessage(), message);
+        QCOMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(session->manager->cachedUser(), std::nullopt);
+        QCOMPARE(session->debugLines.contains(QStringLiteral("DEBUG: Trying fetchAppUserByEmail with: ") + email), triedEmail);
+        const QStringList byEmail = loggedQueries(QStringLiteral("/rest/v1/app_users")).filter(QStringLiteral("email=eq."));
+        QCOMPARE(byEmail.size(), triedEmail ? 1 : 0);
+        // The authentication service keeps the session.
+        QVERIFY(session->client->auth().currentSession().has_value());
+    }
+
+    void failingLookupKeepsTheEarlierCaches()
+    {
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        signIn(*session, QStringLiteral("admin@example.com"));
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+
+        // A website request of the next completion fails.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/websites"), 500, 1);
+        QCoro::waitFor(session->manager->handleSignedIn(QStringLiteral("A0000000-0000-4000-8000-000000000001")));
+        QCOMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        QVERIFY(session->manager->errorMessage().value_or(QString()).startsWith(QStringLiteral("Failed to load user data: ")));
+        QVERIFY(session->debugLines.last().startsWith(QStringLiteral("DEBUG: Error in handleSignedIn: ")));
+        QCOMPARE(session->manager->cachedWebsites().size(), 2);
+        QCOMPARE(session->manager->cachedUser()->email, QStringLiteral("admin@example.com"));
+    }
+
+    void aStoredSessionSkipsTheCode()
+    {
+        std::optional<QByteArray> stored;
+        {
+            auto first = start();
+            QTRY_COMPARE(first->manager->authState().kind(), AuthState::Case::Unauthenticated);
+            signIn(*first, QStringLiteral("admin@example.com"));
+            QTRY_COMPARE(first->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+            QTRY_VERIFY(first->store->contents().has_value());
+            stored = first->store->contents();
+        }
+
+        DevBackend::clearRequestLog();
+        auto second = start(stored);
+        QTRY_COMPARE(second->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+        QCOMPARE(websiteTitles(second->manager->authState().websites()).size(), 2);
+        for (const QJsonValue &entry : DevBackend::requestLog()) {
+            const QString path = entry.toObject().value(QLatin1String("path")).toString();
+            QVERIFY2(path != QLatin1String("/auth/v1/otp") && path != QLatin1String("/auth/v1/verify"), qPrintable(path));
+        }
+    }
+
+    void signOutDuringACompletionIsAppliedAfterIt()
+    {
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        QList<AuthState::Case> states;
+        connect(session->manager.get(), &AuthManager::authStateChanged, this,
+                [&] { states << session->manager->authState().kind(); });
+
+        // Hold the user lookup so the sign-out arrives while it runs.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_users"), 0, 1, 800);
+        signIn(*session, QStringLiteral("editor@example.com"));
+        QTRY_VERIFY(session->debugLines.contains(QStringLiteral("DEBUG: Session email: editor@example.com")));
+        QCoro::waitFor(session->client->auth().signOut());
+
+        QTRY_COMPARE(states.size(), 2);
+        QCOMPARE(states.last(), AuthState::Case::Unauthenticated);
+        QVERIFY(session->debugLines.contains(QStringLiteral("DEBUG: fetchAppUser by auth_id result: editor@example.com"))
+                || session->debugLines.contains(QStringLiteral("DEBUG: fetchAppUser by auth_id result: nil")));
+    }
+};
+
+QTEST_MAIN(TestAuthManager)
+#include "tst_authmanager.moc"
