@@ -23,7 +23,6 @@ QLabel *makeLabel(const QString &text, const QFont &font, const QString &objectN
     auto *label = new QLabel(text);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     return label;
