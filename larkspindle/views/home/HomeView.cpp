@@ -1,9 +1,39 @@
 #include "views/home/HomeView.h"
 
-#include "platform/Theme.h"
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "components/EmptyStateView.h"
+#include "components/PopoutWindowTracker.h"
+#include "components/UnsavedChangesManager.h"
+#include "platform/Symbols.h"
+#include "services/AuthManager.h"
+#include "views/home/AccountMenuButton.h"
+#include "views/home/HomeSections.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int sectionRole = Qt::UserRole + 1;
+
+// Sign-out runs on without the home window, which is gone as soon as the session
+// ends; a server that cannot be reached changes nothing for the user.
+QCoro::Task<> signOutOfServer(Auth &auth)
+{
+    try {
+        co_await auth.signOut();
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
 
 HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
                    const WebsiteWithPermission &websiteWithPermission, QWidget *parent)
@@ -13,18 +43,400 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     , m_websiteWithPermission(websiteWithPermission)
 {
     setObjectName(QStringLiteral("homeView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->addStretch();
-    auto *title = new QLabel(websiteWithPermission.website.title);
-    title->setObjectName(QStringLiteral("homeWebsiteTitle"));
+
+    for (SidebarItem item : SidebarItems::all()) {
+        const HomeSection &section = HomeSections::section(item);
+        if (!section.makeState)
+            continue;
+        std::unique_ptr<SectionStateBase> state = section.makeState();
+        const auto updateIfShown = [this, item] {
+            if (m_selectedSidebarItem == item)
+                updateDetailColumn();
+        };
+        connect(state.get(), &SectionStateBase::selectionChanged, this, updateIfShown);
+        connect(state.get(), &SectionStateBase::creatingChanged, this, updateIfShown);
+        m_states[item] = std::move(state);
+    }
+
+    m_listHost = new QWidget(this);
+    m_listHost->setObjectName(QStringLiteral("listColumnHost"));
+    auto *listLayout = new QVBoxLayout(m_listHost);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_detailHost = new QWidget(this);
+    m_detailHost->setObjectName(QStringLiteral("detailColumnHost"));
+    auto *detailLayout = new QVBoxLayout(m_detailHost);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("homeSplitter"));
+    m_splitter->addWidget(buildSidebar());
+    m_splitter->addWidget(m_listHost);
+    m_splitter->addWidget(m_detailHost);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
+    m_splitter->setSizes({240, 320, 640});
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager) {
+        connect(guard, &UnsavedChangesManager::showingDiscardConfirmationChanged, this, [this](bool showing) {
+            if (showing)
+                showDiscardDialog();
+            else if (m_discardDialog)
+                m_discardDialog->hide();
+        });
+    }
+    if (PopoutWindowTracker *tracker = m_environment.popoutWindowTracker)
+        connect(tracker, &PopoutWindowTracker::openPopoutItemsChanged, this, &HomeView::updateDetailColumn);
+
+    rebuildColumns();
+}
+
+HomeView::~HomeView()
+{
+    // The columns read the section states while they go away.
+    delete m_list;
+    delete m_detail;
+}
+
+QWidget *HomeView::buildSidebar()
+{
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("sidebarColumn"));
+    column->setMinimumWidth(220);
+    column->setMaximumWidth(280);
+
+    auto *title = new QLabel(website().title, column);
+    title->setObjectName(QStringLiteral("websiteTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(Theme::font(Theme::TextStyle::LargeTitle, QFont::Bold));
-    layout->addWidget(title);
-    auto *signedIn = new QLabel(tr("Signed in as %1").arg(user.email));
-    signedIn->setObjectName(QStringLiteral("homeSignedInAs"));
-    signedIn->setTextFormat(Qt::PlainText);
-    signedIn->setAlignment(Qt::AlignCenter);
-    layout->addWidget(signedIn);
-    layout->addStretch();
+    title->setWordWrap(true);
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::Bold);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    title->setFont(titleFont);
+
+    auto *accountMenu = new AccountMenuButton(
+        [this] { return m_environment.authManager ? m_environment.authManager->cachedWebsites().size() : 0; },
+        column);
+    connect(accountMenu, &AccountMenuButton::editProfileRequested, this, [this] { setShowingProfileSheet(true); });
+    connect(accountMenu, &AccountMenuButton::switchWebsiteRequested, this, &HomeView::switchWebsite);
+    connect(accountMenu, &AccountMenuButton::signOutRequested, this, &HomeView::signOut);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(title, 1);
+    header->addWidget(accountMenu, 0, Qt::AlignTop);
+
+    m_sidebar = new QListWidget(column);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setIconSize(QSize(18, 18));
+    for (SidebarItem item : visibleSections()) {
+        auto *row = new QListWidgetItem(Symbols::icon(SidebarItems::icon(item)), SidebarItems::title(item), m_sidebar);
+        row->setData(sectionRole, static_cast<int>(item));
+    }
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_showingSelection)
+            return;
+        const QList<QListWidgetItem *> chosen = m_sidebar->selectedItems();
+        if (chosen.isEmpty())
+            requestSectionChange(std::nullopt);
+        else
+            requestSectionChange(static_cast<SidebarItem>(chosen.first()->data(sectionRole).toInt()));
+        // Whatever happened, the highlight follows the section really shown.
+        showSelectedSection();
+    });
+
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(header);
+    layout->addWidget(m_sidebar, 1);
+    return column;
+}
+
+bool HomeView::isSectionEnabled(SidebarItem item) const
+{
+    return SidebarItems::isEnabled(item, website());
+}
+
+QList<SidebarItem> HomeView::visibleSections() const
+{
+    return SidebarItems::visible(website());
+}
+
+void HomeView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    selectFirstVisibleSection();
+}
+
+void HomeView::selectFirstVisibleSection()
+{
+    if (!m_selectedSidebarItem)
+        setSelectedSidebarItem(visibleSections().first());
+}
+
+void HomeView::requestSectionChange(std::optional<SidebarItem> item)
+{
+    UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
+    if (!guard || !guard->hasUnsavedChanges()) {
+        setSelectedSidebarItem(item);
+        return;
+    }
+    if (item == m_selectedSidebarItem)
+        return;
+    m_pendingSidebarItem = item;
+    QPointer<HomeView> self(this);
+    guard->requestNavigation([self] {
+        if (self)
+            self->applyPendingSection();
+    });
+}
+
+void HomeView::applyPendingSection()
+{
+    const std::optional<SidebarItem> item = m_pendingSidebarItem;
+    m_pendingSidebarItem.reset();
+    // Cleared first so the form with the discarded edits is not rebuilt on the way.
+    clearSelections();
+    setSelectedSidebarItem(item);
+}
+
+void HomeView::clearSelections()
+{
+    for (auto &[item, state] : m_states) {
+        state->clearSelection();
+        state->setCreating(false);
+    }
+}
+
+void HomeView::setSelectedSidebarItem(std::optional<SidebarItem> item)
+{
+    if (m_selectedSidebarItem == item)
+        return;
+    m_selectedSidebarItem = item;
+    showSelectedSection();
+    rebuildColumns();
+    emit selectedSidebarItemChanged();
+}
+
+void HomeView::showSelectedSection()
+{
+    m_showingSelection = true;
+    m_sidebar->clearSelection();
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *entry = m_sidebar->item(row);
+        if (m_selectedSidebarItem && entry->data(sectionRole).toInt() == static_cast<int>(*m_selectedSidebarItem)) {
+            m_sidebar->setCurrentItem(entry, QItemSelectionModel::ClearAndSelect);
+            break;
+        }
+    }
+    m_showingSelection = false;
+}
+
+SectionStateBase *HomeView::sectionState(SidebarItem item) const
+{
+    const auto found = m_states.find(item);
+    return found == m_states.end() ? nullptr : found->second.get();
+}
+
+const HomeSection *HomeView::currentSection() const
+{
+    return m_selectedSidebarItem ? &HomeSections::section(*m_selectedSidebarItem) : nullptr;
+}
+
+bool HomeView::isThreeColumn() const
+{
+    const HomeSection *section = currentSection();
+    return section && section->hasDetailColumn;
+}
+
+void HomeView::replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement)
+{
+    // The old column may be the sender of what led here (a form's callback), so
+    // it is only hidden now and deleted once control is back in the event loop.
+    if (slot) {
+        host->removeWidget(slot);
+        slot->hide();
+        slot->deleteLater();
+    }
+    slot = replacement;
+    if (replacement)
+        host->addWidget(replacement);
+}
+
+void HomeView::rebuildColumns()
+{
+    const bool wasThreeColumn = m_detailHost->isVisibleTo(this);
+    const bool threeColumn = isThreeColumn();
+    // The user's column sizes (a collapsed column included) come back with the
+    // next three-column section; before the window is on screen there are none.
+    if (wasThreeColumn && !threeColumn && m_splitter->isVisible())
+        m_threeColumnSizes = m_splitter->sizes();
+    m_detailHost->setVisible(threeColumn);
+    if (!wasThreeColumn && threeColumn && !m_threeColumnSizes.isEmpty())
+        m_splitter->setSizes(m_threeColumnSizes);
+
+    QWidget *list = nullptr;
+    if (const HomeSection *section = currentSection()) {
+        SectionContext context{website(), sectionState(section->item), m_environment};
+        list = section->makeList(context, m_listHost);
+    } else {
+        auto *empty = new EmptyStateView(tr("Select a Section"), QStringLiteral("sidebar.left"),
+                                         tr("Choose a section from the sidebar"), m_listHost);
+        empty->setObjectName(QStringLiteral("selectSectionState"));
+        list = empty;
+    }
+    replaceColumn(static_cast<QVBoxLayout *>(m_listHost->layout()), m_list, list);
+
+    m_detailContent = {};
+    replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, nullptr);
+    updateDetailColumn();
+}
+
+void HomeView::updateDetailColumn()
+{
+    const HomeSection *section = currentSection();
+    SectionStateBase *state = section ? sectionState(section->item) : nullptr;
+    const QSet<QString> openPopouts =
+        m_environment.popoutWindowTracker ? m_environment.popoutWindowTracker->openPopoutItems() : QSet<QString>();
+    const DetailContent content = DetailContent::decide(section, state && state->isCreating(),
+                                                        state ? state->selectedId() : std::nullopt, openPopouts);
+    // A re-read copy of the same item keeps its form.
+    if (m_detail && content == m_detailContent)
+        return;
+    m_detailContent = content;
+    QWidget *detail = section ? buildDetail(*section, content) : nullptr;
+    replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
+}
+
+QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &content)
+{
+    SectionStateBase *state = sectionState(section.item);
+    const SectionContext context{website(), state, m_environment};
+    QPointer<SectionStateBase> target(state);
+
+    switch (content.kind) {
+    case DetailContent::Kind::Nothing:
+        return nullptr;
+    case DetailContent::Kind::CreateForm: {
+        const auto endCreating = [target] {
+            if (target)
+                target->setCreating(false);
+        };
+        return section.makeForm(context, true, FormCallbacks{endCreating, endCreating, {}}, m_detailHost);
+    }
+    case DetailContent::Kind::EditForm: {
+        FormCallbacks callbacks;
+        if (section.item != SidebarItem::Orders) {
+            const qint64 id = *content.itemId;
+            const auto clearSelection = [target] {
+                if (target)
+                    target->clearSelection();
+            };
+            callbacks.onSave = [target, id] {
+                if (target)
+                    target->setRefreshId(id);
+            };
+            callbacks.onCancel = clearSelection;
+            if (section.item != SidebarItem::Users)
+                callbacks.onDelete = clearSelection;
+        }
+        return section.makeForm(context, false, callbacks, m_detailHost);
+    }
+    case DetailContent::Kind::PopoutNotice: {
+        auto *notice = new EmptyStateView(tr("Editing in Popout Window"), QStringLiteral("macwindow.on.rectangle"),
+                                          tr("This item is being edited in a separate window."), m_detailHost);
+        notice->setObjectName(QStringLiteral("popoutNotice"));
+        return notice;
+    }
+    case DetailContent::Kind::EmptyState: {
+        auto *empty = new EmptyStateView(section.emptyState.title, section.emptyState.symbol,
+                                         section.emptyState.description, m_detailHost);
+        empty->setObjectName(QStringLiteral("detailEmptyState"));
+        return empty;
+    }
+    }
+    return nullptr;
+}
+
+void HomeView::showDiscardDialog()
+{
+    if (!m_discardDialog) {
+        auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
+                                       tr("You have unsaved changes. Are you sure you want to discard them?"),
+                                       QMessageBox::NoButton, this);
+        dialog->setObjectName(QStringLiteral("discardChangesDialog"));
+        QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+        discard->setObjectName(QStringLiteral("discardButton"));
+        QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        dialog->setDefaultButton(cancel);
+        dialog->setEscapeButton(cancel);
+        connect(dialog, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *button) {
+            UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
+            if (button == discard)
+                guard->confirmDiscard();
+            else
+                guard->cancelNavigation();
+        });
+        m_discardDialog = dialog;
+    }
+    if (!m_discardDialog->isVisible())
+        m_discardDialog->open();
+}
+
+void HomeView::setShowingProfileSheet(bool showing)
+{
+    if (m_showingProfileSheet == showing)
+        return;
+    m_showingProfileSheet = showing;
+    if (showing)
+        showProfileSheet();
+    else if (m_profileSheet)
+        m_profileSheet->close();
+}
+
+void HomeView::showProfileSheet()
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("profileSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(tr("Edit Profile"));
+    sheet->resize(640, 720);
+    const bool isAdmin = m_websiteWithPermission.permission.permissionType == PermissionType::Admin;
+    auto *layout = new QVBoxLayout(sheet);
+    layout->addWidget(HomeSections::makeProfileView(m_user, website(), isAdmin, m_environment, sheet));
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_showingProfileSheet = false;
+    });
+    m_profileSheet = sheet;
+    sheet->open();
+}
+
+void HomeView::switchWebsite()
+{
+    AuthManager *authManager = m_environment.authManager;
+    if (!authManager)
+        return;
+    const std::optional<AppUser> user = authManager->cachedUser();
+    const QList<WebsiteWithPermission> websites = authManager->cachedWebsites();
+    if (user && websites.size() > 1)
+        authManager->setAuthState(AuthState::needsWebsiteSelection(*user, websites));
+    // This view is gone now: the root view replaced it with the website selector.
+}
+
+void HomeView::signOut()
+{
+    AuthManager *authManager = m_environment.authManager;
+    if (!authManager)
+        return;
+    // The client forgets the local session whatever the server answers; the
+    // window leaves at once instead of waiting for a server that may not answer.
+    signOutOfServer(authManager->client().auth());
+    authManager->setAuthState(AuthState::unauthenticated());
+    // This view is gone now: the root view shows the sign-in screen.
 }

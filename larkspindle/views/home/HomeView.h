@@ -1,25 +1,112 @@
 #pragma once
 
 #include "app/ViewEnvironment.h"
+#include "components/SectionState.h"
 #include "models/AppUser.h"
 #include "models/Website.h"
+#include "views/home/DetailContent.h"
+#include "views/home/SidebarItem.h"
 
+#include <QPointer>
 #include <QWidget>
 
-// The workspace of one website for the signed-in user. For now it names the
-// website and the user; the sections come with the workspace itself.
+#include <map>
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QListWidget;
+class QMessageBox;
+class QSplitter;
+class QVBoxLayout;
+struct HomeSection;
+
+// The workspace of one website: the sidebar of the sections the website offers,
+// the chosen section's list and the selected item's form. It owns every section's
+// selection state (selected item, creating flag, refresh id) and hands it to the
+// section's list and form; a change of section with unsaved edits waits behind the
+// window's one "Discard Changes?" dialog. Media, and no section, use two columns.
 class HomeView : public QWidget
 {
     Q_OBJECT
 public:
     HomeView(const ViewEnvironment &environment, const AppUser &user,
              const WebsiteWithPermission &websiteWithPermission, QWidget *parent = nullptr);
+    ~HomeView() override;
 
     const AppUser &user() const { return m_user; }
     const WebsiteWithPermission &websiteWithPermission() const { return m_websiteWithPermission; }
+    const Website &website() const { return m_websiteWithPermission.website; }
+
+    bool isSectionEnabled(SidebarItem item) const;
+    QList<SidebarItem> visibleSections() const;
+
+    std::optional<SidebarItem> selectedSidebarItem() const { return m_selectedSidebarItem; }
+    std::optional<SidebarItem> pendingSidebarItem() const { return m_pendingSidebarItem; }
+    // The sidebar's choice, guarded against leaving unsaved edits.
+    void requestSectionChange(std::optional<SidebarItem> item);
+
+    // A section's selection state; null for media.
+    SectionStateBase *sectionState(SidebarItem item) const;
+    template<class Item>
+    SectionState<Item> *state(SidebarItem item) const
+    {
+        return dynamic_cast<SectionState<Item> *>(sectionState(item));
+    }
+
+    bool isThreeColumn() const;
+    QWidget *listColumn() const { return m_list; }
+    QWidget *detailColumn() const { return m_detail; }
+    DetailContent detailContent() const { return m_detailContent; }
+
+    bool showingProfileSheet() const { return m_showingProfileSheet; }
+    void setShowingProfileSheet(bool showing);
+
+    void switchWebsite();
+    void signOut();
+
+signals:
+    void selectedSidebarItemChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void selectFirstVisibleSection();
+    void setSelectedSidebarItem(std::optional<SidebarItem> item);
+    void applyPendingSection();
+    void clearSelections();
+    void showSelectedSection();
+
+    const HomeSection *currentSection() const;
+    void rebuildColumns();
+    void updateDetailColumn();
+    QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
+    void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
+
+    void showDiscardDialog();
+    void showProfileSheet();
+
+    QWidget *buildSidebar();
+
     ViewEnvironment m_environment;
     AppUser m_user;
     WebsiteWithPermission m_websiteWithPermission;
+
+    std::optional<SidebarItem> m_selectedSidebarItem;
+    std::optional<SidebarItem> m_pendingSidebarItem;
+    std::map<SidebarItem, std::unique_ptr<SectionStateBase>> m_states;
+    bool m_showingProfileSheet = false;
+
+    QListWidget *m_sidebar = nullptr;
+    bool m_showingSelection = false;
+    QSplitter *m_splitter = nullptr;
+    QWidget *m_listHost = nullptr;
+    QWidget *m_detailHost = nullptr;
+    QPointer<QWidget> m_list;
+    QPointer<QWidget> m_detail;
+    DetailContent m_detailContent;
+    QList<int> m_threeColumnSizes;
+    QPointer<QMessageBox> m_discardDialog;
+    QPointer<QDialog> m_profileSheet;
 };

@@ -1,0 +1,402 @@
+#include "components/EmptyStateView.h"
+#include "components/PopoutWindowTracker.h"
+#include "components/UnsavedChangesManager.h"
+#include "models/Order.h"
+#include "models/PodcastEpisode.h"
+#include "models/Post.h"
+#include "models/Product.h"
+#include "models/Tag.h"
+#include "models/WebsiteUser.h"
+#include "support/TestWebsites.h"
+#include "views/home/AccountMenuButton.h"
+#include "views/home/HomeSections.h"
+#include "views/home/HomeView.h"
+#include "views/home/PlaceholderFormView.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Post post(qint64 id, const QString &title = QStringLiteral("A post"))
+{
+    Post record;
+    record.id = id;
+    record.title = title;
+    return record;
+}
+
+template<class Item>
+Item withId(qint64 id)
+{
+    Item record;
+    record.id = id;
+    return record;
+}
+
+using Kind = DetailContent::Kind;
+
+} // namespace
+
+class TestHomeView : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<UnsavedChangesManager> guard;
+    std::unique_ptr<PopoutWindowTracker> tracker;
+    std::unique_ptr<HomeView> home;
+
+    HomeView *makeHome(const QString &flags, const QString &title = QStringLiteral("Test Site"))
+    {
+        Website website = TestWebsites::withFlags(flags);
+        website.title = title;
+        WebsiteWithPermission chosen{website, {}};
+        chosen.permission.permissionType = PermissionType::Admin;
+        AppUser user;
+        user.id = 5;
+        user.email = QStringLiteral("admin@example.com");
+        home = std::make_unique<HomeView>(ViewEnvironment{nullptr, guard.get(), tracker.get(), false}, user, chosen);
+        home->resize(1200, 800);
+        home->show();
+        if (!QTest::qWaitForWindowExposed(home.get()))
+            qFatal("home window not exposed");
+        return home.get();
+    }
+
+    QListWidget *sidebar() const { return home->findChild<QListWidget *>(QStringLiteral("sidebar")); }
+
+    QStringList sidebarTitles() const
+    {
+        QStringList titles;
+        for (int row = 0; row < sidebar()->count(); ++row)
+            titles.append(sidebar()->item(row)->text());
+        return titles;
+    }
+
+    void clickSection(SidebarItem item)
+    {
+        const QStringList titles = sidebarTitles();
+        const int row = titles.indexOf(SidebarItems::title(item));
+        QVERIFY2(row >= 0, "section not in the sidebar");
+        const QRect rect = sidebar()->visualItemRect(sidebar()->item(row));
+        QTest::mouseClick(sidebar()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QString highlightedSection() const
+    {
+        const QList<QListWidgetItem *> selected = sidebar()->selectedItems();
+        return selected.isEmpty() ? QString() : selected.first()->text();
+    }
+
+    QMessageBox *discardDialog() const
+    {
+        return home->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+    }
+
+    bool dialogShown() const { return discardDialog() && discardDialog()->isVisible(); }
+
+    EmptyStateView *detailEmptyState() const { return qobject_cast<EmptyStateView *>(home->detailColumn()); }
+
+private slots:
+    void init()
+    {
+        guard = std::make_unique<UnsavedChangesManager>();
+        tracker = std::make_unique<PopoutWindowTracker>();
+    }
+
+    void cleanup()
+    {
+        home.reset();
+        tracker.reset();
+        guard.reset();
+    }
+
+    void opensOnTheFirstVisibleSection_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<SidebarItem>("first");
+        QTest::addColumn<bool>("threeColumns");
+        QTest::addColumn<int>("sections");
+        QTest::newRow("products only") << "R" << SidebarItem::Products << true << 4;
+        QTest::newRow("media only") << "M" << SidebarItem::Media << false << 2;
+        QTest::newRow("nothing enabled") << "" << SidebarItem::Users << true << 1;
+        QTest::newRow("every section") << TestWebsites::everySection << SidebarItem::PodcastEpisodes << true << 11;
+    }
+
+    void opensOnTheFirstVisibleSection()
+    {
+        QFETCH(QString, flags);
+        QFETCH(SidebarItem, first);
+        QFETCH(bool, threeColumns);
+        QFETCH(int, sections);
+        makeHome(flags);
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(first));
+        QCOMPARE(sidebar()->count(), sections);
+        QCOMPARE(highlightedSection(), SidebarItems::title(first));
+        QCOMPARE(home->isThreeColumn(), threeColumns);
+        QCOMPARE(home->findChild<QWidget *>(QStringLiteral("detailColumnHost"))->isVisible(), threeColumns);
+    }
+
+    void sidebarTitleIsTheWebsiteTitleVerbatim()
+    {
+        const QString title = QStringLiteral("**Bold** [link](x) \\n <b>tag</b>");
+        makeHome(QStringLiteral("p"), title);
+        auto *label = home->findChild<QLabel *>(QStringLiteral("websiteTitle"));
+        QCOMPARE(label->text(), title);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void sectionChangeWithoutEditsKeepsSelections()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        home->state<Post>(SidebarItem::Posts)->setSelected(post(7));
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
+
+        clickSection(SidebarItem::Tags);
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Tags));
+        QVERIFY(!dialogShown());
+        QCOMPARE(home->detailContent().kind, Kind::EmptyState);
+
+        clickSection(SidebarItem::Posts);
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
+    }
+
+    void sectionChangeWithEditsAsksFirst_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("Discard") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void sectionChangeWithEditsAsksFirst()
+    {
+        QFETCH(bool, discard);
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        home->state<Post>(SidebarItem::Posts)->setSelected(post(7));
+        home->state<Tag>(SidebarItem::Tags)->setCreating(true);
+        home->state<Product>(SidebarItem::Products)->setSelected(withId<Product>(3));
+        home->state<Product>(SidebarItem::Products)->setRefreshId(3);
+        home->state<WebsiteUser>(SidebarItem::Users)->setSelected(withId<WebsiteUser>(9));
+        home->state<Order>(SidebarItem::Orders)->setSelected(withId<Order>(4));
+        QPointer<QWidget> form = home->detailColumn();
+        guard->setHasUnsavedChanges(true);
+
+        clickSection(SidebarItem::Events);
+        QTRY_VERIFY(dialogShown());
+        QCOMPARE(discardDialog()->windowTitle(), QStringLiteral("Discard Changes?"));
+        QCOMPARE(discardDialog()->text(),
+                 QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"));
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Posts));
+        QCOMPARE(home->pendingSidebarItem(), std::optional<SidebarItem>(SidebarItem::Events));
+        QCOMPARE(highlightedSection(), QStringLiteral("Posts"));
+
+        const QString button = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        discardDialog()->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(!dialogShown());
+
+        if (discard) {
+            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Events));
+            QCOMPARE(highlightedSection(), QStringLiteral("Events"));
+            QVERIFY(!guard->hasUnsavedChanges());
+            for (SidebarItem item : SidebarItems::all()) {
+                if (SectionStateBase *state = home->sectionState(item)) {
+                    QVERIFY2(!state->selectedId(), qPrintable(SidebarItems::rawValue(item)));
+                    QVERIFY2(!state->isCreating(), qPrintable(SidebarItems::rawValue(item)));
+                }
+            }
+            // Refresh ids are not selections: a pending re-read still happens.
+            QCOMPARE(home->state<Product>(SidebarItem::Products)->refreshId(), std::optional<qint64>(3));
+        } else {
+            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Posts));
+            QCOMPARE(highlightedSection(), QStringLiteral("Posts"));
+            QVERIFY(guard->hasUnsavedChanges());
+            QCOMPARE(home->state<Post>(SidebarItem::Posts)->selectedId(), std::optional<qint64>(7));
+            QVERIFY(home->state<Tag>(SidebarItem::Tags)->isCreating());
+            QCOMPARE(home->detailColumn(), form.data()); // the form with its edits stays
+        }
+    }
+
+    void choosingTheShownSectionWithEditsAsksNothing()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        guard->setHasUnsavedChanges(true);
+        home->requestSectionChange(SidebarItem::Posts);
+        QVERIFY(!guard->showingDiscardConfirmation());
+        QVERIFY(!dialogShown());
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Posts));
+    }
+
+    void noSectionShowsTwoColumnsAskingForOne()
+    {
+        makeHome(QStringLiteral("p"));
+        home->requestSectionChange(std::nullopt);
+        QVERIFY(!home->selectedSidebarItem());
+        QVERIFY(!home->isThreeColumn());
+        auto *empty = qobject_cast<EmptyStateView *>(home->listColumn());
+        QVERIFY(empty);
+        QCOMPARE(empty->title(), QStringLiteral("Select a Section"));
+        QCOMPARE(empty->systemImage(), QStringLiteral("sidebar.left"));
+        QCOMPARE(empty->description(), QStringLiteral("Choose a section from the sidebar"));
+        QVERIFY(!home->detailColumn());
+        QCOMPARE(highlightedSection(), QString());
+    }
+
+    void popoutWindowReplacesTheFormWhileOpen()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        home->state<Post>(SidebarItem::Posts)->setSelected(post(7));
+        QPointer<QWidget> form = home->detailColumn();
+        QVERIFY(qobject_cast<PlaceholderFormView *>(form));
+
+        tracker->markOpen(QStringLiteral("podcastEpisode"), 7);
+        QCOMPARE(home->detailColumn(), form.data());
+
+        tracker->markOpen(QStringLiteral("post"), 7);
+        auto *notice = qobject_cast<EmptyStateView *>(home->detailColumn());
+        QVERIFY(notice);
+        QCOMPARE(notice->title(), QStringLiteral("Editing in Popout Window"));
+        QCOMPARE(notice->systemImage(), QStringLiteral("macwindow.on.rectangle"));
+        QCOMPARE(notice->description(), QStringLiteral("This item is being edited in a separate window."));
+        QTRY_VERIFY(!form); // the form went away
+
+        tracker->markClosed(QStringLiteral("post"), 7);
+        auto *fresh = qobject_cast<PlaceholderFormView *>(home->detailColumn());
+        QVERIFY(fresh);
+        QCOMPARE(fresh->itemId(), std::optional<qint64>(7));
+    }
+
+    void editFormIsRebuiltOnlyForAnotherItem()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        auto *posts = home->state<Post>(SidebarItem::Posts);
+        posts->setSelected(post(7, QStringLiteral("Before")));
+        QPointer<QWidget> form = home->detailColumn();
+
+        posts->setSelected(post(7, QStringLiteral("Re-read copy")));
+        QCOMPARE(home->detailColumn(), form.data());
+
+        posts->setSelected(post(8));
+        QVERIFY(home->detailColumn() != form.data());
+        QCOMPARE(qobject_cast<PlaceholderFormView *>(home->detailColumn())->itemId(), std::optional<qint64>(8));
+    }
+
+    void formCallbacksWriteOneValueEach()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        auto *posts = home->state<Post>(SidebarItem::Posts);
+        const auto button = [this](const char *name) {
+            return home->detailColumn()->findChild<QPushButton *>(QString::fromLatin1(name));
+        };
+
+        // Create mode: save and close end creating; there is no delete.
+        posts->setSelected(post(7));
+        posts->setCreating(true);
+        QCOMPARE(home->detailContent().kind, Kind::CreateForm);
+        QVERIFY(!button("deleteButton"));
+        button("saveButton")->click();
+        QVERIFY(!posts->isCreating());
+        QVERIFY(!posts->refreshId());
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7})); // back to the selected item
+
+        // Edit mode: save asks the list to re-read the row and keeps the form.
+        QPointer<QWidget> form = home->detailColumn();
+        button("saveButton")->click();
+        QCOMPARE(posts->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(posts->selectedId(), std::optional<qint64>(7));
+        QCOMPARE(home->detailColumn(), form.data());
+
+        // Delete clears the selection: the section's empty state.
+        button("deleteButton")->click();
+        QVERIFY(!posts->selectedId());
+        QCOMPARE(posts->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(detailEmptyState()->title(), QStringLiteral("No Post Selected"));
+        QCOMPARE(detailEmptyState()->description(), QStringLiteral("Select a post from the list or create a new one"));
+
+        posts->setSelected(post(8));
+        button("closeButton")->click();
+        QVERIFY(!posts->selectedId());
+    }
+
+    void usersAndOrdersTakeFewerCallbacks()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Users);
+        auto *users = home->state<WebsiteUser>(SidebarItem::Users);
+        users->setSelected(withId<WebsiteUser>(9));
+        QWidget *form = home->detailColumn();
+        QVERIFY(!form->findChild<QPushButton *>(QStringLiteral("deleteButton")));
+        form->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        QCOMPARE(users->refreshId(), std::optional<qint64>(9));
+        home->detailColumn()->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        QVERIFY(!users->selectedId());
+        QCOMPARE(detailEmptyState()->title(), QStringLiteral("No User Selected"));
+
+        clickSection(SidebarItem::Orders);
+        home->state<Order>(SidebarItem::Orders)->setSelected(withId<Order>(4));
+        QVERIFY(home->detailColumn()->findChildren<QPushButton *>().isEmpty());
+    }
+
+    void hiddenColumnStaysHiddenAcrossTwoColumnSections()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        auto *splitter = home->findChild<QSplitter *>(QStringLiteral("homeSplitter"));
+        splitter->setSizes({240, 0, 900});
+        QCOMPARE(splitter->sizes().at(1), 0);
+        clickSection(SidebarItem::Media);
+        QVERIFY(!home->isThreeColumn());
+        clickSection(SidebarItem::Tags);
+        QCOMPARE(splitter->sizes().at(1), 0);
+    }
+
+    void editProfileOpensTheSheet()
+    {
+        makeHome(QStringLiteral("p"));
+        auto *menuButton = home->findChild<AccountMenuButton *>(QStringLiteral("accountMenuButton"));
+        for (QAction *action : menuButton->menu()->actions()) {
+            if (action->objectName() == QLatin1String("editProfileAction"))
+                action->trigger();
+        }
+        QVERIFY(home->showingProfileSheet());
+        auto *sheet = home->findChild<QDialog *>(QStringLiteral("profileSheet"));
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        sheet->reject();
+        QVERIFY(!home->showingProfileSheet());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("every section") << TestWebsites::everySection << "home-every-section.png";
+        QTest::newRow("media only") << "M" << "home-media-only.png";
+    }
+
+    // Pictures of the window for reviewers, kept with the test results.
+    void screenshots()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, file);
+        makeHome(flags, QStringLiteral("Larkspindle Demo"));
+        QDir().mkpath(QStringLiteral("artifacts"));
+        const QString path = QDir(QStringLiteral("artifacts")).filePath(file);
+        QVERIFY(home->grab().save(path));
+    }
+};
+
+QTEST_MAIN(TestHomeView)
+#include "tst_homeview.moc"
