@@ -4,6 +4,7 @@
 #include "backend/BackendClient.h"
 #include "components/EmptyStateView.h"
 #include "components/PopoutWindowTracker.h"
+#include "components/SheetPresentationModifier.h"
 #include "components/UnsavedChangesManager.h"
 #include "platform/Symbols.h"
 #include "services/AuthManager.h"
@@ -406,7 +407,7 @@ void HomeView::showProfileSheet()
     sheet->setObjectName(QStringLiteral("profileSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(tr("Edit Profile"));
-    sheet->resize(640, 720);
+    SheetPresentationModifier::apply(sheet, {SheetDetent::Large});
     const bool isAdmin = m_websiteWithPermission.permission.permissionType == PermissionType::Admin;
     auto *layout = new QVBoxLayout(sheet);
     layout->addWidget(HomeSections::makeProfileView(m_user, website(), isAdmin, m_environment, sheet));
