@@ -149,7 +149,7 @@ private slots:
     {
         const QString title = QStringLiteral("**Bold** [link](x) \\n <b>tag</b>");
         makeHome(QStringLiteral("p"), title);
-        auto *label = home->findChild<QLabel *>(QStringLiteral("websiteTitle"));
+        auto *label = home->findChild<QLabel *>(QStringLiteral("homeWebsiteTitle"));
         QCOMPARE(label->text(), title);
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }

@@ -111,7 +111,7 @@ QWidget *HomeView::buildSidebar()
     column->setMaximumWidth(280);
 
     auto *title = new QLabel(website().title, column);
-    title->setObjectName(QStringLiteral("websiteTitle"));
+    title->setObjectName(QStringLiteral("homeWebsiteTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     QFont titleFont = title->font();
