@@ -1,0 +1,480 @@
+// The backend client against the local backend: queries, remote functions,
+// sign-in by e-mailed code, the stored session, refresh, sign-out, storage and
+// readable errors.
+
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/BackendError.h"
+#include "backend/MemorySessionStore.h"
+#include "backend/Storage.h"
+#include "backend/UrlEncoding.h"
+#include "models/DocumentLock.h"
+#include "models/Tag.h"
+#include "models/WebsiteUser.h"
+#include "support/DevBackend.h"
+#include "support/TaskWait.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUuid>
+#include <QtTest>
+
+using TaskWait::result;
+
+namespace {
+
+// A client of the local backend with its session in memory.
+struct Client
+{
+    MemorySessionStore *store;
+    std::unique_ptr<BackendClient> backend;
+
+    explicit Client(std::optional<QByteArray> stored = std::nullopt)
+    {
+        auto memory = std::make_unique<MemorySessionStore>(std::move(stored));
+        store = memory.get();
+        backend = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(), std::move(memory));
+    }
+    BackendClient *operator->() { return backend.get(); }
+    Auth &auth() { return backend->auth(); }
+
+    Session signIn(const QString &email)
+    {
+        result(auth().signInWithOtp(email));
+        return result(auth().verifyOtp(email, DevBackend::latestCode(email)));
+    }
+};
+
+QList<AuthStateChange> take(QCoro::AsyncGenerator<AuthStateChange> &changes, int count)
+{
+    return result([&]() -> QCoro::Task<QList<AuthStateChange>> {
+        QList<AuthStateChange> taken;
+        auto it = co_await changes.begin();
+        while (true) {
+            taken.append(*it);
+            if (taken.size() == count)
+                break;
+            co_await ++it;
+        }
+        co_return taken;
+    }());
+}
+
+BackendError failure(QCoro::Task<void> task)
+{
+    try {
+        result(std::move(task));
+    } catch (const BackendError &error) {
+        return error;
+    }
+    throw std::runtime_error("the request succeeded");
+}
+
+template<class T>
+BackendError failure(QCoro::Task<T> task)
+{
+    return failure([](QCoro::Task<T> inner) -> QCoro::Task<void> { co_await inner; }(std::move(task)));
+}
+
+// No token of the session in a text meant for people.
+void verifyNoSecrets(const QString &text, const Session &session)
+{
+    QVERIFY2(!text.contains(session.accessToken), qPrintable(text));
+    QVERIFY2(!text.contains(session.refreshToken), qPrintable(text));
+    QVERIFY2(!text.contains(DevBackend::anonKey()), qPrintable(text));
+}
+
+} // namespace
+
+class BackendClientTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { DevBackend::reset(); }
+
+    void selectWithLockEmbed()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        const QList<DocumentLock> locks = result(client->from("document_locks")
+                                                     .select(DocumentLock::selection)
+                                                     .eq("website_id", 1)
+                                                     .order("id")
+                                                     .fetch<DocumentLock>());
+        QCOMPARE(locks.size(), 2);
+        QCOMPARE(locks[0].lockedByUser->firstName, "Ada");
+        QVERIFY(locks[0].lockedByUser->profilePicture);
+        QVERIFY(!locks[1].lockedByUser->profilePicture);
+
+        // The same query as nobody: row-level security hides every lock.
+        Client anonymous;
+        QCOMPARE(result(anonymous->from("document_locks").select("*").eq("website_id", 1).fetch<DocumentLock>()).size(), 0);
+    }
+
+    void filtersAndOrder()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        const QList<Tag> tags = result(client->from("tags").select("*").eq("website_id", 1).order("id", Order::Descending).fetch<Tag>());
+        QVERIFY(tags.size() >= 2);
+        QVERIFY(tags[0].id > tags[1].id);
+
+        const QList<Tag> picked = result(client->from("tags").select("*").in("id", QList<qint64>{tags[0].id, tags[1].id}).order("id").limit(1).fetch<Tag>());
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(picked[0].id, tags[1].id);
+
+        const QList<Tag> since = result(client->from("tags").select("*").eq("website_id", 1).gte("created_at", "2999-01-01T00:00:00.000Z").fetch<Tag>());
+        QVERIFY(since.isEmpty());
+
+        const Tag one = result(client->from("tags").select("*").eq("id", tags[0].id).fetchOne<Tag>());
+        QCOMPARE(one, tags[0]);
+    }
+
+    void hostileValuesMatchExactly()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        const QString name = QStringLiteral("a,b.(c):d&e=f#g+h %i \"j\" \\k 'l' é");
+        result(client->from("tags").insert(QJsonObject{{"website_id", 1}, {"tag_name", name}}).executeWithoutResult());
+
+        const QList<Tag> byEq = result(client->from("tags").select("*").eq("tag_name", name).fetch<Tag>());
+        QCOMPARE(byEq.size(), 1);
+        QCOMPARE(byEq[0].tagName, name);
+        const QList<Tag> byIn = result(client->from("tags").select("*").in("tag_name", QStringList{name, "other"}).fetch<Tag>());
+        QCOMPARE(byIn.size(), 1);
+        QCOMPARE(byIn[0].id, byEq[0].id);
+    }
+
+    void insertUpdateDelete()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+
+        const QJsonValue minimal = result(client->from("tags").insert(QJsonObject{{"website_id", 1}, {"tag_name", "Quiet"}}).execute());
+        QVERIFY(minimal.isNull());
+
+        const QList<Tag> inserted = result(client->from("tags")
+                                               .insert(QJsonArray{QJsonObject{{"website_id", 1}, {"tag_name", "First"}},
+                                                                  QJsonObject{{"website_id", 1}, {"tag_name", "Second"}}})
+                                               .returning()
+                                               .fetch<Tag>());
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted[1].tagName, "Second");
+        QVERIFY(inserted[0].id > 0);
+        QVERIFY(!inserted[0].createdAt.isEmpty());   // defaults filled in by the database
+
+        const QList<Tag> updated = result(client->from("tags")
+                                              .update(QJsonObject{{"tag_name", "Renamed"}, {"slug", "renamed"}})
+                                              .eq("id", inserted[0].id)
+                                              .returning()
+                                              .fetch<Tag>());
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated[0].tagName, "Renamed");
+        QCOMPARE(updated[0].slug, std::optional<QString>("renamed"));
+
+        // An update that matches nothing returns no rows and is no error.
+        QCOMPARE(result(client->from("tags").update(QJsonObject{{"tag_name", "x"}}).eq("id", -1).returning().execute()), QJsonValue(QJsonArray()));
+
+        result(client->from("tags").remove().eq("id", inserted[0].id).executeWithoutResult());
+        QVERIFY(result(client->from("tags").select("*").eq("id", inserted[0].id).fetch<Tag>()).isEmpty());
+        QCOMPARE(result(client->from("tags").select("*").eq("id", inserted[1].id).fetch<Tag>()).size(), 1);
+    }
+
+    void unfilteredDeleteNeverLeaves()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        DevBackend::clearRequestLog();
+        const BackendError error = failure(client->from("tags").remove().executeWithoutResult());
+        QCOMPARE(error.httpStatus(), 0);
+        for (const QJsonValue &entry : DevBackend::requestLog())
+            QVERIFY2(entry["method"].toString() != "DELETE", qPrintable(QJsonDocument(entry.toObject()).toJson()));
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+    }
+
+    void remoteFunction()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        const QList<WebsiteUser> users = result(client->rpcDecoded<WebsiteUser>("get_website_users", QJsonObject{{"p_website_id", 1}}));
+        QCOMPARE(users.size(), 3);
+        QCOMPARE(users[0].email, "admin@example.com");
+
+        const QJsonValue raw = result(client->rpc("get_website_users", QJsonObject{{"p_website_id", 1}}));
+        QCOMPARE(raw.toArray().size(), 3);
+
+        const BackendError unknown = failure(client->rpc("no_such_function", {}));
+        QCOMPARE(unknown.httpStatus(), 404);
+        QVERIFY(!unknown.description().isEmpty());
+    }
+
+    void signInByCode()
+    {
+        Client client;
+        auto changes = client.auth().stateChanges();
+        const AuthStateChange initial = take(changes, 1).first();
+        QCOMPARE(initial.event, AuthChangeEvent::InitialSession);
+        QVERIFY(!initial.session);
+
+        result(client.auth().signInWithOtp("admin@example.com"));
+        const QString code = DevBackend::latestCode("admin@example.com");
+        QCOMPARE(code.size(), 6);
+
+        // A wrong code: the server's own words, and still signed out.
+        const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+        const BackendError refused = failure(client.auth().verifyOtp("admin@example.com", wrong));
+        QCOMPARE(refused.httpStatus(), 403);
+        QCOMPARE(refused.code(), "otp_expired");
+        QVERIFY(!refused.description().isEmpty());
+        QVERIFY(!client.auth().currentSession());
+
+        const Session session = result(client.auth().verifyOtp("admin@example.com", code));
+        QCOMPARE(session.user.email, "admin@example.com");
+        QCOMPARE(session.user.id, "a0000000-0000-4000-8000-000000000001");
+        QVERIFY(session.expiresAt > QDateTime::currentSecsSinceEpoch());
+
+        const AuthStateChange signedIn = take(changes, 1).first();
+        QCOMPARE(signedIn.event, AuthChangeEvent::SignedIn);
+        QCOMPARE(signedIn.session->accessToken, session.accessToken);
+        QVERIFY(client.store->contents());
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
+                 session.refreshToken);
+
+        // Unknown addresses get no code and no account.
+        const BackendError unknown = failure(client.auth().signInWithOtp("nobody@example.com"));
+        QVERIFY(unknown.httpStatus() >= 400);
+        QVERIFY(!unknown.description().isEmpty());
+    }
+
+    void sessionRestoredFromStore()
+    {
+        QByteArray stored;
+        {
+            Client first;
+            first.signIn("editor@example.com");
+            stored = *first.store->contents();
+        }
+        Client again(stored);
+        auto changes = again.auth().stateChanges();
+        const AuthStateChange initial = take(changes, 1).first();
+        QCOMPARE(initial.event, AuthChangeEvent::InitialSession);
+        QVERIFY(initial.session);
+        QCOMPARE(initial.session->user.email, "editor@example.com");
+        // The restored token works: the editor sees website 3's tags only.
+        const QList<Tag> tags = result(again->from("tags").select("*").fetch<Tag>());
+        QVERIFY(!tags.isEmpty());
+        for (const Tag &tag : tags)
+            QCOMPARE(tag.websiteId, 3);
+    }
+
+    void expiredStoredSessionIsRefreshedAtStart()
+    {
+        QByteArray stored;
+        Session old;
+        {
+            Client first;
+            old = first.signIn("admin@example.com");
+            QJsonObject json = QJsonDocument::fromJson(*first.store->contents()).object();
+            json["expires_at"] = QDateTime::currentSecsSinceEpoch() - 5;
+            stored = QJsonDocument(json).toJson(QJsonDocument::Compact);
+        }
+        Client again(stored);
+        auto changes = again.auth().stateChanges();
+        const AuthStateChange initial = take(changes, 1).first();
+        QVERIFY(initial.session);
+        QVERIFY(initial.session->refreshToken != old.refreshToken);
+        QVERIFY(initial.session->expiresAt > QDateTime::currentSecsSinceEpoch());
+    }
+
+    void refresh()
+    {
+        Client client;
+        const Session before = client.signIn("admin@example.com");
+        auto changes = client.auth().stateChanges();
+        take(changes, 1);   // the initial session
+
+        result(client.auth().refreshSession());
+        const AuthStateChange refreshed = take(changes, 1).first();
+        QCOMPARE(refreshed.event, AuthChangeEvent::TokenRefreshed);
+        QVERIFY(refreshed.session->refreshToken != before.refreshToken);
+        QCOMPARE(client.auth().currentSession()->refreshToken, refreshed.session->refreshToken);
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
+                 refreshed.session->refreshToken);
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+
+        // Two refreshes asked for at once spend the single-use token only once.
+        auto a = client.auth().refreshSession();
+        auto b = client.auth().refreshSession();
+        result(std::move(a));
+        result(std::move(b));
+        QCOMPARE(take(changes, 1).first().event, AuthChangeEvent::TokenRefreshed);
+        QVERIFY(client.auth().currentSession());
+    }
+
+    void refreshBeforeExpiry()
+    {
+        DevBackend::setAccessTokenLifetime(4);
+        Client client;
+        const Session before = client.signIn("admin@example.com");
+        QCOMPARE(before.expiresIn, 4);
+        QList<AuthChangeEvent> events;
+        connect(&client.auth(), &Auth::stateChanged, this, [&](const AuthStateChange &c) { events.append(c.event); });
+        // Due at half the lifetime: well before the token runs out.
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(AuthChangeEvent::TokenRefreshed), 10000);
+        QVERIFY(client.auth().currentSession()->refreshToken != before.refreshToken);
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+    }
+
+    void spentRefreshTokenSignsOut()
+    {
+        Client client;
+        const Session session = client.signIn("admin@example.com");
+        // Someone else spends the single-use refresh token first.
+        QCOMPARE(DevBackend::request("POST", "/auth/v1/token?grant_type=refresh_token", {},
+                                     QJsonDocument(QJsonObject{{"refresh_token", session.refreshToken}}).toJson()).status,
+                 200);
+
+        auto changes = client.auth().stateChanges();
+        take(changes, 1);
+        const BackendError error = failure(client.auth().refreshSession());
+        QVERIFY(error.httpStatus() >= 400 && error.httpStatus() < 500);
+        verifyNoSecrets(error.description(), session);
+        QCOMPARE(take(changes, 1).first().event, AuthChangeEvent::SignedOut);
+        QVERIFY(!client.auth().currentSession());
+        QCOMPARE(client.store->contents(), std::nullopt);
+    }
+
+    void refreshFailureOnTheWireKeepsTheSession()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        DevBackend::injectFault("POST", "/auth/v1/token", 503);
+        const BackendError error = failure(client.auth().refreshSession());
+        QCOMPARE(error.httpStatus(), 503);
+        QVERIFY(client.auth().currentSession());
+        QVERIFY(client.store->contents());
+        result(client.auth().refreshSession());   // the server is back
+    }
+
+    void signOut()
+    {
+        Client client;
+        const Session session = client.signIn("admin@example.com");
+        auto changes = client.auth().stateChanges();
+        take(changes, 1);
+
+        result(client.auth().signOut());
+        const AuthStateChange out = take(changes, 1).first();
+        QCOMPARE(out.event, AuthChangeEvent::SignedOut);
+        QVERIFY(!out.session);
+        QCOMPARE(client.store->contents(), std::nullopt);
+
+        bool sawLogout = false;
+        for (const QJsonValue &entry : DevBackend::requestLog())
+            sawLogout |= entry["path"].toString() == "/auth/v1/logout" && entry["query"].toString().contains("scope=global");
+        QVERIFY(sawLogout);
+        // Global scope: the refresh token no longer works anywhere.
+        QCOMPARE(DevBackend::request("POST", "/auth/v1/token?grant_type=refresh_token", {},
+                                     QJsonDocument(QJsonObject{{"refresh_token", session.refreshToken}}).toJson()).status,
+                 400);
+    }
+
+    void signOutWhenServerFails()
+    {
+        Client client;
+        const Session session = client.signIn("admin@example.com");
+        auto changes = client.auth().stateChanges();
+        take(changes, 1);
+
+        DevBackend::injectFault("POST", "/auth/v1/logout", 503);
+        const BackendError error = failure(client.auth().signOut());
+        QCOMPARE(error.httpStatus(), 503);
+        verifyNoSecrets(error.description(), session);
+        // Signed out here all the same.
+        QCOMPARE(take(changes, 1).first().event, AuthChangeEvent::SignedOut);
+        QVERIFY(!client.auth().currentSession());
+        QCOMPARE(client.store->contents(), std::nullopt);
+        QCOMPARE(result(client.auth().bearerToken()), DevBackend::anonKey());
+    }
+
+    void storageRoundTrip()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        // Characters that would end the path or start a query if they were not encoded.
+        const QString path = QStringLiteral("1/%1-%2 odd?name=&x+y,z.png")
+                                 .arg(QDateTime::currentMSecsSinceEpoch())
+                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const QByteArray bytes("\x89PNG\r\n\x1a\n not really an image", 32);
+        result(client->storage().upload(path, bytes, "image/png"));
+
+        const QString publicPath = "/storage/v1/object/public/media/" + UrlEncoding::objectPath(path);
+        TestHttp::Reply download = DevBackend::request("GET", publicPath);
+        QCOMPARE(download.status, 200);
+        QCOMPARE(download.body, bytes);
+
+        // No overwrite: the same path again is refused in the server's words.
+        const BackendError duplicate = failure(client->storage().upload(path, "other", "image/png"));
+        QCOMPARE(duplicate.httpStatus(), 409);
+        QCOMPARE(duplicate.description(), "The resource already exists");
+        QCOMPARE(DevBackend::request("GET", publicPath).body, bytes);
+
+        result(client->storage().remove({path}));
+        QCOMPARE(DevBackend::request("GET", publicPath).status, 404);
+
+        // Nobody signed in may not upload.
+        Client anonymous;
+        const BackendError refused = failure(anonymous->storage().upload("1/x.png", bytes, "image/png"));
+        QCOMPARE(refused.httpStatus(), 403);
+    }
+
+    void errorsAreReadable()
+    {
+        Client client;
+        const Session session = client.signIn("admin@example.com");
+
+        // 409: a unique violation, in the database's words.
+        const Tag tag = result(client->from("tags").select("*").eq("website_id", 1).limit(1).fetchOne<Tag>());
+        const BackendError conflict = failure(
+            client->from("tags").insert(QJsonObject{{"id", tag.id}, {"website_id", 1}, {"tag_name", "Copy"}}).execute());
+        QCOMPARE(conflict.httpStatus(), 409);
+        QCOMPARE(conflict.code(), "23505");
+        QVERIFY2(conflict.description().contains("duplicate key"), qPrintable(conflict.description()));
+        verifyNoSecrets(conflict.description(), session);
+
+        // 403: writing into a website the user does not administer.
+        const BackendError forbidden = failure(
+            client->from("tags").insert(QJsonObject{{"website_id", 3}, {"tag_name", "Not mine"}}).execute());
+        QCOMPARE(forbidden.httpStatus(), 403);
+        QVERIFY(!forbidden.description().isEmpty());
+        verifyNoSecrets(forbidden.description(), session);
+
+        // 401: an access token the server rejects (expired), presented from a
+        // stored session that still looks fresh to the client.
+        QJsonObject stale = session.toJson();
+        stale["access_token"] = QString::fromLatin1(DevBackend::signToken(
+            {{"sub", session.user.id}, {"email", session.user.email}, {"role", "authenticated"}, {"aud", "authenticated"},
+             {"iat", QDateTime::currentSecsSinceEpoch() - 7200}, {"exp", QDateTime::currentSecsSinceEpoch() - 3600}}));
+        Client staleClient(QJsonDocument(stale).toJson(QJsonDocument::Compact));
+        const BackendError unauthorized = failure(staleClient->from("tags").select("*").execute());
+        QCOMPARE(unauthorized.httpStatus(), 401);
+        QVERIFY(!unauthorized.description().isEmpty());
+        verifyNoSecrets(unauthorized.description(), Session::fromJson(stale, 0));
+
+        // One undecodable row fails the whole answer, readably.
+        const BackendError decoding = failure(client->from("tags").select("id,tag_name").fetch<Tag>());
+        QCOMPARE(decoding.code(), "decoding");
+        QVERIFY2(decoding.description().contains("created_at"), qPrintable(decoding.description()));
+
+        // A server that cannot be reached.
+        BackendClient nowhere(QUrl("http://127.0.0.1:9"), DevBackend::anonKey(), std::make_unique<MemorySessionStore>());
+        const BackendError transport = failure(nowhere.from("tags").select("*").execute());
+        QCOMPARE(transport.httpStatus(), 0);
+        QVERIFY2(transport.description().startsWith("Could not reach the server"), qPrintable(transport.description()));
+    }
+};
+
+QTEST_GUILESS_MAIN(BackendClientTest)
+#include "tst_backendclient.moc"
