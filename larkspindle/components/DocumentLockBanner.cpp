@@ -2,11 +2,14 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "services/DocumentLockManager.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -66,6 +69,32 @@ void DocumentLockBanner::setLockOwner(const std::optional<DocumentLockUser> &loc
     m_text->setText(tr("%1 is currently editing this document").arg(holderName(lockOwner)));
 }
 
+DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWidget *form, QWidget *content)
+{
+    auto *banner = new DocumentLockBanner(form);
+    form->installEventFilter(banner);
+    const QPointer<DocumentLockManager> source(manager);
+    const QPointer<QWidget> guardedContent(content);
+    const auto follow = [banner, source, guardedContent] {
+        if (!source)
+            return;
+        const bool locked = source->isLockedByOtherUser();
+        banner->setLockOwner(source->lockOwner());
+        if (guardedContent)
+            guardedContent->setEnabled(!locked);
+        banner->setVisible(locked);
+        if (locked) {
+            banner->placeOverParent();
+            banner->raise();
+        }
+    };
+    // The banner is the context: once the form is gone, so are these connections.
+    connect(manager, &DocumentLockManager::isLockedByOtherUserChanged, banner, follow);
+    connect(manager, &DocumentLockManager::lockOwnerChanged, banner, follow);
+    follow();
+    return banner;
+}
+
 QString DocumentLockBanner::holderName(const std::optional<DocumentLockUser> &lockOwner)
 {
     const QString first = lockOwner ? lockOwner->firstName.value_or(QString()) : QString();
@@ -77,6 +106,19 @@ QString DocumentLockBanner::holderName(const std::optional<DocumentLockUser> &lo
 QString DocumentLockBanner::text() const
 {
     return m_text->text();
+}
+
+bool DocumentLockBanner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        placeOverParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentLockBanner::placeOverParent()
+{
+    if (parentWidget())
+        setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
 }
 
 void DocumentLockBanner::paintEvent(QPaintEvent *)

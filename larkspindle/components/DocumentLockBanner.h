@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class DocumentLockManager;
 class QLabel;
 
 // The orange strip a lockable form lays along its top edge while another
@@ -19,6 +20,10 @@ public:
 
     void setLockOwner(const std::optional<DocumentLockUser> &lockOwner);
 
+    // A banner laid over the top edge of `form` that follows `manager`: shown, naming the
+    // holder, while another user holds the lock, with `content` disabled meanwhile.
+    static DocumentLockBanner *attach(DocumentLockManager *manager, QWidget *form, QWidget *content);
+
     // First and last name joined, or "Another user" when that leaves nothing.
     static QString holderName(const std::optional<DocumentLockUser> &lockOwner);
 
@@ -26,8 +31,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeOverParent();
+
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
 };
