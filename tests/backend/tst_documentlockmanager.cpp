@@ -1,0 +1,520 @@
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "components/DocumentLockBanner.h"
+#include "components/EditingIndicator.h"
+#include "models/DateFormatting.h"
+#include "platform/BoottimeTimer.h"
+#include "services/DocumentLockManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/StdoutCapture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 website = 1;
+constexpr qint64 adminId = 1;   // admin@example.com, the user acquiring in these tests
+constexpr qint64 editorId = 2;  // editor@example.com, the other editor
+const QString prefix = QStringLiteral("[DocumentLock] ");
+
+std::unique_ptr<BackendClient> newClient(const QString &key)
+{
+    return std::make_unique<BackendClient>(QUrl(DevBackend::url()), key, std::make_unique<MemorySessionStore>());
+}
+
+std::unique_ptr<BackendClient> signedInClient(const QString &email)
+{
+    auto client = newClient(DevBackend::anonKey());
+    awaitTask(client->auth().signInWithOtp(email));
+    const Session session = awaitTask(client->auth().verifyOtp(email, DevBackend::latestCode(email)));
+    return client;
+}
+
+// "now" for the manager, to the millisecond, with a fraction so whole-second texts differ from it.
+QDateTime fixedNow()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second(), 500));
+    return now;
+}
+
+QStringList lockLines(const StdoutCapture &capture)
+{
+    QStringList lines = capture.lines(prefix);
+    for (QString &line : lines)
+        line.remove(0, prefix.size());
+    return lines;
+}
+
+// A form that owns its lock manager and releases when it goes away, as the content forms do.
+class LockedForm : public QWidget
+{
+public:
+    explicit LockedForm(std::shared_ptr<DocumentLockManager> manager)
+        : m_manager(std::move(manager))
+    {
+    }
+    ~LockedForm() override { m_manager->releaseLock(); }
+
+private:
+    std::shared_ptr<DocumentLockManager> m_manager;
+};
+
+} // namespace
+
+class TestDocumentLockManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<BackendClient> m_service;   // sees and writes every row, for seeding and checking
+    std::unique_ptr<BackendClient> m_admin;
+    std::unique_ptr<BackendClient> m_editor;
+    qint64 m_nextDocument = 1000;
+
+    std::shared_ptr<DocumentLockManager> newManager(BackendClient &client, const QDateTime &now = {})
+    {
+        auto manager = std::make_shared<DocumentLockManager>(client);
+        if (now.isValid())
+            manager->setClock([now] { return now; });
+        return manager;
+    }
+
+    QList<DocumentLock> locksOf(qint64 document)
+    {
+        return decodeRecords<DocumentLock>(awaitTask(m_service->from(QStringLiteral("document_locks"))
+                                                              .select(QString::fromLatin1(DocumentLock::selection))
+                                                              .eq(QStringLiteral("website_id"), website)
+                                                              .eq(QStringLiteral("document_type"), QStringLiteral("post"))
+                                                              .eq(QStringLiteral("document_id"), document)
+                                                              .execute()));
+    }
+
+    qint64 seedLock(qint64 document, qint64 holder, const QString &lockedAt, const QString &lastHeartbeat)
+    {
+        const QJsonValue rows = awaitTask(m_service->from(QStringLiteral("document_locks"))
+                                                   .insert(QJsonObject {
+                                                       {QStringLiteral("website_id"), website},
+                                                       {QStringLiteral("document_type"), QStringLiteral("post")},
+                                                       {QStringLiteral("document_id"), document},
+                                                       {QStringLiteral("locked_by_user_id"), holder},
+                                                       {QStringLiteral("locked_at"), lockedAt},
+                                                       {QStringLiteral("last_heartbeat"), lastHeartbeat},
+                                                   })
+                                                   .returning(QStringLiteral("id"))
+                                                   .execute());
+        return rows.toArray().at(0).toObject().value(QStringLiteral("id")).toInteger();
+    }
+
+    void updateEditor(const QJsonObject &values)
+    {
+        awaitTask(m_service->from(QStringLiteral("app_users"))
+                           .update(values)
+                           .eq(QStringLiteral("id"), editorId)
+                           .executeWithoutResult());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DevBackend::url();
+        DevBackend::reset();
+        m_service = newClient(DevBackend::serviceKey());
+        // Both editors administer website 1, so both may lock its documents.
+        awaitTask(m_service->from(QStringLiteral("website_permissions"))
+                      .update(QJsonObject {{QStringLiteral("permission_type"), QStringLiteral("admin")}})
+                      .eq(QStringLiteral("user_id"), editorId)
+                      .eq(QStringLiteral("website_id"), website)
+                      .executeWithoutResult());
+        m_admin = signedInClient(QStringLiteral("admin@example.com"));
+        m_editor = signedInClient(QStringLiteral("editor@example.com"));
+    }
+
+    void init()
+    {
+        DevBackend::clearRequestLog();
+        ++m_nextDocument;
+    }
+
+    void acquireFollowsTheLockRows_data()
+    {
+        QTest::addColumn<qint64>("holder");          // 0: no row
+        QTest::addColumn<qint64>("heartbeatAgeMs");  // age of the row's heartbeat at the manager's now
+        QTest::addColumn<bool>("wholeSeconds");      // heartbeat stored without a fraction
+        QTest::addColumn<QString>("outcome");
+
+        QTest::newRow("no row") << qint64(0) << qint64(0) << false << "inserted";
+        QTest::newRow("own live row") << adminId << qint64(10'000) << false << "refreshed";
+        QTest::newRow("own abandoned row") << adminId << qint64(3'600'000) << false << "refreshed";
+        QTest::newRow("foreign live row") << editorId << qint64(10'000) << false << "locked";
+        QTest::newRow("foreign row at the cut-off") << editorId << qint64(180'000) << false << "locked";
+        QTest::newRow("foreign row a millisecond older") << editorId << qint64(180'001) << false << "taken over";
+        QTest::newRow("foreign live row in whole seconds") << editorId << qint64(30'500) << true << "locked";
+        QTest::newRow("foreign old row in whole seconds") << editorId << qint64(240'500) << true << "taken over";
+    }
+
+    void acquireFollowsTheLockRows()
+    {
+        QFETCH(qint64, holder);
+        QFETCH(qint64, heartbeatAgeMs);
+        QFETCH(bool, wholeSeconds);
+        QFETCH(QString, outcome);
+
+        const qint64 document = m_nextDocument;
+        const QDateTime now = fixedNow();
+        const QString nowText = DateFormatting::isoTextWithFractionalSeconds(now);
+        const QDateTime heartbeat = now.addMSecs(-heartbeatAgeMs);
+        const QString lockedAt = QStringLiteral("2026-01-01T08:00:00.000Z");
+        qint64 rowId = 0;
+        QString storedHeartbeat;
+        if (holder != 0) {
+            rowId = seedLock(document, holder, lockedAt,
+                             wholeSeconds ? DateFormatting::isoText(heartbeat)
+                                          : DateFormatting::isoTextWithFractionalSeconds(heartbeat));
+            storedHeartbeat = locksOf(document).at(0).lastHeartbeat;
+            QCOMPARE(storedHeartbeat.contains(QLatin1Char('.')), !wholeSeconds);
+        }
+
+        auto manager = newManager(*m_admin, now);
+        // The form's side: content disabled and the banner shown while someone else edits.
+        QWidget form;
+        auto *content = new QWidget(&form);
+        const DocumentLockBanner *banner = DocumentLockBanner::attach(manager.get(), &form, content);
+        QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
+        QSignalSpy ownerSpy(manager.get(), &DocumentLockManager::lockOwnerChanged);
+        StdoutCapture capture;
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+
+        QStringList expected {
+            QStringLiteral("Acquiring lock: websiteId=1, type=post, docId=%1, userId=1").arg(document),
+            QStringLiteral("Querying existing locks..."),
+            QStringLiteral("Found %1 existing lock(s)").arg(holder ? 1 : 0),
+        };
+        const QList<DocumentLock> rows = locksOf(document);
+        QCOMPARE(rows.size(), 1);
+        const DocumentLock row = rows.first();
+
+        if (outcome == u"locked") {
+            expected << QStringLiteral("Lock held by user 2, expired=false, lastHeartbeat=") + storedHeartbeat
+                     << QStringLiteral("Document is actively locked by user 2");
+            QVERIFY(manager->isLockedByOtherUser());
+            QCOMPARE(lockedSpy.count(), 1);
+            QCOMPARE(ownerSpy.count(), 1);
+            QVERIFY(manager->lockOwner());
+            QCOMPARE(manager->lockOwner()->id, editorId);
+            QVERIFY(!manager->isHeartbeatRunning());
+            QVERIFY(!content->isEnabled());
+            QVERIFY(banner->isVisibleTo(&form));
+            QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+            // The other editor's row is left exactly as it was.
+            QCOMPARE(row.lockedByUserId, editorId);
+            QCOMPARE(row.lastHeartbeat, storedHeartbeat);
+        } else {
+            if (outcome == u"inserted") {
+                expected << QStringLiteral("No existing lock, inserting new lock...")
+                         << QStringLiteral("Lock inserted successfully");
+            } else if (outcome == u"refreshed") {
+                expected << QStringLiteral("Own lock found (id=%1), refreshing heartbeat...").arg(rowId)
+                         << QStringLiteral("Heartbeat refreshed successfully");
+            } else {
+                expected << QStringLiteral("Lock held by user 2, expired=true, lastHeartbeat=") + storedHeartbeat
+                         << QStringLiteral("Taking over expired lock...")
+                         << QStringLiteral("Took over expired lock successfully");
+            }
+            expected << QStringLiteral("Starting heartbeat timer");
+            QVERIFY(!manager->isLockedByOtherUser());
+            QVERIFY(!manager->lockOwner());
+            QCOMPARE(lockedSpy.count(), 0);
+            QCOMPARE(ownerSpy.count(), 1);   // set to absent, which notifies as well
+            QVERIFY(manager->isHeartbeatRunning());
+            QVERIFY(content->isEnabled());
+            QVERIFY(!banner->isVisibleTo(&form));
+            QCOMPARE(row.lockedByUserId, adminId);
+            QCOMPARE(DateFormatting::parseStoredDate(row.lastHeartbeat), now);
+            if (rowId != 0)
+                QCOMPARE(row.id, rowId);
+            // A refresh keeps the time the lock was taken; an insert or a take-over starts it now.
+            QCOMPARE(DateFormatting::parseStoredDate(row.lockedAt),
+                     DateFormatting::parseStoredDate(outcome == u"refreshed" ? lockedAt : nowText));
+        }
+        QCOMPARE(lockLines(capture), expected);
+    }
+
+    void writesOnlyTextValues()
+    {
+        const qint64 document = m_nextDocument;
+        QSet<QString> methods;
+        // Every lock body the manager sent since the log was last cleared.
+        const auto checkSentBodies = [&methods] {
+            for (const QJsonValue &entry : DevBackend::requestLog()) {
+                const QJsonObject request = entry.toObject();
+                const QString method = request.value(QStringLiteral("method")).toString();
+                if (request.value(QStringLiteral("path")).toString() != u"/rest/v1/document_locks"
+                    || (method != u"POST" && method != u"PATCH"))
+                    continue;
+                methods.insert(method);
+                const QJsonObject body =
+                    QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).object();
+                QVERIFY(!body.isEmpty());
+                for (auto it = body.begin(); it != body.end(); ++it) {
+                    const QString value = it.value().toString();
+                    QVERIFY2(it.value().isString(), qPrintable(it.key()));
+                    if (it.key().endsWith(u"_id"))
+                        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(value).hasMatch(),
+                                 qPrintable(value));
+                    if (it.key() == u"locked_at" || it.key() == u"last_heartbeat")
+                        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"))
+                                     .match(value)
+                                     .hasMatch(),
+                                 qPrintable(value));
+                }
+            }
+            DevBackend::clearRequestLog();
+        };
+
+        // Insert, then heartbeats.
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(50ms);
+        StdoutCapture capture;
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QTRY_VERIFY(lockLines(capture).contains(QStringLiteral("Heartbeat sent")));
+        checkSentBodies();
+
+        // Refresh of the own row.
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        checkSentBodies();
+
+        // Take-over of a row the other editor abandoned.
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
+                                           {QStringLiteral("last_heartbeat"), QStringLiteral("2020-01-01T00:00:00Z")}})
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        DevBackend::clearRequestLog();
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(lockLines(capture).contains(QStringLiteral("Took over expired lock successfully")));
+        checkSentBodies();
+        awaitTask(manager->releaseLock());
+
+        QCOMPARE(methods, (QSet<QString> {QStringLiteral("POST"), QStringLiteral("PATCH")}));
+    }
+
+    void lockOwnerIsTheHolderAsEmbedded()
+    {
+        const qint64 document = m_nextDocument;
+        const QDateTime now = fixedNow();
+        seedLock(document, editorId, DateFormatting::isoTextWithFractionalSeconds(now),
+                 DateFormatting::isoTextWithFractionalSeconds(now));
+
+        // With names and a picture: the banner names the holder, the indicator loads the picture.
+        updateEditor({{QStringLiteral("profile_picture"), 7}});
+        auto manager = newManager(*m_admin, now);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->lockOwner());
+        QCOMPARE(manager->lockOwner()->firstName, QStringLiteral("Eli"));
+        QCOMPARE(manager->lockOwner()->lastName, QStringLiteral("Brook"));
+        QCOMPARE(DocumentLockBanner::holderName(manager->lockOwner()), QStringLiteral("Eli Brook"));
+        const DocumentLock lock = locksOf(document).at(0);
+        QCOMPARE(EditingIndicator::initials(lock.lockedByUser), QStringLiteral("EB"));
+        QCOMPARE(EditingIndicator::avatarUrl(lock)->toString(),
+                 DevBackend::url() + QStringLiteral("/storage/v1/object/public/media/")
+                     + manager->lockOwner()->profilePicture->filename);
+
+        // Without names: "Another user". A second acquire of a locked manager notifies the owner again.
+        updateEditor({{QStringLiteral("first_name"), QJsonValue::Null},
+                      {QStringLiteral("last_name"), QJsonValue::Null},
+                      {QStringLiteral("profile_picture"), QJsonValue::Null}});
+        QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
+        QSignalSpy ownerSpy(manager.get(), &DocumentLockManager::lockOwnerChanged);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockedByOtherUser());
+        QCOMPARE(lockedSpy.count(), 0);
+        QCOMPARE(ownerSpy.count(), 1);
+        QVERIFY(manager->lockOwner());
+        QVERIFY(!manager->lockOwner()->firstName);
+        QCOMPARE(DocumentLockBanner::holderName(manager->lockOwner()), QStringLiteral("Another user"));
+        QCOMPARE(EditingIndicator::initials(manager->lockOwner()), QStringLiteral("?"));
+
+        updateEditor({{QStringLiteral("first_name"), QStringLiteral("Eli")},
+                      {QStringLiteral("last_name"), QStringLiteral("Brook")}});
+    }
+
+    void heartbeatKeepsTheRowAliveAndSurvivesFailures()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        StdoutCapture capture;
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        const QString firstHeartbeat = locksOf(document).at(0).lastHeartbeat;
+
+        QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) >= 2);
+        QVERIFY(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat)
+                > DateFormatting::parseStoredDate(firstHeartbeat));
+
+        // A failed heartbeat is logged and the loop goes on.
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 500);
+        QTRY_VERIFY(lockLines(capture).filter(QStringLiteral("ERROR sending heartbeat: ")).size() == 1);
+        const qsizetype sentBefore = lockLines(capture).count(QStringLiteral("Heartbeat sent"));
+        QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) > sentBefore);
+
+        // Once someone else has taken the row, heartbeats match nothing and leave it alone.
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                           .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
+                                                {QStringLiteral("last_heartbeat"),
+                                                 QStringLiteral("2026-01-01T00:00:00.000Z")}})
+                           .eq(QStringLiteral("document_id"), document)
+                           .executeWithoutResult());
+        const qsizetype sentAfterTakeOver = lockLines(capture).count(QStringLiteral("Heartbeat sent"));
+        QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) > sentAfterTakeOver + 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
+        QCOMPARE(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat),
+                 DateFormatting::parseStoredDate(QStringLiteral("2026-01-01T00:00:00.000Z")));
+
+        // Release stops the loop for good.
+        awaitTask(manager->releaseLock());
+        QVERIFY(!manager->isHeartbeatRunning());
+    }
+
+    void releaseDeletesOnlyTheUsersOwnRow()
+    {
+        const qint64 document = m_nextDocument;
+        const QDateTime now = fixedNow();
+        const QString nowText = DateFormatting::isoTextWithFractionalSeconds(now);
+        StdoutCapture capture;
+
+        // Never asked to acquire (a form creating a new row): nothing is sent.
+        auto fresh = newManager(*m_admin);
+        awaitTask(fresh->releaseLock());
+
+        // Found locked by another user: that user's row stays.
+        seedLock(document, editorId, nowText, nowText);
+        auto locked = newManager(*m_admin, now);
+        awaitTask(locked->acquireLock(website, QStringLiteral("post"), document, adminId));
+        awaitTask(locked->releaseLock());
+        QCOMPARE(locksOf(document).size(), 1);
+
+        // After a failed acquire the delete is still sent, filtered by the holder, so it removes nothing here.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 500);
+        auto failed = newManager(*m_admin, now);
+        awaitTask(failed->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(!failed->isLockedByOtherUser());
+        awaitTask(failed->releaseLock());
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
+
+        const QStringList lines = lockLines(capture);
+        QCOMPARE(lines.first(), QStringLiteral("Release skipped — no lock parameters set"));
+        QVERIFY(lines.contains(QStringLiteral("Release skipped — locked by another user")));
+        QVERIFY(lines.filter(QStringLiteral("ERROR acquiring lock: ")).size() == 1);
+        QCOMPARE(lines.count(QStringLiteral("Releasing lock: type=post, docId=%1, userId=1").arg(document)), 1);
+        QCOMPARE(lines.last(), QStringLiteral("Lock released successfully"));
+
+        int deletes = 0;
+        for (const QJsonValue &entry : DevBackend::requestLog())
+            deletes += entry.toObject().value(QStringLiteral("method")).toString() == u"DELETE";
+        QCOMPARE(deletes, 1);
+    }
+
+    void releaseOfAHeldLockRemovesTheRow()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QCOMPARE(locksOf(document).size(), 1);
+
+        StdoutCapture capture;
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 0);
+        QVERIFY(!manager->isHeartbeatRunning());
+        QCOMPARE(lockLines(capture),
+                 (QStringList {QStringLiteral("Releasing lock: type=post, docId=%1, userId=1").arg(document),
+                               QStringLiteral("Lock released successfully")}));
+
+        // A failed delete is logged; the other editor can take the row over once it expires.
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/document_locks"), 503);
+        awaitTask(manager->releaseLock());
+        QCOMPARE(lockLines(capture).filter(QStringLiteral("ERROR releasing lock: ")).size(), 1);
+        QCOMPARE(locksOf(document).size(), 1);
+    }
+
+    void releaseOutlivesTheForm()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        std::weak_ptr<DocumentLockManager> watch = manager;
+
+        StdoutCapture capture;
+        // The delete is answered only after the form and its last owner of the manager are gone.
+        DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 300);
+        auto form = std::make_unique<LockedForm>(std::move(manager));
+        form.reset();
+        QVERIFY(!watch.expired());
+
+        QTRY_VERIFY(watch.expired());
+        QCOMPARE(locksOf(document).size(), 0);
+        QCOMPARE(lockLines(capture).last(), QStringLiteral("Lock released successfully"));
+    }
+
+    void lateAnswersReachNoDestroyedManager()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 300);
+        QCoro::Task<void> acquire = manager->acquireLock(website, QStringLiteral("post"), document, adminId);
+        manager.reset();
+        // The coroutine resumes with the answer and must not touch the manager (ASan builds catch it).
+        awaitTask(std::move(acquire));
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    void secondAcquireReplacesTheHeartbeatOnlyWhenItSucceeds()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QPointer<BoottimeTimer> first = manager->findChild<BoottimeTimer *>();
+        QVERIFY(first && first->isActive());
+
+        // A failing acquire leaves the running heartbeat alone.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 500);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(first && first->isActive());
+
+        // So does one that finds another user's live lock (the row was taken meanwhile).
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                           .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId}})
+                           .eq(QStringLiteral("document_id"), document)
+                           .executeWithoutResult());
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockedByOtherUser());
+        QVERIFY(first && first->isActive());
+
+        // A successful one stops the first loop before starting its own.
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                           .update(QJsonObject {{QStringLiteral("locked_by_user_id"), adminId}})
+                           .eq(QStringLiteral("document_id"), document)
+                           .executeWithoutResult());
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(manager->isHeartbeatRunning());
+        QTRY_VERIFY(!first);
+        QCOMPARE(manager->findChildren<BoottimeTimer *>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestDocumentLockManager)
+#include "tst_documentlockmanager.moc"
