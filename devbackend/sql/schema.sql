@@ -501,8 +501,8 @@ CREATE POLICY users_links ON public.links TO authenticated
     USING (user_id = ANY ((SELECT private.editable_user_ids())::bigint[]))
     WITH CHECK (user_id = ANY ((SELECT private.editable_user_ids())::bigint[]));
 
--- The users of a website with their role and picture; RLS of the caller applies,
--- so only an administrator of the website sees anyone.
+-- The users of a website with their role and picture, for its administrators only
+-- (a plain user of the website would otherwise see their own row).
 CREATE FUNCTION public.get_website_users(p_website_id bigint)
 RETURNS TABLE (
     id bigint, auth_id uuid, created_at timestamptz, email text, first_name text, last_name text,
@@ -514,6 +514,7 @@ LANGUAGE sql STABLE SECURITY INVOKER AS $$
     JOIN public.app_users u ON u.id = wp.user_id
     LEFT JOIN public.media m ON m.id = u.profile_picture
     WHERE wp.website_id = p_website_id
+      AND (current_user = 'service_role' OR private.is_admin_of(p_website_id))
     ORDER BY lower(coalesce(u.first_name, '')), lower(coalesce(u.last_name, '')), u.email
 $$;
 REVOKE ALL ON FUNCTION public.get_website_users(bigint) FROM PUBLIC;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace TestHttp {
@@ -70,6 +71,20 @@ Reply send(const QByteArray &method, const QUrl &url, const Headers &headers, co
         out.transportError = reply->errorString();
     delete reply;
     return out;
+}
+
+int sendRaw(const QUrl &server, const QByteArray &rawRequest)
+{
+    QTcpSocket socket;
+    socket.connectToHost(server.host(), quint16(server.port()));
+    if (!socket.waitForConnected(10000))
+        return 0;
+    socket.write(rawRequest);
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(30000))
+        answer += socket.readAll();
+    const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+    return statusLine.size() >= 2 ? statusLine[1].toInt() : 0;
 }
 
 } // namespace TestHttp

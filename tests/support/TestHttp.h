@@ -26,4 +26,9 @@ struct Reply
 // `method` GET, HEAD, POST, PATCH, DELETE or PUT. Waits at most 30 s.
 Reply send(const QByteArray &method, const QUrl &url, const Headers &headers = {}, const QByteArray &body = {});
 
+// Sends `rawRequest` byte for byte (no URL normalisation) to the host and port
+// of `server` and returns the status of the answer; for addresses that a URL
+// class would rewrite, such as paths with dot segments.
+int sendRaw(const QUrl &server, const QByteArray &rawRequest);
+
 } // namespace TestHttp
