@@ -222,7 +222,8 @@ void TestDevBackendAuth::tokensAreChecked_data()
     QJsonObject expired = valid;
     expired["exp"] = now - 10;
     QByteArray wrongSignature = DevBackend::signToken(valid);
-    wrongSignature[wrongSignature.size() - 2] = wrongSignature.endsWith("AA") ? 'B' : 'A';
+    char &changed = wrongSignature[wrongSignature.size() - 5];
+    changed = changed == 'A' ? 'B' : 'A';
     QJsonObject otherRole = valid;
     otherRole["role"] = "postgres";
     const QByteArray header = QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
