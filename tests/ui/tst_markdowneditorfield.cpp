@@ -282,9 +282,11 @@ private slots:
         // The user may still choose the rich editor; loading it changes nothing.
         QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
         clickTab(field.get(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(field->webView() && field->webView()->isReady(), startTimeoutMs);
+        // Listen before the page can finish loading: the check follows its ready call at once.
+        QTRY_VERIFY_WITH_TIMEOUT(field->webView(), startTimeoutMs);
         QSignalSpy checked(field->webView(), &TipTapWebView::contentRoundTripChecked);
-        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
+        QVERIFY(field->webView()->isReady());
         QCOMPARE(field->selectedTab(), Tab::Edit);
         QVERIFY(notice->isVisible());
         QVERIFY(changes.isEmpty());
