@@ -12,7 +12,7 @@
 #include "models/Tag.h"
 #include "models/WebsiteUser.h"
 #include "support/DevBackend.h"
-#include "support/TaskWait.h"
+#include "support/AwaitTask.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -20,7 +20,7 @@
 #include <QUuid>
 #include <QtTest>
 
-using TaskWait::result;
+template<class T> T result(QCoro::Task<T> task) { return awaitTask(std::move(task)); }
 
 namespace {
 

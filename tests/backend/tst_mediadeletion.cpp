@@ -6,7 +6,7 @@
 #include "views/media/MediaDeletion.h"
 #include "views/media/MediaUploadRun.h"
 #include "support/DevBackend.h"
-#include "support/TaskWait.h"
+#include "support/AwaitTask.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -55,8 +55,8 @@ void MediaDeletionTest::initTestCase()
     DevBackend::reset();
     m_client = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(),
                                                std::make_unique<MemorySessionStore>());
-    TaskWait::result(m_client->auth().signInWithOtp(admin));
-    TaskWait::result(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
+    awaitTask(m_client->auth().signInWithOtp(admin));
+    awaitTask(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
 }
 
 Media MediaDeletionTest::storedMedia()
@@ -69,7 +69,7 @@ Media MediaDeletionTest::storedMedia()
     SelectedFile file;
     file.data = buffer.data();
     file.fileExtension = QStringLiteral("png");
-    const MediaUploadOutcome outcome = TaskWait::result(MediaUploadRun::run(*m_client, 1, {file}));
+    const MediaUploadOutcome outcome = awaitTask(MediaUploadRun::run(*m_client, 1, {file}));
     if (!outcome.completed || !outcome.lastRow)
         qFatal("could not store a file: %s", qPrintable(outcome.errorMessage));
     return *outcome.lastRow;
@@ -81,7 +81,7 @@ void MediaDeletionTest::deletesRowThenObject()
     QCOMPARE(objectStatus(media.filename), 200);
     DevBackend::clearRequestLog();
 
-    const MediaDeletionOutcome outcome = TaskWait::result(MediaDeletion::run(*m_client, media));
+    const MediaDeletionOutcome outcome = awaitTask(MediaDeletion::run(*m_client, media));
 
     QVERIFY(outcome.rowDeleted);
     QCOMPARE(outcome.errorMessage, std::nullopt);
@@ -99,7 +99,7 @@ void MediaDeletionTest::failedRowDeleteKeepsTheFile()
     const Media media = storedMedia();
     DevBackend::injectFault("DELETE", "/rest/v1/media", 500);
 
-    const MediaDeletionOutcome outcome = TaskWait::result(MediaDeletion::run(*m_client, media));
+    const MediaDeletionOutcome outcome = awaitTask(MediaDeletion::run(*m_client, media));
 
     QVERIFY(!outcome.rowDeleted);
     QVERIFY(outcome.errorMessage && !outcome.errorMessage->isEmpty());
@@ -112,7 +112,7 @@ void MediaDeletionTest::failedObjectRemovalStillDropsTheRow()
     const Media media = storedMedia();
     DevBackend::injectFault("DELETE", "/storage/v1/object/media", 500);
 
-    const MediaDeletionOutcome outcome = TaskWait::result(MediaDeletion::run(*m_client, media));
+    const MediaDeletionOutcome outcome = awaitTask(MediaDeletion::run(*m_client, media));
 
     QVERIFY(outcome.rowDeleted);   // the screen drops the item and shows the error
     QVERIFY(outcome.errorMessage && !outcome.errorMessage->isEmpty());

@@ -2,7 +2,7 @@
 // well-formed Content-Length gives one.
 #include "views/media/MediaFileSize.h"
 #include "support/DevBackend.h"
-#include "support/TaskWait.h"
+#include "support/AwaitTask.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -68,7 +68,7 @@ void MediaFileSizeTest::seededFile()
     QCOMPARE(object.status, 200);
 
     QNetworkAccessManager network;
-    const std::optional<QString> size = TaskWait::result(MediaFileSize::fetch(&network, media));
+    const std::optional<QString> size = awaitTask(MediaFileSize::fetch(&network, media));
     QCOMPARE(size, std::optional<QString>(MediaFileSize::formatted(object.body.size())));
     QVERIFY(size->endsWith("B"));
 }
@@ -78,7 +78,7 @@ void MediaFileSizeTest::missingFileGivesNone()
     Media media;
     media.filename = QStringLiteral("1/no-such-file.png");
     QNetworkAccessManager network;
-    QCOMPARE(TaskWait::result(MediaFileSize::fetch(&network, media)), std::nullopt);
+    QCOMPARE(awaitTask(MediaFileSize::fetch(&network, media)), std::nullopt);
 }
 
 void MediaFileSizeTest::failedAnswerGivesNone()
@@ -89,8 +89,8 @@ void MediaFileSizeTest::failedAnswerGivesNone()
     const Media media = decodeRecord<Media>(rows.json().toArray().first());
     DevBackend::injectFault("HEAD", "/storage/v1/object/public/media/" + media.filename, 503);
     QNetworkAccessManager network;
-    QCOMPARE(TaskWait::result(MediaFileSize::fetch(&network, media)), std::nullopt);
-    QVERIFY(TaskWait::result(MediaFileSize::fetch(&network, media)));   // the fault was used up
+    QCOMPARE(awaitTask(MediaFileSize::fetch(&network, media)), std::nullopt);
+    QVERIFY(awaitTask(MediaFileSize::fetch(&network, media)));   // the fault was used up
 }
 
 QTEST_GUILESS_MAIN(MediaFileSizeTest)

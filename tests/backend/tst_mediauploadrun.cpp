@@ -7,7 +7,7 @@
 #include "views/media/MediaUploadBatch.h"
 #include "views/media/MediaUploadRun.h"
 #include "support/DevBackend.h"
-#include "support/TaskWait.h"
+#include "support/AwaitTask.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -87,8 +87,8 @@ void MediaUploadRunTest::initTestCase()
     DevBackend::reset();
     m_client = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(),
                                                std::make_unique<MemorySessionStore>());
-    TaskWait::result(m_client->auth().signInWithOtp(admin));
-    TaskWait::result(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
+    awaitTask(m_client->auth().signInWithOtp(admin));
+    awaitTask(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
 }
 
 void MediaUploadRunTest::init()
@@ -101,7 +101,7 @@ void MediaUploadRunTest::twoFilesGiveTwoObjectsAndTwoRows()
     const QHash<QString, QJsonObject> before = mediaRows();
     const QList<SelectedFile> files{imageFile("png", Qt::red, "", " "), imageFile("xyz", Qt::blue, "Blue", "")};
 
-    const MediaUploadOutcome outcome = TaskWait::result(MediaUploadRun::run(*m_client, websiteId, files));
+    const MediaUploadOutcome outcome = awaitTask(MediaUploadRun::run(*m_client, websiteId, files));
 
     QVERIFY2(outcome.completed, qPrintable(outcome.errorMessage));
     QCOMPARE(outcome.storedFileIds, (QList<QUuid>{files[0].id, files[1].id}));
@@ -142,7 +142,7 @@ void MediaUploadRunTest::failedUploadKeepsEarlierFilesAndRetriesOnlyTheRest()
     const int rowsBefore = mediaRows().size();
     DevBackend::injectFault("POST", "/storage/v1/object/media/1/*.gif", 500);
 
-    const MediaUploadOutcome failed = TaskWait::result(MediaUploadRun::run(*m_client, websiteId, batch.files()));
+    const MediaUploadOutcome failed = awaitTask(MediaUploadRun::run(*m_client, websiteId, batch.files()));
 
     QVERIFY(!failed.completed);
     QVERIFY2(failed.errorMessage.startsWith("Failed to upload: "), qPrintable(failed.errorMessage));
@@ -156,7 +156,7 @@ void MediaUploadRunTest::failedUploadKeepsEarlierFilesAndRetriesOnlyTheRest()
     QCOMPARE(batch.files()[0].caption, QStringLiteral("two"));
 
     DevBackend::clearRequestLog();
-    const MediaUploadOutcome retried = TaskWait::result(MediaUploadRun::run(*m_client, websiteId, batch.files()));
+    const MediaUploadOutcome retried = awaitTask(MediaUploadRun::run(*m_client, websiteId, batch.files()));
     QVERIFY2(retried.completed, qPrintable(retried.errorMessage));
     QCOMPARE(uploadRequests(), 2);
     QCOMPARE(retried.lastRow->caption, std::optional<QString>("three"));
@@ -175,7 +175,7 @@ void MediaUploadRunTest::failedInsertLeavesTheObjectWithoutRow()
     DevBackend::injectFault("POST", "/rest/v1/media", 500);
 
     const SelectedFile file = imageFile("png", Qt::magenta);
-    const MediaUploadOutcome outcome = TaskWait::result(MediaUploadRun::run(*m_client, websiteId, {file}));
+    const MediaUploadOutcome outcome = awaitTask(MediaUploadRun::run(*m_client, websiteId, {file}));
 
     QVERIFY(!outcome.completed);
     QVERIFY(outcome.errorMessage.startsWith("Failed to upload: "));

@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-#include "support/TaskWait.h"
+#include "support/AwaitTask.h"
 
 // The keyring store against a real Secret Service (gnome-keyring in a private
 // D-Bus session, see run-with-keyring).
@@ -19,7 +19,7 @@ class KeychainSessionStoreTest : public QObject
     template<class T>
     static T wait(QCoro::Task<T> task)
     {
-        return TaskWait::result(std::move(task));
+        return awaitTask(std::move(task));
     }
 
 private slots:
@@ -36,16 +36,16 @@ private slots:
         QCOMPARE(wait(store.load()), std::nullopt);
 
         const QByteArray first("{\"access_token\":\"a\"}\n\0\xff", 23);
-        TaskWait::result(store.save(first));
+        awaitTask(store.save(first));
         QCOMPARE(wait(store.load()), std::optional<QByteArray>(first));
         QCOMPARE(wait(other.load()), std::nullopt);
 
-        TaskWait::result(store.save("second"));
+        awaitTask(store.save("second"));
         QCOMPARE(wait(store.load()), std::optional<QByteArray>("second"));
 
-        TaskWait::result(store.remove());
+        awaitTask(store.remove());
         QCOMPARE(wait(store.load()), std::nullopt);
-        TaskWait::result(store.remove());   // nothing there: still fine
+        awaitTask(store.remove());   // nothing there: still fine
     }
 
     void clientRestoresSessionFromKeyring()
@@ -57,14 +57,14 @@ private slots:
             {"user", QJsonObject{{"id", "0f8e6c1a-7b2d-4e5f-9a8b-1c2d3e4f5a6b"}, {"email", "admin@example.com"}}}};
         {
             KeychainSessionStore store(QStringLiteral("Larkspindle test"), QStringLiteral("client"));
-            TaskWait::result(store.save(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+            awaitTask(store.save(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         }
 
         BackendClient client(QUrl("http://127.0.0.1:9"), "a.b.c",
                              std::make_unique<KeychainSessionStore>(QStringLiteral("Larkspindle test"),
                                                                     QStringLiteral("client")));
         auto changes = client.auth().stateChanges();
-        const AuthStateChange first = TaskWait::result([&]() -> QCoro::Task<AuthStateChange> {
+        const AuthStateChange first = awaitTask([&]() -> QCoro::Task<AuthStateChange> {
             auto it = co_await changes.begin();
             co_return *it;
         }());

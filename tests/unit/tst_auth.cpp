@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-#include "support/TaskWait.h"
+#include "support/AwaitTask.h"
 
 // Auth without a server: the stored session at start, the order of state
 // changes, and sign-out when the server cannot be reached (nothing listens
@@ -30,7 +30,7 @@ class AuthTest : public QObject
 
     static QList<AuthStateChange> take(QCoro::AsyncGenerator<AuthStateChange> &changes, int count)
     {
-        return TaskWait::result([&]() -> QCoro::Task<QList<AuthStateChange>> {
+        return awaitTask([&]() -> QCoro::Task<QList<AuthStateChange>> {
             QList<AuthStateChange> taken;
             auto it = co_await changes.begin();
             while (true) {
@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(first.event, AuthChangeEvent::InitialSession);
         QVERIFY(!first.session);
         QVERIFY(!client.auth().currentSession());
-        QCOMPARE(TaskWait::result(client.auth().bearerToken()), "anon.key.x");
-        QVERIFY_THROWS_EXCEPTION(BackendError, TaskWait::result(client.auth().session()));
+        QCOMPARE(awaitTask(client.auth().bearerToken()), "anon.key.x");
+        QVERIFY_THROWS_EXCEPTION(BackendError, awaitTask(client.auth().session()));
     }
 
     void restoresStoredSessionForEveryReader()
@@ -67,8 +67,8 @@ private slots:
             QVERIFY(first.session);
             QCOMPARE(first.session->user.email, "admin@example.com");
         }
-        QCOMPARE(TaskWait::result(client.auth().bearerToken()), "stored-access");
-        QCOMPARE(TaskWait::result(client.auth().session()).accessToken, "stored-access");
+        QCOMPARE(awaitTask(client.auth().bearerToken()), "stored-access");
+        QCOMPARE(awaitTask(client.auth().session()).accessToken, "stored-access");
     }
 
     void unreadableStoredSessionIsDropped()
@@ -95,7 +95,7 @@ private slots:
 
         // Asking for a usable session now fails readably, and still keeps it.
         try {
-            TaskWait::result(client.auth().session());
+            awaitTask(client.auth().session());
             QFAIL("an expired session was handed out");
         } catch (const BackendError &error) {
             QVERIFY2(error.description().startsWith("Could not reach the server"), qPrintable(error.description()));
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(take(changes, 1).first().session);
 
         std::optional<BackendError> failure;
-        TaskWait::result([&]() -> QCoro::Task<void> {
+        awaitTask([&]() -> QCoro::Task<void> {
             try {
                 co_await client.auth().signOut();
             } catch (const BackendError &error) {
@@ -124,14 +124,14 @@ private slots:
         QVERIFY(!failure->description().contains("stored-"));
         QVERIFY(!client.auth().currentSession());
         QCOMPARE(storePointer->contents(), std::nullopt);
-        QCOMPARE(TaskWait::result(client.auth().bearerToken()), "anon.key.x");
+        QCOMPARE(awaitTask(client.auth().bearerToken()), "anon.key.x");
 
         const auto next = take(changes, 1).first();
         QCOMPARE(next.event, AuthChangeEvent::SignedOut);
         QVERIFY(!next.session);
 
         // Nothing left to sign out of: no request, no error, no second event.
-        TaskWait::result(client.auth().signOut());
+        awaitTask(client.auth().signOut());
     }
 
     void busyReaderMissesNothing()
@@ -144,7 +144,7 @@ private slots:
 
         // Two events happen before the reader looks at the first one.
         try {
-            TaskWait::result(client.auth().signOut());
+            awaitTask(client.auth().signOut());
         } catch (const BackendError &) {
         }
         const auto events = take(changes, 2);
