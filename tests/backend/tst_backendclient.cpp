@@ -12,6 +12,7 @@
 #include "models/Tag.h"
 #include "models/WebsiteUser.h"
 #include "support/DevBackend.h"
+#include "support/AuthChanges.h"
 #include "support/AwaitTask.h"
 
 #include <QDateTime>
@@ -46,20 +47,6 @@ struct Client
     }
 };
 
-QList<AuthStateChange> take(QCoro::AsyncGenerator<AuthStateChange> &changes, int count)
-{
-    return result([&]() -> QCoro::Task<QList<AuthStateChange>> {
-        QList<AuthStateChange> taken;
-        auto it = co_await changes.begin();
-        while (true) {
-            taken.append(*it);
-            if (taken.size() == count)
-                break;
-            co_await ++it;
-        }
-        co_return taken;
-    }());
-}
 
 BackendError failure(QCoro::Task<void> task)
 {
@@ -214,7 +201,7 @@ private slots:
     {
         Client client;
         auto changes = client.auth().stateChanges();
-        const AuthStateChange initial = take(changes, 1).first();
+        const AuthStateChange initial = takeAuthChanges(changes, 1).first();
         QCOMPARE(initial.event, AuthChangeEvent::InitialSession);
         QVERIFY(!initial.session);
 
@@ -235,7 +222,7 @@ private slots:
         QCOMPARE(session.user.id, "a0000000-0000-4000-8000-000000000001");
         QVERIFY(session.expiresAt > QDateTime::currentSecsSinceEpoch());
 
-        const AuthStateChange signedIn = take(changes, 1).first();
+        const AuthStateChange signedIn = takeAuthChanges(changes, 1).first();
         QCOMPARE(signedIn.event, AuthChangeEvent::SignedIn);
         QCOMPARE(signedIn.session->accessToken, session.accessToken);
         QVERIFY(client.store->contents());
@@ -258,7 +245,7 @@ private slots:
         }
         Client again(stored);
         auto changes = again.auth().stateChanges();
-        const AuthStateChange initial = take(changes, 1).first();
+        const AuthStateChange initial = takeAuthChanges(changes, 1).first();
         QCOMPARE(initial.event, AuthChangeEvent::InitialSession);
         QVERIFY(initial.session);
         QCOMPARE(initial.session->user.email, "editor@example.com");
@@ -282,7 +269,7 @@ private slots:
         }
         Client again(stored);
         auto changes = again.auth().stateChanges();
-        const AuthStateChange initial = take(changes, 1).first();
+        const AuthStateChange initial = takeAuthChanges(changes, 1).first();
         QVERIFY(initial.session);
         QVERIFY(initial.session->refreshToken != old.refreshToken);
         QVERIFY(initial.session->expiresAt > QDateTime::currentSecsSinceEpoch());
@@ -293,10 +280,10 @@ private slots:
         Client client;
         const Session before = client.signIn("admin@example.com");
         auto changes = client.auth().stateChanges();
-        take(changes, 1);   // the initial session
+        takeAuthChanges(changes, 1);   // the initial session
 
         result(client.auth().refreshSession());
-        const AuthStateChange refreshed = take(changes, 1).first();
+        const AuthStateChange refreshed = takeAuthChanges(changes, 1).first();
         QCOMPARE(refreshed.event, AuthChangeEvent::TokenRefreshed);
         QVERIFY(refreshed.session->refreshToken != before.refreshToken);
         QCOMPARE(client.auth().currentSession()->refreshToken, refreshed.session->refreshToken);
@@ -309,7 +296,7 @@ private slots:
         auto b = client.auth().refreshSession();
         result(std::move(a));
         result(std::move(b));
-        QCOMPARE(take(changes, 1).first().event, AuthChangeEvent::TokenRefreshed);
+        QCOMPARE(takeAuthChanges(changes, 1).first().event, AuthChangeEvent::TokenRefreshed);
         QVERIFY(client.auth().currentSession());
     }
 
@@ -337,11 +324,11 @@ private slots:
                  200);
 
         auto changes = client.auth().stateChanges();
-        take(changes, 1);
+        takeAuthChanges(changes, 1);
         const BackendError error = failure(client.auth().refreshSession());
         QVERIFY(error.httpStatus() >= 400 && error.httpStatus() < 500);
         verifyNoSecrets(error.description(), session);
-        QCOMPARE(take(changes, 1).first().event, AuthChangeEvent::SignedOut);
+        QCOMPARE(takeAuthChanges(changes, 1).first().event, AuthChangeEvent::SignedOut);
         QVERIFY(!client.auth().currentSession());
         QCOMPARE(client.store->contents(), std::nullopt);
     }
@@ -363,10 +350,10 @@ private slots:
         Client client;
         const Session session = client.signIn("admin@example.com");
         auto changes = client.auth().stateChanges();
-        take(changes, 1);
+        takeAuthChanges(changes, 1);
 
         result(client.auth().signOut());
-        const AuthStateChange out = take(changes, 1).first();
+        const AuthStateChange out = takeAuthChanges(changes, 1).first();
         QCOMPARE(out.event, AuthChangeEvent::SignedOut);
         QVERIFY(!out.session);
         QCOMPARE(client.store->contents(), std::nullopt);
@@ -386,14 +373,14 @@ private slots:
         Client client;
         const Session session = client.signIn("admin@example.com");
         auto changes = client.auth().stateChanges();
-        take(changes, 1);
+        takeAuthChanges(changes, 1);
 
         DevBackend::injectFault("POST", "/auth/v1/logout", 503);
         const BackendError error = failure(client.auth().signOut());
         QCOMPARE(error.httpStatus(), 503);
         verifyNoSecrets(error.description(), session);
         // Signed out here all the same.
-        QCOMPARE(take(changes, 1).first().event, AuthChangeEvent::SignedOut);
+        QCOMPARE(takeAuthChanges(changes, 1).first().event, AuthChangeEvent::SignedOut);
         QVERIFY(!client.auth().currentSession());
         QCOMPARE(client.store->contents(), std::nullopt);
         QCOMPARE(result(client.auth().bearerToken()), DevBackend::anonKey());

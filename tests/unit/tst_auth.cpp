@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include "support/AuthChanges.h"
 #include "support/AwaitTask.h"
 
 // Auth without a server: the stored session at start, the order of state
@@ -28,27 +29,13 @@ class AuthTest : public QObject
         return QJsonDocument(json).toJson(QJsonDocument::Compact);
     }
 
-    static QList<AuthStateChange> take(QCoro::AsyncGenerator<AuthStateChange> &changes, int count)
-    {
-        return awaitTask([&]() -> QCoro::Task<QList<AuthStateChange>> {
-            QList<AuthStateChange> taken;
-            auto it = co_await changes.begin();
-            while (true) {
-                taken.append(*it);
-                if (taken.size() == count)
-                    break;
-                co_await ++it;
-            }
-            co_return taken;
-        }());
-    }
 
 private slots:
     void startsWithoutStoredSession()
     {
         BackendClient client(unreachable, "anon.key.x", std::make_unique<MemorySessionStore>());
         auto changes = client.auth().stateChanges();
-        const auto first = take(changes, 1).first();
+        const auto first = takeAuthChanges(changes, 1).first();
         QCOMPARE(first.event, AuthChangeEvent::InitialSession);
         QVERIFY(!first.session);
         QVERIFY(!client.auth().currentSession());
@@ -62,7 +49,7 @@ private slots:
         auto early = client.auth().stateChanges();
         auto late = client.auth().stateChanges();
         for (auto *changes : {&early, &late}) {
-            const auto first = take(*changes, 1).first();
+            const auto first = takeAuthChanges(*changes, 1).first();
             QCOMPARE(first.event, AuthChangeEvent::InitialSession);
             QVERIFY(first.session);
             QCOMPARE(first.session->user.email, "admin@example.com");
@@ -77,7 +64,7 @@ private slots:
         MemorySessionStore *storePointer = store.get();
         BackendClient client(unreachable, "anon.key.x", std::move(store));
         auto changes = client.auth().stateChanges();
-        QVERIFY(!take(changes, 1).first().session);
+        QVERIFY(!takeAuthChanges(changes, 1).first().session);
         QCOMPARE(storePointer->contents(), std::nullopt);
     }
 
@@ -88,7 +75,7 @@ private slots:
         MemorySessionStore *storePointer = store.get();
         BackendClient client(unreachable, "anon.key.x", std::move(store));
         auto changes = client.auth().stateChanges();
-        const auto first = take(changes, 1).first();
+        const auto first = takeAuthChanges(changes, 1).first();
         QVERIFY(first.session);
         QCOMPARE(first.session->refreshToken, "stored-refresh");
         QVERIFY(storePointer->contents());
@@ -110,7 +97,7 @@ private slots:
         MemorySessionStore *storePointer = store.get();
         BackendClient client(unreachable, "anon.key.x", std::move(store));
         auto changes = client.auth().stateChanges();
-        QVERIFY(take(changes, 1).first().session);
+        QVERIFY(takeAuthChanges(changes, 1).first().session);
 
         std::optional<BackendError> failure;
         awaitTask([&]() -> QCoro::Task<void> {
@@ -126,7 +113,7 @@ private slots:
         QCOMPARE(storePointer->contents(), std::nullopt);
         QCOMPARE(awaitTask(client.auth().bearerToken()), "anon.key.x");
 
-        const auto next = take(changes, 1).first();
+        const auto next = takeAuthChanges(changes, 1).first();
         QCOMPARE(next.event, AuthChangeEvent::SignedOut);
         QVERIFY(!next.session);
 
@@ -147,7 +134,7 @@ private slots:
             awaitTask(client.auth().signOut());
         } catch (const BackendError &) {
         }
-        const auto events = take(changes, 2);
+        const auto events = takeAuthChanges(changes, 2);
         QCOMPARE(events.at(0).event, AuthChangeEvent::InitialSession);
         QCOMPARE(events.at(1).event, AuthChangeEvent::SignedOut);
         QCOMPARE(signalled, QList<AuthChangeEvent>{AuthChangeEvent::SignedOut});
