@@ -6,6 +6,8 @@
 //   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu bench_editor_startup [ROUNDS]
 //
 // (the environment is needed only without a display or when running as root).
+// Warm editors are opened after the application has been idle for a moment, as
+// when a user opens one form after another; "back to back" opens them without pause.
 #include "components/MarkdownEditorField.h"
 #include "components/TipTapWebView.h"
 
@@ -55,15 +57,29 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
+    auto idle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
     const qint64 cold = timeOneEditor();
     QList<qint64> warm;
-    for (int i = 0; i < rounds; ++i)
+    for (int i = 0; i < rounds; ++i) {
+        idle();
         warm << timeOneEditor();
+    }
     std::sort(warm.begin(), warm.end());
+    QList<qint64> backToBack;
+    for (int i = 0; i < rounds; ++i)
+        backToBack << timeOneEditor();
+    std::sort(backToBack.begin(), backToBack.end());
 
     std::printf("cold: %lld ms (goal < 1500)\n", static_cast<long long>(cold));
     std::printf("warm: median %lld ms, min %lld ms, max %lld ms over %d editors (goal < 300)\n",
                 static_cast<long long>(warm.at(warm.size() / 2)), static_cast<long long>(warm.first()),
                 static_cast<long long>(warm.last()), rounds);
+    std::printf("back to back: median %lld ms, min %lld ms, max %lld ms over %d editors\n",
+                static_cast<long long>(backToBack.at(backToBack.size() / 2)),
+                static_cast<long long>(backToBack.first()), static_cast<long long>(backToBack.last()), rounds);
     return cold < 0 || warm.first() < 0 ? 1 : 0;
 }

@@ -1,7 +1,13 @@
 #include "components/TipTapEditorPage.h"
 
 #include <QColor>
+#include "components/TipTapWebViewCoordinator.h"
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
 #include <QDesktopServices>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
@@ -24,15 +30,51 @@ public:
     }
 };
 
+// The loaded page kept for the next editor.
+QPointer<TipTapEditorPage> spare;
+
 } // namespace
 
 TipTapEditorPage::TipTapEditorPage(QObject *parent)
     : QWebEnginePage(sharedProfile(), parent)
+    , m_coordinator(new TipTapWebViewCoordinator(this))
 {
     setBackgroundColor(Qt::transparent);
     connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
         openExternally(request.requestedUrl());
     });
+    auto *channel = new QWebChannel(this);
+    channel->registerObject(QStringLiteral("editorHost"), m_coordinator);
+    setWebChannel(channel);
+    if (QFile::exists(QStringLiteral(":/tiptap-editor.html")))
+        load(editorUrl());
+}
+
+TipTapEditorPage *TipTapEditorPage::take()
+{
+    TipTapEditorPage *page = spare;
+    spare = nullptr;
+    if (!page)
+        page = new TipTapEditorPage;
+    // The spare loads after this page, so the two do not compete.
+    if (page->url().isEmpty() || page->isLoading())
+        connect(page, &QWebEnginePage::loadFinished, page, [] { prepareSpare(); }, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, [] { prepareSpare(); });
+    return page;
+}
+
+void TipTapEditorPage::prepareSpare()
+{
+    if (spare)
+        return;
+    static const bool cleanupRegistered = [] {
+        // Pages must go before the profile, which the application deletes.
+        qAddPostRoutine([] { delete spare.data(); });
+        return true;
+    }();
+    Q_UNUSED(cleanupRegistered);
+    spare = new TipTapEditorPage;
 }
 
 QUrl TipTapEditorPage::editorUrl()

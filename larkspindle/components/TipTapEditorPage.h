@@ -3,14 +3,21 @@
 #include <QWebEnginePage>
 
 class QWebEngineProfile;
+class TipTapWebViewCoordinator;
 
 // The page of an editor web view: it shows only the bundled editor page. Every
 // other navigation is refused; a link the user follows opens in the default browser.
+// Pages start loading when made; once the first editor is up, one spare page is
+// kept loaded so the next editor opens without waiting for the page.
 class TipTapEditorPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
     explicit TipTapEditorPage(QObject *parent = nullptr);
+
+    // A page for a new editor: the loaded spare if there is one, else a new page.
+    static TipTapEditorPage *take();
+    TipTapWebViewCoordinator *coordinator() const { return m_coordinator; }
 
     static QUrl editorUrl();
     // One off-the-record profile for every editor, made when the first editor is.
@@ -24,4 +31,7 @@ protected:
 
 private:
     static void openExternally(const QUrl &url);
+    static void prepareSpare();
+
+    TipTapWebViewCoordinator *m_coordinator;
 };

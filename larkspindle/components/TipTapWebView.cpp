@@ -4,27 +4,21 @@
 #include "components/TipTapEditorPage.h"
 #include "components/TipTapWebViewCoordinator.h"
 
-#include <QFile>
 #include <QPointer>
-#include <QWebChannel>
 
 TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent)
     : QWebEngineView(parent)
     , m_controller(controller)
-    , m_coordinator(new TipTapWebViewCoordinator(this, controller))
 {
     setObjectName(QStringLiteral("tipTapWebView"));
     setContextMenuPolicy(Qt::NoContextMenu);
-    auto *page = new TipTapEditorPage(this);
-    auto *channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("editorHost"), m_coordinator);
-    page->setWebChannel(channel);
+    TipTapEditorPage *page = TipTapEditorPage::take();
+    page->setParent(this);
+    m_coordinator = page->coordinator();
+    m_coordinator->attach(this, controller);
     setPage(page);
     connect(this, &QWebEngineView::loadStarted, this, [this] { m_contentHeight = 0; });
     m_controller->setWebView(this);
-
-    if (QFile::exists(QStringLiteral(":/tiptap-editor.html")))
-        load(TipTapEditorPage::editorUrl());
 }
 
 bool TipTapWebView::isReady() const

@@ -6,16 +6,33 @@
 
 #include <QTimer>
 
-TipTapWebViewCoordinator::TipTapWebViewCoordinator(TipTapWebView *parent, TipTapEditorController *controller)
-    : QObject(parent)
-    , m_parent(parent)
-    , m_controller(controller)
+TipTapWebViewCoordinator::TipTapWebViewCoordinator(QWebEnginePage *page)
+    : QObject(page)
+    , m_page(page)
 {
+}
+
+void TipTapWebViewCoordinator::attach(TipTapWebView *parent, TipTapEditorController *controller)
+{
+    m_parent = parent;
+    m_controller = controller;
+    // A page that loaded before the view took it finishes on the next turn, as
+    // a fresh load would, so the view's text set meanwhile is what gets sent.
+    if (m_pageLoaded)
+        QTimer::singleShot(0, this, &TipTapWebViewCoordinator::loadFinished);
 }
 
 void TipTapWebViewCoordinator::ready()
 {
     if (!pageIsEditor())
+        return;
+    m_pageLoaded = true;
+    loadFinished();
+}
+
+void TipTapWebViewCoordinator::loadFinished()
+{
+    if (!m_parent || !pageIsEditor())
         return;
     m_isReady = true;
     m_lastKnownMarkdown = m_parent->markdown();
@@ -49,6 +66,5 @@ void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue
 
 bool TipTapWebViewCoordinator::pageIsEditor() const
 {
-    return m_parent && m_parent->page()
-           && m_parent->page()->url().matches(TipTapEditorPage::editorUrl(), QUrl::RemoveFragment);
+    return m_page->url().matches(TipTapEditorPage::editorUrl(), QUrl::RemoveFragment);
 }
