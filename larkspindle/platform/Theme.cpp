@@ -61,6 +61,7 @@ QColor orange(const QPalette &palette) { return pick(resolved(palette), 0xffff95
 QColor green(const QPalette &palette) { return pick(resolved(palette), 0xff28a745, 0xff30d158); }
 QColor blue(const QPalette &palette) { return pick(resolved(palette), 0xff007aff, 0xff0a84ff); }
 QColor gray(const QPalette &palette) { return pick(resolved(palette), 0xff8e8e93, 0xff98989d); }
+QColor purple(const QPalette &palette) { return pick(resolved(palette), 0xffaf52de, 0xffbf5af2); }
 
 QColor withAlpha(QColor color, qreal opacity)
 {

@@ -30,6 +30,7 @@ QColor orange(const QPalette &palette = {});
 QColor green(const QPalette &palette = {});
 QColor blue(const QPalette &palette = {});
 QColor gray(const QPalette &palette = {});
+QColor purple(const QPalette &palette = {});
 
 inline QColor destructive(const QPalette &palette = {}) { return red(palette); }
 inline QColor success(const QPalette &palette = {}) { return green(palette); }

@@ -1,3 +1,4 @@
+#include "components/Badge.h"
 #include "app/ContentView.h"
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"
@@ -145,7 +146,7 @@ private slots:
         for (WebsiteRow *row : rows) {
             titles << row->findChild<QLabel *>(QStringLiteral("websiteTitle"))->text();
             names << row->objectName();
-            badges << row->findChild<QLabel *>(QStringLiteral("permissionBadge"))->text();
+            badges << row->findChild<Badge *>(QStringLiteral("permissionBadge"))->text();
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("Beta"), QStringLiteral("alpha"), QStringLiteral("Gamma")}));
         QCOMPARE(names, (QStringList{QStringLiteral("websiteRow_8"), QStringLiteral("websiteRow_3"),

@@ -1,5 +1,6 @@
 #include "views/login/WebsiteRow.h"
 
+#include "components/Badge.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "views/login/WebsiteIcon.h"
@@ -39,17 +40,9 @@ WebsiteRow::WebsiteRow(const WebsiteWithPermission &item, QWidget *parent)
     auto *badges = new QHBoxLayout;
     badges->setSpacing(6);
     const bool isAdmin = item.permission.permissionType == PermissionType::Admin;
-    const QColor badgeColor = isAdmin ? QColor(0xaf, 0x52, 0xde) : Theme::accent(palette());
-    auto *badge = new QLabel(isAdmin ? QStringLiteral("Admin") : QStringLiteral("User"));
+    auto *badge = new Badge(Badge::capitalized(enumRawValue(item.permission.permissionType)),
+                            isAdmin ? Theme::purple(palette()) : Theme::accent(palette()));
     badge->setObjectName(QStringLiteral("permissionBadge"));
-    badge->setFont(Theme::font(Theme::TextStyle::Caption2));
-    const QColor fill = Theme::withAlpha(badgeColor, 0.1);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 8px; padding: 2px 6px; }")
-                             .arg(badgeColor.name())
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alphaF()));
     badges->addWidget(badge);
     badges->addStretch();
     texts->addLayout(badges);
