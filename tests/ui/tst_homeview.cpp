@@ -313,16 +313,22 @@ private slots:
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7})); // back to the selected item
 
         // Edit mode: save asks the list to re-read the row and keeps the form.
+        // (The posts list clears the refresh id once it has re-read the row, so
+        // the writes are recorded as they happen.)
+        QList<std::optional<qint64>> refreshIds;
+        connect(posts, &SectionStateBase::refreshIdChanged, this,
+                [&refreshIds](std::optional<qint64> id) { refreshIds.append(id); });
         QPointer<QWidget> form = home->detailColumn();
         button("saveButton")->click();
-        QCOMPARE(posts->refreshId(), std::optional<qint64>(7));
+        QVERIFY(refreshIds.contains(std::optional<qint64>(7)));
         QCOMPARE(posts->selectedId(), std::optional<qint64>(7));
         QCOMPARE(home->detailColumn(), form.data());
 
         // Delete clears the selection: the section's empty state.
+        const qsizetype writesBeforeDelete = refreshIds.size();
         button("deleteButton")->click();
         QVERIFY(!posts->selectedId());
-        QCOMPARE(posts->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(refreshIds.size(), writesBeforeDelete);
         QCOMPARE(detailEmptyState()->title(), QStringLiteral("No Post Selected"));
         QCOMPARE(detailEmptyState()->description(), QStringLiteral("Select a post from the list or create a new one"));
 

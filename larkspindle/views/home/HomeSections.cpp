@@ -12,6 +12,7 @@
 #include "components/EmptyStateView.h"
 #include "views/home/PlaceholderFormView.h"
 #include "views/home/PlaceholderListView.h"
+#include "views/posts/PostListView.h"
 
 #include <QCoreApplication>
 
@@ -65,9 +66,19 @@ std::map<SidebarItem, HomeSection> makeSections()
     add(placeholderSection<PodcastEpisode>(contentEntry(
         SidebarItem::PodcastEpisodes, QStringLiteral("podcastEpisode"),
         {tr("No Episode Selected"), QStringLiteral("mic"), tr("Select an episode from the list or create a new one")})));
-    add(placeholderSection<Post>(contentEntry(
-        SidebarItem::Posts, QStringLiteral("post"),
-        {tr("No Post Selected"), QStringLiteral("doc.text"), tr("Select a post from the list or create a new one")})));
+    add(TypedSection<Post>::make(
+        contentEntry(SidebarItem::Posts, QStringLiteral("post"),
+                     {tr("No Post Selected"), QStringLiteral("doc.text"),
+                      tr("Select a post from the list or create a new one")}),
+        [](const Website &website, SectionState<Post> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new PostListView(website, state, environment.unsavedChangesManager, parent);
+        },
+        [](const Website &, const std::optional<Post> &post, const FormCallbacks &callbacks, const ViewEnvironment &,
+           QWidget *parent) -> QWidget * {
+            const std::optional<qint64> id = post ? std::optional<qint64>(post->id) : std::nullopt;
+            return new PlaceholderFormView(SidebarItems::title(SidebarItem::Posts), id, callbacks, parent);
+        }));
     add(placeholderSection<Testimonial>(contentEntry(
         SidebarItem::Testimonials, QStringLiteral("testimonial"),
         {tr("No Testimonial Selected"), QStringLiteral("star"),

@@ -1,0 +1,212 @@
+#include "views/posts/PostListRow.h"
+
+#include "components/Badge.h"
+#include "components/EditingIndicator.h"
+#include "components/IconBadge.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The fonts of a row and their line heights, measured once per application font
+// (a list asks for thousands of row heights at a time).
+struct RowFonts
+{
+    QFont title = Theme::font(Theme::TextStyle::Headline);
+    QFont excerpt = Theme::font(Theme::TextStyle::Subheadline);
+    QFont date = Theme::font(Theme::TextStyle::Caption, QFont::Bold);
+    QFontMetrics titleMetrics{title};
+    QFontMetrics excerptMetrics{excerpt};
+    QFontMetrics dateMetrics{date};
+    int badgeLineHeight = std::max({Badge::sizeFor(QStringLiteral("Draft")).height(), IconBadge::sizeFor(1).height(),
+                                    EditingIndicator::badgeSize().height()});
+};
+
+const RowFonts &rowFonts()
+{
+    static QFont appFont;
+    static std::optional<RowFonts> fonts;
+    if (!fonts || appFont != QApplication::font()) {
+        appFont = QApplication::font();
+        fonts.emplace();
+    }
+    return *fonts;
+}
+
+QString draftText()
+{
+    return QApplication::translate("PostListRow", "Draft");
+}
+
+QColor secondary(const QPalette &palette, bool isSelected)
+{
+    return isSelected ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.8) : Theme::secondaryText(palette);
+}
+
+void paintThumbnail(QPainter *painter, const QRect &rect, const QPalette &palette,
+                    const PostListRow::Thumbnail &thumbnail)
+{
+    using Phase = PostListRow::Thumbnail::Phase;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect), PostListRow::thumbnailRadius, PostListRow::thumbnailRadius);
+    if (thumbnail.phase == Phase::Image && !thumbnail.image.isNull()) {
+        // Fill the square: keep the aspect ratio and cut what overflows.
+        const QImage &image = thumbnail.image;
+        const qreal side = std::min(image.width(), image.height());
+        const QRectF source((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+        painter->setClipPath(shape);
+        painter->drawImage(QRectF(rect), image, source);
+    } else {
+        painter->fillPath(shape, Theme::withAlpha(Theme::secondaryText(palette), 0.2));
+        const QRect middle(rect.center().x() - 11, rect.center().y() - 11, 22, 22);
+        if (thumbnail.phase == Phase::Loading) {
+            if (!thumbnail.spinner.isNull())
+                painter->drawPixmap(rect.center() - QPoint(8, 8), thumbnail.spinner);
+        } else {
+            const QString symbol =
+                thumbnail.phase == Phase::Failure ? QStringLiteral("photo") : QStringLiteral("doc.text");
+            Symbols::icon(symbol, Theme::secondaryText(palette)).paint(painter, middle);
+        }
+    }
+    painter->restore();
+}
+
+} // namespace
+
+std::optional<QUrl> PostListRow::thumbnailURL() const
+{
+    if (!media)
+        return std::nullopt;
+    const std::optional<QUrl> publicURL = media->publicURL();
+    if (!publicURL)
+        return std::nullopt;
+    return media->thumbnailURL().value_or(*publicURL);
+}
+
+bool PostListRow::hasBadgeLine() const
+{
+    return post.draft.value_or(false) || tagCount > 0 || lock.has_value();
+}
+
+bool PostListRow::hasExcerpt() const
+{
+    return post.excerpt && !post.excerpt->isEmpty();
+}
+
+int PostListRow::excerptLineCount(int textWidth) const
+{
+    if (!hasExcerpt())
+        return 0;
+    // One line when it fits, else the most the row shows; measuring beats
+    // laying the text out when a list asks for thousands of heights.
+    const QString &excerpt = *post.excerpt;
+    if (excerpt.contains(QLatin1Char('\n'))
+        || rowFonts().excerptMetrics.horizontalAdvance(excerpt) > std::max(textWidth, 1))
+        return excerptLines;
+    return 1;
+}
+
+int PostListRow::height(int width) const
+{
+    const RowFonts &fonts = rowFonts();
+    const int textWidth = width - thumbnailSide - thumbnailSpacing;
+    int text = fonts.titleMetrics.height() + lineSpacing + fonts.dateMetrics.height();
+    if (hasBadgeLine())
+        text += fonts.badgeLineHeight + lineSpacing;
+    if (const int lines = excerptLineCount(textWidth))
+        text += lines * fonts.excerptMetrics.lineSpacing() + lineSpacing;
+    return std::max(thumbnailSide, text);
+}
+
+void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &palette, const Thumbnail &thumbnail,
+                        const QImage &avatar) const
+{
+    const RowFonts &fonts = rowFonts();
+    paintThumbnail(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette, thumbnail);
+
+    const int left = rect.left() + thumbnailSide + thumbnailSpacing;
+    const int width = std::max(0, rect.right() + 1 - left);
+    int y = rect.top();
+
+    if (hasBadgeLine()) {
+        int x = left;
+        const auto place = [&](const QSize &size) {
+            const QRect badge(QPoint(x, y + (fonts.badgeLineHeight - size.height()) / 2), size);
+            x += size.width() + badgeSpacing;
+            return badge;
+        };
+        if (post.draft.value_or(false)) {
+            const QString draft = draftText();
+            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), isSelected);
+        }
+        if (tagCount > 0) {
+            const int count = int(std::min<qint64>(tagCount, std::numeric_limits<int>::max()));
+            IconBadge::paint(painter, place(IconBadge::sizeFor(count)), QStringLiteral("tag.fill"), count,
+                             Theme::blue(palette), isSelected);
+        }
+        if (lock)
+            EditingIndicator::paintBadge(*painter, place(EditingIndicator::badgeSize()),
+                                         EditingIndicator::initials(lock->lockedByUser), avatar, palette);
+        y += fonts.badgeLineHeight + lineSpacing;
+    }
+
+    painter->save();
+    painter->setFont(fonts.title);
+    painter->setPen(isSelected ? palette.color(QPalette::HighlightedText) : Theme::text(palette));
+    // Someone else may be changing this post: its title recedes.
+    if (lock)
+        painter->setOpacity(painter->opacity() * 0.5);
+    const int titleHeight = fonts.titleMetrics.height();
+    painter->drawText(QRect(left, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      fonts.titleMetrics.elidedText(post.title, Qt::ElideRight, width));
+    painter->restore();
+    y += titleHeight + lineSpacing;
+
+    painter->save();
+    painter->setPen(secondary(palette, isSelected));
+    if (const int lines = excerptLineCount(width)) {
+        painter->setFont(fonts.excerpt);
+        QString excerpt = *post.excerpt;
+        excerpt.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(excerpt, fonts.excerpt, painter->device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const int lineHeight = fonts.excerptMetrics.lineSpacing();
+        for (int index = 0; index < lines; ++index) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            const int start = line.textStart();
+            // The last line shown takes the rest of the text, cut with an ellipsis.
+            const bool last = index == lines - 1;
+            QString text = last ? excerpt.mid(start) : excerpt.mid(start, line.textLength());
+            text.replace(QChar::LineSeparator, QLatin1Char(' '));
+            text = text.trimmed();
+            if (last)
+                text = fonts.excerptMetrics.elidedText(text, Qt::ElideRight, width);
+            painter->drawText(QRect(left, y + index * lineHeight, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              text);
+        }
+        layout.endLayout();
+        y += lines * lineHeight + lineSpacing;
+    }
+    painter->setFont(fonts.date);
+    painter->drawText(QRect(left, y, width, fonts.dateMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      fonts.dateMetrics.elidedText(post.formattedPublishDate(), Qt::ElideRight, width));
+    painter->restore();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "models/DocumentLock.h"
+#include "models/Media.h"
+#include "models/Post.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QUrl>
+
+#include <optional>
+
+class QPainter;
+class QPalette;
+
+// One row of a post list, as painted by the list's delegate: the thumbnail of
+// the featured image, a line of badges (draft, tag count, someone editing), the
+// title, up to two lines of excerpt and the publish date.
+struct PostListRow
+{
+    Post post;
+    qint64 tagCount = 0;
+    std::optional<Media> media;
+    std::optional<DocumentLock> lock;
+    bool isSelected = false;
+
+    static constexpr int thumbnailSide = 60;
+    static constexpr int thumbnailRadius = 8;
+    static constexpr int thumbnailSpacing = 12;
+    static constexpr int lineSpacing = 4;
+    static constexpr int badgeSpacing = 6;
+    static constexpr int excerptLines = 2;
+
+    // What the thumbnail square shows.
+    struct Thumbnail {
+        enum class Phase { NoImage, Loading, Image, Failure };
+        Phase phase = Phase::NoImage;
+        QImage image;
+        // The frame of the spinner while loading.
+        QPixmap spinner;
+    };
+
+    // The resized rendition of the featured image, or the file itself when no
+    // rendition address can be formed; none without a featured image.
+    std::optional<QUrl> thumbnailURL() const;
+
+    bool hasBadgeLine() const;
+    bool hasExcerpt() const;
+
+    // Height of the row's content for a row `width` wide.
+    int height(int width) const;
+
+    // Paints into `rect`; `avatar` is the lock holder's picture (null: initials).
+    void paint(QPainter *painter, const QRect &rect, const QPalette &palette, const Thumbnail &thumbnail,
+               const QImage &avatar) const;
+
+private:
+    int excerptLineCount(int textWidth) const;
+};

@@ -1,0 +1,211 @@
+#include "views/posts/PostRowDetails.h"
+
+#include "components/BusySpinner.h"
+#include "components/EditingIndicator.h"
+#include "models/BackendConfig.h"
+#include "platform/Theme.h"
+#include "platform/ThumbnailImages.h"
+#include "views/posts/PostListQueries.h"
+
+#include <QAbstractItemView>
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <QStyleOptionViewItem>
+#include <QTextStream>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+void printFailure(const char *prefix, const std::exception &error)
+{
+    QTextStream(stdout) << prefix << QString::fromUtf8(error.what()) << Qt::endl;
+}
+
+QList<qint64> idsOf(const QList<Post> &posts)
+{
+    QList<qint64> ids;
+    ids.reserve(posts.size());
+    for (const Post &post : posts)
+        ids.append(post.id);
+    return ids;
+}
+
+} // namespace
+
+PostRowDetails::PostRowDetails(const Website &website, BackendClient *client, QObject *parent)
+    : QObject(parent)
+    , m_website(website)
+    , m_client(client)
+    , m_images(new ThumbnailImages(this))
+    , m_spinner(new BusySpinner(this))
+{
+    connect(m_images, &ThumbnailImages::finished, this, &PostRowDetails::imagesChanged);
+    connect(m_images, &ThumbnailImages::busyChanged, m_spinner, &BusySpinner::setRunning);
+    connect(m_spinner, &BusySpinner::frameChanged, this, &PostRowDetails::imagesChanged);
+}
+
+BackendClient &PostRowDetails::client() const
+{
+    return m_client ? *m_client : backendClient();
+}
+
+QCoro::Task<> PostRowDetails::loadFor(QList<Post> posts)
+{
+    QPointer<PostRowDetails> guard(this);
+    // Decided once for the whole load.
+    const bool withTags = tagsEnabled();
+    co_await loadMediaForPosts(posts);
+    if (!guard)
+        co_return;
+    if (withTags) {
+        co_await loadTagCounts(idsOf(posts));
+        if (!guard)
+            co_return;
+    }
+    co_await loadDocumentLocks(idsOf(posts));
+}
+
+QCoro::Task<> PostRowDetails::loadMediaForPosts(QList<Post> posts)
+{
+    QPointer<PostRowDetails> guard(this);
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (const Post &post : posts) {
+        if (post.mainImage && !seen.contains(*post.mainImage)) {
+            seen.insert(*post.mainImage);
+            ids.append(*post.mainImage);
+        }
+    }
+    if (ids.isEmpty()) {
+        m_postMedia.clear();
+        emit rowsChanged();
+        co_return;
+    }
+    try {
+        const QList<Media> rows = co_await PostListQueries::media(client(), ids);
+        if (!guard)
+            co_return;
+        QHash<qint64, Media> byId;
+        byId.reserve(rows.size());
+        for (const Media &media : rows)
+            byId.insert(media.id, media);
+        m_postMedia = std::move(byId);
+        emit rowsChanged();
+    } catch (const std::exception &error) {
+        printFailure("Failed to load media for posts: ", error);
+    }
+}
+
+QCoro::Task<> PostRowDetails::loadTagCounts(QList<qint64> postIds)
+{
+    QPointer<PostRowDetails> guard(this);
+    if (postIds.isEmpty())
+        co_return;
+    try {
+        const QList<PostTag> links = co_await PostListQueries::tagLinks(client(), postIds);
+        if (!guard)
+            co_return;
+        QHash<qint64, qint64> counts;
+        for (const PostTag &link : links)
+            ++counts[link.postId];
+        m_postTagCounts = std::move(counts);
+        emit rowsChanged();
+    } catch (const std::exception &error) {
+        printFailure("Failed to load tag counts for posts: ", error);
+    }
+}
+
+QCoro::Task<> PostRowDetails::loadDocumentLocks(QList<qint64> postIds)
+{
+    QPointer<PostRowDetails> guard(this);
+    if (postIds.isEmpty()) {
+        m_documentLocks.clear();
+        emit rowsChanged();
+        co_return;
+    }
+    try {
+        const QList<DocumentLock> locks = co_await PostListQueries::liveLocks(
+            client(), m_website.id, postIds, QDateTime::currentDateTimeUtc());
+        if (!guard)
+            co_return;
+        // Should two rows name one post, the later one wins.
+        QHash<qint64, DocumentLock> byPost;
+        for (const DocumentLock &lock : locks)
+            byPost.insert(lock.documentId, lock);
+        m_documentLocks = std::move(byPost);
+        emit rowsChanged();
+    } catch (const std::exception &error) {
+        printFailure("Failed to load document locks: ", error);
+    }
+}
+
+void PostRowDetails::reloadLocksSoon(std::function<QList<qint64>()> postIds)
+{
+    QPointer<PostRowDetails> guard(this);
+    [](QPointer<PostRowDetails> guard, std::function<QList<qint64>()> postIds) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        if (!guard)
+            co_return;
+        co_await guard->loadDocumentLocks(postIds());
+    }(guard, std::move(postIds));
+}
+
+PostListRow PostRowDetails::row(const Post &post, bool isSelected) const
+{
+    PostListRow row;
+    row.post = post;
+    if (tagsEnabled())
+        row.tagCount = m_postTagCounts.value(post.id, 0);
+    if (post.mainImage) {
+        if (const auto media = m_postMedia.constFind(*post.mainImage); media != m_postMedia.cend())
+            row.media = *media;
+    }
+    if (const auto lock = m_documentLocks.constFind(post.id); lock != m_documentLocks.cend())
+        row.lock = *lock;
+    row.isSelected = isSelected;
+    return row;
+}
+
+QSize PostRowDetails::sizeHint(const QStyleOptionViewItem &option, const Post &post) const
+{
+    // Rows span the view; the delegate adds its own padding of 16.
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width() - 16;
+    width = std::max(width, PostListRow::thumbnailSide * 2);
+    return {width, row(post, false).height(width)};
+}
+
+void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected)
+{
+    const PostListRow shown = row(post, isSelected);
+    using Phase = PostListRow::Thumbnail::Phase;
+    PostListRow::Thumbnail thumbnail;
+    if (const std::optional<QUrl> url = shown.thumbnailURL()) {
+        const ThumbnailImages::Result result = m_images->image(*url);
+        switch (result.phase) {
+        case ThumbnailImages::Phase::Loading:
+            thumbnail.phase = Phase::Loading;
+            thumbnail.spinner = m_spinner->icon(Theme::secondaryText(option.palette), 16).pixmap(16, 16);
+            break;
+        case ThumbnailImages::Phase::Image:
+            thumbnail.phase = Phase::Image;
+            thumbnail.image = result.image;
+            break;
+        case ThumbnailImages::Phase::Failure:
+            thumbnail.phase = Phase::Failure;
+            break;
+        }
+    }
+    QImage avatar;
+    if (shown.lock) {
+        if (const std::optional<QUrl> url = EditingIndicator::avatarUrl(*shown.lock)) {
+            const ThumbnailImages::Result result = m_images->image(*url);
+            if (result.phase == ThumbnailImages::Phase::Image)
+                avatar = result.image;
+        }
+    }
+    shown.paint(painter, option.rect, option.palette, thumbnail, avatar);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "models/DocumentLock.h"
+#include "models/Media.h"
+#include "models/Post.h"
+#include "models/Website.h"
+#include "views/posts/PostListRow.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class BackendClient;
+class BusySpinner;
+class QStyleOptionViewItem;
+class ThumbnailImages;
+
+// What a post row shows beyond the post itself, shared by every post list: the
+// featured images' media rows, the tag counts and the live edit locks, the reads
+// that follow a load of the posts, and the painting of the rows with their
+// thumbnails (loaded only for rows that get painted).
+// Each read replaces its map only when it succeeds; a failure is printed and the
+// map keeps what it held.
+class PostRowDetails : public QObject
+{
+    Q_OBJECT
+public:
+    // Without a client the process-wide one is used, looked up at the first read
+    // (so a missing configuration fails that read, not the construction).
+    explicit PostRowDetails(const Website &website, BackendClient *client = nullptr, QObject *parent = nullptr);
+
+    BackendClient &client() const;
+
+    const Website &website() const { return m_website; }
+    bool tagsEnabled() const { return Website::isOn(m_website.enableTags); }
+
+    const QHash<qint64, Media> &postMedia() const { return m_postMedia; }
+    const QHash<qint64, qint64> &postTagCounts() const { return m_postTagCounts; }
+    const QHash<qint64, DocumentLock> &documentLocks() const { return m_documentLocks; }
+
+    // After the posts arrived, one after the other: their media rows, their
+    // tag counts (only when the website has tags) and their live locks.
+    QCoro::Task<> loadFor(QList<Post> posts);
+    QCoro::Task<> loadMediaForPosts(QList<Post> posts);
+    QCoro::Task<> loadTagCounts(QList<qint64> postIds);
+    QCoro::Task<> loadDocumentLocks(QList<qint64> postIds);
+
+    // Half a second from now, re-reads the locks of the posts `postIds` gives
+    // then, so a lock taken by a form that just opened shows up.
+    void reloadLocksSoon(std::function<QList<qint64>()> postIds);
+
+    PostListRow row(const Post &post, bool isSelected) const;
+
+    // For a list's delegate: the row's height, and the row painted with its
+    // thumbnail (a miss starts its download).
+    QSize sizeHint(const QStyleOptionViewItem &option, const Post &post) const;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected);
+
+    ThumbnailImages *images() const { return m_images; }
+
+signals:
+    // A map changed: row heights and badges may differ.
+    void rowsChanged();
+    // A thumbnail arrived or the spinner turned: a repaint is enough.
+    void imagesChanged();
+
+private:
+    Website m_website;
+    BackendClient *m_client;
+    QHash<qint64, Media> m_postMedia;
+    QHash<qint64, qint64> m_postTagCounts;
+    QHash<qint64, DocumentLock> m_documentLocks;
+    ThumbnailImages *m_images;
+    BusySpinner *m_spinner;
+};
