@@ -12,6 +12,7 @@
 #include "components/EmptyStateView.h"
 #include "views/home/PlaceholderFormView.h"
 #include "views/home/PlaceholderListView.h"
+#include "views/media/MediaListView.h"
 #include "views/posts/PostListView.h"
 
 #include <QCoreApplication>
@@ -110,8 +111,8 @@ std::map<SidebarItem, HomeSection> makeSections()
     // The media library keeps its own state: no selection here, no detail column.
     HomeSection media = entry(SidebarItem::Media, {}, false, {});
     media.hasDetailColumn = false;
-    media.makeList = [](const SectionContext &, QWidget *parent) -> QWidget * {
-        return new PlaceholderListView(SidebarItems::title(SidebarItem::Media), nullptr, parent);
+    media.makeList = [](const SectionContext &context, QWidget *parent) -> QWidget * {
+        return new MediaListView(context.website, parent);
     };
     add(std::move(media));
     return sections;

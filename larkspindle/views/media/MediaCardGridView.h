@@ -1,0 +1,56 @@
+#pragma once
+
+#include "views/media/MediaGridView.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+// The media library's grid: each cell is a card with the thumbnail (a click
+// opens the item), the file's size and its caption or description, and a
+// trash button. Sizes come from HEAD requests made only for cards that are
+// painted, asked again after refreshFileSizes() (a reload of the library),
+// keeping the last known size meanwhile.
+class MediaCardGridView : public MediaGridView
+{
+    Q_OBJECT
+public:
+    static constexpr int cardPadding = 8;
+
+    explicit MediaCardGridView(QWidget *parent = nullptr);
+
+    void setMedia(QList<Media> media) override;
+    // The next painting of each card asks its file's size again.
+    void refreshFileSizes();
+
+    // The trash button of `row`'s card, in viewport coordinates.
+    QRect deleteButtonRect(int row) const;
+    std::optional<QString> fileSize(qint64 mediaId) const;
+    bool isDeleteHovered(int row) const { return row >= 0 && row == m_hoveredDeleteRow; }
+
+    // The second text line: the caption in bold when there is one, else the
+    // description (a single space when absent).
+    static QString detailText(const Media &media, bool *isCaption = nullptr);
+
+signals:
+    void deleteRequested(qint64 mediaId);
+
+protected:
+    int contentHeight(int width) const override;
+    QRect thumbnailRect(const QRect &content) const override;
+    void paintContent(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content, const Media &media,
+                      int row) override;
+    void contentClicked(const QRect &content, const QPoint &position, const Media &media, int row) override;
+
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QRect deleteRect(const QRect &content) const;
+    void setHoveredDeleteRow(int row);
+    void requestFileSize(const Media &media);
+
+    QHash<qint64, QString> m_fileSizes;
+    QSet<qint64> m_sizeRequested;
+    int m_hoveredDeleteRow = -1;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/Media.h"
+#include "views/media/MediaThumbnailPainter.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class RemoteImage;
+
+// The file itself at full resolution in a box of a given aspect ratio (16:9
+// everywhere it is used), fitted or filled, on a gray base with rounded
+// corners. An SVG is never loaded and shows a placeholder. Its height follows
+// its width.
+class MediaPreview : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MediaPreview(QWidget *parent = nullptr);
+    MediaPreview(const Media &media, QWidget *parent = nullptr);
+
+    // url = the public URL, isSVG by the file name, 16:9, fit.
+    void setMedia(const Media &media);
+    void setSource(const std::optional<QUrl> &url, bool isSVG);
+    void setAspectRatio(qreal aspectRatio);
+    void setContentMode(MediaThumbnailPainter::ContentMode mode);
+
+    std::optional<QUrl> url() const { return m_url; }
+    bool isSVG() const { return m_isSVG; }
+    qreal aspectRatio() const { return m_aspectRatio; }
+    // What is on screen now.
+    MediaThumbnailPainter::Content::Kind contentKind() const;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    MediaThumbnailPainter::Content content() const;
+
+    std::optional<QUrl> m_url;
+    bool m_isSVG = false;
+    qreal m_aspectRatio = MediaThumbnailPainter::previewAspectRatio;
+    MediaThumbnailPainter::ContentMode m_mode = MediaThumbnailPainter::ContentMode::Fit;
+    RemoteImage *m_image;
+};

@@ -1,0 +1,6 @@
+#include "views/media/MediaView.h"
+
+MediaView::MediaView(const Website &website, QWidget *parent)
+    : MediaListView(website, false, parent)
+{
+}

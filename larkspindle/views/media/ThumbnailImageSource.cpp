@@ -1,0 +1,75 @@
+#include "views/media/ThumbnailImageSource.h"
+
+#include "platform/ImageCache.h"
+
+namespace {
+constexpr int oversizeSide = 480;
+constexpr qsizetype oversizeBytes = 8 * 1024 * 1024;
+} // namespace
+
+ThumbnailImageSource::ThumbnailImageSource(QObject *parent)
+    : QObject(parent), m_oversize(oversizeBytes)
+{
+}
+
+ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return {};
+    if (const auto cached = ImageCache::shared().find(url))
+        return {RemoteImage::Phase::Image, *cached};
+    if (const QImage *kept = m_oversize.object(url))
+        return {RemoteImage::Phase::Image, *kept};
+    if (m_failed.contains(url))
+        return {RemoteImage::Phase::Failure, {}};
+    if (!m_loads.contains(url)) {
+        const bool wasLoading = isLoading();
+        auto *load = new RemoteImage(this);
+        m_loads.insert(url, load);
+        connect(load, &RemoteImage::phaseChanged, this, [this, url, load](RemoteImage::Phase phase) {
+            if (phase != RemoteImage::Phase::Empty)
+                finished(url, load);
+        });
+        load->load(url);
+        // A load answered from the cache at once has already finished.
+        if (!wasLoading && isLoading())
+            emit loadingChanged(true);
+    }
+    return {};
+}
+
+void ThumbnailImageSource::keepOnly(const QSet<QUrl> &wanted)
+{
+    const bool wasLoading = isLoading();
+    for (auto it = m_loads.begin(); it != m_loads.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it.value()->disconnect(this);
+        it.value()->load(QUrl());   // aborts the request
+        it.value()->deleteLater();
+        it = m_loads.erase(it);
+    }
+    if (wasLoading && !isLoading())
+        emit loadingChanged(false);
+}
+
+void ThumbnailImageSource::finished(const QUrl &url, RemoteImage *load)
+{
+    if (m_loads.value(url) != load)
+        return;
+    m_loads.remove(url);
+    load->disconnect(this);
+    load->deleteLater();
+    if (load->phase() == RemoteImage::Phase::Failure) {
+        m_failed.insert(url);
+    } else if (!ImageCache::shared().find(url)) {
+        const QImage small = load->image().scaled(oversizeSide, oversizeSide, Qt::KeepAspectRatioByExpanding,
+                                                  Qt::SmoothTransformation);
+        m_oversize.insert(url, new QImage(small), qMax<qsizetype>(1, small.sizeInBytes()));
+    }
+    emit imageChanged(url);
+    if (!isLoading())
+        emit loadingChanged(false);
+}

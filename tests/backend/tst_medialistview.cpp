@@ -1,0 +1,487 @@
+// The media library screen against the local backend: load and its states,
+// search, delete with either step failing, the edit sheet's save, requests
+// finishing after the screen is gone, and a picture of the grid.
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "components/DialogSheet.h"
+#include "components/EmptyStateView.h"
+#include "models/BackendConfig.h"
+#include "platform/ImageCache.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/TestWebsites.h"
+#include "views/media/MediaCardGridView.h"
+#include "views/media/MediaEditSheet.h"
+#include "views/media/MediaFileSize.h"
+#include "views/media/MediaListView.h"
+#include "views/media/MediaView.h"
+#include "views/media/ThumbnailImageSource.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Content = MediaListView::Content;
+
+const QString admin = QStringLiteral("admin@example.com");
+
+Website website(qint64 id = 1)
+{
+    Website site = TestWebsites::withFlags(TestWebsites::everySection);
+    site.id = id;
+    return site;
+}
+
+QList<qint64> ids(const QList<Media> &media)
+{
+    QList<qint64> out;
+    for (const Media &item : media)
+        out.append(item.id);
+    return out;
+}
+
+bool rowExists(qint64 id)
+{
+    return !DevBackend::request("GET", QStringLiteral("/rest/v1/media?select=id&id=eq.%1").arg(id),
+                                DevBackend::serviceKey())
+                .json()
+                .toArray()
+                .isEmpty();
+}
+
+QJsonObject row(qint64 id)
+{
+    return DevBackend::request("GET", QStringLiteral("/rest/v1/media?select=*&id=eq.%1").arg(id),
+                               DevBackend::serviceKey())
+        .json()
+        .toArray()
+        .first()
+        .toObject();
+}
+
+int objectStatus(const QString &path)
+{
+    return DevBackend::request("GET", "/storage/v1/object/public/media/" + path).status;
+}
+
+QJsonArray requestsTo(const QString &method, const QString &path)
+{
+    QJsonArray found;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        if (entry["method"].toString() == method && entry["path"].toString() == path)
+            found.append(entry);
+    }
+    return found;
+}
+
+// Loads of the library (the tests' own checks of rows go by id).
+int libraryLoads()
+{
+    int count = 0;
+    for (const QJsonValue &entry : requestsTo("GET", "/rest/v1/media"))
+        count += entry["query"].toString().contains("website_id=eq.") ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class MediaListViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadsNewestFirstAfterTheLoadingState();
+    void searchNarrowsTheGrid();
+    void emptyLibraryWhateverTheSearch();
+    void failedLoadShowsTheErrorAndKeepsTheFiles();
+    void everyLoadShowsTheProgressIndicator();
+    void cardsShowSizeAndCaption();
+    void deleteAsksThenRemoves();
+    void deleteWithAFailingStep_data();
+    void deleteWithAFailingStep();
+    void editSheetSavesCaptionAndDescription();
+    void failedSaveKeepsTheSheetOpen();
+    void requestsOutliveTheirWidgets();
+    void libraryWithoutSearchPutsTheUploadFirst();
+    void screenshot();
+
+private:
+    MediaListView *openLibrary(qint64 websiteId = 1);
+    DialogSheet *openEditSheet(qint64 mediaId);
+
+    std::unique_ptr<MediaListView> m_view;
+};
+
+void MediaListViewTest::initTestCase()
+{
+    DevBackend::url();
+    DevBackend::reset();
+    setBackendSessionStore(std::make_unique<MemorySessionStore>());
+    awaitTask(backendClient().auth().signInWithOtp(admin));
+    awaitTask(backendClient().auth().verifyOtp(admin, DevBackend::latestCode(admin)));
+}
+
+void MediaListViewTest::init()
+{
+    DevBackend::reset();   // keeps sessions: only data, files, log and faults
+    ImageCache::shared().clear();
+}
+
+void MediaListViewTest::cleanup()
+{
+    m_view.reset();
+}
+
+MediaListView *MediaListViewTest::openLibrary(qint64 websiteId)
+{
+    m_view = std::make_unique<MediaListView>(website(websiteId));
+    m_view->resize(900, 700);
+    m_view->show();
+    if (!QTest::qWaitForWindowExposed(m_view.get()))
+        qFatal("library not exposed");
+    return m_view.get();
+}
+
+DialogSheet *MediaListViewTest::openEditSheet(qint64 mediaId)
+{
+    MediaCardGridView *grid = m_view->grid();
+    const int row = ids(grid->media()).indexOf(mediaId);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(row).center());
+    DialogSheet *sheet = nullptr;
+    [&] { QTRY_VERIFY((sheet = m_view->findChild<DialogSheet *>(QStringLiteral("mediaEditDialog")))); }();
+    [&] { QTRY_VERIFY(sheet->isVisible()); }();
+    return sheet;
+}
+
+void MediaListViewTest::loadsNewestFirstAfterTheLoadingState()
+{
+    DevBackend::injectFault("GET", "/rest/v1/media", 0, 1, 400);
+    MediaListView *view = openLibrary();
+    QCOMPARE(view->content(), Content::Loading);
+    QCOMPARE(view->findChild<QLabel *>(QStringLiteral("loadingLabel"))->text(), QStringLiteral("Loading media..."));
+    QTRY_COMPARE(view->content(), Content::Grid);
+    QCOMPARE(ids(view->media()), (QList<qint64>{7, 3, 2, 1}));
+    QCOMPARE(ids(view->grid()->media()), (QList<qint64>{7, 3, 2, 1}));
+
+    const QJsonArray loads = requestsTo("GET", "/rest/v1/media");
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(libraryLoads(), 1);
+    const QString query = loads.first()["query"].toString();
+    QVERIFY2(query.contains("website_id=eq.1") && query.contains("order=created_at.desc"), qPrintable(query));
+}
+
+void MediaListViewTest::searchNarrowsTheGrid()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    auto *search = view->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search media"));
+
+    QTest::keyClicks(search, "PNG");
+    QCOMPARE(ids(view->grid()->media()), QList<qint64>{3});
+    search->setText(QStringLiteral("morning"));   // a caption and a description
+    QCOMPARE(ids(view->grid()->media()), (QList<qint64>{1}));
+    search->setText(QStringLiteral("1/"));        // every stored name begins with the website's id
+    QCOMPARE(ids(view->grid()->media()), (QList<qint64>{7, 3, 2, 1}));
+
+    search->setText(QStringLiteral("no such file"));
+    QCOMPARE(view->content(), Content::NoResults);
+    auto *noResults = view->findChild<EmptyStateView *>(QStringLiteral("noResultsState"));
+    QCOMPARE(noResults->title(), EmptyStateView::searchResultsTitle(QStringLiteral("no such file")));
+    search->clear();
+    QCOMPARE(view->content(), Content::Grid);
+    QCOMPARE(view->grid()->media().size(), 4);
+}
+
+void MediaListViewTest::emptyLibraryWhateverTheSearch()
+{
+    MediaListView *view = openLibrary(999);
+    QTRY_COMPARE(view->content(), Content::Empty);
+    auto *empty = view->findChild<EmptyStateView *>(QStringLiteral("emptyState"));
+    QCOMPARE(empty->title(), QStringLiteral("No Media"));
+    QCOMPARE(empty->systemImage(), QStringLiteral("photo.on.rectangle"));
+    QCOMPARE(empty->description(), QStringLiteral("No media files yet"));
+    QCOMPARE(empty->findChild<QPushButton *>(QStringLiteral("emptyUploadButton"))->text(),
+             QStringLiteral("Upload Media"));
+    view->setSearchText(QStringLiteral("anything"));
+    QCOMPARE(view->content(), Content::Empty);
+}
+
+void MediaListViewTest::failedLoadShowsTheErrorAndKeepsTheFiles()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    DevBackend::injectFault("GET", "/rest/v1/media", 500);
+    view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(view->content(), Content::Error);
+    auto *error = view->findChild<EmptyStateView *>(QStringLiteral("errorState"));
+    QCOMPARE(error->title(), QStringLiteral("Error"));
+    QCOMPARE(error->systemImage(), QStringLiteral("exclamationmark.triangle"));
+    QVERIFY(!error->description().isEmpty());
+    QCOMPARE(view->media().size(), 4);   // a failed load never blanks what was loaded
+
+    view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    QVERIFY(!view->errorMessage());
+}
+
+void MediaListViewTest::everyLoadShowsTheProgressIndicator()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    DevBackend::injectFault("GET", "/rest/v1/media", 0, 1, 500);
+    QList<Content> seen;
+    connect(view, &MediaListView::contentChanged, this, [&](Content content) { seen.append(content); });
+    view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(seen, (QList<Content>{Content::Loading, Content::Grid}));
+}
+
+void MediaListViewTest::cardsShowSizeAndCaption()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    MediaCardGridView *grid = view->grid();
+    // Sizes come from HEAD requests of the public files, without credentials.
+    for (const Media &media : view->media()) {
+        QTRY_VERIFY(grid->fileSize(media.id));
+        const qint64 bytes = DevBackend::request("GET", "/storage/v1/object/public/media/" + media.filename).body.size();
+        QCOMPARE(*grid->fileSize(media.id), MediaFileSize::formatted(bytes));
+    }
+    QCOMPARE(requestsTo("HEAD", "/storage/v1/object/public/media/" + view->media().first().filename).size(), 1);
+    // Every thumbnail on screen loads through the rendered 240 x 240 image.
+    for (const Media &media : view->media())
+        QTRY_COMPARE(grid->images().image(*media.thumbnailURL()).phase, RemoteImage::Phase::Image);
+
+    // Hovering the trash symbol marks it; moving off clears it.
+    QTest::mouseMove(grid->viewport(), grid->deleteButtonRect(1).center());
+    QTRY_VERIFY(grid->isDeleteHovered(1));
+    QTest::mouseMove(grid->viewport(), grid->tileRect(1).center());
+    QTRY_VERIFY(!grid->isDeleteHovered(1));
+}
+
+void MediaListViewTest::deleteAsksThenRemoves()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    const Media target = view->media().at(1);   // id 3
+    MediaCardGridView *grid = view->grid();
+
+    // Cancelling changes nothing.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->deleteButtonRect(1).center());
+    auto *dialog = view->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+    QTRY_VERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete Media"));
+    QCOMPARE(dialog->text(), QStringLiteral("Are you sure you want to delete this media? This action cannot be undone."));
+    dialog->findChild<QPushButton *>(QStringLiteral("cancelDeleteButton"))->click();
+    QTRY_VERIFY(!dialog->isVisible());
+    QTest::qWait(100);
+    QCOMPARE(view->media().size(), 4);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->deleteButtonRect(1).center());
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+    QTRY_COMPARE(ids(view->media()), (QList<qint64>{7, 2, 1}));
+    QCOMPARE(ids(grid->media()), (QList<qint64>{7, 2, 1}));
+    QCOMPARE(view->content(), Content::Grid);
+    QVERIFY(!rowExists(target.id));
+    QCOMPARE(objectStatus(target.filename), 404);
+    QCOMPARE(libraryLoads(), 1);   // no reload
+}
+
+void MediaListViewTest::deleteWithAFailingStep_data()
+{
+    QTest::addColumn<QString>("failingPath");
+    QTest::addColumn<bool>("rowKept");
+    QTest::addColumn<bool>("fileKept");
+    // The row goes first: a failed row delete leaves the file, so nothing points at a missing file.
+    QTest::newRow("row delete fails") << "/rest/v1/media" << true << true;
+    // The row is gone: the item leaves the list, the stray file harms nothing.
+    QTest::newRow("file removal fails") << "/storage/v1/object/media" << false << true;
+}
+
+void MediaListViewTest::deleteWithAFailingStep()
+{
+    QFETCH(QString, failingPath);
+    QFETCH(bool, rowKept);
+    QFETCH(bool, fileKept);
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    const Media target = view->media().at(2);   // id 2
+    DevBackend::injectFault("DELETE", failingPath, 500);
+
+    awaitTask(view->deleteMedia(target));
+
+    QCOMPARE(view->content(), Content::Error);
+    QVERIFY(view->errorMessage() && !view->errorMessage()->isEmpty());
+    QCOMPARE(rowExists(target.id), rowKept);
+    QCOMPARE(ids(view->media()).contains(target.id), rowKept);
+    QCOMPARE(objectStatus(target.filename) == 200, fileKept);
+
+    // The next load clears the error.
+    awaitTask(view->loadMedia());
+    QCOMPARE(view->content(), Content::Grid);
+    QCOMPARE(ids(view->media()).contains(target.id), rowKept);
+}
+
+void MediaListViewTest::editSheetSavesCaptionAndDescription()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    QPointer<DialogSheet> sheet = openEditSheet(1);   // caption "Morning bake", description "Sourdough loaves on a rack"
+    auto *content = sheet->findChild<MediaEditSheet *>();
+    auto *save = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"));
+    auto *caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+    auto *description = sheet->findChild<QPlainTextEdit *>(QStringLiteral("descriptionField"));
+    QCOMPARE(caption->text(), QStringLiteral("Morning bake"));
+    QCOMPARE(description->toPlainText(), QStringLiteral("Sourdough loaves on a rack"));
+    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("filenameValue"))->text(), view->media().last().filename);
+    QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("openInBrowserButton")));
+    QTRY_VERIFY(content->fileSize());
+    QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("fileSizeValue"))->isVisible());
+
+    // Save follows the difference from the stored values, exactly.
+    QVERIFY(!save->isEnabled());
+    QTest::keyClick(caption, Qt::Key_End);
+    QTest::keyClicks(caption, "s");
+    QVERIFY(save->isEnabled());
+    QTest::keyClick(caption, Qt::Key_Backspace);
+    QVERIFY(!save->isEnabled());
+
+    caption->setText(QStringLiteral(" "));
+    description->clear();
+    QVERIFY(save->isEnabled());
+    DevBackend::clearRequestLog();
+    QSignalSpy finished(view, &MediaListView::loadFinished);
+    save->click();
+
+    QTRY_VERIFY(!sheet);   // closed and deleted
+    const QJsonArray patches = requestsTo("PATCH", "/rest/v1/media");
+    QCOMPARE(patches.size(), 1);
+    QCOMPARE(patches.first()["query"].toString(), QStringLiteral("id=eq.1"));
+    QCOMPARE(QJsonDocument::fromJson(patches.first()["body"].toString().toUtf8()).object(),
+             QJsonDocument::fromJson(R"({"caption":" ","description":null})").object());
+    QCOMPARE(row(1)["caption"].toString(), QStringLiteral(" "));
+    QVERIFY(row(1)["description"].isNull());
+    // The library reloads to show the saved values.
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(view->media().last().caption, std::optional<QString>(QStringLiteral(" ")));
+}
+
+void MediaListViewTest::failedSaveKeepsTheSheetOpen()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    QPointer<DialogSheet> sheet = openEditSheet(2);   // no caption
+    auto *content = sheet->findChild<MediaEditSheet *>();
+    auto *save = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"));
+    auto *caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+    QVERIFY(caption->text().isEmpty());
+    QTest::keyClicks(caption, "Buns");
+
+    DevBackend::injectFault("PATCH", "/rest/v1/media", 500);
+    save->click();
+    QTRY_VERIFY(content->errorMessage());
+    auto *errorLabel = sheet->findChild<QLabel *>(QStringLiteral("errorLabel"));
+    QVERIFY(errorLabel->isVisible());
+    QCOMPARE(errorLabel->text(), *content->errorMessage());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("Buns"));
+    QTRY_VERIFY(save->isEnabled());
+    QVERIFY(!row(2).contains("caption") || row(2)["caption"].isNull());
+
+    // A second try clears the message and closes the sheet.
+    save->click();
+    QTRY_VERIFY(!sheet);
+    QCOMPARE(row(2)["caption"].toString(), QStringLiteral("Buns"));
+}
+
+void MediaListViewTest::requestsOutliveTheirWidgets()
+{
+    // A load still running when the screen goes.
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    DevBackend::injectFault("GET", "/rest/v1/media", 0, 1, 400);
+    view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(view->content(), Content::Loading);
+    m_view.reset();
+    QTest::qWait(700);
+
+    // A save still running when the screen and its sheet go.
+    view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    DialogSheet *sheet = openEditSheet(7);
+    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("captionField")), "!");
+    DevBackend::injectFault("PATCH", "/rest/v1/media", 0, 1, 400);
+    sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"))->click();
+    QTRY_VERIFY(sheet->isLoading());
+    m_view.reset();
+    QTest::qWait(700);
+
+    // A delete still running.
+    view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    DevBackend::injectFault("DELETE", "/rest/v1/media", 0, 1, 400);
+    QCoro::Task<> pending = view->deleteMedia(view->media().first());
+    QTest::qWait(50);
+    m_view.reset();
+    QTest::qWait(700);
+    QVERIFY(!rowExists(7));
+}
+
+void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
+{
+    auto view = std::make_unique<MediaView>(website());
+    view->resize(800, 600);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QTRY_COMPARE(view->content(), Content::Grid);
+    QVERIFY(!view->findChild<QLineEdit *>(QStringLiteral("searchField")));
+    QVERIFY(!view->findChild<QToolButton *>(QStringLiteral("refreshButton")));
+    QVERIFY(view->findChild<QToolButton *>(QStringLiteral("uploadButton")));
+
+    Media uploaded = view->media().last();   // an older row reported as new stays first
+    uploaded.id = 4242;
+    DevBackend::clearRequestLog();
+    view->uploadCompleted(uploaded);
+    QCOMPARE(ids(view->media()), (QList<qint64>{4242, 7, 3, 2, 1}));
+    QCOMPARE(ids(view->grid()->media()).first(), 4242);
+    view->uploadCompleted(std::nullopt);
+    QCOMPARE(view->media().size(), 5);
+    QTest::qWait(100);
+    QCOMPARE(libraryLoads(), 0);
+}
+
+void MediaListViewTest::screenshot()
+{
+    MediaListView *view = openLibrary();
+    m_view->resize(1000, 640);
+    QTRY_COMPARE(view->content(), Content::Grid);
+    for (const Media &media : view->media()) {
+        QTRY_COMPARE(view->grid()->images().image(*media.thumbnailURL()).phase, RemoteImage::Phase::Image);
+        QTRY_VERIFY(view->grid()->fileSize(media.id));
+    }
+    QDir().mkpath(QStringLiteral("artifacts"));
+    const QString path = QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-library.png"));
+    QVERIFY(view->grab().save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+QTEST_MAIN(MediaListViewTest)
+#include "tst_medialistview.moc"
