@@ -4,20 +4,21 @@
 #include "platform/Theme.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVariant>
 
 namespace {
 
 constexpr char followedProperty[] = "styledTextFieldFollowsPalette";
 
-QString styleSheet()
+QString styleSheet(const QString &type = QStringLiteral("QLineEdit"))
 {
-    return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
+    return QStringLiteral("%6 { background-color: %1; color: %2; border: 1px solid %3;"
                           " border-radius: %4px; padding: 9px; }"
-                          "QLineEdit:focus { border-color: %5; }")
+                          "%6:focus { border-color: %5; }")
         .arg(Theme::textBackground().name(), Theme::text().name(),
              Theme::separator().name(QColor::HexArgb), QString::number(Theme::textFieldRadius),
-             Theme::accent().name());
+             Theme::accent().name(), type);
 }
 
 } // namespace
@@ -33,5 +34,18 @@ void StyledTextFieldModifier::apply(QLineEdit *field)
     if (!field->property(followedProperty).toBool()) {
         field->setProperty(followedProperty, true);
         PaletteWatcher::follow(field, [field] { field->setStyleSheet(styleSheet()); });
+    }
+}
+
+void StyledTextFieldModifier::apply(QPlainTextEdit *field)
+{
+    const QString type = QStringLiteral("QPlainTextEdit");
+    field->setFrameShape(QFrame::NoFrame);
+    field->setFont(Theme::font(Theme::TextStyle::Body));
+    field->setSizePolicy(QSizePolicy::Expanding, field->sizePolicy().verticalPolicy());
+    field->setStyleSheet(styleSheet(type));
+    if (!field->property(followedProperty).toBool()) {
+        field->setProperty(followedProperty, true);
+        PaletteWatcher::follow(field, [field, type] { field->setStyleSheet(styleSheet(type)); });
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class QLineEdit;
+class QPlainTextEdit;
 
 // The common look of single-line inputs in forms and sheets: a flat field on
 // the text background with a 1-pixel rounded outline, 10 pixels of inset and
@@ -9,4 +10,6 @@ class StyledTextFieldModifier
 {
 public:
     static void apply(QLineEdit *field);
+    // The same look for a multi-line field (an excerpt that grows with its text).
+    static void apply(QPlainTextEdit *field);
 };

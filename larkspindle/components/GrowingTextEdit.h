@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A plain multi-line text field that grows downwards with its text, between a
+// smallest and a largest number of lines, and scrolls beyond that.
+class GrowingTextEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    GrowingTextEdit(int minimumLines, int maximumLines, QWidget *parent = nullptr);
+
+    // Replaces the text without moving the cursor when it is already the same.
+    void showText(const QString &text);
+    int visibleLines() const { return m_visibleLines; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
+
+    int m_minimumLines;
+    int m_maximumLines;
+    int m_visibleLines = 0;
+};

@@ -1,0 +1,501 @@
+// The post form's work against the local backend, without a window: loading,
+// the insert and update bodies, tag links, the edit lock, deleting, and the
+// save's failure cases (a failed tag step, a concurrent edit, an update that
+// changes no row).
+#include "components/SaveState.h"
+#include "components/UnsavedChangesManager.h"
+#include "services/AuthManager.h"
+#include "services/DocumentLockManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "support/StdoutCapture.h"
+#include "views/posts/PostFormController.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+constexpr qint64 bakery = 1;        // website 1, tags on
+constexpr qint64 podcast = 3;       // website 3, administered by someone else
+constexpr qint64 firstLoaf = 1;     // post 1 of the bakery: image 1, tag 1
+constexpr qint64 adminId = 1;
+
+Post postStub(qint64 id)
+{
+    Post post;
+    post.id = id;
+    post.title = QStringLiteral("A stale copy the form must not show");
+    return post;
+}
+
+struct Calls
+{
+    int onSave = 0;
+    int onCancel = 0;
+    int onDelete = 0;
+};
+
+FormCallbacks counting(Calls &calls, bool withDelete = true)
+{
+    FormCallbacks callbacks;
+    callbacks.onSave = [&calls] { ++calls.onSave; };
+    callbacks.onCancel = [&calls] { ++calls.onCancel; };
+    if (withDelete)
+        callbacks.onDelete = [&calls] { ++calls.onDelete; };
+    return callbacks;
+}
+
+QSet<qint64> tagIdsOf(const QJsonArray &links)
+{
+    QSet<qint64> ids;
+    for (const QJsonValue &link : links)
+        ids.insert(link.toObject().value(QLatin1String("tag_id")).toInteger());
+    return ids;
+}
+
+QStringList keysOf(const QJsonValue &body)
+{
+    return body.toObject().keys();
+}
+
+} // namespace
+
+class PostFormControllerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    Website bakeryWebsite(bool tags)
+    {
+        Website website = fixture->website(bakery);
+        if (!tags)
+            website.enableTags.reset();
+        return website;
+    }
+
+    // An edit form on screen whose loads have finished.
+    std::unique_ptr<PostFormController> openedForm(const Website &website, qint64 postId, Calls &calls)
+    {
+        auto form = std::make_unique<PostFormController>(website, postStub(postId), counting(calls),
+                                                         fixture->environment());
+        QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
+        form->appear();
+        if (loaded.isEmpty() && !loaded.wait(10000))
+            qWarning("The form did not finish loading");
+        return form;
+    }
+
+    void fillNewPost(PostFormController &form)
+    {
+        form.update([](PostFormState &state) {
+            state.setTitle(QStringLiteral("Rye Week"));
+            state.setPostBody(QStringLiteral("Dark, *sour* and dense."));
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init() { DevBackend::reset(); }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void editFormLoadsTheRowAfresh_data()
+    {
+        QTest::addColumn<bool>("tags");
+        QTest::newRow("tags on") << true;
+        QTest::newRow("tags off") << false;
+    }
+
+    void editFormLoadsTheRowAfresh()
+    {
+        QFETCH(bool, tags);
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(tags), firstLoaf, calls);
+        const PostFormState &state = form->state();
+        QCOMPARE(state.values().title, QStringLiteral("Our first loaf"));
+        QCOMPARE(state.values().slug, QStringLiteral("our-first-loaf"));
+        QCOMPARE(state.values().postBody, QStringLiteral("# Our first loaf\n\nIt was *slightly* burnt."));
+        QCOMPARE(state.values().externalVideoUrl, QString());
+        QCOMPARE(state.values().publishDate, QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC));
+        QVERIFY(state.selectedImage());
+        QCOMPARE(state.selectedImage()->id, 1);
+        QVERIFY(!state.hasChanges());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        if (tags) {
+            QCOMPARE(state.values().selectedTagIds, QSet<qint64>({1}));
+            QCOMPARE(state.availableTags().size(), 3);
+            QCOMPARE(state.availableTags().first().tagName, QStringLiteral("Bread"));
+        } else {
+            QVERIFY(state.availableTags().isEmpty());
+            QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/tags")).isEmpty());
+            QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts_tags")).isEmpty());
+        }
+        form->disappear();
+    }
+
+    void failedOrEmptyLoadsKeepTheInitialValues_data()
+    {
+        QTest::addColumn<qint64>("postId");
+        QTest::addColumn<int>("postStatus");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("row gone") << qint64(999) << 0 << QStringList();
+        QTest::newRow("post load fails") << firstLoaf << 500 << QStringList{"Failed to load post: Injected fault"};
+    }
+
+    void failedOrEmptyLoadsKeepTheInitialValues()
+    {
+        QFETCH(qint64, postId);
+        QFETCH(int, postStatus);
+        QFETCH(QStringList, printed);
+        if (postStatus)
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts"), postStatus);
+        StdoutCapture capture;
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), postId, calls);
+        QCOMPARE(capture.lines(QStringLiteral("Failed to load")), printed);
+        QCOMPARE(form->state().values().title, QString());
+        QVERIFY(!form->state().values().selectedImageId);
+        QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/media")).isEmpty());
+        // The tag loads still ran.
+        QCOMPARE(form->state().availableTags().size(), 3);
+        QVERIFY(!form->state().hasChanges());
+        QVERIFY(!form->state().canSave());
+        form->disappear();
+    }
+
+    void createInsertsTheRowAndItsTags_data()
+    {
+        QTest::addColumn<bool>("tags");
+        QTest::newRow("tags on") << true;
+        QTest::newRow("tags off") << false;
+    }
+
+    void createInsertsTheRowAndItsTags()
+    {
+        QFETCH(bool, tags);
+        Calls calls;
+        PostFormController form(bakeryWebsite(tags), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy loaded(&form, &PostFormController::loadFinished);
+        form.appear();
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        // With nothing to read the loading ends at once.
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+        fillNewPost(form);
+        form.update([](PostFormState &state) {
+            state.addTag(2);
+            state.addTag(3);
+        });
+        QVERIFY(form.state().canSave());
+        DevBackend::clearRequestLog();
+
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        QVERIFY(form.saveState()->saveSucceeded());
+        QVERIFY(!form.isBusy());
+
+        const QList<QJsonObject> inserts = fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts"));
+        QCOMPARE(inserts.size(), 1);
+        const QJsonObject sent = fixture->body(inserts.first()).toObject();
+        QCOMPARE(keysOf(sent), QStringList({"author_id", "body", "created_at", "draft", "excerpt", "external_video_url",
+                                            "publish_date", "slug", "title", "website_id"}));
+        QCOMPARE(sent.value("excerpt").toString(), QString(""));
+        QCOMPARE(sent.value("author_id").toInteger(), adminId);
+        QCOMPARE(sent.value("slug").toString(), QStringLiteral("rye-week"));
+        QVERIFY(sent.value("created_at").toString().endsWith(u'Z'));
+
+        const QJsonArray created = fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery);
+        qint64 newId = 0;
+        for (const QJsonValue &row : created) {
+            if (row.toObject().value("slug").toString() == QLatin1String("rye-week"))
+                newId = row.toObject().value("id").toInteger();
+        }
+        QVERIFY(newId > 0);
+        const QJsonArray links = fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), newId);
+        if (tags) {
+            QCOMPARE(tagIdsOf(links), QSet<qint64>({2, 3}));
+            QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).size(), 1);
+        } else {
+            QVERIFY(links.isEmpty());
+            QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
+            QVERIFY(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).isEmpty());
+        }
+        // Still a create form: its changes never go away.
+        QVERIFY(form.state().isCreating());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        form.disappear();
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    void editSendsAllNineKeysAndReplacesTags_data()
+    {
+        QTest::addColumn<bool>("tags");
+        QTest::newRow("tags on") << true;
+        QTest::newRow("tags off") << false;
+    }
+
+    void editSendsAllNineKeysAndReplacesTags()
+    {
+        QFETCH(bool, tags);
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(tags), firstLoaf, calls);
+        form->update([](PostFormState &state) {
+            state.removeImage();
+            state.setExcerpt({});
+            state.removeTag(1);
+            state.addTag(3);
+        });
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        DevBackend::clearRequestLog();
+
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        const QList<QJsonObject> updates = fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts"));
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(updates.first().value("query").toString().contains(QLatin1String("id=eq.1")), true);
+        const QJsonObject sent = fixture->body(updates.first()).toObject();
+        QCOMPARE(keysOf(sent), QStringList({"body", "draft", "edited_at", "excerpt", "external_video_url",
+                                            "main_image", "publish_date", "slug", "title"}));
+        QVERIFY(sent.value("main_image").isNull());
+        QCOMPARE(sent.value("excerpt").toString(), QString(""));
+        // Checked before the rows are read back below, which the log records too.
+        QCOMPARE(fixture->requests(QStringLiteral("*"), QStringLiteral("/posts_tags")).isEmpty(), !tags);
+
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QVERIFY(row.value("main_image").isNull());
+        const QSet<qint64> links = tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf));
+        QCOMPARE(links, tags ? QSet<qint64>({3}) : QSet<qint64>({1}));
+
+        QVERIFY(!form->state().hasChanges());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QVERIFY(!form->state().selectedImage());
+        form->disappear();
+    }
+
+    void noSelectedTagsDeletesTheLinksOnly()
+    {
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), firstLoaf, calls);
+        form->update([](PostFormState &state) { state.removeTag(1); });
+        DevBackend::clearRequestLog();
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).size(), 1);
+        QVERIFY(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).isEmpty());
+        QVERIFY(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf).isEmpty());
+        form->disappear();
+    }
+
+    void retryAfterAFailedTagStepUpdatesTheCreatedPost()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(1); });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::optional<QString>(QStringLiteral("Injected fault")));
+        QCOMPARE(calls.onSave, 0);
+        QVERIFY(!form.saveState()->saveSucceeded());
+        QVERIFY(!form.isBusy());
+        QVERIFY(form.state().savedPostId());
+        const qint64 createdId = *form.state().savedPostId();
+        QVERIFY(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), createdId).isEmpty());
+
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        QVERIFY(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).isEmpty());
+        const QList<QJsonObject> updates = fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts"));
+        QCOMPARE(updates.size(), 1);
+        QVERIFY(updates.first().value("query").toString().contains(QStringLiteral("id=eq.%1").arg(createdId)));
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), createdId)),
+                 QSet<qint64>({1}));
+        int rye = 0;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
+            rye += row.toObject().value("slug").toString() == QLatin1String("rye-week");
+        QCOMPARE(rye, 1);
+    }
+
+    void saveKeepsTheFormBusyAndTakesTheSentValuesAsBaseline()
+    {
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), firstLoaf, calls);
+        form->update([](PostFormState &state) { state.setTitle(QStringLiteral("Sent title")); });
+        // The image reload after the update is slow; the form must stay busy through it.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/media"), 0, 1, 1500);
+        bool done = false;
+        (void)[](PostFormController *form, bool &done) -> QCoro::Task<void> {
+            co_await form->savePost();
+            done = true;
+        }(form.get(), done);
+        QVERIFY(form->isBusy());
+        QTRY_VERIFY(form->saveState()->saveSucceeded());
+        QVERIFY(form->isBusy());
+        QVERIFY(!done);
+        // A late change (the form is disabled, but a load could still land) is not swallowed.
+        form->update([](PostFormState &state) { state.setTitle(QStringLiteral("Changed during the save")); });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY(!form->isBusy());
+        QCOMPARE(form->state().baseline().title, QStringLiteral("Sent title"));
+        QVERIFY(form->state().hasChanges());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(calls.onSave, 1);
+        form->disappear();
+    }
+
+    void updateThatChangesNoRowIsAnError_data()
+    {
+        QTest::addColumn<qint64>("postId");
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::newRow("deleted by someone else") << firstLoaf << true;
+        QTest::newRow("refused by row security") << qint64(5) << false;   // a post of website 3
+    }
+
+    void updateThatChangesNoRowIsAnError()
+    {
+        QFETCH(qint64, postId);
+        QFETCH(bool, deleteFirst);
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), postStub(postId), counting(calls), fixture->environment());
+        form.update([](PostFormState &state) {
+            state.setTitle(QStringLiteral("Edited"));
+            state.setSlug(QStringLiteral("edited"));
+            state.setPostBody(QStringLiteral("Body"));
+        });
+        if (deleteFirst)
+            awaitTask(fixture->service().from(QStringLiteral("posts")).remove().eq(QStringLiteral("id"), postId)
+                          .executeWithoutResult());
+
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QVERIFY(form.errorMessage()->contains(QLatin1String("could not be saved")));
+        QCOMPARE(calls.onSave, 0);
+        QVERIFY(!form.saveState()->saveSucceeded());
+        QVERIFY(!form.isBusy());
+        QCOMPARE(form.state().values().title, QStringLiteral("Edited"));
+        QVERIFY(form.state().hasChanges());
+        // No tag links were touched for a row that was not written.
+        QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
+        if (!deleteFirst) {
+            const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), postId).first().toObject();
+            QCOMPARE(row.value("title").toString(), QStringLiteral("Studio notes"));
+        }
+    }
+
+    void openingTakesTheLockAndLeavingGivesItBack_data()
+    {
+        QTest::addColumn<bool>("leaveAtOnce");
+        QTest::newRow("leave after the lock is taken") << false;
+        QTest::newRow("leave while it is being taken") << true;
+    }
+
+    void openingTakesTheLockAndLeavingGivesItBack()
+    {
+        QFETCH(bool, leaveAtOnce);
+        const auto lockRows = [this] {
+            QJsonArray postLocks;
+            for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf)) {
+                if (row.toObject().value("document_type").toString() == QLatin1String("post"))
+                    postLocks.append(row);
+            }
+            return postLocks;
+        };
+        Calls calls;
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
+                                                         fixture->environment());
+        form->appear();
+        if (!leaveAtOnce) {
+            QTRY_COMPARE(lockRows().size(), 1);
+            const QJsonObject lock = lockRows().first().toObject();
+            QCOMPARE(lock.value("document_type").toString(), QStringLiteral("post"));
+            QCOMPARE(lock.value("website_id").toInteger(), bakery);
+            QCOMPARE(lock.value("locked_by_user_id").toInteger(), adminId);
+            QTRY_VERIFY(form->lockManager()->isHeartbeatRunning());
+        }
+        form->disappear();
+        form.reset();
+        QTRY_COMPARE(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/document_locks")).size(), 1);
+        QCOMPARE(lockRows().size(), 0);
+    }
+
+    void createFormTakesNoLockAndLoadsNoPost()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy loaded(&form, &PostFormController::loadFinished);
+        form.appear();
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+        form.disappear();
+        QTest::qWait(0);
+        QVERIFY(fixture->requests(QStringLiteral("*"), QStringLiteral("/document_locks")).isEmpty());
+        QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts")).isEmpty());
+        QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts_tags")).isEmpty());
+        QCOMPARE(fixture->requests(QStringLiteral("GET"), QStringLiteral("/tags")).size(), 1);
+    }
+
+    void deleteRemovesOnlyThePostRow_data()
+    {
+        QTest::addColumn<bool>("withOnDelete");
+        QTest::addColumn<int>("status");
+        QTest::newRow("host with onDelete") << true << 0;
+        QTest::newRow("host without onDelete") << false << 0;
+        QTest::newRow("delete fails") << true << 500;
+    }
+
+    void deleteRemovesOnlyThePostRow()
+    {
+        QFETCH(bool, withOnDelete);
+        QFETCH(int, status);
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), postStub(firstLoaf), counting(calls, withOnDelete),
+                                fixture->environment());
+        QSignalSpy dismissed(&form, &PostFormController::dismissRequested);
+        if (status)
+            DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/posts"), status);
+        awaitTask(form.deletePost());
+        QVERIFY(!form.isBusy());
+        QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
+        const bool gone = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).isEmpty();
+        if (status) {
+            QVERIFY(!gone);
+            QCOMPARE(form.errorMessage(), std::optional<QString>(QStringLiteral("Injected fault")));
+            QCOMPARE(calls.onDelete, 0);
+            QCOMPARE(dismissed.size(), 0);
+            return;
+        }
+        QVERIFY(gone);
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onDelete, withOnDelete ? 1 : 0);
+        QCOMPARE(dismissed.size(), withOnDelete ? 0 : 1);
+    }
+
+    void authorIsZeroWithoutAReadySession()
+    {
+        Calls calls;
+        ViewEnvironment environment = fixture->environment();
+        const AuthState signedIn = fixture->authManager()->authState();
+        fixture->authManager()->setAuthState(AuthState::needsWebsiteSelection(signedIn.user(), {}));
+        PostFormController form(bakeryWebsite(false), std::nullopt, counting(calls, false), environment);
+        QCOMPARE(form.userId(), 0);
+        fixture->authManager()->setAuthState(signedIn);
+        QCOMPARE(form.userId(), adminId);
+    }
+};
+
+QTEST_MAIN(PostFormControllerTest)
+#include "tst_postformcontroller.moc"
