@@ -1,0 +1,346 @@
+// The post form as a window shows it, against the local backend and with the
+// real editor page: the new form, the lock held by someone else, tag chips,
+// the featured image, delete, and a body saved without edits staying
+// byte-identical.
+#include "components/DocumentLockBanner.h"
+#include "components/FormHeaderBar.h"
+#include "components/MarkdownEditorField.h"
+#include "components/SaveButton.h"
+#include "components/SaveState.h"
+#include "components/SlugField.h"
+#include "components/TipTapWebView.h"
+#include "components/UnsavedChangesManager.h"
+#include "models/DateFormatting.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/EditorPageTest.h"
+#include "support/PostFormFixture.h"
+#include "views/posts/PostFormController.h"
+#include "views/posts/PostFormView.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using EditorPageTest::startTimeoutMs;
+using EditorPageTest::timeoutMs;
+
+namespace {
+
+constexpr qint64 bakery = 1;
+constexpr qint64 firstLoaf = 1;
+constexpr qint64 editorId = 2;   // Eli Brook
+
+struct Calls
+{
+    int onSave = 0;
+    int onCancel = 0;
+    int onDelete = 0;
+};
+
+FormCallbacks counting(Calls &calls, bool editing)
+{
+    FormCallbacks callbacks;
+    callbacks.onSave = [&calls] { ++calls.onSave; };
+    callbacks.onCancel = [&calls] { ++calls.onCancel; };
+    if (editing)
+        callbacks.onDelete = [&calls] { ++calls.onDelete; };
+    return callbacks;
+}
+
+template<class T>
+T *child(QWidget *form, const QString &name)
+{
+    T *found = form->findChild<T *>(name);
+    if (!found)
+        qWarning("No %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+SaveButton *saveButton(QWidget *form)
+{
+    return form->findChild<FormHeaderBar *>()->saveButton();
+}
+
+Post stub(qint64 id)
+{
+    Post post;
+    post.id = id;
+    return post;
+}
+
+} // namespace
+
+class PostFormViewTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    std::unique_ptr<PostFormView> showForm(const std::optional<Post> &post, Calls &calls, bool tags = true)
+    {
+        Website website = fixture->website(bakery);
+        if (!tags)
+            website.enableTags.reset();
+        auto form = std::make_unique<PostFormView>(website, post, counting(calls, post.has_value()),
+                                                   fixture->environment(), nullptr);
+        form->resize(900, 1100);
+        form->show();
+        return form;
+    }
+
+    // Shown and filled from the backend.
+    std::unique_ptr<PostFormView> openForm(qint64 postId, Calls &calls, bool tags = true)
+    {
+        auto form = showForm(stub(postId), calls, tags);
+        QSignalSpy loaded(form->controller(), &PostFormController::loadFinished);
+        if (!loaded.wait(10000))
+            qWarning("The form did not finish loading");
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        fixture->guard()->reset();
+    }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void newFormNeedsTitleSlugAndBody()
+    {
+        Calls calls;
+        auto form = showForm(std::nullopt, calls);
+        QCOMPARE(child<QLabel>(form.get(), "navigationTitle")->text(), QStringLiteral("New Post"));
+        QCOMPARE(saveButton(form.get())->label(), QStringLiteral("Create"));
+        QVERIFY(!form->findChild<QPushButton *>(QStringLiteral("deleteButton")));
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QVERIFY(saveButton(form.get())->isSaveDisabled());
+
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        QTest::keyClicks(title, QStringLiteral("Spring Menu"));
+        auto *slug = child<SlugField>(form.get(), "slugField");
+        QCOMPARE(slug->slug(), QStringLiteral("spring-menu"));
+        QVERIFY(saveButton(form.get())->isSaveDisabled());   // no body yet
+        child<MarkdownEditorField>(form.get(), "markdownEditorField")->setText(QStringLiteral("Fresh greens."));
+        QVERIFY(!saveButton(form.get())->isSaveDisabled());
+
+        // A slug the rule refuses: the message shows and the save is off until it is fixed.
+        slug->lineEdit()->selectAll();
+        QTest::keyClicks(slug->lineEdit(), QStringLiteral("Spring Menu"));
+        QVERIFY(!slug->messageLabel()->isHidden());
+        QCOMPARE(slug->messageLabel()->text(),
+                 QStringLiteral("Slug can only contain lowercase letters, numbers, and hyphens"));
+        QVERIFY(saveButton(form.get())->isSaveDisabled());
+        QTest::keyClicks(title, QStringLiteral("s"));
+        QCOMPARE(slug->slug(), QStringLiteral("spring-menus"));
+        QVERIFY(slug->messageLabel()->isHidden());
+        QVERIFY(!saveButton(form.get())->isSaveDisabled());
+
+        QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        QCOMPARE(calls.onCancel, 1);
+        form->hide();
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    void editFormShowsTheRowAndFollowsEdits()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        QCOMPARE(title->text(), QStringLiteral("Our first loaf"));
+        QCOMPARE(child<QLabel>(form.get(), "navigationTitle")->text(), QStringLiteral("Edit Post"));
+        QCOMPARE(saveButton(form.get())->label(), QStringLiteral("Save"));
+        QCOMPARE(child<QPlainTextEdit>(form.get(), "excerptField")->toPlainText(), QStringLiteral("How it all started."));
+        QVERIFY(saveButton(form.get())->isSaveDisabled());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QVERIFY(child<QWidget>(form.get(), "errorSection")->isHidden());
+        // For a person to look at: the edit form as it first shows.
+        const QDir artifacts(QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts"));
+        QVERIFY(artifacts.mkpath(QStringLiteral(".")));
+        QVERIFY(form->grab().save(artifacts.filePath(QStringLiteral("post-form.png"))));
+
+        // One letter in, one letter out.
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("s"));
+        QVERIFY(!saveButton(form.get())->isSaveDisabled());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(child<SlugField>(form.get(), "slugField")->slug(), QStringLiteral("our-first-loaf"));
+        QTest::keyClick(title, Qt::Key_Backspace);
+        QVERIFY(saveButton(form.get())->isSaveDisabled());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        // The draft toggle alone is a change.
+        child<QCheckBox>(form.get(), "draftToggle")->click();
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        child<QCheckBox>(form.get(), "draftToggle")->click();
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    void tagChipsAndTheAddTagMenu()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        const auto chipNames = [&form] {
+            QStringList names;
+            for (QWidget *chip : form->findChildren<QWidget *>(QStringLiteral("tagChip")))
+                names.append(chip->findChild<QLabel *>()->text());
+            return names;
+        };
+        QCOMPARE(chipNames(), QStringList({"Bread"}));
+        QVERIFY(child<QLabel>(form.get(), "noTagsLabel")->isHidden());
+
+        QTest::mouseClick(form->findChild<QToolButton *>(QStringLiteral("removeTagButton")), Qt::LeftButton);
+        QTRY_COMPARE(chipNames(), QStringList());
+        QVERIFY(!child<QLabel>(form.get(), "noTagsLabel")->isHidden());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+
+        auto *menu = child<QMenu>(form.get(), "addTagMenu");
+        QVERIFY(child<QToolButton>(form.get(), "addTagButton")->isEnabled());
+        emit menu->aboutToShow();
+        QStringList offered;
+        for (QAction *action : menu->actions())
+            offered.append(action->text());
+        QCOMPARE(offered, QStringList({"Bread", "Pastry", "Seasonal"}));
+        menu->actions().first()->trigger();
+        QCOMPARE(chipNames(), QStringList({"Bread"}));
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        // Without tags on the website there is no section at all.
+        auto plain = openForm(firstLoaf, calls, false);
+        QVERIFY(!plain->findChild<QWidget *>(QStringLiteral("tagsSection")));
+    }
+
+    void featuredImagePreviewAndRemoval()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *preview = child<QWidget>(form.get(), "featuredImagePreview");
+        auto *choose = child<QPushButton>(form.get(), "chooseImageButton");
+        QVERIFY(!preview->isHidden());
+        QCOMPARE(choose->text(), QStringLiteral("Change Image"));
+        QTest::mouseClick(child<QToolButton>(form.get(), "removeImageButton"), Qt::LeftButton);
+        QVERIFY(preview->isHidden());
+        QCOMPARE(choose->text(), QStringLiteral("Select Image"));
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+    }
+
+    void liveLockOfAnotherUserDisablesEverything()
+    {
+        const QString now = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc());
+        const QJsonObject lock{{QStringLiteral("website_id"), bakery},
+                               {QStringLiteral("document_type"), QStringLiteral("post")},
+                               {QStringLiteral("document_id"), firstLoaf},
+                               {QStringLiteral("locked_by_user_id"), editorId},
+                               {QStringLiteral("locked_at"), now},
+                               {QStringLiteral("last_heartbeat"), now}};
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).insert(lock).executeWithoutResult());
+
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *banner = form->findChild<DocumentLockBanner *>();
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+        QVERIFY(!child<QPushButton>(form.get(), "closeButton")->isEnabled());
+        QVERIFY(!saveButton(form.get())->isEnabled());
+        int controls = 0;
+        for (QWidget *widget : form->findChildren<QWidget *>()) {
+            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget)
+                && !qobject_cast<QPlainTextEdit *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget))
+                continue;
+            if (banner->isAncestorOf(widget))
+                continue;
+            ++controls;
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(controls >= 10);
+        QCOMPARE(child<QLineEdit>(form.get(), "titleField")->text(), QStringLiteral("Our first loaf"));
+
+        // Leaving does not take the other user's lock away: no delete is even sent.
+        DevBackend::clearRequestLog();
+        form.reset();
+        QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/document_locks")).isEmpty());
+        int postLocks = 0;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf))
+            postLocks += row.toObject().value(QLatin1String("document_type")).toString() == QLatin1String("post");
+        QCOMPARE(postLocks, 1);
+    }
+
+    void deleteAsksFirst()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        QTest::mouseClick(child<QPushButton>(form.get(), "deleteButton"), Qt::LeftButton);
+        auto *dialog = form->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete Post"));
+        QCOMPARE(dialog->text(), QStringLiteral("Are you sure you want to delete this post? This action cannot be undone."));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton")), Qt::LeftButton);
+        QTRY_COMPARE(calls.onDelete, 1);
+        QVERIFY(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).isEmpty());
+    }
+
+    void bodySavedWithoutEditsStaysByteIdentical_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("heading and emphasis") << QStringLiteral("# Our first loaf\n\nIt was *slightly* burnt.");
+        QTest::newRow("asterisk bullets, underscores, trailing newline")
+            << QStringLiteral("* one\n* two\n\n__bold__ and _it_\n");
+        QTest::newRow("reference link the rich editor cannot keep")
+            << QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs");
+        QTest::newRow("hard break and raw HTML") << QStringLiteral("line  \nbreak\n\n<div>raw</div>");
+    }
+
+    void bodySavedWithoutEditsStaysByteIdentical()
+    {
+        QFETCH(QString, body);
+        const QJsonObject stored{{QStringLiteral("body"), body}};
+        awaitTask(fixture->service().from(QStringLiteral("posts")).update(stored).eq(QStringLiteral("id"), firstLoaf)
+                      .executeWithoutResult());
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        // The editor page shows the text (or the field fell back to source) before anything is typed.
+        QVERIFY(EditorPageTest::waitUntil([editor] {
+            return !editor->webView()
+                || (editor->webView()->isReady()
+                    && !EditorPageTest::evaluate(editor->webView()->page(), QStringLiteral("editorBridge.getMarkdown()"))
+                            .toString().isEmpty());
+        }, startTimeoutMs));
+        QCOMPARE(editor->text(), body);
+
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("!"));
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+        QCOMPARE(form->controller()->errorMessage(), std::nullopt);
+
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Our first loaf!"));
+        QCOMPARE(row.value(QLatin1String("body")).toString().toUtf8(), body.toUtf8());
+    }
+};
+
+EDITOR_PAGE_TEST_MAIN(PostFormViewTest)
+#include "tst_postformview.moc"
