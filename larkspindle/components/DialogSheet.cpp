@@ -75,11 +75,11 @@ DialogSheet::DialogSheet(const QString &title, QWidget *content, QWidget *parent
 
     // The body scrolls when taller than the sheet and stays at the top when short.
     auto *inset = new QWidget;
-    auto *insetLayout = new QVBoxLayout(inset);
-    insetLayout->setContentsMargins(Theme::contentInset, Theme::contentInset, Theme::contentInset,
-                                    Theme::contentInset);
-    insetLayout->addWidget(content);
-    insetLayout->addStretch(1);
+    m_bodyLayout = new QVBoxLayout(inset);
+    m_bodyLayout->setContentsMargins(Theme::contentInset, Theme::contentInset, Theme::contentInset,
+                                     Theme::contentInset);
+    m_bodyLayout->addWidget(content);
+    m_bodyLayout->addStretch(1);
     m_scroll->setObjectName(QStringLiteral("sheetBody"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -114,6 +114,13 @@ void DialogSheet::setPrimaryAction(const QString &icon, Action action)
     m_primaryButton->setIcon(Symbols::icon(icon));
     m_primaryAction = std::move(action);
     refresh();
+}
+
+void DialogSheet::setContentScrollsItself(bool scrolls)
+{
+    m_bodyLayout->setStretch(0, scrolls ? 1 : 0);
+    m_bodyLayout->setStretch(1, scrolls ? 0 : 1);
+    m_scroll->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 void DialogSheet::setConfirmDisabled(bool disabled)

@@ -9,6 +9,7 @@ class BusySpinner;
 class QPushButton;
 class QScrollArea;
 class QLabel;
+class QVBoxLayout;
 
 // The frame of a picker-style sheet: a title bar with up to three buttons
 // (cancel at the leading end, an icon action and confirm at the trailing end)
@@ -34,6 +35,9 @@ public:
     bool isLoading() const { return m_loading; }
 
     QWidget *content() const { return m_content; }
+    // For content that scrolls on its own, such as a grid: it takes the whole
+    // height of the body, and the body itself no longer scrolls.
+    void setContentScrollsItself(bool scrolls);
 
     // Closes the sheet without running the cancel action.
     void dismiss();
@@ -49,6 +53,7 @@ private:
     QLabel *m_title;
     QWidget *m_bar;
     QScrollArea *m_scroll;
+    QVBoxLayout *m_bodyLayout;
     QPushButton *m_cancelButton;
     QPushButton *m_primaryButton;
     QPushButton *m_confirmButton;

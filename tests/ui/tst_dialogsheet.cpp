@@ -2,6 +2,7 @@
 #include "components/SheetPresentationModifier.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
@@ -123,6 +124,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&shortSheet));
         QCOMPARE(shortSheet.findChild<QScrollArea *>(QStringLiteral("sheetBody"))->verticalScrollBar()->maximum(), 0);
         QVERIFY(shortBody->mapTo(&shortSheet, QPoint(0, 0)).y() < 120);
+    }
+
+    // A grid scrolls itself: it fills the body however short its content, and
+    // the body does not scroll around it.
+    void contentThatScrollsItselfFillsTheBody()
+    {
+        auto *list = new QListWidget;
+        for (int i = 0; i < 200; ++i)
+            list->addItem(QStringLiteral("Item %1").arg(i));
+        list->setMinimumHeight(50);
+        DialogSheet sheet(QStringLiteral("Grid"), list);
+        sheet.setContentScrollsItself(true);
+        sheet.resize(500, 400);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *body = sheet.findChild<QScrollArea *>(QStringLiteral("sheetBody"));
+        QTRY_VERIFY(list->height() > body->viewport()->height() - 2 * 16 - 4);
+        QCOMPARE(body->verticalScrollBar()->maximum(), 0);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
     }
 
     void presentationIsWindowModalAndSizedFromTheParent_data()
