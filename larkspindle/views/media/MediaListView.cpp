@@ -11,12 +11,7 @@
 #include "views/media/MediaDeletion.h"
 #include "views/media/MediaEditSheet.h"
 #include "views/media/MediaLibraryQueries.h"
-
-// The upload sheet is built separately and joins here once it is present.
-#if __has_include("views/media/MediaUploadView.h")
 #include "views/media/MediaUploadView.h"
-#define LARKSPINDLE_HAS_UPLOAD_VIEW 1
-#endif
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -243,13 +238,11 @@ void MediaListView::requestDelete(qint64 mediaId)
 
 void MediaListView::showUploadSheet()
 {
-#if LARKSPINDLE_HAS_UPLOAD_VIEW
     QPointer<MediaListView> self(this);
     MediaUploadView::present(this, m_website, [self](std::optional<Media> media) {
         if (self)
             self->uploadCompleted(media);
     });
-#endif
 }
 
 void MediaListView::uploadCompleted(const std::optional<Media> &media)
