@@ -99,6 +99,8 @@ class TestMediaPicker : public QObject
         const int row = ids(grid()->media()).indexOf(mediaId);
         QVERIFY2(row >= 0, qPrintable(QString::number(mediaId)));
         grid()->scrollToMedia(mediaId);
+        // A click lands where the tile is drawn, so wait for the grid to be laid out.
+        QTRY_VERIFY(grid()->isVisible() && grid()->viewport()->rect().contains(grid()->tileRect(row).center()));
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->tileRect(row).center());
     }
 
