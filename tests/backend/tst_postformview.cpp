@@ -15,6 +15,9 @@
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
 #include "support/PostFormFixture.h"
+#include "components/DialogSheet.h"
+#include "views/media/MediaGridView.h"
+#include "views/media/MediaPickerView.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
 
@@ -243,6 +246,42 @@ private slots:
         QVERIFY(preview->isHidden());
         QCOMPARE(choose->text(), QStringLiteral("Select Image"));
         QVERIFY(fixture->guard()->hasUnsavedChanges());
+    }
+
+    void imageChosenInThePickerIsSaved()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        QTest::mouseClick(child<QPushButton>(form.get(), "chooseImageButton"), Qt::LeftButton);
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = form->window()->findChild<DialogSheet *>()));
+        auto *picker = sheet->findChild<MediaPickerView *>();
+        // The form's image is marked when the picker opens.
+        QCOMPARE(picker->state().localSelection, std::optional<qint64>(1));
+        auto *grid = sheet->findChild<MediaGridView *>(QStringLiteral("mediaGrid"));
+        const auto rowOf = [grid](qint64 id) {
+            for (int row = 0; row < grid->media().size(); ++row) {
+                if (grid->media().at(row).id == id)
+                    return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(3) >= 0, 10000);
+        grid->scrollToMedia(3);
+        // A click lands where the tile is drawn, so wait for the grid to be laid out.
+        QTRY_VERIFY(grid->isVisible() && grid->viewport()->rect().contains(grid->tileRect(rowOf(3)).center()));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRect(rowOf(3)).center());
+        QCOMPARE(picker->state().localSelection, std::optional<qint64>(3));
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton")), Qt::LeftButton);
+        QTRY_VERIFY(!form->window()->findChild<DialogSheet *>());
+
+        QCOMPARE(form->controller()->state().values().selectedImageId, std::optional<qint64>(3));
+        QCOMPARE(child<QPushButton>(form.get(), "chooseImageButton")->text(), QStringLiteral("Change Image"));
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE(calls.onSave, 1);
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QCOMPARE(row.value(QLatin1String("main_image")).toInteger(), qint64(3));
     }
 
     void liveLockOfAnotherUserDisablesEverything()

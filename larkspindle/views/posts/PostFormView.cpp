@@ -17,6 +17,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "services/DocumentLockManager.h"
+#include "views/media/MediaPickerView.h"
 #include "views/media/MediaPreview.h"
 #include "views/posts/PostFormController.h"
 
@@ -461,7 +462,12 @@ void PostFormView::refreshEnabled()
 
 void PostFormView::chooseImage()
 {
-    // The media picker comes with the media library; until then the button offers nothing.
+    const QPointer<PostFormController> controller(m_controller);
+    MediaPickerView::present(this, m_controller->website(), m_controller->state().values().selectedImageId,
+                             MediaPickerView::MediaType::Image, [controller](const Media &media) {
+                                 if (controller)
+                                     controller->update([&media](PostFormState &state) { state.applyPickedImage(media); });
+                             });
 }
 
 void PostFormView::confirmDelete()
