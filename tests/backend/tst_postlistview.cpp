@@ -291,6 +291,47 @@ private slots:
         QCOMPARE(details->row(list->column()->rows().at(shownRowOf(3)), false).lock->lockedByUserId, 1);
     }
 
+    void manyPostsAreReadInBatches()
+    {
+        // Seven hundred posts: their ids would make one address too long for
+        // the server, so the in-list reads go in batches.
+        QJsonArray rows;
+        for (int index = 0; index < 700; ++index)
+            rows.append(postRow(1, QStringLiteral("Batch %1").arg(index), QStringLiteral("2024-06-01T00:00:00Z")));
+        const QList<qint64> added = insert(QStringLiteral("posts"), rows);
+        insert(QStringLiteral("posts_tags"),
+               {QJsonObject{{QStringLiteral("post_id"), added.last()}, {QStringLiteral("tag_id"), 1}}});
+        setPostLocks({lockRow(1, added.last(), 2, 30)});
+        openList(*admin, 1);
+        QVERIFY(loaded());
+        QCOMPARE(list->column()->rows().size(), 703);
+
+        const auto idsAsked = [](const QList<QUrlQuery> &queries, const QString &column) {
+            QList<qint64> ids;
+            for (const QUrlQuery &query : queries) {
+                QString list = query.queryItemValue(column);
+                if (!list.startsWith(u"in.(") || !list.endsWith(u')'))
+                    return QList<qint64>();
+                list = list.mid(4, list.size() - 5);
+                const QStringList parts = list.split(QLatin1Char(','));
+                if (parts.size() > 300)
+                    return QList<qint64>();
+                for (const QString &part : parts)
+                    ids.append(part.toLongLong());
+            }
+            return ids;
+        };
+        const QList<qint64> all = idsOf(list->column()->rows());
+        QCOMPARE(getsOf(tagLinksPath).size(), 3);
+        QCOMPARE(idsAsked(getsOf(tagLinksPath), QStringLiteral("post_id")), all);
+        QCOMPARE(getsOf(locksPath).size(), 3);
+        QCOMPARE(idsAsked(getsOf(locksPath), QStringLiteral("document_id")), all);
+
+        const Post &last = list->column()->rows().at(all.indexOf(added.last()));
+        QCOMPARE(list->details()->row(last, false).tagCount, 1);
+        QVERIFY(list->details()->row(last, false).lock);
+    }
+
     void tagCountsOnlyWhenTheWebsiteHasTags_data()
     {
         QTest::addColumn<QString>("email");

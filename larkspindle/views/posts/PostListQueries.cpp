@@ -7,56 +7,91 @@ namespace {
 
 constexpr qint64 lockLifetimeSeconds = 180;
 
+// Ids per in-list request. Servers refuse addresses longer than about 8 KB, and
+// a website with thousands of posts would pass that in one request; this many
+// ids stay well under it (an id and its encoded comma take at most 22 bytes).
+constexpr qsizetype idsPerRequest = 300;
+
+// The ids cut into batches of at most idsPerRequest, in order.
+QList<QList<qint64>> batches(const QList<qint64> &ids)
+{
+    QList<QList<qint64>> parts;
+    for (qsizetype first = 0; first < ids.size(); first += idsPerRequest)
+        parts.append(ids.mid(first, idsPerRequest));
+    return parts;
+}
+
 } // namespace
 
 namespace PostListQueries {
 
+// Queries are named locals: g++ 12 mishandles some temporaries that live
+// across a co_await.
+
 QCoro::Task<QList<Post>> posts(BackendClient &client, qint64 websiteId)
 {
-    co_return co_await client.from(QStringLiteral("posts"))
-        .select(QStringLiteral("*"))
+    Query query = client.from(QStringLiteral("posts"));
+    query.select(QStringLiteral("*"))
         .eq(QStringLiteral("website_id"), websiteId)
-        .order(QStringLiteral("publish_date"), Order::Descending, Nulls::Last)
-        .fetch<Post>();
+        .order(QStringLiteral("publish_date"), Order::Descending, Nulls::Last);
+    QList<Post> rows = co_await query.fetch<Post>();
+    co_return rows;
 }
 
 QCoro::Task<std::optional<Post>> post(BackendClient &client, qint64 postId)
 {
-    const QList<Post> rows = co_await client.from(QStringLiteral("posts"))
-                                 .select(QStringLiteral("*"))
-                                 .eq(QStringLiteral("id"), postId)
-                                 .fetch<Post>();
+    Query query = client.from(QStringLiteral("posts"));
+    query.select(QStringLiteral("*")).eq(QStringLiteral("id"), postId);
+    const QList<Post> rows = co_await query.fetch<Post>();
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.first();
 }
 
+// Each of the in-list reads below makes one request per batch of ids, one
+// after the other; the first failure fails the whole read.
+
 QCoro::Task<QList<Media>> media(BackendClient &client, QList<qint64> mediaIds)
 {
-    co_return co_await client.from(QStringLiteral("media"))
-        .select(QStringLiteral("*"))
-        .in(QStringLiteral("id"), mediaIds)
-        .fetch<Media>();
+    QList<Media> rows;
+    const QList<QList<qint64>> parts = batches(mediaIds);
+    for (const QList<qint64> &ids : parts) {
+        Query query = client.from(QStringLiteral("media"));
+        query.select(QStringLiteral("*")).in(QStringLiteral("id"), ids);
+        rows += co_await query.fetch<Media>();
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<PostTag>> tagLinks(BackendClient &client, QList<qint64> postIds)
 {
-    co_return co_await client.from(QStringLiteral("posts_tags"))
-        .select(QStringLiteral("*"))
-        .in(QStringLiteral("post_id"), postIds)
-        .fetch<PostTag>();
+    QList<PostTag> rows;
+    const QList<QList<qint64>> parts = batches(postIds);
+    for (const QList<qint64> &ids : parts) {
+        Query query = client.from(QStringLiteral("posts_tags"));
+        query.select(QStringLiteral("*")).in(QStringLiteral("post_id"), ids);
+        rows += co_await query.fetch<PostTag>();
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<DocumentLock>> liveLocks(BackendClient &client, qint64 websiteId, QList<qint64> postIds,
                                            QDateTime now)
 {
-    co_return co_await client.from(QStringLiteral("document_locks"))
-        .select(QString::fromLatin1(DocumentLock::selection))
-        .eq(QStringLiteral("website_id"), websiteId)
-        .eq(QStringLiteral("document_type"), QStringLiteral("post"))
-        .in(QStringLiteral("document_id"), postIds)
-        .gte(QStringLiteral("last_heartbeat"), lockCutoffText(now))
-        .fetch<DocumentLock>();
+    // One cut-off for every batch.
+    const QString cutoff = lockCutoffText(now);
+    QList<DocumentLock> rows;
+    const QList<QList<qint64>> parts = batches(postIds);
+    for (const QList<qint64> &ids : parts) {
+        Query query = client.from(QStringLiteral("document_locks"));
+        query.select(QString::fromLatin1(DocumentLock::selection))
+            .eq(QStringLiteral("website_id"), websiteId)
+            .eq(QStringLiteral("document_type"), QStringLiteral("post"))
+            .in(QStringLiteral("document_id"), ids)
+            .gte(QStringLiteral("last_heartbeat"), cutoff);
+        rows += co_await query.fetch<DocumentLock>();
+    }
+    co_return rows;
 }
 
 QString lockCutoffText(const QDateTime &now)

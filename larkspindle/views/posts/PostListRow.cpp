@@ -105,29 +105,38 @@ bool PostListRow::hasExcerpt() const
     return post.excerpt && !post.excerpt->isEmpty();
 }
 
-int PostListRow::excerptLineCount(int textWidth) const
+int PostListRow::excerptWidth(const QString &excerpt)
 {
-    if (!hasExcerpt())
-        return 0;
+    // A line break counts as wider than any row: the excerpt takes two lines.
+    if (excerpt.contains(QLatin1Char('\n')))
+        return std::numeric_limits<int>::max();
+    return rowFonts().excerptMetrics.horizontalAdvance(excerpt);
+}
+
+int PostListRow::excerptLineCount(int excerptWidth, int textWidth)
+{
     // One line when it fits, else the most the row shows; measuring beats
     // laying the text out when a list asks for thousands of heights.
-    const QString &excerpt = *post.excerpt;
-    if (excerpt.contains(QLatin1Char('\n'))
-        || rowFonts().excerptMetrics.horizontalAdvance(excerpt) > std::max(textWidth, 1))
-        return excerptLines;
-    return 1;
+    if (excerptWidth < 0)
+        return 0;
+    return excerptWidth > std::max(textWidth, 1) ? excerptLines : 1;
 }
 
 int PostListRow::height(int width) const
 {
+    return heightFor(width, hasBadgeLine(), hasExcerpt() ? excerptWidth(*post.excerpt) : -1);
+}
+
+int PostListRow::heightFor(int width, bool hasBadgeLine, int excerptWidth)
+{
     const RowFonts &fonts = rowFonts();
     const int textWidth = width - thumbnailSide - thumbnailSpacing;
     int text = fonts.titleMetrics.height() + lineSpacing + fonts.dateMetrics.height();
-    if (hasBadgeLine())
+    if (hasBadgeLine)
         text += fonts.badgeLineHeight + lineSpacing;
-    if (const int lines = excerptLineCount(textWidth))
+    if (const int lines = excerptLineCount(excerptWidth, textWidth))
         text += lines * fonts.excerptMetrics.lineSpacing() + lineSpacing;
-    return std::max(thumbnailSide, text);
+    return std::max(int(thumbnailSide), text);
 }
 
 void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &palette, const Thumbnail &thumbnail,
@@ -176,7 +185,7 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
 
     painter->save();
     painter->setPen(secondary(palette, isSelected));
-    if (const int lines = excerptLineCount(width)) {
+    if (const int lines = excerptLineCount(hasExcerpt() ? excerptWidth(*post.excerpt) : -1, width)) {
         painter->setFont(fonts.excerpt);
         QString excerpt = *post.excerpt;
         excerpt.replace(QLatin1Char('\n'), QChar::LineSeparator);

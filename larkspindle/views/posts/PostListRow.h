@@ -50,11 +50,15 @@ struct PostListRow
 
     // Height of the row's content for a row `width` wide.
     int height(int width) const;
+    // The same from what decides it: the badge line, and the excerpt's width
+    // on one line (negative without an excerpt).
+    static int heightFor(int width, bool hasBadgeLine, int excerptWidth);
+    static int excerptWidth(const QString &excerpt);
 
     // Paints into `rect`; `avatar` is the lock holder's picture (null: initials).
     void paint(QPainter *painter, const QRect &rect, const QPalette &palette, const Thumbnail &thumbnail,
                const QImage &avatar) const;
 
 private:
-    int excerptLineCount(int textWidth) const;
+    static int excerptLineCount(int excerptWidth, int textWidth);
 };

@@ -76,9 +76,9 @@ QSize PostListView::sizeHint() const
     return {320, QWidget::sizeHint().height()};
 }
 
-void PostListView::detailsChanged()
+void PostListView::detailsChanged(bool heightsChanged)
 {
-    // A badge line that comes or goes changes a row's height.
-    m_column->listView()->doItemsLayout();
-    m_column->rowsDecorationChanged();
+    if (heightsChanged)
+        m_column->listView()->doItemsLayout();
+    m_column->listView()->viewport()->update();
 }

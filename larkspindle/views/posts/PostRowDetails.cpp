@@ -8,6 +8,7 @@
 #include "views/posts/PostListQueries.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDateTime>
 #include <QPointer>
 #include <QSet>
@@ -21,6 +22,18 @@ namespace {
 void printFailure(const char *prefix, const std::exception &error)
 {
     QTextStream(stdout) << prefix << QString::fromUtf8(error.what()) << Qt::endl;
+}
+
+template<class Map>
+bool sameKeys(const Map &a, const Map &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.keyBegin(); it != a.keyEnd(); ++it) {
+        if (!b.contains(*it))
+            return false;
+    }
+    return true;
 }
 
 QList<qint64> idsOf(const QList<Post> &posts)
@@ -80,7 +93,7 @@ QCoro::Task<> PostRowDetails::loadMediaForPosts(QList<Post> posts)
     }
     if (ids.isEmpty()) {
         m_postMedia.clear();
-        emit rowsChanged();
+        emit rowsChanged(false);
         co_return;
     }
     try {
@@ -92,7 +105,7 @@ QCoro::Task<> PostRowDetails::loadMediaForPosts(QList<Post> posts)
         for (const Media &media : rows)
             byId.insert(media.id, media);
         m_postMedia = std::move(byId);
-        emit rowsChanged();
+        emit rowsChanged(false);
     } catch (const std::exception &error) {
         printFailure("Failed to load media for posts: ", error);
     }
@@ -110,8 +123,9 @@ QCoro::Task<> PostRowDetails::loadTagCounts(QList<qint64> postIds)
         QHash<qint64, qint64> counts;
         for (const PostTag &link : links)
             ++counts[link.postId];
+        const bool heightsChanged = !sameKeys(counts, m_postTagCounts);
         m_postTagCounts = std::move(counts);
-        emit rowsChanged();
+        emit rowsChanged(heightsChanged);
     } catch (const std::exception &error) {
         printFailure("Failed to load tag counts for posts: ", error);
     }
@@ -121,8 +135,9 @@ QCoro::Task<> PostRowDetails::loadDocumentLocks(QList<qint64> postIds)
 {
     QPointer<PostRowDetails> guard(this);
     if (postIds.isEmpty()) {
+        const bool heightsChanged = !m_documentLocks.isEmpty();
         m_documentLocks.clear();
-        emit rowsChanged();
+        emit rowsChanged(heightsChanged);
         co_return;
     }
     try {
@@ -134,8 +149,9 @@ QCoro::Task<> PostRowDetails::loadDocumentLocks(QList<qint64> postIds)
         QHash<qint64, DocumentLock> byPost;
         for (const DocumentLock &lock : locks)
             byPost.insert(lock.documentId, lock);
+        const bool heightsChanged = !sameKeys(byPost, m_documentLocks);
         m_documentLocks = std::move(byPost);
-        emit rowsChanged();
+        emit rowsChanged(heightsChanged);
     } catch (const std::exception &error) {
         printFailure("Failed to load document locks: ", error);
     }
@@ -175,7 +191,28 @@ QSize PostRowDetails::sizeHint(const QStyleOptionViewItem &option, const Post &p
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
         width = view->viewport()->width() - 16;
     width = std::max(width, PostListRow::thumbnailSide * 2);
-    return {width, row(post, false).height(width)};
+    // A list asks for every row's height at once: no row is built for it.
+    return {width, PostListRow::heightFor(width, hasBadgeLine(post), excerptWidth(post))};
+}
+
+bool PostRowDetails::hasBadgeLine(const Post &post) const
+{
+    return post.draft.value_or(false) || (tagsEnabled() && m_postTagCounts.value(post.id, 0) > 0)
+        || m_documentLocks.contains(post.id);
+}
+
+int PostRowDetails::excerptWidth(const Post &post) const
+{
+    if (!post.excerpt || post.excerpt->isEmpty())
+        return -1;
+    if (m_measuredFont != QApplication::font()) {
+        m_measuredFont = QApplication::font();
+        m_excerptWidths.clear();
+    }
+    auto cached = m_excerptWidths.find(post.id);
+    if (cached == m_excerptWidths.end() || cached->text != *post.excerpt)
+        cached = m_excerptWidths.insert(post.id, {*post.excerpt, PostListRow::excerptWidth(*post.excerpt)});
+    return cached->width;
 }
 
 void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected)

@@ -6,6 +6,7 @@
 #include "models/Website.h"
 #include "views/posts/PostListRow.h"
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 
@@ -62,12 +63,16 @@ public:
     ThumbnailImages *images() const { return m_images; }
 
 signals:
-    // A map changed: row heights and badges may differ.
-    void rowsChanged();
+    // A map changed; `heightsChanged` when a row may have gained or lost its
+    // line of badges.
+    void rowsChanged(bool heightsChanged);
     // A thumbnail arrived or the spinner turned: a repaint is enough.
     void imagesChanged();
 
 private:
+    bool hasBadgeLine(const Post &post) const;
+    int excerptWidth(const Post &post) const;
+
     Website m_website;
     BackendClient *m_client;
     QHash<qint64, Media> m_postMedia;
@@ -75,4 +80,11 @@ private:
     QHash<qint64, DocumentLock> m_documentLocks;
     ThumbnailImages *m_images;
     BusySpinner *m_spinner;
+    // Measured excerpt widths by post id, with the text and font they were measured in.
+    struct ExcerptWidth {
+        QString text;
+        int width = 0;
+    };
+    mutable QHash<qint64, ExcerptWidth> m_excerptWidths;
+    mutable QFont m_measuredFont;
 };

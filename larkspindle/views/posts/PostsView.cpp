@@ -176,9 +176,9 @@ PostsView::PostsView(const Website &website, const ViewEnvironment &environment,
     connect(refresh, &QAction::triggered, this, [this] { loadPosts(); });
     addAction(refresh);
 
-    connect(m_details, &PostRowDetails::rowsChanged, this, [this] {
-        // A badge line that comes or goes changes a row's height.
-        m_listView->doItemsLayout();
+    connect(m_details, &PostRowDetails::rowsChanged, this, [this](bool heightsChanged) {
+        if (heightsChanged)
+            m_listView->doItemsLayout();
         m_listView->viewport()->update();
     });
     connect(m_details, &PostRowDetails::imagesChanged, m_listView->viewport(), qOverload<>(&QWidget::update));
