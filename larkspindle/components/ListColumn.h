@@ -94,6 +94,8 @@ public:
             shown.append(m_rows.at(index));
         return shown;
     }
+    // The row shown at `row` (0 to the number of shown rows).
+    const Item &shownRow(int row) const { return shownItem(row); }
     SectionState<Item> &state() const { return *m_state; }
 
     QCoro::Task<> reload() override

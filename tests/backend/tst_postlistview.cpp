@@ -7,7 +7,7 @@
 #include "models/MediaURLs.h"
 #include "platform/ImageCache.h"
 #include "platform/ImageNetwork.h"
-#include "platform/ThumbnailImages.h"
+#include "views/media/ThumbnailImageSource.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
@@ -244,13 +244,13 @@ private slots:
             return count;
         };
         QTRY_VERIFY(renderCount() > 0);
-        QTRY_VERIFY(!list->details()->images()->isBusy());
+        QTRY_VERIFY(!list->details()->images()->isLoading());
         const int onScreen = renderCount();
         QVERIFY2(onScreen < 10, qPrintable(QString::number(onScreen)));
         // Scrolling to the end loads the rows that come into view.
         view()->scrollToBottom();
         QTRY_VERIFY(renderCount() > onScreen);
-        QTRY_VERIFY(!list->details()->images()->isBusy());
+        QTRY_VERIFY(!list->details()->images()->isLoading());
         QVERIFY(renderCount() < 30);
     }
 

@@ -1,6 +1,7 @@
 // The home window's posts section against the local backend, through the
 // process-wide client as the app uses it: the list in the middle column, the
-// form for the chosen post, a save that re-reads that post, and a screenshot
+// post form for the chosen post, the window's guard over its edits, a save
+// that re-reads that post, and a screenshot
 // (artifacts/posts-section.png beside the test) for a person to look at.
 #include "backend/Auth.h"
 #include "backend/MemorySessionStore.h"
@@ -12,14 +13,23 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
+#include "support/PostFormFixture.h"
+#include "services/AuthManager.h"
 #include "views/home/HomeView.h"
+#include "components/FormHeaderBar.h"
+#include "components/SaveButton.h"
+#include "views/posts/PostFormController.h"
+#include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/posts/PostRowDetails.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QListView>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,29 +41,20 @@ class TestPostsSection : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        DevBackend::url();
-        setBackendSessionStore(std::make_unique<MemorySessionStore>());
-    }
-
     void listAndFormInTheHomeWindow()
     {
-        DevBackend::reset();
+        // The application's client signed in through the session object, as the app does.
+        PostFormFixture fixture;
+        fixture.signIn(QStringLiteral("admin@example.com"), 1);
         // Eli is editing the winter menu right now.
         setPostLocks({lockRow(1, 2, 2, 20)});
-        const QString email = QStringLiteral("admin@example.com");
-        awaitTask(backendClient().auth().signInWithOtp(email));
-        awaitTask(backendClient().auth().verifyOtp(email, DevBackend::latestCode(email)));
 
-        UnsavedChangesManager guard;
+        UnsavedChangesManager &guard = *fixture.guard();
         PopoutWindowTracker tracker;
-        WebsiteWithPermission chosen{website(backendClient(), 1), {}};
-        chosen.permission.permissionType = PermissionType::Admin;
-        AppUser user;
-        user.id = 1;
-        user.email = email;
-        HomeView home(ViewEnvironment{nullptr, &guard, &tracker, false}, user, chosen);
+        ViewEnvironment environment = fixture.environment();
+        environment.popoutWindowTracker = &tracker;
+        const AuthState session = fixture.authManager()->authState();
+        HomeView home(environment, session.user(), session.websiteWithPermission());
         home.setWindowTitle(QStringLiteral("Posts section"));
         home.resize(1180, 720);
         home.show();
@@ -81,20 +82,33 @@ private slots:
         QCOMPARE(state->selectedId(), std::optional<qint64>(1));
         QTRY_COMPARE(home.detailContent().itemId, std::optional<qint64>(1));
 
-        // A save by the form re-reads that one post in place.
-        auto service = serviceClient();
-        awaitTask(service->from(QStringLiteral("posts"))
-                      .update({{QStringLiteral("title"), QStringLiteral("Our very first loaf")}})
-                      .eq(QStringLiteral("id"), 1)
-                      .executeWithoutResult());
-        auto *save = home.detailColumn()->findChild<QPushButton *>(QStringLiteral("saveButton"));
-        QVERIFY(save);
-        save->click();
+        auto *form = qobject_cast<PostFormView *>(home.detailColumn());
+        QVERIFY(form);
+        QSignalSpy formLoaded(form->controller(), &PostFormController::loadFinished);
+        QVERIFY(formLoaded.wait(10000));
+
+        // An edit in the form holds the list's selection behind the window's dialog.
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Our very first loaf"));
+        QVERIFY(guard.hasUnsavedChanges());
+        const int other = row == 0 ? 1 : 0;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(other, 0)).center());
+        auto *dialog = home.findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QCOMPARE(state->selectedId(), std::optional<qint64>(1));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(home.detailColumn(), form);
+
+        // Saving re-reads that one post in place.
+        form->findChild<FormHeaderBar *>()->saveButton()->click();
         QTRY_COMPARE(list->column()->rows().at(row).title, QStringLiteral("Our very first loaf"));
         QTRY_COMPARE(state->refreshId(), std::nullopt);
         QCOMPARE(state->selected()->title, QStringLiteral("Our very first loaf"));
+        QVERIFY(!guard.hasUnsavedChanges());
 
-        // Thumbnails of the rows on screen, then the picture.
+        // Thumbnails of the rows on screen, then the picture, with the post open.
         for (const Media &media : list->details()->postMedia())
             QTRY_VERIFY(ImageCache::shared().find(*MediaURLs::thumbnailURL(media.filename)));
         const QDir artifacts(QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts"));

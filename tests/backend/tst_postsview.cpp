@@ -7,10 +7,14 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
-#include "views/home/PlaceholderFormView.h"
+#include "support/PostFormFixture.h"
+#include "views/posts/PostFormController.h"
+#include "views/posts/PostFormState.h"
+#include "views/posts/PostFormView.h"
 #include "views/posts/PostRowDetails.h"
 #include "views/posts/PostsView.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QPushButton>
@@ -28,24 +32,45 @@ const QString postsPath = QStringLiteral("/rest/v1/posts");
 const QString tagLinksPath = QStringLiteral("/rest/v1/posts_tags");
 const QString locksPath = QStringLiteral("/rest/v1/document_locks");
 
+// Loads of the whole list (the form reads its one post by id from the same table).
+int listLoads()
+{
+    int count = 0;
+    for (const QUrlQuery &query : getsOf(postsPath))
+        count += query.hasQueryItem(QStringLiteral("website_id"));
+    return count;
+}
+
+// Reads of the list's locks (the form's lock manager reads its one post's row).
+int listLockReads()
+{
+    int count = 0;
+    for (const QUrlQuery &query : getsOf(locksPath))
+        count += query.queryItemValue(QStringLiteral("document_id")).startsWith(u"in.");
+    return count;
+}
+
 } // namespace
 
 class TestPostsView : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<BackendClient> admin;
-    std::unique_ptr<UnsavedChangesManager> guard;
+    std::unique_ptr<PostFormFixture> fixture;
+    UnsavedChangesManager *guard = nullptr;
     std::unique_ptr<PostsView> view;
 
-    PostsView *openView(BackendClient &client, qint64 websiteId)
+    // The view as the app builds it: the application's client, signed in.
+    PostsView *openView(qint64 websiteId)
     {
-        const Website site = website(client, websiteId);
+        const Website site = fixture->website(websiteId);
         DevBackend::clearRequestLog();
-        view = std::make_unique<PostsView>(site, ViewEnvironment{nullptr, guard.get(), nullptr, false}, client);
-        view->resize(900, 600);
+        view = std::make_unique<PostsView>(site, fixture->environment());
+        view->resize(1000, 700);
         return view.get();
     }
+
+    PostFormView *form() const { return qobject_cast<PostFormView *>(view->detail()); }
 
     bool awaitLoad()
     {
@@ -70,35 +95,40 @@ class TestPostsView : public QObject
     // The item id of the form in the second column; none for the create form.
     std::optional<std::optional<qint64>> formItem() const
     {
-        auto *form = qobject_cast<PlaceholderFormView *>(view->detail());
-        if (!form)
+        PostFormView *shown = form();
+        if (!shown)
             return std::nullopt;
-        return form->itemId();
+        const PostFormState &state = shown->controller()->state();
+        return state.isCreating() ? std::nullopt : state.savedPostId();
     }
 
 private slots:
     void initTestCase()
     {
-        DevBackend::url();
+        fixture = std::make_unique<PostFormFixture>();
+        guard = fixture->guard();
+        fixture->signIn(QStringLiteral("admin@example.com"), 1);
     }
 
     void init()
     {
         DevBackend::reset();
-        admin = signedInClient(QStringLiteral("admin@example.com"));
-        guard = std::make_unique<UnsavedChangesManager>();
     }
 
     void cleanup()
     {
         view.reset();
-        guard.reset();
-        admin.reset();
+        guard->reset();
+    }
+
+    void cleanupTestCase()
+    {
+        fixture.reset();
     }
 
     void loadingShowsOnlyForALoadFromEmpty()
     {
-        openView(*admin, 1);
+        openView(1);
         view->show();
         QCOMPARE(view->content(), Content::Loading);
         QVERIFY(awaitLoad());
@@ -117,7 +147,7 @@ private slots:
 
     void failedRefreshShowsTheError()
     {
-        openView(*admin, 1);
+        openView(1);
         view->show();
         QVERIFY(awaitLoad());
         DevBackend::injectFault(QStringLiteral("GET"), postsPath, 500);
@@ -127,7 +157,7 @@ private slots:
         QCOMPARE(view->posts().size(), 3);
         QVERIFY(view->errorMessage());
         QCOMPARE(view->findChild<EmptyStateView *>(QStringLiteral("errorState"))->description(), *view->errorMessage());
-        QCOMPARE(getsOf(locksPath).size(), 0);
+        QCOMPARE(listLockReads(), 0);
 
         awaitTask(view->loadPosts());
         QCOMPARE(view->content(), Content::Rows);
@@ -137,7 +167,7 @@ private slots:
     {
         auto service = serviceClient();
         awaitTask(service->from(QStringLiteral("posts")).remove().eq(QStringLiteral("website_id"), 2).executeWithoutResult());
-        openView(*admin, 2);
+        openView(2);
         view->show();
         QVERIFY(awaitLoad());
         QCOMPARE(view->content(), Content::Empty);
@@ -155,7 +185,7 @@ private slots:
 
     void searchWithoutMatches()
     {
-        openView(*admin, 1);
+        openView(1);
         view->show();
         QVERIFY(awaitLoad());
         view->setSearchText(QStringLiteral("no such words"));
@@ -170,19 +200,22 @@ private slots:
     void withoutTagsNoTagLinksAreRead()
     {
         insert(QStringLiteral("posts_tags"), {QJsonObject{{QStringLiteral("post_id"), 5}, {QStringLiteral("tag_id"), 6}}});
+        // Eli's website, read with a client of his own; no form opens here.
         auto editor = signedInClient(QStringLiteral("editor@example.com"));
-        openView(*editor, 3);
+        const Website site = website(*editor, 3);
+        DevBackend::clearRequestLog();
+        view = std::make_unique<PostsView>(site, ViewEnvironment{nullptr, guard, nullptr, false}, *editor);
         view->show();
         QVERIFY(awaitLoad());
         QCOMPARE(view->posts().size(), 1);
         QCOMPARE(getsOf(tagLinksPath).size(), 0);
         QCOMPARE(view->details()->row(view->posts().first(), false).tagCount, 0);
-        QCOMPARE(getsOf(locksPath).size(), 1);
+        QCOMPARE(listLockReads(), 1);
     }
 
     void rowsSwitchTheFormWithoutAsking()
     {
-        openView(*admin, 1);
+        openView(1);
         view->show();
         QVERIFY(awaitLoad());
         view->findChild<QToolButton *>(QStringLiteral("newPostButton"))->click();
@@ -195,7 +228,11 @@ private slots:
         QWidget *firstForm = view->detail();
 
         // Unsaved edits do not hold the selection here.
-        guard->setHasUnsavedChanges(true);
+        QSignalSpy formLoaded(form()->controller(), &PostFormController::loadFinished);
+        QVERIFY(formLoaded.wait(10000));
+        auto *title = form()->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTest::keyClicks(title, QStringLiteral(" and more"));
+        QVERIFY(guard->hasUnsavedChanges());
         clickPost(2);
         QCOMPARE(formItem(), std::optional<std::optional<qint64>>(2));
         QVERIFY(view->detail() != firstForm);
@@ -209,31 +246,31 @@ private slots:
 
     void saveReloadsTheListAndCancelOnlyTheLocks()
     {
-        openView(*admin, 1);
+        openView(1);
         view->show();
         QVERIFY(awaitLoad());
 
         clickPost(2);
         DevBackend::clearRequestLog();
-        view->detail()->findChild<QPushButton *>(QStringLiteral("saveButton"))->click();
+        // What the form reports after its save.
+        form()->controller()->callbacks().onSave();
         QCOMPARE(view->selection(), std::nullopt);
         QCOMPARE(view->detail()->objectName(), QStringLiteral("detailEmptyState"));
         auto *empty = qobject_cast<EmptyStateView *>(view->detail());
         QCOMPARE(empty->title(), QStringLiteral("No Post Selected"));
         QCOMPARE(empty->description(), QStringLiteral("Select a post from the list or create a new one"));
         QVERIFY(awaitLoad());
-        QCOMPARE(getsOf(postsPath).size(), 1);
-        QCOMPARE(getsOf(locksPath).size(), 1);
+        QCOMPARE(listLoads(), 1);
+        QCOMPARE(listLockReads(), 1);
 
         clickPost(3);
-        DevBackend::clearRequestLog();
-        view->detail()->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
-        QCOMPARE(view->selection(), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(getsOf(locksPath).size(), 1, 3000);
-        QCOMPARE(getsOf(postsPath).size(), 0);
         // The view gives its form no delete.
-        clickPost(3);
-        QVERIFY(!view->detail()->findChild<QPushButton *>(QStringLiteral("deleteButton")));
+        QVERIFY(!form()->controller()->callbacks().onDelete);
+        DevBackend::clearRequestLog();
+        form()->controller()->callbacks().onCancel();
+        QCOMPARE(view->selection(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(listLockReads(), 1, 3000);
+        QCOMPARE(listLoads(), 0);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "models/Post.h"
 #include "models/Product.h"
 #include "models/Tag.h"
+#include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "support/TestWebsites.h"
 #include "views/home/AccountMenuButton.h"
@@ -39,6 +40,16 @@ Item withId(qint64 id)
 {
     Item record;
     record.id = id;
+    return record;
+}
+
+// The sections whose forms are still placeholders stand in for any section
+// here, so the home window is tested without a backend or a web engine.
+Testimonial testimonial(qint64 id, const QString &text = QStringLiteral("Lovely bread"))
+{
+    Testimonial record;
+    record.id = id;
+    record.theTestimonial = text;
     return record;
 }
 
@@ -157,8 +168,8 @@ private slots:
     void sectionChangeWithoutEditsKeepsSelections()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Posts);
-        home->state<Post>(SidebarItem::Posts)->setSelected(post(7));
+        clickSection(SidebarItem::Testimonials);
+        home->state<Testimonial>(SidebarItem::Testimonials)->setSelected(testimonial(7));
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
 
         clickSection(SidebarItem::Tags);
@@ -166,7 +177,7 @@ private slots:
         QVERIFY(!dialogShown());
         QCOMPARE(home->detailContent().kind, Kind::EmptyState);
 
-        clickSection(SidebarItem::Posts);
+        clickSection(SidebarItem::Testimonials);
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
     }
 
@@ -181,8 +192,8 @@ private slots:
     {
         QFETCH(bool, discard);
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Posts);
-        home->state<Post>(SidebarItem::Posts)->setSelected(post(7));
+        clickSection(SidebarItem::Testimonials);
+        home->state<Testimonial>(SidebarItem::Testimonials)->setSelected(testimonial(7));
         home->state<Tag>(SidebarItem::Tags)->setCreating(true);
         home->state<Product>(SidebarItem::Products)->setSelected(withId<Product>(3));
         home->state<Product>(SidebarItem::Products)->setRefreshId(3);
@@ -196,9 +207,9 @@ private slots:
         QCOMPARE(discardDialog()->windowTitle(), QStringLiteral("Discard Changes?"));
         QCOMPARE(discardDialog()->text(),
                  QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"));
-        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Posts));
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Testimonials));
         QCOMPARE(home->pendingSidebarItem(), std::optional<SidebarItem>(SidebarItem::Events));
-        QCOMPARE(highlightedSection(), QStringLiteral("Posts"));
+        QCOMPARE(highlightedSection(), QStringLiteral("Testimonials"));
 
         const QString button = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         discardDialog()->findChild<QPushButton *>(button)->click();
@@ -217,10 +228,10 @@ private slots:
             // Refresh ids are not selections: a pending re-read still happens.
             QCOMPARE(home->state<Product>(SidebarItem::Products)->refreshId(), std::optional<qint64>(3));
         } else {
-            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Posts));
-            QCOMPARE(highlightedSection(), QStringLiteral("Posts"));
+            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Testimonials));
+            QCOMPARE(highlightedSection(), QStringLiteral("Testimonials"));
             QVERIFY(guard->hasUnsavedChanges());
-            QCOMPARE(home->state<Post>(SidebarItem::Posts)->selectedId(), std::optional<qint64>(7));
+            QCOMPARE(home->state<Testimonial>(SidebarItem::Testimonials)->selectedId(), std::optional<qint64>(7));
             QVERIFY(home->state<Tag>(SidebarItem::Tags)->isCreating());
             QCOMPARE(home->detailColumn(), form.data()); // the form with its edits stays
         }
@@ -255,15 +266,15 @@ private slots:
     void popoutWindowReplacesTheFormWhileOpen()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Posts);
-        home->state<Post>(SidebarItem::Posts)->setSelected(post(7));
+        clickSection(SidebarItem::Testimonials);
+        home->state<Testimonial>(SidebarItem::Testimonials)->setSelected(testimonial(7));
         QPointer<QWidget> form = home->detailColumn();
         QVERIFY(qobject_cast<PlaceholderFormView *>(form));
 
         tracker->markOpen(QStringLiteral("podcastEpisode"), 7);
         QCOMPARE(home->detailColumn(), form.data());
 
-        tracker->markOpen(QStringLiteral("post"), 7);
+        tracker->markOpen(QStringLiteral("testimonial"), 7);
         auto *notice = qobject_cast<EmptyStateView *>(home->detailColumn());
         QVERIFY(notice);
         QCOMPARE(notice->title(), QStringLiteral("Editing in Popout Window"));
@@ -271,7 +282,7 @@ private slots:
         QCOMPARE(notice->description(), QStringLiteral("This item is being edited in a separate window."));
         QTRY_VERIFY(!form); // the form went away
 
-        tracker->markClosed(QStringLiteral("post"), 7);
+        tracker->markClosed(QStringLiteral("testimonial"), 7);
         auto *fresh = qobject_cast<PlaceholderFormView *>(home->detailColumn());
         QVERIFY(fresh);
         QCOMPARE(fresh->itemId(), std::optional<qint64>(7));
@@ -280,15 +291,15 @@ private slots:
     void editFormIsRebuiltOnlyForAnotherItem()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Posts);
-        auto *posts = home->state<Post>(SidebarItem::Posts);
-        posts->setSelected(post(7, QStringLiteral("Before")));
+        clickSection(SidebarItem::Testimonials);
+        auto *testimonials = home->state<Testimonial>(SidebarItem::Testimonials);
+        testimonials->setSelected(testimonial(7, QStringLiteral("Before")));
         QPointer<QWidget> form = home->detailColumn();
 
-        posts->setSelected(post(7, QStringLiteral("Re-read copy")));
+        testimonials->setSelected(testimonial(7, QStringLiteral("Re-read copy")));
         QCOMPARE(home->detailColumn(), form.data());
 
-        posts->setSelected(post(8));
+        testimonials->setSelected(testimonial(8));
         QVERIFY(home->detailColumn() != form.data());
         QCOMPARE(qobject_cast<PlaceholderFormView *>(home->detailColumn())->itemId(), std::optional<qint64>(8));
     }
@@ -296,45 +307,39 @@ private slots:
     void formCallbacksWriteOneValueEach()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Posts);
-        auto *posts = home->state<Post>(SidebarItem::Posts);
+        clickSection(SidebarItem::Testimonials);
+        auto *testimonials = home->state<Testimonial>(SidebarItem::Testimonials);
         const auto button = [this](const char *name) {
             return home->detailColumn()->findChild<QPushButton *>(QString::fromLatin1(name));
         };
 
         // Create mode: save and close end creating; there is no delete.
-        posts->setSelected(post(7));
-        posts->setCreating(true);
+        testimonials->setSelected(testimonial(7));
+        testimonials->setCreating(true);
         QCOMPARE(home->detailContent().kind, Kind::CreateForm);
         QVERIFY(!button("deleteButton"));
         button("saveButton")->click();
-        QVERIFY(!posts->isCreating());
-        QVERIFY(!posts->refreshId());
+        QVERIFY(!testimonials->isCreating());
+        QVERIFY(!testimonials->refreshId());
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7})); // back to the selected item
 
         // Edit mode: save asks the list to re-read the row and keeps the form.
-        // (The posts list clears the refresh id once it has re-read the row, so
-        // the writes are recorded as they happen.)
-        QList<std::optional<qint64>> refreshIds;
-        connect(posts, &SectionStateBase::refreshIdChanged, this,
-                [&refreshIds](std::optional<qint64> id) { refreshIds.append(id); });
         QPointer<QWidget> form = home->detailColumn();
         button("saveButton")->click();
-        QVERIFY(refreshIds.contains(std::optional<qint64>(7)));
-        QCOMPARE(posts->selectedId(), std::optional<qint64>(7));
+        QCOMPARE(testimonials->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(testimonials->selectedId(), std::optional<qint64>(7));
         QCOMPARE(home->detailColumn(), form.data());
 
         // Delete clears the selection: the section's empty state.
-        const qsizetype writesBeforeDelete = refreshIds.size();
         button("deleteButton")->click();
-        QVERIFY(!posts->selectedId());
-        QCOMPARE(refreshIds.size(), writesBeforeDelete);
-        QCOMPARE(detailEmptyState()->title(), QStringLiteral("No Post Selected"));
-        QCOMPARE(detailEmptyState()->description(), QStringLiteral("Select a post from the list or create a new one"));
+        QVERIFY(!testimonials->selectedId());
+        QCOMPARE(testimonials->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(detailEmptyState()->title(), QStringLiteral("No Testimonial Selected"));
+        QCOMPARE(detailEmptyState()->description(), QStringLiteral("Select a testimonial from the list or create a new one"));
 
-        posts->setSelected(post(8));
+        testimonials->setSelected(testimonial(8));
         button("closeButton")->click();
-        QVERIFY(!posts->selectedId());
+        QVERIFY(!testimonials->selectedId());
     }
 
     void usersAndOrdersTakeFewerCallbacks()

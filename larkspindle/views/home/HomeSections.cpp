@@ -13,6 +13,7 @@
 #include "views/home/PlaceholderFormView.h"
 #include "views/home/PlaceholderListView.h"
 #include "views/media/MediaListView.h"
+#include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 
 #include <QCoreApplication>
@@ -75,10 +76,9 @@ std::map<SidebarItem, HomeSection> makeSections()
            QWidget *parent) -> QWidget * {
             return new PostListView(website, state, environment.unsavedChangesManager, parent);
         },
-        [](const Website &, const std::optional<Post> &post, const FormCallbacks &callbacks, const ViewEnvironment &,
-           QWidget *parent) -> QWidget * {
-            const std::optional<qint64> id = post ? std::optional<qint64>(post->id) : std::nullopt;
-            return new PlaceholderFormView(SidebarItems::title(SidebarItem::Posts), id, callbacks, parent);
+        [](const Website &website, const std::optional<Post> &post, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new PostFormView(website, post, callbacks, environment, parent);
         }));
     add(placeholderSection<Testimonial>(contentEntry(
         SidebarItem::Testimonials, QStringLiteral("testimonial"),

@@ -68,6 +68,9 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     setMaximumWidth(m_column->maximumWidth());
 
     connect(m_details, &PostRowDetails::rowsChanged, this, &PostListView::detailsChanged);
+    m_details->followVisibleRows(m_column->listView(), [column = m_column](int row) -> const Post & {
+        return column->shownRow(row);
+    });
     connect(m_details, &PostRowDetails::imagesChanged, m_column->listView()->viewport(), qOverload<>(&QWidget::update));
 }
 

@@ -4,10 +4,12 @@
 #include "components/EditingIndicator.h"
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
-#include "platform/ThumbnailImages.h"
+#include "views/media/ThumbnailImageSource.h"
 #include "views/posts/PostListQueries.h"
 
 #include <QAbstractItemView>
+#include <QListView>
+#include <QScrollBar>
 #include <QApplication>
 #include <QDateTime>
 #include <QPointer>
@@ -51,11 +53,11 @@ PostRowDetails::PostRowDetails(const Website &website, BackendClient *client, QO
     : QObject(parent)
     , m_website(website)
     , m_client(client)
-    , m_images(new ThumbnailImages(this))
+    , m_images(new ThumbnailImageSource(this))
     , m_spinner(new BusySpinner(this))
 {
-    connect(m_images, &ThumbnailImages::finished, this, &PostRowDetails::imagesChanged);
-    connect(m_images, &ThumbnailImages::busyChanged, m_spinner, &BusySpinner::setRunning);
+    connect(m_images, &ThumbnailImageSource::imageChanged, this, &PostRowDetails::imagesChanged);
+    connect(m_images, &ThumbnailImageSource::loadingChanged, m_spinner, &BusySpinner::setRunning);
     connect(m_spinner, &BusySpinner::frameChanged, this, &PostRowDetails::imagesChanged);
 }
 
@@ -221,17 +223,17 @@ void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option
     using Phase = PostListRow::Thumbnail::Phase;
     PostListRow::Thumbnail thumbnail;
     if (const std::optional<QUrl> url = shown.thumbnailURL()) {
-        const ThumbnailImages::Result result = m_images->image(*url);
+        const ThumbnailImageSource::Result result = m_images->image(*url);
         switch (result.phase) {
-        case ThumbnailImages::Phase::Loading:
+        case RemoteImage::Phase::Empty:
             thumbnail.phase = Phase::Loading;
             thumbnail.spinner = m_spinner->icon(Theme::secondaryText(option.palette), 16).pixmap(16, 16);
             break;
-        case ThumbnailImages::Phase::Image:
+        case RemoteImage::Phase::Image:
             thumbnail.phase = Phase::Image;
             thumbnail.image = result.image;
             break;
-        case ThumbnailImages::Phase::Failure:
+        case RemoteImage::Phase::Failure:
             thumbnail.phase = Phase::Failure;
             break;
         }
@@ -239,10 +241,33 @@ void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option
     QImage avatar;
     if (shown.lock) {
         if (const std::optional<QUrl> url = EditingIndicator::avatarUrl(*shown.lock)) {
-            const ThumbnailImages::Result result = m_images->image(*url);
-            if (result.phase == ThumbnailImages::Phase::Image)
+            const ThumbnailImageSource::Result result = m_images->image(*url);
+            if (result.phase == RemoteImage::Phase::Image)
                 avatar = result.image;
         }
     }
     shown.paint(painter, option.rect, option.palette, thumbnail, avatar);
+}
+
+void PostRowDetails::followVisibleRows(QListView *view, std::function<const Post &(int row)> postAt)
+{
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, view, postAt] {
+        const QModelIndex first = view->indexAt(QPoint(0, 0));
+        if (!first.isValid())
+            return;
+        QModelIndex last = view->indexAt(QPoint(0, view->viewport()->height() - 1));
+        if (!last.isValid())
+            last = view->model()->index(view->model()->rowCount() - 1, 0);
+        QSet<QUrl> wanted;
+        for (int row = first.row(); row <= last.row(); ++row) {
+            const PostListRow shown = this->row(postAt(row), false);
+            if (const std::optional<QUrl> url = shown.thumbnailURL())
+                wanted.insert(*url);
+            if (shown.lock) {
+                if (const std::optional<QUrl> avatar = EditingIndicator::avatarUrl(*shown.lock))
+                    wanted.insert(*avatar);
+            }
+        }
+        m_images->keepOnly(wanted);
+    });
 }

@@ -17,7 +17,8 @@
 class BackendClient;
 class BusySpinner;
 class QStyleOptionViewItem;
-class ThumbnailImages;
+class QListView;
+class ThumbnailImageSource;
 
 // What a post row shows beyond the post itself, shared by every post list: the
 // featured images' media rows, the tag counts and the live edit locks, the reads
@@ -60,7 +61,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const Post &post) const;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected);
 
-    ThumbnailImages *images() const { return m_images; }
+    ThumbnailImageSource *images() const { return m_images; }
+
+    // Drops the thumbnail loads of rows that scrolled out of `view`, so the rows
+    // on screen load first; `postAt` gives the post of a shown row.
+    void followVisibleRows(QListView *view, std::function<const Post &(int row)> postAt);
 
 signals:
     // A map changed; `heightsChanged` when a row may have gained or lost its
@@ -78,7 +83,7 @@ private:
     QHash<qint64, Media> m_postMedia;
     QHash<qint64, qint64> m_postTagCounts;
     QHash<qint64, DocumentLock> m_documentLocks;
-    ThumbnailImages *m_images;
+    ThumbnailImageSource *m_images;
     BusySpinner *m_spinner;
     // Measured excerpt widths by post id, with the text and font they were measured in.
     struct ExcerptWidth {

@@ -5,7 +5,7 @@
 #include "components/ListColumnModel.h"
 #include "platform/Symbols.h"
 #include "views/home/HomeSection.h"
-#include "views/home/PlaceholderFormView.h"
+#include "views/posts/PostFormView.h"
 #include "views/posts/PostListQueries.h"
 #include "views/posts/PostRowDetails.h"
 
@@ -25,16 +25,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-namespace {
-
-QWidget *makePostForm(const Website &, const std::optional<Post> &post, const FormCallbacks &callbacks,
-                      const ViewEnvironment &, QWidget *parent)
-{
-    const std::optional<qint64> id = post ? std::optional<qint64>(post->id) : std::nullopt;
-    return new PlaceholderFormView(PostsView::tr("Posts"), id, callbacks, parent);
-}
-
-} // namespace
 
 PostsView::PostsView(const Website &website, const ViewEnvironment &environment, QWidget *parent)
     : PostsView(website, environment, static_cast<BackendClient *>(nullptr), parent)
@@ -182,6 +172,7 @@ PostsView::PostsView(const Website &website, const ViewEnvironment &environment,
         m_listView->viewport()->update();
     });
     connect(m_details, &PostRowDetails::imagesChanged, m_listView->viewport(), qOverload<>(&QWidget::update));
+    m_details->followVisibleRows(m_listView, [this](int row) -> const Post & { return shownPost(row); });
 
     updateContent();
     updateDetail();
@@ -385,5 +376,5 @@ QWidget *PostsView::buildDetail()
     };
     const std::optional<Post> post =
         m_selection->isEdit() ? std::optional<Post>(m_selection->post) : std::nullopt;
-    return makePostForm(m_website, post, callbacks, m_environment, host);
+    return new PostFormView(m_website, post, callbacks, m_environment, host);
 }
