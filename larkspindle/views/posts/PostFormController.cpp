@@ -338,8 +338,9 @@ QCoro::Task<void> PostFormController::savePost()
         update([](PostFormState &state) { state.setSelectedImage(std::nullopt); });
     }
     setSaving(false);
-    if (m_callbacks.onSave)
-        m_callbacks.onSave();
+    // A copy: the host may take the form away from inside the callback.
+    if (const std::function<void()> onSave = m_callbacks.onSave)
+        onSave();
 }
 
 QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> tagIds)
@@ -374,7 +375,7 @@ QCoro::Task<void> PostFormController::deletePost()
     }
     if (!self)
         co_return;
-    // The host may take the form away from inside the callback.
+    // A copy: the host may take the form away from inside the callback.
     const FormCallbacks callbacks = m_callbacks;
     if (callbacks.onDelete)
         callbacks.onDelete();
