@@ -293,10 +293,10 @@ private slots:
 
     void manyPostsAreReadInBatches()
     {
-        // Seven hundred posts: their ids would make one address too long for
+        // Two thousand posts: their ids would make one address too long for
         // the server, so the in-list reads go in batches.
         QJsonArray rows;
-        for (int index = 0; index < 700; ++index)
+        for (int index = 0; index < 2000; ++index)
             rows.append(postRow(1, QStringLiteral("Batch %1").arg(index), QStringLiteral("2024-06-01T00:00:00Z")));
         const QList<qint64> added = insert(QStringLiteral("posts"), rows);
         insert(QStringLiteral("posts_tags"),
@@ -304,28 +304,34 @@ private slots:
         setPostLocks({lockRow(1, added.last(), 2, 30)});
         openList(*admin, 1);
         QVERIFY(loaded());
-        QCOMPARE(list->column()->rows().size(), 703);
+        QCOMPARE(list->column()->rows().size(), 2003);
 
-        const auto idsAsked = [](const QList<QUrlQuery> &queries, const QString &column) {
+        // Every request of a read fits an address of 8 KB; together they ask
+        // for every listed post, in list order.
+        const auto idsAsked = [](const QString &path, const QString &column) {
             QList<qint64> ids;
-            for (const QUrlQuery &query : queries) {
-                QString list = query.queryItemValue(column);
-                if (!list.startsWith(u"in.(") || !list.endsWith(u')'))
+            int requests = 0;
+            for (const QJsonValue &entry : DevBackend::requestLog()) {
+                const QJsonObject request = entry.toObject();
+                if (request.value(QStringLiteral("path")).toString() != path)
+                    continue;
+                const QString query = request.value(QStringLiteral("query")).toString();
+                const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query, "=&"));
+                if ((path + u'?' + encoded).size() > 8000)
                     return QList<qint64>();
+                QString list = QUrlQuery(query).queryItemValue(column);
+                if (!list.startsWith(u"in.("))
+                    continue; // the form's own reads, should one run
+                ++requests;
                 list = list.mid(4, list.size() - 5);
-                const QStringList parts = list.split(QLatin1Char(','));
-                if (parts.size() > 300)
-                    return QList<qint64>();
-                for (const QString &part : parts)
+                for (const QString &part : list.split(QLatin1Char(',')))
                     ids.append(part.toLongLong());
             }
-            return ids;
+            return requests > 1 ? ids : QList<qint64>();
         };
         const QList<qint64> all = idsOf(list->column()->rows());
-        QCOMPARE(getsOf(tagLinksPath).size(), 3);
-        QCOMPARE(idsAsked(getsOf(tagLinksPath), QStringLiteral("post_id")), all);
-        QCOMPARE(getsOf(locksPath).size(), 3);
-        QCOMPARE(idsAsked(getsOf(locksPath), QStringLiteral("document_id")), all);
+        QCOMPARE(idsAsked(tagLinksPath, QStringLiteral("post_id")), all);
+        QCOMPARE(idsAsked(locksPath, QStringLiteral("document_id")), all);
 
         const Post &last = list->column()->rows().at(all.indexOf(added.last()));
         QCOMPARE(list->details()->row(last, false).tagCount, 1);

@@ -7,17 +7,26 @@ namespace {
 
 constexpr qint64 lockLifetimeSeconds = 180;
 
-// Ids per in-list request. Servers refuse addresses longer than about 8 KB, and
-// a website with thousands of posts would pass that in one request; this many
-// ids stay well under it (an id and its encoded comma take at most 22 bytes).
-constexpr qsizetype idsPerRequest = 300;
+// Room for the ids of one in-list request. Servers refuse addresses longer
+// than about 8 KB, and the ids of a website with thousands of posts would pass
+// that in one request; the rest of the address stays well under 2 KB.
+constexpr qsizetype idListBudget = 6000;
 
-// The ids cut into batches of at most idsPerRequest, in order.
+// The ids cut into batches whose encoded lists fit the budget, in order.
 QList<QList<qint64>> batches(const QList<qint64> &ids)
 {
     QList<QList<qint64>> parts;
-    for (qsizetype first = 0; first < ids.size(); first += idsPerRequest)
-        parts.append(ids.mid(first, idsPerRequest));
+    qsizetype used = 0;
+    for (qint64 id : ids) {
+        // The digits and the comma, which travels percent-encoded.
+        const qsizetype cost = QString::number(id).size() + 3;
+        if (parts.isEmpty() || used + cost > idListBudget) {
+            parts.append(QList<qint64>());
+            used = 0;
+        }
+        parts.last().append(id);
+        used += cost;
+    }
     return parts;
 }
 
