@@ -134,6 +134,8 @@ qint64 seedWebsite(BackendClient &service)
 
 struct Round
 {
+    // The posts arrived and decoded (request, server, transfer, parsing).
+    qint64 arrived = -1;
     qint64 painted = -1;
     qint64 finished = -1;
     double rss = 0;
@@ -182,6 +184,10 @@ Round measure(const WebsiteWithPermission &chosen)
             loop.quit();
     };
     rows->viewport()->installEventFilter(&watch);
+    QObject::connect(list->column(), &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
+        if (content == ListColumnBase::Content::Rows && round.arrived < 0)
+            round.arrived = timer.elapsed();
+    });
     QObject::connect(list->column(), &ListColumnBase::loadFinished, &loop, [&] {
         round.finished = timer.elapsed();
         if (round.painted >= 0)
@@ -229,8 +235,10 @@ int main(int argc, char **argv)
     bool failed = false;
     for (int index = 0; index < rounds; ++index) {
         const Round round = measure(chosen);
-        std::printf("round %d: rows painted %lld ms, reads after the posts done %lld ms, VmRSS %.0f MB\n", index + 1,
-                    qlonglong(round.painted), qlonglong(round.finished), round.rss);
+        std::printf("round %d: rows painted %lld ms (posts arrived and decoded %lld ms, then laid out and "
+                    "painted %lld ms), reads after the posts done %lld ms, VmRSS %.0f MB\n",
+                    index + 1, qlonglong(round.painted), qlonglong(round.arrived),
+                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss);
         failed |= round.painted < 0 || round.finished < 0;
         painted.append(round.painted);
     }
