@@ -151,7 +151,12 @@ PostFormView::PostFormView(const Website &website, const std::optional<Post> &po
     refreshEnabled();
 }
 
-PostFormView::~PostFormView() = default;
+PostFormView::~PostFormView()
+{
+    // The fields go first, while the form is whole: whatever they signal on the way out is not an edit.
+    m_refreshing = true;
+    delete m_content;
+}
 
 QWidget *PostFormView::buildToolbar(const FormCallbacks &callbacks)
 {
