@@ -54,7 +54,9 @@ QByteArray send(const QByteArray &method, const QString &url, const QByteArray &
     request.setRawHeader("apikey", apiKey);
     request.setRawHeader("Authorization", "Bearer " + token);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = method == "GET" ? network->get(request) : network->sendCustomRequest(request, method, body);
+    QNetworkReply *reply = method == "GET"    ? network->get(request)
+                           : method == "HEAD" ? network->head(request)
+                                              : network->sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
