@@ -160,27 +160,25 @@ bool prepareRows(const Backend &backend)
     return true;
 }
 
-bool signIn(const Backend &backend)
+QCoro::Task<> signIn(Backend backend, bool *done, bool *ok)
 {
     const QString email = QStringLiteral("admin@example.com");
     Auth &auth = backendClient().auth();
-    bool done = false;
-    bool ok = false;
-    [&]() -> QCoro::Task<> {
+    try {
         try {
             co_await auth.signInWithOtp(email);
-            const QByteArray mailbox = send("GET", backend.url + "/__test/mailbox?email=" + email, backend.serviceKey,
-                                            backend.serviceKey);
-            const QString code = QJsonDocument::fromJson(mailbox).array().last().toObject().value("code").toString();
-            co_await auth.verifyOtp(email, code);
-            ok = true;
-        } catch (const std::exception &error) {
-            std::fprintf(stderr, "sign-in failed: %s (is a code still pending? wait a minute)\n", error.what());
+        } catch (const std::exception &) {
+            // Asked again too soon: the code sent a moment ago still holds.
         }
-        done = true;
-    }();
-    waitFor([&] { return done; }, 30000);
-    return ok;
+        const QByteArray mailbox =
+            send("GET", backend.url + "/__test/mailbox?email=" + email, backend.serviceKey, backend.serviceKey);
+        const QString code = QJsonDocument::fromJson(mailbox).array().last().toObject().value("code").toString();
+        co_await auth.verifyOtp(email, code);
+        *ok = true;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "sign-in failed: %s\n", error.what());
+    }
+    *done = true;
 }
 
 bool visibleThumbnailsLoaded(MediaCardGridView *grid)
@@ -246,7 +244,11 @@ int main(int argc, char **argv)
     if (!prepareRows(backend))
         return 1;
     setBackendSessionStore(std::make_unique<MemorySessionStore>());
-    if (!signIn(backend))
+    bool signedIn = false;
+    bool signInDone = false;
+    signIn(backend, &signInDone, &signedIn);
+    waitFor([&] { return signInDone; }, 30000);
+    if (!signedIn)
         return 1;
     const long before = residentKiB();
 
@@ -295,6 +297,16 @@ int main(int argc, char **argv)
     std::printf("scroll to the end: %lld steps in %lld ms; per step p50 %.2f ms, p95 %.2f ms, max %.2f ms\n",
                 qlonglong(steps.size()), qlonglong(scrolledIn), steps[steps.size() / 2],
                 steps[steps.size() * 95 / 100], steps.last());
+    // Painting alone: the cards on screen with their thumbnails in memory.
+    QList<double> paints;
+    for (int i = 0; i < 30; ++i) {
+        step.start();
+        grid->viewport()->repaint();
+        paints.append(step.nsecsElapsed() / 1e6);
+    }
+    std::sort(paints.begin(), paints.end());
+    std::printf("repainting %lld cards: p50 %.2f ms, max %.2f ms\n", qlonglong(grid->visibleRows().size()),
+                paints[paints.size() / 2], paints.last());
     std::printf("resident memory: %ld KiB before opening, %ld KiB after scrolling to the end\n", before,
                 residentKiB());
 

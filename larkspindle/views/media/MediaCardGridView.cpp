@@ -126,8 +126,16 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
     const QColor trashColor = isDeleteHovered(row) ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
-    Symbols::icon(QStringLiteral("trash"), trashColor).paint(painter, trash);
+    trashIcon(trashColor).paint(painter, trash);
     painter->restore();
+}
+
+QIcon MediaCardGridView::trashIcon(const QColor &color)
+{
+    auto found = m_trashIcons.find(color.rgba());
+    if (found == m_trashIcons.end())
+        found = m_trashIcons.insert(color.rgba(), Symbols::icon(QStringLiteral("trash"), color));
+    return *found;
 }
 
 void MediaCardGridView::contentClicked(const QRect &content, const QPoint &position, const Media &media, int row)

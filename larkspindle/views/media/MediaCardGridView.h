@@ -2,7 +2,9 @@
 
 #include "views/media/MediaGridView.h"
 
+#include <QColor>
 #include <QHash>
+#include <QIcon>
 #include <QSet>
 #include <QString>
 
@@ -50,7 +52,10 @@ private:
     void setHoveredDeleteRow(int row);
     void requestFileSize(const Media &media);
 
+    QIcon trashIcon(const QColor &color);
+
     QHash<qint64, QString> m_fileSizes;
+    QHash<QRgb, QIcon> m_trashIcons;
     QSet<qint64> m_sizeRequested;
     int m_hoveredDeleteRow = -1;
 };

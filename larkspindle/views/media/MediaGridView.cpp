@@ -59,9 +59,16 @@ void MediaGridView::setMedia(QList<Media> media)
 {
     m_rowsOfURL.clear();
     m_loadingRows.clear();
+    m_tileURLs.clear();
+    m_isSVG.clear();
+    m_tileURLs.reserve(media.size());
+    m_isSVG.reserve(media.size());
     for (int row = 0; row < media.size(); ++row) {
         const Media &item = media.at(row);
-        if (const auto url = MediaThumbnailPainter::tileURL(item.publicURL(), item.thumbnailURL()))
+        const auto url = MediaThumbnailPainter::tileURL(item.publicURL(), item.thumbnailURL());
+        m_tileURLs.append(url);
+        m_isSVG.append(MediaThumbnailPainter::isSVG(item.filename));
+        if (url && !m_isSVG.last())
             m_rowsOfURL[*url].append(row);
     }
     m_model->setMedia(std::move(media));
@@ -154,7 +161,11 @@ void MediaGridView::paintThumbnail(QPainter *painter, const QRect &tile, const M
                                    const QPalette &palette)
 {
     const bool selected = m_isSelected && m_isSelected(media);
-    const auto shown = MediaThumbnailPainter::paint(painter, tile, media, selected, *m_images, palette);
+    const auto shown =
+        row >= 0 && row < m_tileURLs.size()
+            ? MediaThumbnailPainter::paint(painter, tile, m_tileURLs.at(row), m_isSVG.at(row), selected, *m_images,
+                                           palette)
+            : MediaThumbnailPainter::paint(painter, tile, media, selected, *m_images, palette);
     if (m_overlay)
         m_overlay(painter, tile, media, selected);
     if (shown == MediaThumbnailPainter::Content::Kind::Loading) {
@@ -250,8 +261,7 @@ void MediaGridView::dropLoadsOutOfView()
 {
     QSet<QUrl> wanted;
     for (int row : visibleRows()) {
-        const Media &media = m_model->at(row);
-        if (const auto url = MediaThumbnailPainter::tileURL(media.publicURL(), media.thumbnailURL()))
+        if (const auto &url = m_tileURLs.at(row); url && !m_isSVG.at(row))
             wanted.insert(*url);
     }
     m_images->keepOnly(wanted);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class MediaGridModel;
 class ThumbnailImageSource;
@@ -92,6 +93,9 @@ private:
     OverlayPainter m_overlay;
     int m_columnCount = 1;
     int m_tileWidth = 120;
+    // Per row, worked out once per setMedia() rather than on every paint.
+    QList<std::optional<QUrl>> m_tileURLs;
+    QList<bool> m_isSVG;
     QHash<QUrl, QList<int>> m_rowsOfURL;
     QSet<int> m_loadingRows;   // painted while their image was on its way
     QTimer m_spinTimer;        // turns their loading indicators

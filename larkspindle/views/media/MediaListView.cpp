@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,6 +48,10 @@ MediaListView::MediaListView(const Website &website, bool hasSearch, QWidget *pa
         auto *refresh = new RefreshToolbarButton([this]() -> QCoro::Task<> { return loadMedia(); }, this);
         refresh->setObjectName(QStringLiteral("refreshButton"));
         header->addWidget(refresh);
+    } else {
+        // No button, but the load stays the view's refresh action.
+        auto *refresh = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+        connect(refresh, &QShortcut::activated, this, [this] { startAsyncAction(this, [this] { return loadMedia(); }); });
     }
     auto *upload = new QToolButton(this);
     upload->setObjectName(QStringLiteral("uploadButton"));

@@ -59,12 +59,15 @@ void paintClipped(QPainter *painter, const QRectF &base, const Content &content,
         paintSymbol(painter, base, QStringLiteral("photo"), 20, palette);
         break;
     case Content::Kind::Image: {
-        const QSizeF size = QSizeF(content.image.size())
+        const QSizeF size = content.image.deviceIndependentSize()
                                 .scaled(base.size(), mode == MediaThumbnailPainter::ContentMode::Fill
                                                          ? Qt::KeepAspectRatioByExpanding
                                                          : Qt::KeepAspectRatio);
         const QRectF target(base.center() - QPointF(size.width() / 2, size.height() / 2), size);
-        painter->drawImage(target, content.image);
+        if (content.image.deviceIndependentSize() == target.size())
+            painter->drawImage(target.topLeft(), content.image);   // already scaled for the tile
+        else
+            painter->drawImage(target, content.image);
         break;
     }
     }
@@ -103,12 +106,22 @@ MediaThumbnailPainter::Content::Kind MediaThumbnailPainter::paint(QPainter *pain
                                                                   const Media &media, bool isSelected,
                                                                   ThumbnailImageSource &images, const QPalette &palette)
 {
-    const bool svg = isSVG(media.filename);
-    const std::optional<QUrl> url = tileURL(media.publicURL(), media.thumbnailURL());
+    return paint(painter, rect, tileURL(media.publicURL(), media.thumbnailURL()), isSVG(media.filename), isSelected,
+                 images, palette);
+}
+
+MediaThumbnailPainter::Content::Kind MediaThumbnailPainter::paint(QPainter *painter, const QRectF &rect,
+                                                                  const std::optional<QUrl> &url, bool isSVG,
+                                                                  bool isSelected, ThumbnailImageSource &images,
+                                                                  const QPalette &palette)
+{
     ThumbnailImageSource::Result result;
-    if (!svg && url)
-        result = images.image(*url);
-    const Content content = contentFor(result.phase, result.image, svg, url.has_value());
+    if (!isSVG && url) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSizeF side = fittedBox(rect, 1.0).size() * ratio;
+        result = images.tile(*url, QSize(qRound(side.width()), qRound(side.height())), ratio);
+    }
+    const Content content = contentFor(result.phase, result.image, isSVG, url.has_value());
     paintTile(painter, rect, content, isSelected, palette);
     return content.kind;
 }

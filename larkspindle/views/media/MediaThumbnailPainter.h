@@ -46,7 +46,11 @@ public:
     // (which starts the load the first time). `rect` should be square.
     // Returns what was drawn, so a view knows which tiles still load.
     static Content::Kind paint(QPainter *painter, const QRectF &rect, const Media &media, bool isSelected,
-                      ThumbnailImageSource &images, const QPalette &palette = {});
+                               ThumbnailImageSource &images, const QPalette &palette = {});
+    // The same from the tile's URL (tileURL()) and the file-name rule, for
+    // views that keep them per row.
+    static Content::Kind paint(QPainter *painter, const QRectF &rect, const std::optional<QUrl> &url, bool isSVG,
+                               bool isSelected, ThumbnailImageSource &images, const QPalette &palette = {});
 
     // The tile from its content: gray base, image cropped to fill, clipped to
     // rounded corners; when selected the check mark and an accent border (the

@@ -5,11 +5,29 @@
 namespace {
 constexpr int oversizeSide = 480;
 constexpr qsizetype oversizeBytes = 8 * 1024 * 1024;
+constexpr qsizetype tileBytes = 24 * 1024 * 1024;
 } // namespace
 
+
 ThumbnailImageSource::ThumbnailImageSource(QObject *parent)
-    : QObject(parent), m_oversize(oversizeBytes)
+    : QObject(parent), m_oversize(oversizeBytes), m_tiles(tileBytes)
 {
+}
+
+ThumbnailImageSource::Result ThumbnailImageSource::tile(const QUrl &url, const QSize &pixelSize, qreal devicePixelRatio)
+{
+    const QPair<QUrl, QSize> key(url, pixelSize);
+    if (const QImage *scaled = m_tiles.object(key))
+        return {RemoteImage::Phase::Image, *scaled};
+    Result result = image(url);
+    if (result.phase != RemoteImage::Phase::Image || pixelSize.isEmpty())
+        return result;
+    const QImage filled = result.image.scaled(pixelSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage cropped = filled.copy((filled.width() - pixelSize.width()) / 2, (filled.height() - pixelSize.height()) / 2,
+                                 pixelSize.width(), pixelSize.height());
+    cropped.setDevicePixelRatio(devicePixelRatio);
+    m_tiles.insert(key, new QImage(cropped), qMax<qsizetype>(1, cropped.sizeInBytes()));
+    return {RemoteImage::Phase::Image, cropped};
 }
 
 ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)

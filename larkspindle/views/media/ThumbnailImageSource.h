@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPair>
+#include <QSize>
 #include <QSet>
 #include <QUrl>
 
@@ -28,6 +30,9 @@ public:
 
     // What to paint for `url` now; an empty or invalid URL stays empty.
     Result image(const QUrl &url);
+    // The same, once loaded, already cropped to fill `pixelSize` and scaled to
+    // it, so a grid repaints without scaling every tile again.
+    Result tile(const QUrl &url, const QSize &pixelSize, qreal devicePixelRatio = 1.0);
 
     // Stops the loads of every URL not in `wanted`, so tiles scrolled past do
     // not hold up the ones on screen. They start again when painted.
@@ -47,4 +52,6 @@ private:
     // Images too large for the shared cache, kept here at tile size so they are
     // not downloaded again on every paint.
     QCache<QUrl, QImage> m_oversize;
+    // Tile-sized copies of the tiles painted lately.
+    QCache<QPair<QUrl, QSize>, QImage> m_tiles;
 };
