@@ -119,6 +119,7 @@ private slots:
     void editSheetSavesCaptionAndDescription();
     void failedSaveKeepsTheSheetOpen();
     void requestsOutliveTheirWidgets();
+    void uploadOpensTheSheetAndReloadsAfterward();
     void libraryWithoutSearchPutsTheUploadFirst();
     void screenshot();
 
@@ -443,6 +444,25 @@ void MediaListViewTest::requestsOutliveTheirWidgets()
     m_view.reset();
     QTest::qWait(700);
     QVERIFY(!rowExists(7));
+}
+
+void MediaListViewTest::uploadOpensTheSheetAndReloadsAfterward()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    view->findChild<QToolButton *>(QStringLiteral("uploadButton"))->click();
+    QWidget *sheet = nullptr;
+    QTRY_VERIFY((sheet = view->findChild<QWidget *>(QStringLiteral("mediaUploadView"))) && sheet->isVisible());
+    sheet->window()->close();
+
+    // The reported row is ignored: the library reloads, showing the progress indicator meanwhile.
+    DevBackend::clearRequestLog();
+    QList<Content> seen;
+    connect(view, &MediaListView::contentChanged, this, [&](Content content) { seen.append(content); });
+    view->uploadCompleted(view->media().first());
+    QTRY_COMPARE(seen, (QList<Content>{Content::Loading, Content::Grid}));
+    QCOMPARE(libraryLoads(), 1);
+    QCOMPARE(view->media().size(), 4);
 }
 
 void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
