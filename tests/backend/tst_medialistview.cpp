@@ -11,6 +11,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/TestWebsites.h"
+#include "views/home/HomeSections.h"
 #include "views/media/MediaCardGridView.h"
 #include "views/media/MediaEditSheet.h"
 #include "views/media/MediaFileSize.h"
@@ -120,6 +121,7 @@ private slots:
     void failedSaveKeepsTheSheetOpen();
     void requestsOutliveTheirWidgets();
     void uploadOpensTheSheetAndReloadsAfterward();
+    void homeWindowShowsTheLibrary();
     void libraryWithoutSearchPutsTheUploadFirst();
     void screenshot();
 
@@ -463,6 +465,21 @@ void MediaListViewTest::uploadOpensTheSheetAndReloadsAfterward()
     QTRY_COMPARE(seen, (QList<Content>{Content::Loading, Content::Grid}));
     QCOMPARE(libraryLoads(), 1);
     QCOMPARE(view->media().size(), 4);
+}
+
+void MediaListViewTest::homeWindowShowsTheLibrary()
+{
+    QWidget host;
+    const SectionContext context{website(2), nullptr, {}};
+    QWidget *list = HomeSections::section(SidebarItem::Media).makeList(context, &host);
+    auto *library = qobject_cast<MediaListView *>(list);
+    QVERIFY(library);
+    host.resize(800, 600);
+    list->resize(800, 600);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTRY_COMPARE(library->content(), Content::Grid);
+    QCOMPARE(ids(library->media()), (QList<qint64>{5, 4}));
 }
 
 void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
