@@ -45,7 +45,24 @@ QWidget *focusEditor(QWebEngineView *view)
     view->setFocus();
     evaluate(view->page(), QStringLiteral("document.querySelector('.ProseMirror').focus()"));
     waitUntil([view] { return view->focusProxy() && view->focusProxy()->hasFocus(); }, timeoutMs);
+    // Keys reach the page's text only once it holds the document's focus too.
+    waitUntil([view] {
+        return evaluate(view->page(), QStringLiteral("document.activeElement === document.querySelector('.ProseMirror')"))
+            .toBool();
+    }, timeoutMs);
     return view->focusProxy();
+}
+
+bool waitForCaretAtEnd(QWebEnginePage *page)
+{
+    // Key events and scripts reach the page on separate channels, so a script
+    // run after a key press may still see the caret where it was.
+    return waitUntil([page] {
+        return evaluate(page, QStringLiteral(
+            "(() => { const s = window.getSelection(); if (!s.focusNode) return false;"
+            " const r = document.createRange(); r.selectNodeContents(document.querySelector('.ProseMirror'));"
+            " r.setStart(s.focusNode, s.focusOffset); return r.toString() === ''; })()")).toBool();
+    }, timeoutMs);
 }
 
 } // namespace EditorPageTest

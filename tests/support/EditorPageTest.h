@@ -24,6 +24,9 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
 // Gives the editor's text the keyboard focus and returns the widget that takes key events.
 QWidget *focusEditor(QWebEngineView *view);
 
+// Waits until the page's caret stands at the end of the editor's text.
+bool waitForCaretAtEnd(QWebEnginePage *page);
+
 // Starting Qt WebEngine under the offscreen platform takes a while.
 constexpr int startTimeoutMs = 60000;
 constexpr int timeoutMs = 15000;

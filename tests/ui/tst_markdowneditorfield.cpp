@@ -204,6 +204,7 @@ private slots:
         QWidget *input = EditorPageTest::focusEditor(field->webView());
         QVERIFY(input && input->hasFocus());
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(field->webView()->page()));
 
         field->findChild<QToolButton *>(QStringLiteral("linkButton"))->click();
         auto *dialog = field->findChild<QDialog *>(QStringLiteral("insertLinkDialog"));
