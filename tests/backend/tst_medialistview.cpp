@@ -16,6 +16,7 @@
 #include "views/media/MediaEditSheet.h"
 #include "views/media/MediaFileSize.h"
 #include "views/media/MediaListView.h"
+#include "views/media/MediaPreview.h"
 #include "views/media/MediaView.h"
 #include "views/media/ThumbnailImageSource.h"
 
@@ -358,6 +359,10 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("openInBrowserButton")));
     QTRY_VERIFY(content->fileSize());
     QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("fileSizeValue"))->isVisible());
+    QTRY_COMPARE(sheet->findChild<MediaPreview *>()->contentKind(), MediaThumbnailPainter::Content::Kind::Image);
+    QDir().mkpath(QStringLiteral("artifacts"));
+    sheet->resize(sheet->width(), sheet->maximumHeight());   // the large size shows every section
+    QVERIFY(sheet->grab().save(QStringLiteral("artifacts/media-edit-sheet.png")));
 
     // Save follows the difference from the stored values, exactly.
     QVERIFY(!save->isEnabled());
@@ -436,6 +441,20 @@ void MediaListViewTest::requestsOutliveTheirWidgets()
     QTRY_VERIFY(sheet->isLoading());
     m_view.reset();
     QTest::qWait(700);
+
+    // A sheet open over a library inside a window goes with the library, not the window.
+    QWidget window;
+    window.resize(900, 700);
+    auto *inner = new MediaListView(website(), &window);
+    inner->resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(inner->content(), Content::Grid);
+    QTest::mouseClick(inner->grid()->viewport(), Qt::LeftButton, {}, inner->grid()->tileRect(0).center());
+    QPointer<DialogSheet> open;
+    QTRY_VERIFY((open = inner->findChild<DialogSheet *>(QStringLiteral("mediaEditDialog"))) && open->isVisible());
+    delete inner;
+    QVERIFY(!open);
 
     // A delete still running.
     view = openLibrary();

@@ -142,7 +142,8 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
 DialogSheet *MediaEditSheet::present(QWidget *over, const Media &media, std::function<void()> onSave)
 {
     auto *content = new MediaEditSheet(media, std::move(onSave));
-    auto *sheet = new DialogSheet(tr("Edit Media"), content, over ? over->window() : nullptr);
+    // Owned by the view it is about, so it goes when that view goes (a sign-out).
+    auto *sheet = new DialogSheet(tr("Edit Media"), content, over);
     sheet->setObjectName(QStringLiteral("mediaEditDialog"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     content->attach(sheet);

@@ -29,7 +29,7 @@ public:
 
     // Builds the sheet ("Edit Media", Cancel, Save) window-modal over `over`'s
     // window at the medium size (resizable to large) and opens it; it is
-    // deleted when closed.
+    // deleted when closed, or with `over`.
     static DialogSheet *present(QWidget *over, const Media &media, std::function<void()> onSave);
 
     const Media &media() const { return m_media; }
