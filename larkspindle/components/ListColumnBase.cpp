@@ -1,6 +1,7 @@
 #include "components/ListColumnBase.h"
 
 #include "components/EmptyStateView.h"
+#include "components/LoadingStateView.h"
 #include "components/ListColumnModel.h"
 #include "components/RefreshToolbarButton.h"
 #include "components/UnsavedChangesManager.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -58,22 +58,7 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
         connect(m_searchField, &QLineEdit::textChanged, this, &ListColumnBase::setSearchText);
     }
 
-    m_loadingPage = new QWidget(this);
-    m_loadingPage->setObjectName(QStringLiteral("loadingState"));
-    {
-        auto *progress = new QProgressBar(m_loadingPage);
-        progress->setRange(0, 0);
-        progress->setMaximumWidth(160);
-        progress->setTextVisible(false);
-        auto *label = new QLabel(texts.loadingText, m_loadingPage);
-        label->setObjectName(QStringLiteral("loadingLabel"));
-        label->setAlignment(Qt::AlignCenter);
-        auto *layout = new QVBoxLayout(m_loadingPage);
-        layout->addStretch();
-        layout->addWidget(progress, 0, Qt::AlignHCenter);
-        layout->addWidget(label);
-        layout->addStretch();
-    }
+    m_loadingPage = new LoadingStateView(texts.loadingText, this);
     m_errorView = new EmptyStateView(tr("Error"), QStringLiteral("exclamationmark.triangle"), {}, this);
     m_errorView->setObjectName(QStringLiteral("errorState"));
     m_listView = new QListView(this);

@@ -91,7 +91,7 @@ class TestMediaPicker : public QObject
 
     void waitForLoad()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shownPage()->objectName() != QLatin1String("mediaLoading"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownPage()->objectName() != QLatin1String("loadingState"), 10000);
     }
 
     void tap(qint64 mediaId)

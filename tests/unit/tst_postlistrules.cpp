@@ -152,7 +152,9 @@ private slots:
         QVERIFY(withoutExcerpt <= oneLine);
         QVERIFY(oneLine < twoLines);
         // An empty excerpt is no excerpt.
-        QCOMPARE(withoutExcerpt, PostListRow{post(QStringLiteral("Title"))}.height(300));
+        PostListRow titleOnly;
+        titleOnly.post = post(QStringLiteral("Title"));
+        QCOMPARE(withoutExcerpt, titleOnly.height(300));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "backend/BackendError.h"
 #include "components/AsyncAction.h"
 #include "components/EmptyStateView.h"
+#include "components/LoadingStateView.h"
 #include "components/RefreshToolbarButton.h"
 #include "models/BackendConfig.h"
 #include "platform/Symbols.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -70,22 +70,7 @@ MediaListView::MediaListView(const Website &website, bool hasSearch, QWidget *pa
         connect(m_searchField, &QLineEdit::textChanged, this, &MediaListView::setSearchText);
     }
 
-    auto *loading = new QWidget(this);
-    loading->setObjectName(QStringLiteral("loadingState"));
-    {
-        auto *progress = new QProgressBar(loading);
-        progress->setRange(0, 0);
-        progress->setMaximumWidth(160);
-        progress->setTextVisible(false);
-        auto *label = new QLabel(tr("Loading media..."), loading);
-        label->setObjectName(QStringLiteral("loadingLabel"));
-        label->setAlignment(Qt::AlignCenter);
-        auto *layout = new QVBoxLayout(loading);
-        layout->addStretch();
-        layout->addWidget(progress, 0, Qt::AlignHCenter);
-        layout->addWidget(label);
-        layout->addStretch();
-    }
+    auto *loading = new LoadingStateView(tr("Loading media..."), this);
     m_errorView = new EmptyStateView(tr("Error"), QStringLiteral("exclamationmark.triangle"), {}, this);
     m_errorView->setObjectName(QStringLiteral("errorState"));
     m_emptyView = new EmptyStateView(tr("No Media"), QStringLiteral("photo.on.rectangle"), tr("No media files yet"),

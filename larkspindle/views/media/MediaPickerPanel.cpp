@@ -3,8 +3,8 @@
 #include "backend/BackendError.h"
 #include "components/EmptyStateView.h"
 #include "components/GlassEffectContainer.h"
+#include "components/LoadingStateView.h"
 #include "models/BackendConfig.h"
-#include "platform/ActivityIndicator.h"
 #include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -21,22 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget *makeLoadingPage()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("mediaLoading"));
-    auto *indicator = new ActivityIndicator(page);
-    auto *label = new QLabel(MediaPickerPanel::tr("Loading media..."), page);
-    label->setObjectName(QStringLiteral("mediaLoadingLabel"));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    auto *layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(indicator, 0, Qt::AlignHCenter);
-    layout->addWidget(label, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return page;
-}
 
 QList<qint64> idsOf(const QList<Media> &media)
 {
@@ -55,7 +39,7 @@ MediaPickerPanel::MediaPickerPanel(const Website &website, MediaPickerStateBase 
     , m_state(state)
     , m_search(new QLineEdit)
     , m_pages(new QStackedWidget)
-    , m_loading(makeLoadingPage())
+    , m_loading(new LoadingStateView(tr("Loading media...")))
     , m_emptyState(new EmptyStateView(QString(), QString(), QString()))
     , m_grid(new MediaGridView)
 {

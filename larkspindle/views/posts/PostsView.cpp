@@ -1,6 +1,7 @@
 #include "views/posts/PostsView.h"
 
 #include "components/EmptyStateView.h"
+#include "components/LoadingStateView.h"
 #include "components/ListColumnDelegate.h"
 #include "components/ListColumnModel.h"
 #include "platform/Symbols.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -72,22 +72,7 @@ PostsView::PostsView(const Website &website, const ViewEnvironment &environment,
     m_searchField->setClearButtonEnabled(true);
     connect(m_searchField, &QLineEdit::textChanged, this, &PostsView::setSearchText);
 
-    auto *loading = new QWidget(listColumn);
-    loading->setObjectName(QStringLiteral("loadingState"));
-    {
-        auto *progress = new QProgressBar(loading);
-        progress->setRange(0, 0);
-        progress->setMaximumWidth(160);
-        progress->setTextVisible(false);
-        auto *label = new QLabel(tr("Loading posts..."), loading);
-        label->setObjectName(QStringLiteral("loadingLabel"));
-        label->setAlignment(Qt::AlignCenter);
-        auto *layout = new QVBoxLayout(loading);
-        layout->addStretch();
-        layout->addWidget(progress, 0, Qt::AlignHCenter);
-        layout->addWidget(label);
-        layout->addStretch();
-    }
+    auto *loading = new LoadingStateView(tr("Loading posts..."), listColumn);
     m_errorView = new EmptyStateView(tr("Error"), QStringLiteral("exclamationmark.triangle"), {}, listColumn);
     m_errorView->setObjectName(QStringLiteral("errorState"));
 
