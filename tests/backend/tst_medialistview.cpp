@@ -531,6 +531,7 @@ void MediaListViewTest::screenshot()
     QTRY_COMPARE(view->content(), Content::Grid);
     for (const Media &media : view->media()) {
         QTRY_COMPARE(view->grid()->images().image(*media.thumbnailURL()).phase, RemoteImage::Phase::Image);
+        QTRY_COMPARE(view->grid()->images().image(*media.thumbnailURL()).fade, 1.0);
         QTRY_VERIFY(view->grid()->fileSize(media.id));
     }
     QDir().mkpath(QStringLiteral("artifacts"));

@@ -1,9 +1,11 @@
 // The single-use tile and preview widgets: which address they load, SVG files
 // never loaded, failures shown as such, and a selection that changes colours only.
 #include "platform/Theme.h"
+#include "views/media/ImageFade.h"
 #include "views/media/MediaPreview.h"
 #include "views/media/MediaThumbnail.h"
 #include "views/media/MediaThumbnailPainter.h"
+#include "views/media/ThumbnailImageSource.h"
 
 #include <QtTest>
 
@@ -60,6 +62,47 @@ private slots:
         preview.setSource(file, false);
         QCOMPARE(preview.contentKind(), Kind::Loading);
         QTRY_COMPARE(preview.contentKind(), Kind::Failure);
+    }
+
+    // What replaces the spinner eases in over 0.2 s, in the widgets and in the
+    // image source the grids paint from.
+    void arrivalsFadeIn_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<qreal>("value");
+        QTest::newRow("start") << qint64(0) << 0.0;
+        QTest::newRow("halfway, eased in") << qint64(100) << 0.25;
+        QTest::newRow("end") << qint64(200) << 1.0;
+        QTest::newRow("long after") << qint64(5000) << 1.0;
+    }
+
+    void arrivalsFadeIn()
+    {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(qreal, value);
+        QCOMPARE(ImageFade::valueAfter(elapsedMs), value);
+    }
+
+    void failureFadesInOverTheSpinner()
+    {
+        MediaPreview preview;
+        preview.resize(320, 180);
+        preview.setSource(file, false);
+        QCOMPARE(preview.content().fade, 1.0);   // nothing to fade while loading
+        QTRY_COMPARE(preview.contentKind(), Kind::Failure);
+        QTRY_COMPARE(preview.content().fade, 1.0);
+
+        ThumbnailImageSource images;
+        QList<qreal> fades;   // as views see them when told to repaint
+        connect(&images, &ThumbnailImageSource::imageChanged, this,
+                [&](const QUrl &url) { fades.append(images.image(url).fade); });
+        QCOMPARE(images.image(file).phase, RemoteImage::Phase::Empty);
+        QTRY_COMPARE(images.image(file).phase, RemoteImage::Phase::Failure);
+        QTRY_COMPARE(images.image(file).fade, 1.0);
+        QVERIFY(fades.size() > 1);
+        QVERIFY(fades.first() < 0.1);   // told at arrival, give or take a millisecond
+        QCOMPARE(fades.last(), 1.0);
+        QVERIFY(std::is_sorted(fades.begin(), fades.end()));
     }
 
     void selectionChangesColoursOnly()

@@ -1,6 +1,7 @@
 #include "views/media/MediaPreview.h"
 
 #include "platform/RemoteImage.h"
+#include "views/media/ImageFade.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -8,12 +9,17 @@
 #include <cmath>
 
 MediaPreview::MediaPreview(QWidget *parent)
-    : QWidget(parent), m_image(new RemoteImage(this))
+    : QWidget(parent), m_image(new RemoteImage(this)), m_fade(new ImageFade(this))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_image, &RemoteImage::phaseChanged, this, qOverload<>(&QWidget::update));
+    connect(m_image, &RemoteImage::phaseChanged, this, [this](RemoteImage::Phase phase) {
+        if (phase != RemoteImage::Phase::Empty)
+            m_fade->start();
+        update();
+    });
+    connect(m_fade, &ImageFade::changed, this, qOverload<>(&QWidget::update));
     auto *spin = new QTimer(this);
     spin->setInterval(50);
     connect(spin, &QTimer::timeout, this, [this] {
@@ -59,7 +65,9 @@ void MediaPreview::setContentMode(MediaThumbnailPainter::ContentMode mode)
 
 MediaThumbnailPainter::Content MediaPreview::content() const
 {
-    return MediaThumbnailPainter::contentFor(m_image->phase(), m_image->image(), m_isSVG, m_url.has_value());
+    auto content = MediaThumbnailPainter::contentFor(m_image->phase(), m_image->image(), m_isSVG, m_url.has_value());
+    content.fade = m_fade->value();
+    return content;
 }
 
 MediaThumbnailPainter::Content::Kind MediaPreview::contentKind() const

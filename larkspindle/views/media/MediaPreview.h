@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class ImageFade;
 class RemoteImage;
 
 // The file itself at full resolution in a box of a given aspect ratio (16:9
@@ -37,15 +38,17 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // What is drawn now, with how far it has faded in.
+    MediaThumbnailPainter::Content content() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    MediaThumbnailPainter::Content content() const;
-
     std::optional<QUrl> m_url;
     bool m_isSVG = false;
     qreal m_aspectRatio = MediaThumbnailPainter::previewAspectRatio;
     MediaThumbnailPainter::ContentMode m_mode = MediaThumbnailPainter::ContentMode::Fit;
     RemoteImage *m_image;
+    ImageFade *m_fade;
 };

@@ -1,6 +1,7 @@
 #include "views/media/MediaThumbnail.h"
 
 #include "platform/RemoteImage.h"
+#include "views/media/ImageFade.h"
 #include "views/media/MediaThumbnailPainter.h"
 
 #include <QMouseEvent>
@@ -8,12 +9,17 @@
 #include <QTimer>
 
 MediaThumbnail::MediaThumbnail(QWidget *parent)
-    : QWidget(parent), m_image(new RemoteImage(this))
+    : QWidget(parent), m_image(new RemoteImage(this)), m_fade(new ImageFade(this))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_image, &RemoteImage::phaseChanged, this, qOverload<>(&QWidget::update));
+    connect(m_image, &RemoteImage::phaseChanged, this, [this](RemoteImage::Phase phase) {
+        if (phase != RemoteImage::Phase::Empty)
+            m_fade->start();
+        update();
+    });
+    connect(m_fade, &ImageFade::changed, this, qOverload<>(&QWidget::update));
     // Turns the loading indicator while nothing has arrived yet.
     auto *spin = new QTimer(this);
     spin->setInterval(50);
@@ -75,8 +81,9 @@ QSize MediaThumbnail::sizeHint() const
 void MediaThumbnail::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const auto content =
+    auto content =
         MediaThumbnailPainter::contentFor(m_image->phase(), m_image->image(), m_isSVG, loadedURL().has_value());
+    content.fade = m_fade->value();
     MediaThumbnailPainter::paintTile(&painter, rect(), content, m_isSelected, palette());
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ImageFade;
 class RemoteImage;
 
 // One media tile as a widget, for single use (a preview beside a form field);
@@ -53,4 +54,5 @@ private:
     bool m_isSVG = false;
     bool m_pressed = false;
     RemoteImage *m_image;
+    ImageFade *m_fade;
 };

@@ -48,29 +48,37 @@ void paintClipped(QPainter *painter, const QRectF &base, const Content &content,
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setClipPath(roundedPath(base), Qt::IntersectClip);
     painter->fillRect(base, Theme::withAlpha(Theme::gray(palette), 0.1));
-    switch (content.kind) {
-    case Content::Kind::SVG:
-        MediaThumbnailPainter::paintSVGPlaceholder(painter, base, palette);
-        break;
-    case Content::Kind::Loading:
-        paintSpinner(painter, base, palette);
-        break;
-    case Content::Kind::Failure:
-        paintSymbol(painter, base, QStringLiteral("photo"), 20, palette);
-        break;
-    case Content::Kind::Image: {
-        const QSizeF size = content.image.deviceIndependentSize()
-                                .scaled(base.size(), mode == MediaThumbnailPainter::ContentMode::Fill
-                                                         ? Qt::KeepAspectRatioByExpanding
-                                                         : Qt::KeepAspectRatio);
-        const QRectF target(base.center() - QPointF(size.width() / 2, size.height() / 2), size);
-        if (content.image.deviceIndependentSize() == target.size())
-            painter->drawImage(target.topLeft(), content.image);   // already scaled for the tile
-        else
-            painter->drawImage(target, content.image);
-        break;
+    auto draw = [&](Content::Kind kind) {
+        switch (kind) {
+        case Content::Kind::SVG:
+            MediaThumbnailPainter::paintSVGPlaceholder(painter, base, palette);
+            break;
+        case Content::Kind::Loading:
+            paintSpinner(painter, base, palette);
+            break;
+        case Content::Kind::Failure:
+            paintSymbol(painter, base, QStringLiteral("photo"), 20, palette);
+            break;
+        case Content::Kind::Image: {
+            const QSizeF size = content.image.deviceIndependentSize()
+                                    .scaled(base.size(), mode == MediaThumbnailPainter::ContentMode::Fill
+                                                             ? Qt::KeepAspectRatioByExpanding
+                                                             : Qt::KeepAspectRatio);
+            const QRectF target(base.center() - QPointF(size.width() / 2, size.height() / 2), size);
+            if (content.image.deviceIndependentSize() == target.size())
+                painter->drawImage(target.topLeft(), content.image);   // already scaled for the tile
+            else
+                painter->drawImage(target, content.image);
+            break;
+        }
+        }
+    };
+    if (content.kind != Content::Kind::Loading && content.fade < 1.0) {
+        painter->setOpacity(1.0 - content.fade);
+        draw(Content::Kind::Loading);
+        painter->setOpacity(content.fade);
     }
-    }
+    draw(content.kind);
     painter->restore();
 }
 
@@ -121,7 +129,8 @@ MediaThumbnailPainter::Content::Kind MediaThumbnailPainter::paint(QPainter *pain
         const QSizeF side = fittedBox(rect, 1.0).size() * ratio;
         result = images.tile(*url, QSize(qRound(side.width()), qRound(side.height())), ratio);
     }
-    const Content content = contentFor(result.phase, result.image, isSVG, url.has_value());
+    Content content = contentFor(result.phase, result.image, isSVG, url.has_value());
+    content.fade = result.fade;
     paintTile(painter, rect, content, isSelected, palette);
     return content.kind;
 }

@@ -25,6 +25,8 @@ public:
         enum class Kind { Loading, Image, Failure, SVG };
         Kind kind = Kind::Loading;
         QImage image;
+        // How far the content has replaced the loading spinner (0 to 1).
+        qreal fade = 1.0;
     };
 
     enum class ContentMode { Fit, Fill };

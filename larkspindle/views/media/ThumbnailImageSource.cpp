@@ -1,6 +1,7 @@
 #include "views/media/ThumbnailImageSource.h"
 
 #include "platform/ImageCache.h"
+#include "views/media/ImageFade.h"
 
 namespace {
 constexpr int oversizeSide = 480;
@@ -12,13 +13,37 @@ constexpr qsizetype tileBytes = 24 * 1024 * 1024;
 ThumbnailImageSource::ThumbnailImageSource(QObject *parent)
     : QObject(parent), m_oversize(oversizeBytes), m_tiles(tileBytes)
 {
+    m_clock.start();
+    m_fadeTimer.setInterval(16);
+    connect(&m_fadeTimer, &QTimer::timeout, this, &ThumbnailImageSource::stepFades);
+}
+
+qreal ThumbnailImageSource::fade(const QUrl &url) const
+{
+    const auto start = m_fadeStarts.constFind(url);
+    return start == m_fadeStarts.cend() ? 1.0 : ImageFade::valueAfter(m_clock.elapsed() - *start);
+}
+
+void ThumbnailImageSource::stepFades()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_fadeStarts.begin(); it != m_fadeStarts.end();) {
+        const QUrl url = it.key();
+        if (now - it.value() >= ImageFade::durationMs)
+            it = m_fadeStarts.erase(it);
+        else
+            ++it;
+        emit imageChanged(url);
+    }
+    if (m_fadeStarts.isEmpty())
+        m_fadeTimer.stop();
 }
 
 ThumbnailImageSource::Result ThumbnailImageSource::tile(const QUrl &url, const QSize &pixelSize, qreal devicePixelRatio)
 {
     const QPair<QUrl, QSize> key(url, pixelSize);
     if (const QImage *scaled = m_tiles.object(key))
-        return {RemoteImage::Phase::Image, *scaled};
+        return {RemoteImage::Phase::Image, *scaled, fade(url)};
     Result result = image(url);
     if (result.phase != RemoteImage::Phase::Image || pixelSize.isEmpty())
         return result;
@@ -27,7 +52,7 @@ ThumbnailImageSource::Result ThumbnailImageSource::tile(const QUrl &url, const Q
                                  pixelSize.width(), pixelSize.height());
     cropped.setDevicePixelRatio(devicePixelRatio);
     m_tiles.insert(key, new QImage(cropped), qMax<qsizetype>(1, cropped.sizeInBytes()));
-    return {RemoteImage::Phase::Image, cropped};
+    return {RemoteImage::Phase::Image, cropped, result.fade};
 }
 
 ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
@@ -35,11 +60,11 @@ ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
     if (url.isEmpty() || !url.isValid())
         return {};
     if (const auto cached = ImageCache::shared().find(url))
-        return {RemoteImage::Phase::Image, *cached};
+        return {RemoteImage::Phase::Image, *cached, fade(url)};
     if (const QImage *kept = m_oversize.object(url))
-        return {RemoteImage::Phase::Image, *kept};
+        return {RemoteImage::Phase::Image, *kept, fade(url)};
     if (m_failed.contains(url))
-        return {RemoteImage::Phase::Failure, {}};
+        return {RemoteImage::Phase::Failure, {}, fade(url)};
     if (!m_loads.contains(url)) {
         const bool wasLoading = isLoading();
         auto *load = new RemoteImage(this);
@@ -87,6 +112,9 @@ void ThumbnailImageSource::finished(const QUrl &url, RemoteImage *load)
                                                   Qt::SmoothTransformation);
         m_oversize.insert(url, new QImage(small), qMax<qsizetype>(1, small.sizeInBytes()));
     }
+    m_fadeStarts.insert(url, m_clock.elapsed());
+    if (!m_fadeTimer.isActive())
+        m_fadeTimer.start();
     emit imageChanged(url);
     if (!isLoading())
         emit loadingChanged(false);

@@ -3,12 +3,14 @@
 #include "platform/RemoteImage.h"
 
 #include <QCache>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPair>
 #include <QSize>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 // Images for views that paint many tiles without a widget each (the media
@@ -24,6 +26,9 @@ public:
     {
         RemoteImage::Phase phase = RemoteImage::Phase::Empty;
         QImage image;
+        // How far the result has replaced the loading spinner since it arrived
+        // (0 to 1); imageChanged() repeats for the URL until it reaches 1.
+        qreal fade = 1.0;
     };
 
     explicit ThumbnailImageSource(QObject *parent = nullptr);
@@ -46,6 +51,8 @@ signals:
 
 private:
     void finished(const QUrl &url, RemoteImage *load);
+    qreal fade(const QUrl &url) const;
+    void stepFades();
 
     QHash<QUrl, RemoteImage *> m_loads;
     QSet<QUrl> m_failed;
@@ -54,4 +61,8 @@ private:
     QCache<QUrl, QImage> m_oversize;
     // Tile-sized copies of the tiles painted lately.
     QCache<QPair<QUrl, QSize>, QImage> m_tiles;
+    // When each recently finished load arrived, while its fade runs.
+    QHash<QUrl, qint64> m_fadeStarts;
+    QElapsedTimer m_clock;
+    QTimer m_fadeTimer;
 };
