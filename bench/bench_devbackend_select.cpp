@@ -6,6 +6,8 @@
 //   devbackend/scripts/start --test-mode --dir /tmp/lb --env-file /tmp/lb.env &
 //   build/release/bench/bench_devbackend_select /tmp/lb.env
 
+#include "BenchBackend.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,31 +24,14 @@
 
 namespace {
 
-struct Backend
-{
-    QString url;
-    QByteArray anonKey;
-    QByteArray serviceKey;
-};
+using BenchBackend::Backend;
 
 QNetworkAccessManager *network;
 
 QByteArray send(const QByteArray &method, const QString &url, const QByteArray &apiKey, const QByteArray &token,
-                const QByteArray &body = {}, int *status = nullptr)
+                const QByteArray &body = {}, int *status = nullptr, const QByteArray &contentType = "application/json")
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("apikey", apiKey);
-    request.setRawHeader("Authorization", "Bearer " + token);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = method == "GET" ? network->get(request) : network->sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (status)
-        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray out = reply->readAll();
-    reply->deleteLater();
-    return out;
+    return BenchBackend::send(*network, method, url, apiKey, token, body, status, contentType);
 }
 
 } // namespace
@@ -60,24 +45,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s ENV_FILE (of a local backend started with --test-mode)\n", argv[0]);
         return 2;
     }
-    QFile envFile(QString::fromLocal8Bit(argv[1]));
-    if (!envFile.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    const std::optional<Backend> found = BenchBackend::fromEnvFile(argv[1]);
+    if (!found)
         return 2;
-    }
-    Backend backend;
-    for (const QByteArray &line : envFile.readAll().split('\n')) {
-        if (line.startsWith("LARKSPINDLE_BACKEND_URL="))
-            backend.url = QString::fromUtf8(line.mid(24));
-        else if (line.startsWith("LARKSPINDLE_ANON_KEY="))
-            backend.anonKey = line.mid(21);
-        else if (line.startsWith("LARKSPINDLE_SERVICE_KEY="))
-            backend.serviceKey = line.mid(24);
-    }
-    if (backend.serviceKey.isEmpty()) {
-        std::fprintf(stderr, "the env file has no service key: start the backend with --test-mode\n");
-        return 2;
-    }
+    const Backend backend = *found;
 
     // 1,000 locks on website 1, held alternately by a user with and one without a picture.
     send("DELETE", backend.url + "/rest/v1/document_locks?website_id=eq.1", backend.anonKey, backend.serviceKey);

@@ -15,6 +15,8 @@
 #include "views/media/MediaListView.h"
 #include "views/media/ThumbnailImageSource.h"
 
+#include "BenchBackend.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -38,33 +40,14 @@ namespace {
 constexpr int rowCount = 2000;
 constexpr qint64 websiteId = 1;
 
-struct Backend
-{
-    QString url;
-    QByteArray anonKey;
-    QByteArray serviceKey;
-};
+using BenchBackend::Backend;
 
 QNetworkAccessManager *network;
 
 QByteArray send(const QByteArray &method, const QString &url, const QByteArray &apiKey, const QByteArray &token,
                 const QByteArray &body = {}, int *status = nullptr, const QByteArray &contentType = "application/json")
 {
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("apikey", apiKey);
-    request.setRawHeader("Authorization", "Bearer " + token);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    QNetworkReply *reply = method == "GET"    ? network->get(request)
-                           : method == "HEAD" ? network->head(request)
-                                              : network->sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (status)
-        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray out = reply->readAll();
-    reply->deleteLater();
-    return out;
+    return BenchBackend::send(*network, method, url, apiKey, token, body, status, contentType);
 }
 
 void runEventsFor(int milliseconds)
@@ -217,24 +200,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s ENV_FILE (of a local backend started with --test-mode)\n", argv[0]);
         return 2;
     }
-    QFile envFile(QString::fromLocal8Bit(argv[1]));
-    if (!envFile.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    const std::optional<Backend> found = BenchBackend::fromEnvFile(argv[1]);
+    if (!found)
         return 2;
-    }
-    Backend backend;
-    for (const QByteArray &line : envFile.readAll().split('\n')) {
-        if (line.startsWith("LARKSPINDLE_BACKEND_URL="))
-            backend.url = QString::fromUtf8(line.mid(24));
-        else if (line.startsWith("LARKSPINDLE_ANON_KEY="))
-            backend.anonKey = line.mid(21);
-        else if (line.startsWith("LARKSPINDLE_SERVICE_KEY="))
-            backend.serviceKey = line.mid(24);
-    }
-    if (backend.serviceKey.isEmpty()) {
-        std::fprintf(stderr, "the env file has no service key: start the backend with --test-mode\n");
-        return 2;
-    }
+    const Backend backend = *found;
     qputenv("LARKSPINDLE_BACKEND_URL", backend.url.toUtf8());
     qputenv("LARKSPINDLE_ANON_KEY", backend.anonKey);
 
