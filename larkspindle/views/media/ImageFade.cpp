@@ -1,6 +1,10 @@
 #include "views/media/ImageFade.h"
 
+#include "platform/RemoteImage.h"
+
 #include <QEasingCurve>
+#include <QTimer>
+#include <QWidget>
 
 ImageFade::ImageFade(QObject *parent)
     : QObject(parent)
@@ -28,4 +32,23 @@ void ImageFade::start()
     m_value = 0.0;
     m_animation.start();
     emit changed();
+}
+
+ImageFade *ImageFade::attach(QWidget *view, RemoteImage *image, std::function<bool()> isSpinning)
+{
+    auto *fade = new ImageFade(view);
+    connect(image, &RemoteImage::phaseChanged, view, [view, fade](RemoteImage::Phase phase) {
+        if (phase != RemoteImage::Phase::Empty)
+            fade->start();
+        view->update();
+    });
+    connect(fade, &ImageFade::changed, view, qOverload<>(&QWidget::update));
+    auto *spin = new QTimer(view);
+    spin->setInterval(50);
+    connect(spin, &QTimer::timeout, view, [view, isSpinning = std::move(isSpinning)] {
+        if (isSpinning())
+            view->update();
+    });
+    spin->start();
+    return fade;
 }

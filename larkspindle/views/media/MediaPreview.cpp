@@ -4,29 +4,18 @@
 #include "views/media/ImageFade.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
 MediaPreview::MediaPreview(QWidget *parent)
-    : QWidget(parent), m_image(new RemoteImage(this)), m_fade(new ImageFade(this))
+    : QWidget(parent)
+    , m_image(new RemoteImage(this))
+    , m_fade(ImageFade::attach(this, m_image,
+                               [this] { return contentKind() == MediaThumbnailPainter::Content::Kind::Loading; }))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_image, &RemoteImage::phaseChanged, this, [this](RemoteImage::Phase phase) {
-        if (phase != RemoteImage::Phase::Empty)
-            m_fade->start();
-        update();
-    });
-    connect(m_fade, &ImageFade::changed, this, qOverload<>(&QWidget::update));
-    auto *spin = new QTimer(this);
-    spin->setInterval(50);
-    connect(spin, &QTimer::timeout, this, [this] {
-        if (contentKind() == MediaThumbnailPainter::Content::Kind::Loading)
-            update();
-    });
-    spin->start();
 }
 
 MediaPreview::MediaPreview(const Media &media, QWidget *parent)

@@ -6,28 +6,18 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 MediaThumbnail::MediaThumbnail(QWidget *parent)
-    : QWidget(parent), m_image(new RemoteImage(this)), m_fade(new ImageFade(this))
+    : QWidget(parent)
+    , m_image(new RemoteImage(this))
+    // The loading indicator turns while nothing has arrived yet.
+    , m_fade(ImageFade::attach(this, m_image, [this] {
+        return !m_isSVG && m_image->phase() == RemoteImage::Phase::Empty && loadedURL();
+    }))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_image, &RemoteImage::phaseChanged, this, [this](RemoteImage::Phase phase) {
-        if (phase != RemoteImage::Phase::Empty)
-            m_fade->start();
-        update();
-    });
-    connect(m_fade, &ImageFade::changed, this, qOverload<>(&QWidget::update));
-    // Turns the loading indicator while nothing has arrived yet.
-    auto *spin = new QTimer(this);
-    spin->setInterval(50);
-    connect(spin, &QTimer::timeout, this, [this] {
-        if (!m_isSVG && m_image->phase() == RemoteImage::Phase::Empty && loadedURL())
-            update();
-    });
-    spin->start();
 }
 
 MediaThumbnail::MediaThumbnail(const Media &media, bool isSelected, QWidget *parent)
