@@ -98,10 +98,11 @@ private slots:
                 [&](const QUrl &url) { fades.append(images.image(url).fade); });
         QCOMPARE(images.image(file).phase, RemoteImage::Phase::Empty);
         QTRY_COMPARE(images.image(file).phase, RemoteImage::Phase::Failure);
-        QTRY_COMPARE(images.image(file).fade, 1.0);
+        // Views are told until the fade has ended.
+        QTRY_VERIFY(!fades.isEmpty() && fades.last() == 1.0);
+        QCOMPARE(images.image(file).fade, 1.0);
         QVERIFY(fades.size() > 1);
         QVERIFY(fades.first() < 0.1);   // told at arrival, give or take a millisecond
-        QCOMPARE(fades.last(), 1.0);
         QVERIFY(std::is_sorted(fades.begin(), fades.end()));
     }
 
