@@ -95,10 +95,10 @@ Query &Query::addFilter(const QString &column, const QString &encodedCondition)
     return *this;
 }
 
-Query &Query::order(const QString &column, Order direction, Nulls nulls)
+Query &Query::order(const QString &column, SortOrder direction, Nulls nulls)
 {
     m_order.append(UrlEncoding::component(column)
-                   + (direction == Order::Ascending ? QLatin1String(".asc") : QLatin1String(".desc"))
+                   + (direction == SortOrder::Ascending ? QLatin1String(".asc") : QLatin1String(".desc"))
                    + (nulls == Nulls::First ? QLatin1String(".nullsfirst") : QLatin1String(".nullslast")));
     return *this;
 }

@@ -18,7 +18,7 @@
 
 class BackendClient;
 
-enum class Order { Ascending, Descending };
+enum class SortOrder { Ascending, Descending };
 // Where rows whose sort column is null go; the client always says so
 // explicitly (nulls last unless asked), whatever the direction.
 enum class Nulls { First, Last };
@@ -47,7 +47,7 @@ private:
 };
 
 // A PostgREST request on one table, built by chaining:
-//   client.from("posts").select("*").eq("website_id", 7).order("publish_date", Order::Descending)
+//   client.from("posts").select("*").eq("website_id", 7).order("publish_date", SortOrder::Descending)
 // and sent by execute() / executeWithoutResult() / fetch<T>() / fetchOne<T>().
 class Query
 {
@@ -77,7 +77,7 @@ public:
     }
     Query &gte(const QString &column, const FilterValue &value);
 
-    Query &order(const QString &column, Order direction = Order::Ascending, Nulls nulls = Nulls::Last);
+    Query &order(const QString &column, SortOrder direction = SortOrder::Ascending, Nulls nulls = Nulls::Last);
     Query &limit(qint64 count);
     // Asks for one object instead of an array; the server refuses (406)
     // unless exactly one row matches.

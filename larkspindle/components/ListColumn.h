@@ -26,9 +26,14 @@ struct ListColumnConfig {
     std::function<QCoro::Task<std::optional<Item>>(qint64 id)> fetchOne;
     // Whether a row matches the lower-cased, non-empty search text.
     std::function<bool(const Item &, const QString &lowerSearch)> matches;
+    // Filters of the section's own beside the search (a filter popover); call
+    // ListColumn::refilter() when what it reads changes.
+    std::function<bool(const Item &)> filter;
     // Extra reads after the rows arrived (thumbnails, counts, locks); they report
     // their own failures and never throw.
     std::function<QCoro::Task<>(QList<Item> rows)> afterLoad;
+    // The same for one row re-read after a save (its counts and lock may have changed).
+    std::function<QCoro::Task<>(Item row)> afterRefresh;
     // Runs when a row becomes the selection, from any source.
     std::function<void(const Item &)> selected;
     // Paints one row inside option.rect; the selection highlight is already drawn.
@@ -45,7 +50,8 @@ struct ListColumnConfig {
 //   back) and the chosen one waits behind the "Discard Changes?" dialog.
 // - A selected row ends create mode; clearing the selection reloads and scrolls
 //   back to the row that was open.
-// - A refresh id re-reads that one row and replaces it in place.
+// - A refresh id re-reads that one row (and its decorations) and replaces it in
+//   place; the refresh id is cleared whatever happens, even when the column is gone.
 // - Create mode ending reloads every row, so a newly created one is listed.
 template<class Item>
 class ListColumn : public ListColumnBase
@@ -134,22 +140,51 @@ public:
     QCoro::Task<> refreshRow(qint64 id)
     {
         QPointer<ListColumnBase> guard(this);
+        // The state belongs to the home window and may outlive the column.
+        QPointer<SectionState<Item>> state(m_state);
         auto fetchOne = m_config.fetchOne;
+        auto afterRefresh = m_config.afterRefresh;
         const QString failurePrefix = m_texts.refreshFailurePrefix;
         try {
             std::optional<Item> fresh = co_await fetchOne(id);
-            if (!guard)
-                co_return;
-            if (fresh)
+            if (guard && fresh) {
                 replaceRow(id, *fresh);
+                if (afterRefresh)
+                    co_await afterRefresh(*fresh);
+            }
         } catch (const std::exception &error) {
             QTextStream(stdout) << failurePrefix << QString::fromUtf8(error.what()) << Qt::endl;
-            if (!guard)
-                co_return;
         }
-        if (m_state->refreshId() == id)
-            m_state->setRefreshId(std::nullopt);
+        if (state && state->refreshId() == id)
+            state->setRefreshId(std::nullopt);
     }
+
+    // Reloads every row, then gives the selection the fresh copy of its row
+    // (found by id), or clears it when the row is gone.
+    QCoro::Task<> reloadKeepingSelection()
+    {
+        QPointer<ListColumnBase> guard(this);
+        co_await reload();
+        if (!guard || errorMessage())
+            co_return;
+        if (const std::optional<qint64> id = m_state->selectedId()) {
+            std::optional<Item> fresh;
+            for (const Item &row : std::as_const(m_rows)) {
+                if (m_state->idOf(row) == *id) {
+                    fresh = row;
+                    break;
+                }
+            }
+            m_state->setSelected(fresh);
+        }
+    }
+
+    // The section's own filter changed.
+    void refilter() { searchTextChanged(); updateContent(); }
+
+    // A screen whose form stays open when the list's highlight is cleared
+    // (a click on empty space) rather than closing it.
+    void setKeepsSelectionWhenCleared(bool keeps) { m_keepsSelectionWhenCleared = keeps; }
 
     // Starts a reload from the event loop, so that nothing resets the rows while
     // the view is still handling the click or key that led here.
@@ -183,8 +218,10 @@ protected:
             chosen = shownItem(row);
         if (chosen == m_state->selected())
             return;
-        if (row < 0 && !m_state->selected())
+        if (row < 0 && (!m_state->selected() || m_keepsSelectionWhenCleared)) {
+            showSelection();
             return;
+        }
         // The view already shows the new row: put the highlight back on the
         // selection until the navigation really happens.
         showSelection();
@@ -206,7 +243,8 @@ protected:
             if (!guard)
                 return;
             state->setSelected(std::nullopt);
-            state->setCreating(true);
+            // A fresh create form, also when one is open already: its edits were just discarded.
+            state->startCreating();
         });
     }
 
@@ -228,7 +266,10 @@ private:
         m_shown.clear();
         const QString search = searchText().toLower();
         for (qsizetype index = 0; index < m_rows.size(); ++index) {
-            if (search.isEmpty() || !m_config.matches || m_config.matches(m_rows.at(index), search))
+            const Item &row = m_rows.at(index);
+            if (m_config.filter && !m_config.filter(row))
+                continue;
+            if (search.isEmpty() || !m_config.matches || m_config.matches(row, search))
                 m_shown.append(index);
         }
     }
@@ -239,9 +280,9 @@ private:
             if (m_state->idOf(m_rows.at(index)) != id)
                 continue;
             m_rows[index] = fresh;
-            const qsizetype shownRow = m_shown.indexOf(index);
-            if (shownRow >= 0)
-                m_model->rowChanged(int(shownRow));
+            // The fresh row may no longer match the search or the filters (or match them now).
+            searchTextChanged();
+            updateContent();
             break;
         }
         if (m_state->selectedId() == id)
@@ -291,4 +332,5 @@ private:
     ListColumnModel *m_model = nullptr;
     QList<Item> m_rows;
     QList<qsizetype> m_shown;
+    bool m_keepsSelectionWhenCleared = false;
 };

@@ -6,6 +6,7 @@
 #include "components/RefreshToolbarButton.h"
 #include "components/UnsavedChangesManager.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -90,6 +91,13 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     layout->addLayout(header);
     if (m_searchField)
         layout->addWidget(m_searchField);
+    m_errorBanner = new QLabel(this);
+    m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
+    m_errorBanner->setWordWrap(true);
+    m_errorBanner->setTextFormat(Qt::PlainText);
+    m_errorBanner->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+    m_errorBanner->hide();
+    layout->addWidget(m_errorBanner);
     layout->addWidget(m_stack, 1);
 }
 
@@ -98,7 +106,8 @@ ListColumnBase::Content ListColumnBase::contentFor(bool isLoading, bool hasError
 {
     if (isLoading && rowCount == 0)
         return Content::Loading;
-    if (hasError)
+    // Rows already shown stay when a later load fails; the error shows above them.
+    if (hasError && rowCount == 0)
         return Content::Error;
     if (rowCount > 0)
         return shownCount > 0 ? Content::Rows : Content::NoResults;
@@ -151,6 +160,10 @@ void ListColumnBase::setErrorMessage(std::optional<QString> message)
 void ListColumnBase::updateContent()
 {
     const Content shown = content();
+    const bool errorOverRows = m_errorMessage && shown != Content::Error;
+    if (errorOverRows)
+        m_errorBanner->setText(*m_errorMessage);
+    m_errorBanner->setVisible(errorOverRows);
     if (shown == Content::NoResults)
         m_noResultsView->showSearchResults(m_searchText);
     const int page = static_cast<int>(shown);

@@ -45,7 +45,8 @@ public:
     Q_ENUM(Content)
 
     // Loading wins only while nothing is held, so a reload keeps its rows on
-    // screen; an error wins over rows from an earlier load.
+    // screen; an error replaces the content only when no rows are held, and
+    // shows above rows from an earlier load.
     static Content contentFor(bool isLoading, bool hasError, qsizetype rowCount, qsizetype shownCount);
 
     Content content() const;
@@ -101,6 +102,7 @@ private:
     bool m_showingSelection = false;
 
     QLabel *m_titleLabel = nullptr;
+    QLabel *m_errorBanner = nullptr;
     QLineEdit *m_searchField = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingPage = nullptr;

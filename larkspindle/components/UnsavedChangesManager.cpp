@@ -62,5 +62,7 @@ void UnsavedChangesManager::cancelNavigation()
 void UnsavedChangesManager::reset()
 {
     setHasUnsavedChanges(false);
+    // A dialog left open by a form that went away asks about nothing any more.
+    setShowingDiscardConfirmation(false);
     setPendingNavigationAction({});
 }

@@ -40,7 +40,7 @@ public:
     void confirmDiscard();
     // "Cancel": closes the dialog and drops the action; the edits stay.
     void cancelNavigation();
-    // A form going away: forgets its edits and any parked action.
+    // A form going away: forgets its edits, closes the dialog and drops any parked action.
     void reset();
 
 signals:

@@ -58,6 +58,7 @@ QColor textBackground(const QPalette &palette)
 
 QColor red(const QPalette &palette) { return pick(resolved(palette), 0xffff3b30, 0xffff453a); }
 QColor orange(const QPalette &palette) { return pick(resolved(palette), 0xffff9500, 0xffff9f0a); }
+QColor yellow(const QPalette &palette) { return pick(resolved(palette), 0xffffcc00, 0xffffd60a); }
 QColor green(const QPalette &palette) { return pick(resolved(palette), 0xff28a745, 0xff30d158); }
 QColor blue(const QPalette &palette) { return pick(resolved(palette), 0xff007aff, 0xff0a84ff); }
 QColor gray(const QPalette &palette) { return pick(resolved(palette), 0xff8e8e93, 0xff98989d); }

@@ -27,6 +27,7 @@ QColor textBackground(const QPalette &palette = {});
 // Fixed system colours with a light and a dark variant.
 QColor red(const QPalette &palette = {});
 QColor orange(const QPalette &palette = {});
+QColor yellow(const QPalette &palette = {});
 QColor green(const QPalette &palette = {});
 QColor blue(const QPalette &palette = {});
 QColor gray(const QPalette &palette = {});

@@ -104,7 +104,7 @@ private slots:
     {
         Client client;
         client.signIn("admin@example.com");
-        const QList<Tag> tags = result(client->from("tags").select("*").eq("website_id", 1).order("id", Order::Descending).fetch<Tag>());
+        const QList<Tag> tags = result(client->from("tags").select("*").eq("website_id", 1).order("id", SortOrder::Descending).fetch<Tag>());
         QVERIFY(tags.size() >= 2);
         QVERIFY(tags[0].id > tags[1].id);
 

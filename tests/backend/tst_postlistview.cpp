@@ -21,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -404,7 +405,7 @@ private slots:
         QCOMPARE(list->column()->content(), Content::Rows);
     }
 
-    void failedLoadShowsTheErrorOverEarlierRows()
+    void failedLoadShowsTheErrorAboveEarlierRows()
     {
         openList(*admin, 1);
         QVERIFY(loaded());
@@ -413,10 +414,11 @@ private slots:
         DevBackend::injectFault(QStringLiteral("GET"), postsPath, 503);
         DevBackend::clearRequestLog();
         awaitReload();
-        QCOMPARE(list->column()->content(), Content::Error);
+        QCOMPARE(list->column()->content(), Content::Rows);
         QVERIFY(list->column()->errorMessage() && !list->column()->errorMessage()->isEmpty());
-        auto *error = list->findChild<EmptyStateView *>(QStringLiteral("errorState"));
-        QCOMPARE(error->description(), *list->column()->errorMessage());
+        auto *error = list->findChild<QLabel *>(QStringLiteral("errorBanner"));
+        QVERIFY(!error->isHidden());
+        QCOMPARE(error->text(), *list->column()->errorMessage());
         QVERIFY(!list->column()->rows().isEmpty());
         // Nothing else is read in a failed load.
         QCOMPARE(getsOf(postsPath).size(), 1);

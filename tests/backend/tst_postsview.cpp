@@ -14,6 +14,7 @@
 #include "views/posts/PostRowDetails.h"
 #include "views/posts/PostsView.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -74,7 +75,7 @@ class TestPostsView : public QObject
 
     bool awaitLoad()
     {
-        QSignalSpy finished(view.get(), &PostsView::loadFinished);
+        QSignalSpy finished(view->column(), &ListColumnBase::loadFinished);
         return finished.wait(10000);
     }
 
@@ -137,15 +138,15 @@ private slots:
 
         // A refresh keeps the rows on screen all the way.
         DevBackend::injectFault(QStringLiteral("GET"), postsPath, 0, 1, 300);
-        QSignalSpy finished(view.get(), &PostsView::loadFinished);
-        view->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+        QSignalSpy finished(view->column(), &ListColumnBase::loadFinished);
+        view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
         QCOMPARE(view->content(), Content::Rows);
         QVERIFY(!view->isLoading());
         QVERIFY(finished.wait(10000));
         QCOMPARE(view->content(), Content::Rows);
     }
 
-    void failedRefreshShowsTheError()
+    void failedRefreshShowsTheErrorAboveTheRows()
     {
         openView(1);
         view->show();
@@ -153,10 +154,10 @@ private slots:
         DevBackend::injectFault(QStringLiteral("GET"), postsPath, 500);
         DevBackend::clearRequestLog();
         awaitTask(view->loadPosts());
-        QCOMPARE(view->content(), Content::Error);
+        QCOMPARE(view->content(), Content::Rows);
         QCOMPARE(view->posts().size(), 3);
         QVERIFY(view->errorMessage());
-        QCOMPARE(view->findChild<EmptyStateView *>(QStringLiteral("errorState"))->description(), *view->errorMessage());
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("errorBanner"))->text(), *view->errorMessage());
         QCOMPARE(listLockReads(), 0);
 
         awaitTask(view->loadPosts());
@@ -218,7 +219,7 @@ private slots:
         openView(1);
         view->show();
         QVERIFY(awaitLoad());
-        view->findChild<QToolButton *>(QStringLiteral("newPostButton"))->click();
+        view->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
         QCOMPARE(formItem(), std::optional<std::optional<qint64>>(std::optional<qint64>()));
 
         // Choosing a row while creating edits that post.
@@ -232,7 +233,9 @@ private slots:
         QVERIFY(formLoaded.wait(10000));
         auto *title = form()->findChild<QLineEdit *>(QStringLiteral("titleField"));
         QTest::keyClicks(title, QStringLiteral(" and more"));
-        QVERIFY(guard->hasUnsavedChanges());
+        QVERIFY(form()->controller()->hasChanges());
+        // The screen has no guard: its forms leave the window's alone.
+        QVERIFY(!guard->hasUnsavedChanges());
         clickPost(2);
         QCOMPARE(formItem(), std::optional<std::optional<qint64>>(2));
         QVERIFY(view->detail() != firstForm);
@@ -263,14 +266,18 @@ private slots:
         QCOMPARE(listLoads(), 1);
         QCOMPARE(listLockReads(), 1);
 
+        // Closing the form reads the list again, its locks with it (the form just released its lock).
         clickPost(3);
-        // The view gives its form no delete.
-        QVERIFY(!form()->controller()->callbacks().onDelete);
         DevBackend::clearRequestLog();
         form()->controller()->callbacks().onCancel();
         QCOMPARE(view->selection(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(listLockReads(), 1, 3000);
-        QCOMPARE(listLoads(), 0);
+
+        // A delete closes the form too, so it never stays on a deleted row.
+        clickPost(3);
+        QVERIFY(form()->controller()->callbacks().onDelete);
+        form()->controller()->callbacks().onDelete();
+        QCOMPARE(view->selection(), std::nullopt);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "models/PodcastEpisode.h"
 #include "models/Post.h"
 #include "models/Product.h"
+#include "models/ProductVariant.h"
 #include "models/Tag.h"
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
@@ -45,11 +46,11 @@ Item withId(qint64 id)
 
 // The sections whose forms are still placeholders stand in for any section
 // here, so the home window is tested without a backend or a web engine.
-Testimonial testimonial(qint64 id, const QString &text = QStringLiteral("Lovely bread"))
+PodcastEpisode episode(qint64 id, const QString &title = QStringLiteral("Lovely bread"))
 {
-    Testimonial record;
+    PodcastEpisode record;
     record.id = id;
-    record.theTestimonial = text;
+    record.title = title;
     return record;
 }
 
@@ -168,16 +169,16 @@ private slots:
     void sectionChangeWithoutEditsKeepsSelections()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Testimonials);
-        home->state<Testimonial>(SidebarItem::Testimonials)->setSelected(testimonial(7));
+        clickSection(SidebarItem::PodcastEpisodes);
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
 
-        clickSection(SidebarItem::Tags);
-        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Tags));
+        clickSection(SidebarItem::ShippingOptions);
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::ShippingOptions));
         QVERIFY(!dialogShown());
         QCOMPARE(home->detailContent().kind, Kind::EmptyState);
 
-        clickSection(SidebarItem::Testimonials);
+        clickSection(SidebarItem::PodcastEpisodes);
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
     }
 
@@ -192,9 +193,9 @@ private slots:
     {
         QFETCH(bool, discard);
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Testimonials);
-        home->state<Testimonial>(SidebarItem::Testimonials)->setSelected(testimonial(7));
-        home->state<Tag>(SidebarItem::Tags)->setCreating(true);
+        clickSection(SidebarItem::PodcastEpisodes);
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
+        home->state<ShippingOption>(SidebarItem::ShippingOptions)->setCreating(true);
         home->state<Product>(SidebarItem::Products)->setSelected(withId<Product>(3));
         home->state<Product>(SidebarItem::Products)->setRefreshId(3);
         home->state<WebsiteUser>(SidebarItem::Users)->setSelected(withId<WebsiteUser>(9));
@@ -207,9 +208,9 @@ private slots:
         QCOMPARE(discardDialog()->windowTitle(), QStringLiteral("Discard Changes?"));
         QCOMPARE(discardDialog()->text(),
                  QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"));
-        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Testimonials));
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::PodcastEpisodes));
         QCOMPARE(home->pendingSidebarItem(), std::optional<SidebarItem>(SidebarItem::Events));
-        QCOMPARE(highlightedSection(), QStringLiteral("Testimonials"));
+        QCOMPARE(highlightedSection(), QStringLiteral("Podcast Episodes"));
 
         const QString button = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         discardDialog()->findChild<QPushButton *>(button)->click();
@@ -228,11 +229,11 @@ private slots:
             // Refresh ids are not selections: a pending re-read still happens.
             QCOMPARE(home->state<Product>(SidebarItem::Products)->refreshId(), std::optional<qint64>(3));
         } else {
-            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Testimonials));
-            QCOMPARE(highlightedSection(), QStringLiteral("Testimonials"));
+            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::PodcastEpisodes));
+            QCOMPARE(highlightedSection(), QStringLiteral("Podcast Episodes"));
             QVERIFY(guard->hasUnsavedChanges());
-            QCOMPARE(home->state<Testimonial>(SidebarItem::Testimonials)->selectedId(), std::optional<qint64>(7));
-            QVERIFY(home->state<Tag>(SidebarItem::Tags)->isCreating());
+            QCOMPARE(home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->selectedId(), std::optional<qint64>(7));
+            QVERIFY(home->state<ShippingOption>(SidebarItem::ShippingOptions)->isCreating());
             QCOMPARE(home->detailColumn(), form.data()); // the form with its edits stays
         }
     }
@@ -266,15 +267,15 @@ private slots:
     void popoutWindowReplacesTheFormWhileOpen()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Testimonials);
-        home->state<Testimonial>(SidebarItem::Testimonials)->setSelected(testimonial(7));
+        clickSection(SidebarItem::PodcastEpisodes);
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
         QPointer<QWidget> form = home->detailColumn();
         QVERIFY(qobject_cast<PlaceholderFormView *>(form));
 
-        tracker->markOpen(QStringLiteral("podcastEpisode"), 7);
+        tracker->markOpen(QStringLiteral("testimonial"), 7);
         QCOMPARE(home->detailColumn(), form.data());
 
-        tracker->markOpen(QStringLiteral("testimonial"), 7);
+        tracker->markOpen(QStringLiteral("podcastEpisode"), 7);
         auto *notice = qobject_cast<EmptyStateView *>(home->detailColumn());
         QVERIFY(notice);
         QCOMPARE(notice->title(), QStringLiteral("Editing in Popout Window"));
@@ -282,7 +283,7 @@ private slots:
         QCOMPARE(notice->description(), QStringLiteral("This item is being edited in a separate window."));
         QTRY_VERIFY(!form); // the form went away
 
-        tracker->markClosed(QStringLiteral("testimonial"), 7);
+        tracker->markClosed(QStringLiteral("podcastEpisode"), 7);
         auto *fresh = qobject_cast<PlaceholderFormView *>(home->detailColumn());
         QVERIFY(fresh);
         QCOMPARE(fresh->itemId(), std::optional<qint64>(7));
@@ -291,55 +292,69 @@ private slots:
     void editFormIsRebuiltOnlyForAnotherItem()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Testimonials);
-        auto *testimonials = home->state<Testimonial>(SidebarItem::Testimonials);
-        testimonials->setSelected(testimonial(7, QStringLiteral("Before")));
+        clickSection(SidebarItem::PodcastEpisodes);
+        auto *episodes = home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
+        episodes->setSelected(episode(7, QStringLiteral("Before")));
         QPointer<QWidget> form = home->detailColumn();
 
-        testimonials->setSelected(testimonial(7, QStringLiteral("Re-read copy")));
+        episodes->setSelected(episode(7, QStringLiteral("Re-read copy")));
         QCOMPARE(home->detailColumn(), form.data());
 
-        testimonials->setSelected(testimonial(8));
+        episodes->setSelected(episode(8));
         QVERIFY(home->detailColumn() != form.data());
         QCOMPARE(qobject_cast<PlaceholderFormView *>(home->detailColumn())->itemId(), std::optional<qint64>(8));
+    }
+
+    // "New" again while creating (after "Discard") builds a fresh create form.
+    void createAgainBuildsAFreshForm()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::PodcastEpisodes);
+        auto *episodes = home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
+        episodes->startCreating();
+        QPointer<QWidget> form = home->detailColumn();
+        QVERIFY(qobject_cast<PlaceholderFormView *>(form));
+        episodes->startCreating();
+        QVERIFY(home->detailColumn() != form.data());
+        QCOMPARE(home->detailContent().kind, Kind::CreateForm);
     }
 
     void formCallbacksWriteOneValueEach()
     {
         makeHome(TestWebsites::everySection);
-        clickSection(SidebarItem::Testimonials);
-        auto *testimonials = home->state<Testimonial>(SidebarItem::Testimonials);
+        clickSection(SidebarItem::PodcastEpisodes);
+        auto *episodes = home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
         const auto button = [this](const char *name) {
             return home->detailColumn()->findChild<QPushButton *>(QString::fromLatin1(name));
         };
 
         // Create mode: save and close end creating; there is no delete.
-        testimonials->setSelected(testimonial(7));
-        testimonials->setCreating(true);
+        episodes->setSelected(episode(7));
+        episodes->setCreating(true);
         QCOMPARE(home->detailContent().kind, Kind::CreateForm);
         QVERIFY(!button("deleteButton"));
         button("saveButton")->click();
-        QVERIFY(!testimonials->isCreating());
-        QVERIFY(!testimonials->refreshId());
+        QVERIFY(!episodes->isCreating());
+        QVERIFY(!episodes->refreshId());
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7})); // back to the selected item
 
         // Edit mode: save asks the list to re-read the row and keeps the form.
         QPointer<QWidget> form = home->detailColumn();
         button("saveButton")->click();
-        QCOMPARE(testimonials->refreshId(), std::optional<qint64>(7));
-        QCOMPARE(testimonials->selectedId(), std::optional<qint64>(7));
+        QCOMPARE(episodes->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(episodes->selectedId(), std::optional<qint64>(7));
         QCOMPARE(home->detailColumn(), form.data());
 
         // Delete clears the selection: the section's empty state.
         button("deleteButton")->click();
-        QVERIFY(!testimonials->selectedId());
-        QCOMPARE(testimonials->refreshId(), std::optional<qint64>(7));
-        QCOMPARE(detailEmptyState()->title(), QStringLiteral("No Testimonial Selected"));
-        QCOMPARE(detailEmptyState()->description(), QStringLiteral("Select a testimonial from the list or create a new one"));
+        QVERIFY(!episodes->selectedId());
+        QCOMPARE(episodes->refreshId(), std::optional<qint64>(7));
+        QCOMPARE(detailEmptyState()->title(), QStringLiteral("No Episode Selected"));
+        QCOMPARE(detailEmptyState()->description(), QStringLiteral("Select an episode from the list or create a new one"));
 
-        testimonials->setSelected(testimonial(8));
+        episodes->setSelected(episode(8));
         button("closeButton")->click();
-        QVERIFY(!testimonials->selectedId());
+        QVERIFY(!episodes->selectedId());
     }
 
     void usersAndOrdersTakeFewerCallbacks()
@@ -370,7 +385,7 @@ private slots:
         QCOMPARE(splitter->sizes().at(1), 0);
         clickSection(SidebarItem::Media);
         QVERIFY(!home->isThreeColumn());
-        clickSection(SidebarItem::Tags);
+        clickSection(SidebarItem::ShippingOptions);
         QCOMPARE(splitter->sizes().at(1), 0);
     }
 

@@ -150,7 +150,7 @@ private slots:
         QTest::newRow("reload keeps rows") << true << false << 3 << 3 << Content::Rows;
         QTest::newRow("reload with search miss") << true << false << 3 << 0 << Content::NoResults;
         QTest::newRow("error without rows") << false << true << 0 << 0 << Content::Error;
-        QTest::newRow("error hides earlier rows") << false << true << 3 << 3 << Content::Error;
+        QTest::newRow("error keeps earlier rows") << false << true << 3 << 3 << Content::Rows;
         QTest::newRow("rows") << false << false << 3 << 2 << Content::Rows;
         QTest::newRow("no search results") << false << false << 3 << 0 << Content::NoResults;
         QTest::newRow("nothing yet") << false << false << 0 << 0 << Content::Empty;
@@ -185,22 +185,38 @@ private slots:
         QTRY_VERIFY(!column->isLoading());
     }
 
-    void failedLoadShowsErrorEvenOverEarlierRows()
+    void failedLoadShowsErrorScreenOnlyWithoutRows()
     {
-        loadThreeRows();
         source->failLoad = true;
-        column->reload();
+        makeColumn();
         QTRY_COMPARE(column->content(), Content::Error);
         auto *error = qobject_cast<EmptyStateView *>(page());
         QVERIFY(error);
         QCOMPARE(error->title(), QStringLiteral("Error"));
         QCOMPARE(error->description(), QStringLiteral("The network connection was lost."));
+        source->failLoad = false;
+        column->reload();
+        QTRY_COMPARE(column->content(), Content::Empty);
+        QVERIFY(!column->errorMessage());
+    }
+
+    // Rows on screen stay when a reload fails; the error shows above them.
+    void failedReloadKeepsTheRowsWithTheErrorAbove()
+    {
+        loadThreeRows();
+        source->failLoad = true;
+        column->reload();
+        QTRY_VERIFY(column->errorMessage());
+        QCOMPARE(column->content(), Content::Rows);
         QCOMPARE(column->rows().size(), 3);
+        auto *banner = column->findChild<QLabel *>(QStringLiteral("errorBanner"));
+        QVERIFY(banner && !banner->isHidden());
+        QCOMPARE(banner->text(), QStringLiteral("The network connection was lost."));
 
         source->failLoad = false;
         column->reload();
-        QTRY_COMPARE(column->content(), Content::Rows);
-        QVERIFY(!column->errorMessage());
+        QTRY_VERIFY(!column->errorMessage());
+        QVERIFY(banner->isHidden());
     }
 
     void emptyStateOffersCreate()
@@ -293,6 +309,26 @@ private slots:
         unsavedChanges->confirmDiscard();
         QVERIFY(state->isCreating());
         QVERIFY(!state->selectedId());
+    }
+
+    // "New" again while creating, then "Discard": the host must show a fresh
+    // create form, not keep the one whose edits were just discarded.
+    void createAgainAsksForAFreshForm()
+    {
+        loadThreeRows();
+        auto *create = column->findChild<QToolButton *>(QStringLiteral("createButton"));
+        create->click();
+        QVERIFY(state->isCreating());
+        const quint64 first = state->createGeneration();
+        QSignalSpy restarted(state, &SectionStateBase::createRestarted);
+        unsavedChanges->setHasUnsavedChanges(true);
+        create->click();
+        QVERIFY(unsavedChanges->showingDiscardConfirmation());
+        QCOMPARE(state->createGeneration(), first);
+        unsavedChanges->confirmDiscard();
+        QVERIFY(state->isCreating());
+        QCOMPARE(restarted.size(), 1);
+        QVERIFY(state->createGeneration() > first);
     }
 
     void refreshIdReplacesOneRowInPlace()

@@ -1,5 +1,6 @@
 // The post list's rules that need no backend: the live-lock cut-off, the search
 // rule and what a row shows.
+#include "components/list/RowDecorations.h"
 #include "views/posts/PostListQueries.h"
 #include "views/posts/PostListRow.h"
 
@@ -54,7 +55,7 @@ private slots:
     {
         QFETCH(QDateTime, now);
         QFETCH(QString, cutoff);
-        QCOMPARE(PostListQueries::lockCutoffText(now), cutoff);
+        QCOMPARE(RowDecorations::lockCutoffText(now), cutoff);
     }
 
     void search_data()

@@ -35,15 +35,15 @@ private slots:
             << target(client.from("posts")
                           .select("*")
                           .eq("website_id", 7)
-                          .order("publish_date", Order::Descending)
+                          .order("publish_date", SortOrder::Descending)
                           .limit(1)
                           .request())
             << "GET " + base + "posts?select=*&website_id=eq.7&order=publish_date.desc.nullslast&limit=1";
         QTest::newRow("several order keys")
             << target(client.from("tags")
                           .select("id,name")
-                          .order("order", Order::Ascending)
-                          .order("created_at", Order::Descending, Nulls::First)
+                          .order("order", SortOrder::Ascending)
+                          .order("created_at", SortOrder::Descending, Nulls::First)
                           .request())
             << "GET " + base + "tags?select=id,name&order=order.asc.nullslast,created_at.desc.nullsfirst";
         QTest::newRow("in ids and gte text")

@@ -134,7 +134,9 @@ private slots:
         QCOMPARE(runs, 0);
     }
 
-    void resetWhileAskingLeavesTheDialogAndDropsTheAction()
+    // The form went away while its window asked: the question is over, so
+    // later guarded clicks are not swallowed by a dialog nobody shows.
+    void resetWhileAskingClosesTheDialogAndDropsTheAction()
     {
         UnsavedChangesManager manager;
         manager.setHasUnsavedChanges(true);
@@ -143,12 +145,11 @@ private slots:
         Spies spies(manager);
         manager.reset();
         QVERIFY(!manager.hasUnsavedChanges());
-        QVERIFY(manager.showingDiscardConfirmation());
+        QVERIFY(!manager.showingDiscardConfirmation());
         QCOMPARE(spies.pending.count(), 1);
 
-        manager.confirmDiscard();
-        QCOMPARE(runs, 0);
-        QVERIFY(!manager.showingDiscardConfirmation());
+        manager.requestNavigation([&] { ++runs; });
+        QCOMPARE(runs, 1);
     }
 
     void discardSurvivesAnActionThatDestroysTheManager()

@@ -15,6 +15,10 @@
 #include "views/media/MediaListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
+#include "views/tags/TagFormView.h"
+#include "views/tags/TagListView.h"
+#include "views/testimonials/TestimonialFormView.h"
+#include "views/testimonials/TestimonialListView.h"
 
 #include <QCoreApplication>
 
@@ -80,13 +84,29 @@ std::map<SidebarItem, HomeSection> makeSections()
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
             return new PostFormView(website, post, callbacks, environment, parent);
         }));
-    add(placeholderSection<Testimonial>(contentEntry(
-        SidebarItem::Testimonials, QStringLiteral("testimonial"),
-        {tr("No Testimonial Selected"), QStringLiteral("star"),
-         tr("Select a testimonial from the list or create a new one")})));
-    add(placeholderSection<Tag>(contentEntry(
-        SidebarItem::Tags, QStringLiteral("tag"),
-        {tr("No Tag Selected"), QStringLiteral("tag"), tr("Select a tag from the list or create a new one")})));
+    add(TypedSection<Testimonial>::make(
+        contentEntry(SidebarItem::Testimonials, QStringLiteral("testimonial"),
+                     {tr("No Testimonial Selected"), QStringLiteral("star"),
+                      tr("Select a testimonial from the list or create a new one")}),
+        [](const Website &website, SectionState<Testimonial> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new TestimonialListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Testimonial> &testimonial, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new TestimonialFormView(website, testimonial, callbacks, environment, parent);
+        }));
+    add(TypedSection<Tag>::make(
+        contentEntry(SidebarItem::Tags, QStringLiteral("tag"),
+                     {tr("No Tag Selected"), QStringLiteral("tag"), tr("Select a tag from the list or create a new one")}),
+        [](const Website &website, SectionState<Tag> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new TagListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Tag> &tag, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new TagFormView(website, tag, callbacks, environment, parent);
+        }));
     add(placeholderSection<Product>(contentEntry(
         SidebarItem::Products, QStringLiteral("product"),
         {tr("No Product Selected"), QStringLiteral("bag"), tr("Select a product from the list or create a new one")})));

@@ -56,6 +56,7 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
         };
         connect(state.get(), &SectionStateBase::selectionChanged, this, updateIfShown);
         connect(state.get(), &SectionStateBase::creatingChanged, this, updateIfShown);
+        connect(state.get(), &SectionStateBase::createRestarted, this, updateIfShown);
         m_states[item] = std::move(state);
     }
 
@@ -304,8 +305,10 @@ void HomeView::updateDetailColumn()
     SectionStateBase *state = section ? sectionState(section->item) : nullptr;
     const QSet<QString> openPopouts =
         m_environment.popoutWindowTracker ? m_environment.popoutWindowTracker->openPopoutItems() : QSet<QString>();
-    const DetailContent content = DetailContent::decide(section, state && state->isCreating(),
-                                                        state ? state->selectedId() : std::nullopt, openPopouts);
+    DetailContent content = DetailContent::decide(section, state && state->isCreating(),
+                                                  state ? state->selectedId() : std::nullopt, openPopouts);
+    if (content.kind == DetailContent::Kind::CreateForm)
+        content.createGeneration = state->createGeneration();
     // A re-read copy of the same item keeps its form.
     if (m_detail && content == m_detailContent)
         return;

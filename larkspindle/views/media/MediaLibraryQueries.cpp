@@ -7,7 +7,7 @@ QCoro::Task<QList<Media>> MediaLibraryQueries::load(BackendClient &client, qint6
     co_return co_await client.from(QStringLiteral("media"))
         .select(QStringLiteral("*"))
         .eq(QStringLiteral("website_id"), websiteId)
-        .order(QStringLiteral("created_at"), Order::Descending)
+        .order(QStringLiteral("created_at"), SortOrder::Descending)
         .fetch<Media>();
 }
 

@@ -5,38 +5,38 @@
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
+PostFormValues startingValues(const QDateTime &now)
 {
-    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+    PostFormValues values;
+    values.publishDate = now;
+    return values;
 }
 
 } // namespace
 
 PostFormState::PostFormState(std::optional<qint64> postId, const QDateTime &now)
-    : m_postId(postId)
+    : FormState(postId, startingValues(now))
 {
-    m_values.publishDate = now;
-    m_baseline.publishDate = now;
 }
 
 void PostFormState::setTitle(const QString &title)
 {
-    m_values.title = title;
+    editableValues().title = title;
     if (isCreating())
-        m_values.slug = Slug::fromTitle(title);
+        editableValues().slug = Slug::fromTitle(title);
 }
 
 void PostFormState::applyPickedImage(const std::optional<Media> &media)
 {
     m_selectedImage = media;
-    m_values.selectedImageId = media ? std::optional<qint64>(media->id) : std::nullopt;
+    editableValues().selectedImageId = media ? std::optional<qint64>(media->id) : std::nullopt;
 }
 
 QList<Tag> PostFormState::chipTags() const
 {
     QList<Tag> tags;
     for (const Tag &tag : m_availableTags) {
-        if (m_values.selectedTagIds.contains(tag.id))
+        if (values().selectedTagIds.contains(tag.id))
             tags.append(tag);
     }
     return tags;
@@ -46,59 +46,44 @@ QList<Tag> PostFormState::addableTags() const
 {
     QList<Tag> tags;
     for (const Tag &tag : m_availableTags) {
-        if (!m_values.selectedTagIds.contains(tag.id))
+        if (!values().selectedTagIds.contains(tag.id))
             tags.append(tag);
     }
     return tags;
 }
 
-bool PostFormState::hasChanges() const
-{
-    if (isCreating())
-        return true;
-    const Values &now = m_values;
-    const Values &then = m_baseline;
-    return !sameText(now.title, then.title) || !sameText(now.slug, then.slug) || !sameText(now.excerpt, then.excerpt)
-        || !sameText(now.postBody, then.postBody) || now.publishDate != then.publishDate
-        || now.isDraft != then.isDraft || !sameText(now.externalVideoUrl, then.externalVideoUrl)
-        || now.selectedImageId != then.selectedImageId || now.selectedTagIds != then.selectedTagIds;
-}
-
 bool PostFormState::isSlugValid() const
 {
-    return Slug::isValid(m_values.slug);
+    return Slug::isValid(values().slug);
 }
 
 bool PostFormState::canSave() const
 {
-    return !m_values.title.isEmpty() && !m_values.slug.isEmpty() && !m_values.postBody.isEmpty() && hasChanges()
-        && isSlugValid();
+    const Values &now = values();
+    return !now.title.isEmpty() && !now.slug.isEmpty() && !now.postBody.isEmpty() && hasChanges() && isSlugValid();
 }
 
-void PostFormState::applyLoadedPost(const Post &post)
+PostFormState::Values PostFormState::valuesFrom(const Post &post, Values base)
 {
-    m_values.title = post.title;
-    m_values.slug = post.slug;
-    m_values.excerpt = post.excerpt.value_or(QString());
-    m_values.postBody = post.body;
-    m_values.externalVideoUrl = post.externalVideoUrl.value_or(QString());
-    m_values.isDraft = post.draft.value_or(false);
-    m_values.selectedImageId = post.mainImage;
+    base.title = post.title;
+    base.slug = post.slug;
+    base.excerpt = post.excerpt.value_or(QString());
+    base.postBody = post.body;
+    base.externalVideoUrl = post.externalVideoUrl.value_or(QString());
+    base.isDraft = post.draft.value_or(false);
+    base.selectedImageId = post.mainImage;
     if (const std::optional<QDateTime> published = DateFormatting::parseStoredDate(post.publishDate))
-        m_values.publishDate = *published;
-
-    const QSet<qint64> tagBaseline = m_baseline.selectedTagIds;
-    m_baseline = m_values;
-    m_baseline.selectedTagIds = tagBaseline;
+        base.publishDate = *published;
+    return base;
 }
 
 void PostFormState::applyLoadedPostTags(const QList<PostTag> &links)
 {
-    QSet<qint64> tagIds;
+    Values loaded = baseline();
+    loaded.selectedTagIds.clear();
     for (const PostTag &link : links)
-        tagIds.insert(link.tagId);
-    m_values.selectedTagIds = tagIds;
-    m_baseline.selectedTagIds = tagIds;
+        loaded.selectedTagIds.insert(link.tagId);
+    applyLoaded(loaded);
 }
 
 PostInsert PostFormState::insertPayload(const Values &values, qint64 websiteId, qint64 authorId, const QDateTime &now)

@@ -36,6 +36,8 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     config.fetchOne = [details](qint64 id) { return PostListQueries::post(details->client(), id); };
     config.matches = &PostListQueries::matches;
     config.afterLoad = [details](QList<Post> posts) { return details->loadFor(std::move(posts)); };
+    // A saved post may have other tags or another image now.
+    config.afterRefresh = [details](Post post) { return details->refreshFor(std::move(post)); };
     config.sizeHint = [details](const QStyleOptionViewItem &option, const Post &post) {
         return details->sizeHint(option, post);
     };

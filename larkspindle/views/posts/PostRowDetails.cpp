@@ -2,6 +2,7 @@
 
 #include "components/BusySpinner.h"
 #include "components/EditingIndicator.h"
+#include "components/list/RowDecorations.h"
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
 #include "views/media/ThumbnailImageSource.h"
@@ -21,23 +22,6 @@
 
 namespace {
 
-void printFailure(const char *prefix, const std::exception &error)
-{
-    QTextStream(stdout) << prefix << QString::fromUtf8(error.what()) << Qt::endl;
-}
-
-template<class Map>
-bool sameKeys(const Map &a, const Map &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (auto it = a.keyBegin(); it != a.keyEnd(); ++it) {
-        if (!b.contains(*it))
-            return false;
-    }
-    return true;
-}
-
 QList<qint64> idsOf(const QList<Post> &posts)
 {
     QList<qint64> ids;
@@ -53,9 +37,11 @@ PostRowDetails::PostRowDetails(const Website &website, BackendClient *client, QO
     : QObject(parent)
     , m_website(website)
     , m_client(client)
+    , m_decorations(new RowDecorations(website.id, [this]() -> BackendClient & { return this->client(); }, this))
     , m_images(new ThumbnailImageSource(this))
     , m_spinner(new BusySpinner(this))
 {
+    connect(m_decorations, &RowDecorations::changed, this, &PostRowDetails::rowsChanged);
     connect(m_images, &ThumbnailImageSource::imageChanged, this, &PostRowDetails::imagesChanged);
     connect(m_images, &ThumbnailImageSource::loadingChanged, m_spinner, &BusySpinner::setRunning);
     connect(m_spinner, &BusySpinner::frameChanged, this, &PostRowDetails::imagesChanged);
@@ -82,92 +68,67 @@ QCoro::Task<> PostRowDetails::loadFor(QList<Post> posts)
     co_await loadDocumentLocks(idsOf(posts));
 }
 
+const QHash<qint64, Media> &PostRowDetails::postMedia() const
+{
+    return m_decorations->media();
+}
+
+const QHash<qint64, qint64> &PostRowDetails::postTagCounts() const
+{
+    return m_decorations->counts();
+}
+
+const QHash<qint64, DocumentLock> &PostRowDetails::documentLocks() const
+{
+    return m_decorations->locks();
+}
+
 QCoro::Task<> PostRowDetails::loadMediaForPosts(QList<Post> posts)
 {
-    QPointer<PostRowDetails> guard(this);
     QList<qint64> ids;
-    QSet<qint64> seen;
     for (const Post &post : posts) {
-        if (post.mainImage && !seen.contains(*post.mainImage)) {
-            seen.insert(*post.mainImage);
+        if (post.mainImage)
             ids.append(*post.mainImage);
-        }
     }
-    if (ids.isEmpty()) {
-        m_postMedia.clear();
-        emit rowsChanged(false);
-        co_return;
-    }
-    try {
-        const QList<Media> rows = co_await PostListQueries::media(client(), ids);
-        if (!guard)
-            co_return;
-        QHash<qint64, Media> byId;
-        byId.reserve(rows.size());
-        for (const Media &media : rows)
-            byId.insert(media.id, media);
-        m_postMedia = std::move(byId);
-        emit rowsChanged(false);
-    } catch (const std::exception &error) {
-        printFailure("Failed to load media for posts: ", error);
-    }
+    return m_decorations->loadMedia(ids, QStringLiteral("Failed to load media for posts: "));
 }
 
 QCoro::Task<> PostRowDetails::loadTagCounts(QList<qint64> postIds)
 {
-    QPointer<PostRowDetails> guard(this);
-    if (postIds.isEmpty())
-        co_return;
-    try {
-        const QList<PostTag> links = co_await PostListQueries::tagLinks(client(), postIds);
-        if (!guard)
-            co_return;
-        QHash<qint64, qint64> counts;
-        for (const PostTag &link : links)
-            ++counts[link.postId];
-        const bool heightsChanged = !sameKeys(counts, m_postTagCounts);
-        m_postTagCounts = std::move(counts);
-        emit rowsChanged(heightsChanged);
-    } catch (const std::exception &error) {
-        printFailure("Failed to load tag counts for posts: ", error);
-    }
+    return m_decorations->loadCounts(QStringLiteral("posts_tags"), QStringLiteral("post_id"), postIds,
+                                     QStringLiteral("Failed to load tag counts for posts: "));
 }
 
 QCoro::Task<> PostRowDetails::loadDocumentLocks(QList<qint64> postIds)
 {
+    return m_decorations->loadLocks(QStringLiteral("post"), postIds, QStringLiteral("Failed to load document locks: "));
+}
+
+QCoro::Task<> PostRowDetails::refreshFor(Post post)
+{
     QPointer<PostRowDetails> guard(this);
-    if (postIds.isEmpty()) {
-        const bool heightsChanged = !m_documentLocks.isEmpty();
-        m_documentLocks.clear();
-        emit rowsChanged(heightsChanged);
-        co_return;
-    }
-    try {
-        const QList<DocumentLock> locks = co_await PostListQueries::liveLocks(
-            client(), m_website.id, postIds, QDateTime::currentDateTimeUtc());
+    // Named locals: g++ 12 mishandles string literals built inside a coroutine's co_await.
+    const QString mediaFailure = QString::fromLatin1("Failed to load media for posts: ");
+    const QString countFailure = QString::fromLatin1("Failed to load tag counts for posts: ");
+    const QString table = QString::fromLatin1("posts_tags");
+    const QString column = QString::fromLatin1("post_id");
+    // A new featured image needs its row; the others are held already.
+    if (post.mainImage && !postMedia().contains(*post.mainImage)) {
+        QList<qint64> ids = postMedia().keys();
+        ids.append(*post.mainImage);
+        co_await m_decorations->loadMedia(ids, mediaFailure);
         if (!guard)
             co_return;
-        // Should two rows name one post, the later one wins.
-        QHash<qint64, DocumentLock> byPost;
-        for (const DocumentLock &lock : locks)
-            byPost.insert(lock.documentId, lock);
-        const bool heightsChanged = !sameKeys(byPost, m_documentLocks);
-        m_documentLocks = std::move(byPost);
-        emit rowsChanged(heightsChanged);
-    } catch (const std::exception &error) {
-        printFailure("Failed to load document locks: ", error);
     }
+    const QList<qint64> ids{post.id};
+    if (tagsEnabled())
+        co_await m_decorations->refreshCounts(table, column, ids, countFailure);
 }
 
 void PostRowDetails::reloadLocksSoon(std::function<QList<qint64>()> postIds)
 {
-    QPointer<PostRowDetails> guard(this);
-    [](QPointer<PostRowDetails> guard, std::function<QList<qint64>()> postIds) -> QCoro::Task<> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
-        if (!guard)
-            co_return;
-        co_await guard->loadDocumentLocks(postIds());
-    }(guard, std::move(postIds));
+    m_decorations->reloadLocksSoon(QStringLiteral("post"), std::move(postIds),
+                                   QStringLiteral("Failed to load document locks: "));
 }
 
 PostListRow PostRowDetails::row(const Post &post, bool isSelected) const
@@ -175,12 +136,12 @@ PostListRow PostRowDetails::row(const Post &post, bool isSelected) const
     PostListRow row;
     row.post = post;
     if (tagsEnabled())
-        row.tagCount = m_postTagCounts.value(post.id, 0);
+        row.tagCount = postTagCounts().value(post.id, 0);
     if (post.mainImage) {
-        if (const auto media = m_postMedia.constFind(*post.mainImage); media != m_postMedia.cend())
+        if (const auto media = postMedia().constFind(*post.mainImage); media != postMedia().cend())
             row.media = *media;
     }
-    if (const auto lock = m_documentLocks.constFind(post.id); lock != m_documentLocks.cend())
+    if (const auto lock = documentLocks().constFind(post.id); lock != documentLocks().cend())
         row.lock = *lock;
     row.isSelected = isSelected;
     return row;
@@ -199,8 +160,8 @@ QSize PostRowDetails::sizeHint(const QStyleOptionViewItem &option, const Post &p
 
 bool PostRowDetails::hasBadgeLine(const Post &post) const
 {
-    return post.draft.value_or(false) || (tagsEnabled() && m_postTagCounts.value(post.id, 0) > 0)
-        || m_documentLocks.contains(post.id);
+    return post.draft.value_or(false) || (tagsEnabled() && postTagCounts().value(post.id, 0) > 0)
+        || documentLocks().contains(post.id);
 }
 
 int PostRowDetails::excerptWidth(const Post &post) const

@@ -16,6 +16,7 @@
 
 class BackendClient;
 class BusySpinner;
+class RowDecorations;
 class QStyleOptionViewItem;
 class QListView;
 class ThumbnailImageSource;
@@ -39,9 +40,9 @@ public:
     const Website &website() const { return m_website; }
     bool tagsEnabled() const { return Website::isOn(m_website.enableTags); }
 
-    const QHash<qint64, Media> &postMedia() const { return m_postMedia; }
-    const QHash<qint64, qint64> &postTagCounts() const { return m_postTagCounts; }
-    const QHash<qint64, DocumentLock> &documentLocks() const { return m_documentLocks; }
+    const QHash<qint64, Media> &postMedia() const;
+    const QHash<qint64, qint64> &postTagCounts() const;
+    const QHash<qint64, DocumentLock> &documentLocks() const;
 
     // After the posts arrived, one after the other: their media rows, their
     // tag counts (only when the website has tags) and their live locks.
@@ -49,6 +50,8 @@ public:
     QCoro::Task<> loadMediaForPosts(QList<Post> posts);
     QCoro::Task<> loadTagCounts(QList<qint64> postIds);
     QCoro::Task<> loadDocumentLocks(QList<qint64> postIds);
+    // After one post was saved: its image row and its tag count, merged in.
+    QCoro::Task<> refreshFor(Post post);
 
     // Half a second from now, re-reads the locks of the posts `postIds` gives
     // then, so a lock taken by a form that just opened shows up.
@@ -80,9 +83,7 @@ private:
 
     Website m_website;
     BackendClient *m_client;
-    QHash<qint64, Media> m_postMedia;
-    QHash<qint64, qint64> m_postTagCounts;
-    QHash<qint64, DocumentLock> m_documentLocks;
+    RowDecorations *m_decorations;
     ThumbnailImageSource *m_images;
     BusySpinner *m_spinner;
     // Measured excerpt widths by post id, with the text and font they were measured in.

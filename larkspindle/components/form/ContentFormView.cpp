@@ -1,0 +1,353 @@
+#include "components/form/ContentFormView.h"
+
+#include "components/AsyncAction.h"
+#include "components/DocumentLockBanner.h"
+#include "components/FormHeaderBar.h"
+#include "components/FormHeaderBarModifier.h"
+#include "components/GrowingTextEdit.h"
+#include "components/LoadingStateView.h"
+#include "components/MarkdownEditorField.h"
+#include "components/SaveState.h"
+#include "components/SlugField.h"
+#include "components/TipTapWebView.h"
+#include "components/form/FormWidgets.h"
+#include "components/form/ImageField.h"
+#include "components/form/SegmentedControl.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "services/DocumentLockManager.h"
+#include "views/media/MediaPickerView.h"
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The page's content grows no wider than this on a wide window, and stays centred.
+constexpr int maximumContentWidth = 860;
+
+} // namespace
+
+ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidget *parent)
+    : QWidget(parent), m_form(controller), m_texts(std::move(texts))
+{
+    m_form->setParent(this);
+    setObjectName(m_texts.objectName);
+    const bool creating = m_form->isCreating();
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("formContent"));
+    auto *contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(buildToolbar());
+
+    m_chrome = new FormHeaderBarModifier(m_form->saveState(), m_content);
+    FormHeaderBar *header = m_chrome->headerBar();
+    header->setIcon(m_texts.icon, m_texts.iconColor);
+    header->setTitle(creating ? m_texts.createTitle : m_texts.editTitle);
+    header->setSaveLabel(creating ? tr("Create") : tr("Save"));
+    header->setSaveAction([form = QPointer<FormController>(m_form)]() -> QCoro::Task<void> {
+        if (form)
+            co_await form->save();
+    });
+
+    // Under the header bar, where the user looks after pressing Save.
+    auto *body = new QWidget(m_content);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_errorSection = new QFrame(body);
+    m_errorSection->setObjectName(QStringLiteral("errorSection"));
+    m_errorSection->setStyleSheet(QStringLiteral("#errorSection { background: %1; }")
+                                      .arg(Theme::withAlpha(Theme::red(), 0.12).name(QColor::HexArgb)));
+    auto *errorLayout = new QHBoxLayout(m_errorSection);
+    errorLayout->setContentsMargins(20, 8, 20, 8);
+    auto *errorIcon = new QLabel(m_errorSection);
+    errorIcon->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle"), Theme::red()).pixmap(16, 16));
+    errorLayout->addWidget(errorIcon, 0, Qt::AlignTop);
+    m_errorText = new QLabel(m_errorSection);
+    m_errorText->setObjectName(QStringLiteral("errorLabel"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+    errorLayout->addWidget(m_errorText, 1);
+    bodyLayout->addWidget(m_errorSection);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *centre = new QWidget(scroll);
+    auto *centreLayout = new QHBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 0, 0, 0);
+    m_page = new QWidget(centre);
+    m_page->setObjectName(QStringLiteral("formPage"));
+    m_page->setMaximumWidth(maximumContentWidth);
+    centreLayout->addWidget(m_page);
+    m_pageLayout = new QVBoxLayout(m_page);
+    m_pageLayout->setContentsMargins(20, 16, 20, 20);
+    m_pageLayout->setSpacing(20);
+    scroll->setWidget(centre);
+
+    auto *loading = new LoadingStateView(tr("Loading..."), body);
+    loading->setObjectName(QStringLiteral("formLoadingState"));
+    m_pages = new QStackedWidget(body);
+    m_pages->addWidget(scroll);
+    m_pages->addWidget(loading);
+    bodyLayout->addWidget(m_pages, 1);
+
+    m_chrome->setContent(body);
+    contentLayout->addWidget(m_chrome, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+}
+
+ContentFormView::~ContentFormView()
+{
+    // The fields go first, while the form is whole: whatever they signal on the way out is not an edit.
+    m_refreshing = true;
+    delete m_content;
+}
+
+QWidget *ContentFormView::buildToolbar()
+{
+    auto *bar = new QWidget(m_content);
+    bar->setObjectName(QStringLiteral("formToolbar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    const std::function<void()> onCancel = m_form->callbacks().onCancel;
+    if (m_texts.offersClose && onCancel) {
+        auto *close = new QPushButton(tr("Close"), bar);
+        close->setObjectName(QStringLiteral("closeButton"));
+        connect(close, &QPushButton::clicked, this, [onCancel] { onCancel(); });
+        row->addWidget(close);
+    }
+    row->addStretch();
+    auto *title = new QLabel(m_form->isCreating() ? m_texts.createTitle : m_texts.editTitle, bar);
+    title->setObjectName(QStringLiteral("navigationTitle"));
+    title->setFont(Theme::font(Theme::TextStyle::Headline));
+    row->addWidget(title);
+    row->addStretch();
+    return bar;
+}
+
+QWidget *ContentFormView::addSection(const QString &header, const QList<QWidget *> &fields, const QString &objectName)
+{
+    QWidget *section = FormWidgets::section(header, fields, m_page);
+    if (!objectName.isEmpty())
+        section->setObjectName(objectName);
+    m_pageLayout->addWidget(section);
+    return section;
+}
+
+void ContentFormView::finishLayout()
+{
+    if (!m_form->isCreating()) {
+        auto *deleteButton = FormWidgets::largeButton(QStringLiteral("deleteButton"), m_texts.deleteLabel,
+                                                      QStringLiteral("trash"), Theme::red(), m_page);
+        connect(deleteButton, &QPushButton::clicked, this, &ContentFormView::confirmDelete);
+        addSection({}, {deleteButton}, QStringLiteral("deleteSection"));
+    }
+    m_pageLayout->addStretch();
+
+    if (DocumentLockManager *lock = m_form->lockManager()) {
+        // Only the banner; enabling the content also depends on the save.
+        DocumentLockBanner::attach(lock, this, nullptr);
+        connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, this, &ContentFormView::refreshEnabled);
+    }
+    connect(m_form, &FormController::stateChanged, this, &ContentFormView::refresh);
+    connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
+    connect(m_form, &FormController::busyChanged, this, &ContentFormView::refreshEnabled);
+    // Deleted in a host that gave no onDelete: leave the way the host offers, or close our own window.
+    connect(m_form, &FormController::dismissRequested, this, [this] {
+        if (const std::function<void()> onCancel = m_form->callbacks().onCancel)
+            onCancel();
+        else if (isWindow())
+            close();
+    });
+    refresh();
+}
+
+void ContentFormView::addRefresher(std::function<void()> refresh)
+{
+    m_refreshers.append(std::move(refresh));
+}
+
+void ContentFormView::bind(QLineEdit *field, std::function<QString()> read, std::function<void(const QString &)> write)
+{
+    connect(field, &QLineEdit::textEdited, this, [this, write](const QString &text) {
+        if (acceptsEdits())
+            write(text);
+    });
+    addRefresher([field, read] {
+        const QString value = read();
+        if (field->text() != value)
+            field->setText(value);
+    });
+}
+
+void ContentFormView::bind(SlugField *field, std::function<QString()> read, std::function<void(const QString &)> write)
+{
+    connect(field, &SlugField::slugEdited, this, [this, write](const QString &text) {
+        if (acceptsEdits())
+            write(text);
+    });
+    addRefresher([field, read] { field->setSlug(read()); });
+}
+
+void ContentFormView::bind(GrowingTextEdit *field, std::function<QString()> read,
+                           std::function<void(const QString &)> write)
+{
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field, write] {
+        if (acceptsEdits())
+            write(field->toPlainText());
+    });
+    addRefresher([field, read] { field->showText(read()); });
+}
+
+void ContentFormView::bind(MarkdownEditorField *field, std::function<QString()> read,
+                           std::function<void(const QString &)> write)
+{
+    connect(field, &MarkdownEditorField::textChanged, this, [this, write](const QString &text) {
+        if (acceptsEdits())
+            write(text);
+    });
+    addRefresher([field, read] {
+        const QString value = read();
+        if (field->text() != value)
+            field->setText(value);
+    });
+}
+
+void ContentFormView::bind(SegmentedControl *field, std::function<QString()> read,
+                           std::function<void(const QString &)> write)
+{
+    connect(field, &SegmentedControl::valueChosen, this, [this, write](const QString &value) {
+        if (acceptsEdits())
+            write(value);
+    });
+    addRefresher([field, read] { field->setValue(read()); });
+}
+
+void ContentFormView::bind(QCheckBox *field, std::function<bool()> read, std::function<void(bool)> write)
+{
+    connect(field, &QCheckBox::toggled, this, [this, write](bool checked) {
+        if (acceptsEdits())
+            write(checked);
+    });
+    addRefresher([field, read] { field->setChecked(read()); });
+}
+
+void ContentFormView::bind(QDateTimeEdit *field, std::function<QDateTime()> read,
+                           std::function<void(const QDateTime &)> write)
+{
+    connect(field, &QDateTimeEdit::dateTimeChanged, this, [this, write](const QDateTime &date) {
+        if (acceptsEdits())
+            write(date);
+    });
+    addRefresher([field, read] {
+        const QDateTime value = read();
+        if (field->dateTime() != value)
+            field->setDateTime(value.toLocalTime());
+    });
+}
+
+void ContentFormView::bind(ImageField *field, std::function<std::optional<qint64>()> readId,
+                           std::function<std::optional<Media>()> readMedia,
+                           std::function<void(const std::optional<Media> &)> write)
+{
+    connect(field, &ImageField::removeClicked, this, [this, write] {
+        if (acceptsEdits())
+            write(std::nullopt);
+    });
+    connect(field, &ImageField::chooseClicked, this, [this, readId, write] {
+        const QPointer<ContentFormView> self(this);
+        MediaPickerView::present(this, m_form->website(), readId(), MediaPickerView::MediaType::Image,
+                                 [self, write](const Media &media) {
+                                     if (self)
+                                         write(media);
+                                 });
+    });
+    addRefresher([field, readMedia] { field->setMedia(readMedia()); });
+}
+
+void ContentFormView::refresh()
+{
+    {
+        const QScopedValueRollback<bool> refreshing(m_refreshing, true);
+        for (const std::function<void()> &refresher : std::as_const(m_refreshers))
+            refresher();
+        refreshFields();
+    }
+    FormHeaderBar *header = m_chrome->headerBar();
+    header->setSubtitle(subtitle());
+    header->setSaveDisabled(!m_form->canSave());
+
+    const std::optional<QString> error = m_form->errorMessage() ? m_form->errorMessage() : m_form->loadError();
+    m_errorText->setText(error.value_or(QString()));
+    m_errorSection->setVisible(error.has_value());
+    m_pages->setCurrentIndex(m_form->isWaitingForRow() ? 1 : 0);
+    refreshEnabled();
+}
+
+void ContentFormView::refreshEnabled()
+{
+    m_content->setEnabled(!m_form->isBusy() && !m_form->isLockedByOtherUser());
+    // An edited row that never arrived leaves nothing to edit.
+    m_page->setEnabled(m_form->hasLoadedRow());
+}
+
+void ContentFormView::confirmDelete()
+{
+    if (m_deleteConfirmation)
+        return;
+    auto *dialog = new QMessageBox(QMessageBox::Warning, m_texts.deleteLabel, m_texts.deleteMessage,
+                                   QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("deleteConfirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *confirm = dialog->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmDeleteButton"));
+    QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelDeleteButton"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
+        if (button != confirm)
+            return;
+        const QPointer<FormController> form(m_form);
+        startAsyncAction(m_form, [form]() -> QCoro::Task<void> {
+            if (form)
+                co_await form->deleteItem();
+        });
+    });
+    m_deleteConfirmation = dialog;
+    dialog->open();
+}
+
+void ContentFormView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_form->appear();
+}
+
+void ContentFormView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_form->disappear();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "components/form/FormController.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class FormHeaderBarModifier;
+class GrowingTextEdit;
+class ImageField;
+class MarkdownEditorField;
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QStackedWidget;
+class QVBoxLayout;
+class SegmentedControl;
+class SlugField;
+
+// The window of a content form, whatever it edits: the navigation row (with
+// "Close" when the host offers it), the header bar with the save button, the
+// error banner under it, a loading view until an edited row is in, the page
+// of sections, the delete button with its confirmation, the lock banner, and
+// the form disabled while it saves, deletes or someone else holds the lock.
+// A section adds its sections of fields and binds each field to its values;
+// bound fields follow the values and hand every edit back.
+class ContentFormView : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Texts {
+        QString objectName;    // "postFormView"
+        QString icon;          // "doc.text.fill"
+        QColor iconColor;
+        QString createTitle;   // "New Post"
+        QString editTitle;     // "Edit Post"
+        QString deleteLabel;   // "Delete Post"
+        QString deleteMessage; // "Are you sure you want to delete this post? This action cannot be undone."
+        // Whether the host's onCancel gets a "Close" button.
+        bool offersClose = false;
+    };
+
+    ContentFormView(FormController *controller, Texts texts, QWidget *parent = nullptr);
+    ~ContentFormView() override;
+
+    FormController *formController() const { return m_form; }
+
+protected:
+    // Where sections go, in order; the error and delete sections follow them.
+    QWidget *page() const { return m_page; }
+    QWidget *addSection(const QString &header, const QList<QWidget *> &fields, const QString &objectName = {});
+    // Call at the end of the section's constructor: adds the delete section and shows the state.
+    void finishLayout();
+
+    // The header's subtitle for the current values ("Untitled" is the section's to give).
+    virtual QString subtitle() const = 0;
+    // State to widgets beyond the bound fields.
+    virtual void refreshFields() {}
+    // Edits raised by widgets while the form shows its state are not edits.
+    bool acceptsEdits() const { return !m_refreshing; }
+
+    // Two-way bindings: `read` gives the value to show, `write` takes the user's edit.
+    void bind(QLineEdit *field, std::function<QString()> read, std::function<void(const QString &)> write);
+    void bind(SlugField *field, std::function<QString()> read, std::function<void(const QString &)> write);
+    void bind(GrowingTextEdit *field, std::function<QString()> read, std::function<void(const QString &)> write);
+    void bind(MarkdownEditorField *field, std::function<QString()> read, std::function<void(const QString &)> write);
+    void bind(SegmentedControl *field, std::function<QString()> read, std::function<void(const QString &)> write);
+    void bind(QCheckBox *field, std::function<bool()> read, std::function<void(bool)> write);
+    void bind(QDateTimeEdit *field, std::function<QDateTime()> read, std::function<void(const QDateTime &)> write);
+    // An image chosen in the media picker: `read` gives the chosen id and its
+    // loaded row; `write` takes the picked row, or none when removed.
+    void bind(ImageField *field, std::function<std::optional<qint64>()> readId,
+              std::function<std::optional<Media>()> readMedia, std::function<void(const std::optional<Media> &)> write);
+    // Runs `refresh` with the other bound fields.
+    void addRefresher(std::function<void()> refresh);
+
+    void refresh();
+
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildToolbar();
+    void refreshEnabled();
+    void confirmDelete();
+
+    FormController *m_form;
+    Texts m_texts;
+    QWidget *m_content = nullptr;
+    FormHeaderBarModifier *m_chrome = nullptr;
+    QWidget *m_errorSection = nullptr;
+    QLabel *m_errorText = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_page = nullptr;
+    QVBoxLayout *m_pageLayout = nullptr;
+    QList<std::function<void()>> m_refreshers;
+    QPointer<QMessageBox> m_deleteConfirmation;
+    bool m_refreshing = false;
+};

@@ -1,0 +1,349 @@
+#include "components/form/FormController.h"
+
+#include "backend/BackendClient.h"
+#include "backend/BackendError.h"
+#include "backend/Query.h"
+#include "components/SaveState.h"
+#include "components/UnsavedChangesManager.h"
+#include "models/BackendConfig.h"
+#include "services/AuthManager.h"
+#include "services/DocumentLockManager.h"
+
+#include <QJsonArray>
+
+#include <qcoro/qcorotimer.h>
+
+#include <cstdio>
+
+// The form's edit lock across appearances. A release asked for while the lock is
+// still being taken waits for that to finish, so leaving early never strands a
+// freshly inserted lock row.
+struct FormController::LockTicket
+{
+    std::shared_ptr<DocumentLockManager> manager;
+    bool acquiring = false;
+    bool releaseWanted = false;
+
+    static QCoro::Task<void> acquire(std::shared_ptr<LockTicket> ticket, qint64 websiteId, QString documentType,
+                                     qint64 documentId, qint64 userId)
+    {
+        ticket->acquiring = true;
+        co_await ticket->manager->acquireLock(websiteId, documentType, documentId, userId);
+        ticket->acquiring = false;
+        if (ticket->releaseWanted) {
+            ticket->releaseWanted = false;
+            co_await ticket->manager->releaseLock();
+        }
+    }
+
+    static QCoro::Task<void> release(std::shared_ptr<LockTicket> ticket)
+    {
+        if (ticket->acquiring) {
+            ticket->releaseWanted = true;
+            co_return;
+        }
+        co_await ticket->manager->releaseLock();
+    }
+};
+
+FormController::FormController(Kind kind, const Website &website, std::optional<qint64> itemId,
+                               const FormCallbacks &callbacks, const ViewEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_kind(std::move(kind))
+    , m_website(website)
+    , m_itemId(itemId)
+    , m_callbacks(callbacks)
+    , m_environment(environment)
+    , m_guard(environment.unsavedChangesManager)
+    , m_saveState(new SaveState(this))
+{
+    if (!m_kind.lockDocumentType.isEmpty()) {
+        m_lockTicket = std::make_shared<LockTicket>();
+        m_lockTicket->manager = std::make_shared<DocumentLockManager>(client());
+    }
+    connect(m_saveState, &SaveState::isSavingChanged, this, &FormController::busyChanged);
+}
+
+FormController::~FormController()
+{
+    if (m_isOnScreen)
+        disappear();
+}
+
+BackendClient &FormController::client() const
+{
+    return m_environment.authManager ? m_environment.authManager->client() : backendClient();
+}
+
+DocumentLockManager *FormController::lockManager() const
+{
+    return m_lockTicket ? m_lockTicket->manager.get() : nullptr;
+}
+
+bool FormController::isLockedByOtherUser() const
+{
+    const DocumentLockManager *manager = lockManager();
+    return manager && manager->isLockedByOtherUser();
+}
+
+qint64 FormController::userId() const
+{
+    if (!m_environment.authManager)
+        return 0;
+    const AuthState &state = m_environment.authManager->authState();
+    return state.kind() == AuthState::Case::Ready ? state.user().id : 0;
+}
+
+bool FormController::isBusy() const
+{
+    return m_saveState->isSaving();
+}
+
+bool FormController::canSave() const
+{
+    return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid();
+}
+
+// An edit form's loads fill its values; a create form only loads what it offers (the website's tags).
+bool FormController::isWaitingForLoads() const
+{
+    return m_isLoading && !isCreating();
+}
+
+void FormController::changed()
+{
+    emit stateChanged();
+    mirrorChanges(false);
+}
+
+// One way only: the form writes its change test into the guard and never reads it back.
+void FormController::mirrorChanges(bool force)
+{
+    if (!m_isOnScreen || !m_guard)
+        return;
+    const bool hasChanges = this->hasChanges();
+    if (!force && hasChanges == m_mirroredChanges)
+        return;
+    m_mirroredChanges = hasChanges;
+    m_guard->setHasUnsavedChanges(hasChanges);
+}
+
+void FormController::setErrorMessage(const std::optional<QString> &message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void FormController::setSaving(bool saving)
+{
+    m_saveState->setSaving(saving);
+}
+
+QString FormController::describe(const std::exception &error)
+{
+    if (const auto *backend = dynamic_cast<const BackendError *>(&error))
+        return backend->description();
+    return QString::fromUtf8(error.what());
+}
+
+void FormController::printLine(const QString &text)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void FormController::appear()
+{
+    if (m_isOnScreen)
+        return;
+    m_isOnScreen = true;
+    mirrorChanges(true);
+    if (m_itemId && m_lockTicket) {
+        if (m_lockTicket->acquiring)
+            m_lockTicket->releaseWanted = false;
+        else
+            LockTicket::acquire(m_lockTicket, m_website.id, m_kind.lockDocumentType, *m_itemId, userId());
+    }
+    ++m_loadGeneration;
+    loadFormData();
+}
+
+void FormController::disappear()
+{
+    if (!m_isOnScreen)
+        return;
+    m_isOnScreen = false;
+    ++m_loadGeneration;
+    if (m_guard)
+        m_guard->reset();
+    if (m_lockTicket)
+        LockTicket::release(m_lockTicket);
+}
+
+QCoro::Task<void> FormController::loadFormData()
+{
+    QPointer<FormController> self(this);
+    const quint64 generation = m_loadGeneration;
+    m_isLoading = true;
+    changed();
+    if (m_itemId) {
+        std::optional<QString> failure;
+        bool found = false;
+        try {
+            found = co_await loadRow(*m_itemId);
+        } catch (const std::exception &error) {
+            failure = describe(error);
+            printLine(QStringLiteral("Failed to load %1: %2").arg(m_kind.noun, *failure));
+        }
+        if (!self || !isCurrentLoad(generation))
+            co_return;
+        if (found) {
+            m_rowLoaded = true;
+            m_loadError.reset();
+        } else if (!m_rowLoaded) {
+            // A row read once stays editable when a later reload fails; a row
+            // never read leaves nothing that could be saved safely.
+            m_loadError = failure ? tr("The %1 could not be loaded: %2").arg(m_kind.noun, *failure)
+                                  : tr("This %1 no longer exists.").arg(m_kind.noun);
+        }
+        changed();
+    }
+    const QList<std::function<QCoro::Task<>()>> steps = dependentLoads();
+    for (const std::function<QCoro::Task<>()> &step : steps) {
+        co_await step();
+        if (!self || !isCurrentLoad(generation))
+            co_return;
+    }
+    m_isLoading = false;
+    changed();
+    emit loadFinished();
+}
+
+QCoro::Task<QJsonValue> FormController::fetchRow(qint64 id)
+{
+    Query query = client().from(m_kind.table);
+    query.select(QStringLiteral("*")).eq(QStringLiteral("id"), id);
+    const QJsonValue rows = co_await query.execute();
+    co_return rows;
+}
+
+QCoro::Task<std::optional<Media>> FormController::loadMedia(qint64 mediaId, QString failurePrefix)
+{
+    BackendClient &backend = client();
+    try {
+        Query query = backend.from(QStringLiteral("media"));
+        query.select(QStringLiteral("*")).eq(QStringLiteral("id"), mediaId);
+        const QList<Media> rows = co_await query.fetch<Media>();
+        co_return rows.isEmpty() ? std::nullopt : std::optional<Media>(rows.first());
+    } catch (const std::exception &error) {
+        printLine(failurePrefix + describe(error));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJob &job)
+{
+    QPointer<FormController> self(this);
+    if (const std::optional<qint64> id = mode().savedItemId()) {
+        // An edit, or a create form saving again after its insert went through.
+        Query query = backend.from(m_kind.table);
+        query.update(job.updateBody).eq(QStringLiteral("id"), *id).returning(QStringLiteral("id"));
+        const QJsonValue changedRows = co_await query.execute();
+        // No row changed: the row is gone, or the backend does not let this user change it.
+        if (changedRows.toArray().isEmpty())
+            throw BackendError(tr("The %1 could not be saved: it no longer exists, or you are not allowed to "
+                                  "change it.")
+                                   .arg(m_kind.noun));
+        co_return *id;
+    }
+    Query query = backend.from(m_kind.table);
+    query.insert(job.insertBody).returning(QStringLiteral("id"));
+    const QJsonValue insertedRows = co_await query.execute();
+    const QJsonArray rows = insertedRows.toArray();
+    if (rows.isEmpty() || !rows.first().toObject().value(QStringLiteral("id")).isDouble())
+        throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(m_kind.noun));
+    const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
+    // Remembered at once, so a retry after a failed later step updates this row.
+    if (self)
+        mode().rememberCreatedItem(id);
+    co_return id;
+}
+
+QCoro::Task<void> FormController::save()
+{
+    // Nothing is written while the loads run, nor over a row that could not be read.
+    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()))
+        co_return;
+    QPointer<FormController> self(this);
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+
+    // What is sent becomes the baseline, whatever happens to the fields meanwhile.
+    const SaveJob job = prepareSave(QDateTime::currentDateTimeUtc());
+    BackendClient &backend = client();
+    try {
+        const qint64 id = co_await writeRow(backend, job);
+        if (job.afterWrite)
+            co_await job.afterWrite(backend, id);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setErrorMessage(describe(error));
+        setSaving(false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    if (job.markSaved)
+        job.markSaved();
+    m_saveState->setSaveSucceeded(true);
+    changed();
+    if (job.afterSaved) {
+        co_await job.afterSaved();
+        if (!self)
+            co_return;
+    }
+    setSaving(false);
+    if (m_kind.onSaveDelay.count() > 0) {
+        co_await QCoro::sleepFor(m_kind.onSaveDelay);
+        if (!self)
+            co_return;
+    }
+    // A copy: the host may take the form away from inside the callback.
+    if (const std::function<void()> onSave = m_callbacks.onSave)
+        onSave();
+}
+
+QCoro::Task<void> FormController::deleteItem()
+{
+    if (!m_itemId || isBusy())
+        co_return;
+    QPointer<FormController> self(this);
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+    try {
+        Query query = client().from(m_kind.table);
+        query.remove().eq(QStringLiteral("id"), *m_itemId);
+        co_await query.executeWithoutResult();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setErrorMessage(describe(error));
+        setSaving(false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // A copy: the host may take the form away from inside the callback.
+    const FormCallbacks callbacks = m_callbacks;
+    if (callbacks.onDelete)
+        callbacks.onDelete();
+    else
+        emit dismissRequested();
+    if (self)
+        setSaving(false);
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "app/ViewEnvironment.h"
+#include "backend/BackendError.h"
+#include "backend/JsonFields.h"
+#include "components/form/FormState.h"
+#include "models/Media.h"
+#include "models/Website.h"
+#include "views/home/HomeSection.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BackendClient;
+class DocumentLockManager;
+class SaveState;
+class UnsavedChangesManager;
+
+// What every content form does with the backend and its window, whatever it
+// edits: loading the row and the reads that depend on it, the change test
+// mirrored into the window's unsaved-changes guard, saving (insert or update,
+// then the section's own later steps), deleting, and the optional edit lock.
+// A section derives from it (usually through ContentFormController) and adds
+// its values, its bodies and its extra reads.
+//
+// Rules that hold for every form:
+// - Nothing can be saved while the form's loads still run, and in edit mode
+//   not before the row itself has arrived: a form whose row never came must
+//   not write blanks over it.
+// - A loaded value never overwrites a field the user already changed.
+// - An update that changes no row is an error and keeps the edits.
+// - A create form whose insert went through remembers the new row, so a retry
+//   after a later step failed updates that row instead of inserting another.
+class FormController : public QObject
+{
+    Q_OBJECT
+public:
+    // What tells one section's form from another's beyond its values.
+    struct Kind {
+        QString table;            // "posts"
+        QString noun;             // "post": printed lines and messages
+        QString lockDocumentType; // "post"; empty: the form takes no edit lock
+        // Time between a successful save and onSave, for a form that lets its
+        // success show before the host takes it away.
+        std::chrono::milliseconds onSaveDelay{0};
+    };
+
+    // One save, prepared from a snapshot of the values when it starts.
+    struct SaveJob {
+        QJsonObject insertBody;
+        QJsonObject updateBody;
+        // Steps after the row was written (join tables), given the row's id. Throws on failure.
+        std::function<QCoro::Task<>(BackendClient &, qint64 id)> afterWrite;
+        // The snapshot becomes the baseline.
+        std::function<void()> markSaved;
+        // Reads after a successful save while the form is still disabled (the chosen image's row).
+        std::function<QCoro::Task<>()> afterSaved;
+    };
+
+    FormController(Kind kind, const Website &website, std::optional<qint64> itemId, const FormCallbacks &callbacks,
+                   const ViewEnvironment &environment, QObject *parent = nullptr);
+    ~FormController() override;
+
+    const Kind &kind() const { return m_kind; }
+    const Website &website() const { return m_website; }
+    const FormCallbacks &callbacks() const { return m_callbacks; }
+    bool isCreating() const { return !m_itemId; }
+    std::optional<qint64> itemId() const { return m_itemId; }
+
+    SaveState *saveState() const { return m_saveState; }
+    // Null for a form without an edit lock.
+    DocumentLockManager *lockManager() const;
+    bool isLockedByOtherUser() const;
+
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // Why the edited row could not be read; Save stays disabled meanwhile.
+    std::optional<QString> loadError() const { return m_loadError; }
+    // Saving or deleting: the whole form takes no input meanwhile.
+    bool isBusy() const;
+    // The loads of this appearance are still running.
+    bool isLoading() const { return m_isLoading; }
+    // In edit mode: the row has arrived at least once. Always true while creating.
+    bool hasLoadedRow() const { return isCreating() || m_rowLoaded; }
+    // The form waits for its row: nothing to show or edit yet.
+    bool isWaitingForRow() const { return !hasLoadedRow() && !m_loadError; }
+
+    virtual bool hasChanges() const = 0;
+    // The section's own save rules (required fields, a valid slug).
+    virtual bool isValid() const { return true; }
+    bool canSave() const;
+    // An edit form whose loads still run: saving would send what has arrived so far.
+    bool isWaitingForLoads() const;
+
+    // The form came on screen: mirror the change test, take the lock (edit
+    // mode) and start loading. Leaving: reset the guard, stop the loading and
+    // give the lock back.
+    void appear();
+    void disappear();
+    bool isOnScreen() const { return m_isOnScreen; }
+
+    QCoro::Task<void> loadFormData();
+    QCoro::Task<void> save();
+    QCoro::Task<void> deleteItem();
+
+    // The signed-in user's id, 0 unless the session is ready.
+    qint64 userId() const;
+    BackendClient &client() const;
+
+    // One `media` row by id for a preview; failures are printed with `failurePrefix`.
+    QCoro::Task<std::optional<Media>> loadMedia(qint64 mediaId, QString failurePrefix);
+
+    // The text of an error as the form shows it.
+    static QString describe(const std::exception &error);
+    static void printLine(const QString &text);
+
+signals:
+    void stateChanged();
+    void errorMessageChanged();
+    void busyChanged(bool busy);
+    // The loading task of an appearance ran to its end (not emitted when it was cut short).
+    void loadFinished();
+    // Deleted in a host that gave no onDelete: the host should take the form away.
+    void dismissRequested();
+
+protected:
+    virtual FormMode &mode() = 0;
+    const FormMode &mode() const { return const_cast<FormController *>(this)->mode(); }
+    // Reads the row by id into the values and the baseline; false when no row came back. Throws on failure.
+    virtual QCoro::Task<bool> loadRow(qint64 id) = 0;
+    // The reads after the row, in order; each reports its own failure and never throws.
+    virtual QList<std::function<QCoro::Task<>()>> dependentLoads() { return {}; }
+    virtual SaveJob prepareSave(const QDateTime &now) = 0;
+
+    // The values changed: tell everyone who shows them and mirror the change test.
+    void changed();
+    // The rows of the form's table with this id, as the backend sent them.
+    QCoro::Task<QJsonValue> fetchRow(qint64 id);
+
+private:
+    bool isCurrentLoad(quint64 generation) const { return m_isOnScreen && generation == m_loadGeneration; }
+    void setErrorMessage(const std::optional<QString> &message);
+    void setSaving(bool saving);
+    void mirrorChanges(bool force);
+    QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
+
+    Kind m_kind;
+    Website m_website;
+    std::optional<qint64> m_itemId;
+    FormCallbacks m_callbacks;
+    ViewEnvironment m_environment;
+    QPointer<UnsavedChangesManager> m_guard;
+    SaveState *m_saveState;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_loadError;
+    bool m_isOnScreen = false;
+    bool m_isLoading = false;
+    bool m_rowLoaded = false;
+    bool m_mirroredChanges = false;
+    quint64 m_loadGeneration = 0;
+
+    struct LockTicket;
+    std::shared_ptr<LockTicket> m_lockTicket;
+};
+
+// The typed half: a form whose values live in State (a FormState) and whose
+// row is a Row record. A section implements valuesFrom() and its bodies.
+template<class Row, class State>
+class ContentFormController : public FormController
+{
+public:
+    using Values = typename State::Values;
+
+    ContentFormController(Kind kind, State state, const Website &website, std::optional<qint64> itemId,
+                          const FormCallbacks &callbacks, const ViewEnvironment &environment, QObject *parent)
+        : FormController(std::move(kind), website, itemId, callbacks, environment, parent), m_state(std::move(state))
+    {
+    }
+
+    const State &state() const { return m_state; }
+    // Applies an edit of the form's values and tells everyone who shows them.
+    void update(const std::function<void(State &)> &change)
+    {
+        change(m_state);
+        changed();
+    }
+
+    bool hasChanges() const override { return m_state.hasChanges(); }
+
+protected:
+    // The form's values as the row gives them; `base` holds what the row does
+    // not carry (values loaded by later reads).
+    virtual Values valuesFrom(const Row &row, Values base) const = 0;
+    // The row arrived (after its values were merged).
+    virtual void rowLoaded(const Row &) {}
+
+    FormMode &mode() override { return m_state; }
+    State &mutableState() { return m_state; }
+
+    QCoro::Task<bool> loadRow(qint64 id) override
+    {
+        QPointer<FormController> self(this);
+        const QJsonValue json = co_await fetchRow(id);
+        QList<Row> rows;
+        try {
+            rows = decodeRecords<Row>(json);
+        } catch (const DecodingError &error) {
+            throw BackendError(QString::fromUtf8(error.what()), 0, QStringLiteral("decoding"));
+        }
+        if (!self || rows.isEmpty())
+            co_return false;
+        m_state.applyLoaded(valuesFrom(rows.first(), m_state.baseline()));
+        rowLoaded(rows.first());
+        co_return true;
+    }
+
+    // The common part of a save job: the snapshot becomes the baseline.
+    SaveJob saveJobFor(const Values &sent)
+    {
+        SaveJob job;
+        QPointer<FormController> self(this);
+        job.markSaved = [this, self, sent] {
+            if (self)
+                m_state.markSaved(sent);
+        };
+        return job;
+    }
+
+private:
+    State m_state;
+};

@@ -1,0 +1,67 @@
+#include "components/form/FormWidgets.h"
+
+#include "components/StyledTextFieldModifier.h"
+#include "platform/PaletteWatcher.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace FormWidgets {
+
+QWidget *section(const QString &header, const QList<QWidget *> &fields, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    auto *blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(6);
+    if (!header.isEmpty()) {
+        auto *title = new QLabel(header, block);
+        title->setObjectName(QStringLiteral("sectionHeader"));
+        title->setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::DemiBold));
+        title->setContentsMargins(12, 0, 0, 0);
+        blockLayout->addWidget(title);
+    }
+    auto *panel = new QFrame(block);
+    panel->setObjectName(QStringLiteral("formSection"));
+    const auto paint = [panel] {
+        panel->setStyleSheet(QStringLiteral("#formSection { background: %1; border-radius: %2px; }")
+                                 .arg(Theme::textBackground().name())
+                                 .arg(Theme::panelRadius));
+    };
+    paint();
+    PaletteWatcher::follow(panel, paint);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(16, 14, 16, 14);
+    panelLayout->setSpacing(16);
+    for (QWidget *field : fields)
+        panelLayout->addWidget(field);
+    blockLayout->addWidget(panel);
+    return block;
+}
+
+QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    StyledTextFieldModifier::apply(edit);
+    return edit;
+}
+
+QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,
+                         QWidget *parent)
+{
+    auto *button = new QPushButton(Symbols::icon(symbol, tint), text, parent);
+    button->setObjectName(objectName);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setMinimumHeight(34);
+    if (tint.isValid())
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(tint.name()));
+    return button;
+}
+
+} // namespace FormWidgets

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The building blocks every content form is laid out with.
+namespace FormWidgets {
+
+// A rounded group of fields on the form's background, optionally headed.
+QWidget *section(const QString &header, const QList<QWidget *> &fields, QWidget *parent);
+
+// A one-line text field in the form's style.
+QLineEdit *lineEdit(const QString &objectName, QWidget *parent);
+
+// A full-width bordered button with a symbol, optionally tinted.
+QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,
+                         QWidget *parent);
+
+} // namespace FormWidgets

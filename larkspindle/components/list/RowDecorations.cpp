@@ -1,0 +1,210 @@
+#include "components/list/RowDecorations.h"
+
+#include "backend/BackendClient.h"
+#include "backend/Query.h"
+#include "models/DateFormatting.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+#include <QTextStream>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+// Room for the ids of one in-list request. Servers refuse addresses longer
+// than about 8 KB, and the ids of a website with thousands of rows would pass
+// that in one request; the rest of the address stays well under 2 KB.
+constexpr qsizetype idListBudget = 6000;
+
+void printFailure(const QString &prefix, const std::exception &error)
+{
+    QTextStream(stdout) << prefix << QString::fromUtf8(error.what()) << Qt::endl;
+}
+
+template<class Map>
+bool sameKeys(const Map &a, const Map &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.keyBegin(); it != a.keyEnd(); ++it) {
+        if (!b.contains(*it))
+            return false;
+    }
+    return true;
+}
+
+QList<qint64> distinct(const QList<qint64> &ids)
+{
+    QList<qint64> out;
+    QSet<qint64> seen;
+    for (qint64 id : ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            out.append(id);
+        }
+    }
+    return out;
+}
+
+// Queries are named locals: g++ 12 mishandles some temporaries that live across a co_await.
+QCoro::Task<QHash<qint64, qint64>> countLinks(BackendClient &client, QString table, QString keyColumn,
+                                              QList<qint64> ids)
+{
+    QHash<qint64, qint64> counts;
+    for (const QList<qint64> &part : RowDecorations::batches(ids)) {
+        Query query = client.from(table);
+        query.select(keyColumn).in(keyColumn, part);
+        const QJsonValue rows = co_await query.execute();
+        for (const QJsonValue &row : rows.toArray())
+            ++counts[row.toObject().value(keyColumn).toInteger()];
+    }
+    co_return counts;
+}
+
+} // namespace
+
+RowDecorations::RowDecorations(qint64 websiteId, std::function<BackendClient &()> client, QObject *parent)
+    : QObject(parent), m_websiteId(websiteId), m_client(std::move(client))
+{
+}
+
+QList<QList<qint64>> RowDecorations::batches(const QList<qint64> &ids)
+{
+    QList<QList<qint64>> parts;
+    qsizetype used = 0;
+    for (qint64 id : ids) {
+        // The digits and the comma, which travels percent-encoded.
+        const qsizetype cost = QString::number(id).size() + 3;
+        if (parts.isEmpty() || used + cost > idListBudget) {
+            parts.append(QList<qint64>());
+            used = 0;
+        }
+        parts.last().append(id);
+        used += cost;
+    }
+    return parts;
+}
+
+QString RowDecorations::lockCutoffText(const QDateTime &now)
+{
+    // isoText drops the fraction of the second.
+    return DateFormatting::isoText(now.addSecs(-lockLifetimeSeconds));
+}
+
+QCoro::Task<> RowDecorations::loadMedia(QList<qint64> mediaIds, QString failurePrefix)
+{
+    QPointer<RowDecorations> guard(this);
+    const QList<qint64> ids = distinct(mediaIds);
+    if (ids.isEmpty()) {
+        m_media.clear();
+        emit changed(false);
+        co_return;
+    }
+    try {
+        QHash<qint64, Media> byId;
+        for (const QList<qint64> &part : batches(ids)) {
+            Query query = client().from(QStringLiteral("media"));
+            query.select(QStringLiteral("*")).in(QStringLiteral("id"), part);
+            const QList<Media> rows = co_await query.fetch<Media>();
+            for (const Media &media : rows)
+                byId.insert(media.id, media);
+        }
+        if (!guard)
+            co_return;
+        m_media = std::move(byId);
+        emit changed(false);
+    } catch (const std::exception &error) {
+        printFailure(failurePrefix, error);
+    }
+}
+
+QCoro::Task<> RowDecorations::loadCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix)
+{
+    QPointer<RowDecorations> guard(this);
+    if (ids.isEmpty())
+        co_return;
+    try {
+        QHash<qint64, qint64> counts = co_await countLinks(client(), table, keyColumn, ids);
+        if (!guard)
+            co_return;
+        const bool heightsChanged = !sameKeys(counts, m_counts);
+        m_counts = std::move(counts);
+        emit changed(heightsChanged);
+    } catch (const std::exception &error) {
+        printFailure(failurePrefix, error);
+    }
+}
+
+QCoro::Task<> RowDecorations::refreshCounts(QString table, QString keyColumn, QList<qint64> ids,
+                                            QString failurePrefix)
+{
+    QPointer<RowDecorations> guard(this);
+    if (ids.isEmpty())
+        co_return;
+    try {
+        const QHash<qint64, qint64> counts = co_await countLinks(client(), table, keyColumn, ids);
+        if (!guard)
+            co_return;
+        bool heightsChanged = false;
+        for (qint64 id : ids) {
+            const qint64 count = counts.value(id, 0);
+            heightsChanged = heightsChanged || (count > 0) != m_counts.contains(id);
+            if (count > 0)
+                m_counts.insert(id, count);
+            else
+                m_counts.remove(id);
+        }
+        emit changed(heightsChanged);
+    } catch (const std::exception &error) {
+        printFailure(failurePrefix, error);
+    }
+}
+
+QCoro::Task<> RowDecorations::loadLocks(QString documentType, QList<qint64> ids, QString failurePrefix)
+{
+    QPointer<RowDecorations> guard(this);
+    if (ids.isEmpty()) {
+        const bool heightsChanged = !m_locks.isEmpty();
+        m_locks.clear();
+        emit changed(heightsChanged);
+        co_return;
+    }
+    try {
+        // One cut-off for every batch.
+        const QString cutoff = lockCutoffText(QDateTime::currentDateTimeUtc());
+        QHash<qint64, DocumentLock> byDocument;
+        for (const QList<qint64> &part : batches(ids)) {
+            Query query = client().from(QStringLiteral("document_locks"));
+            query.select(QString::fromLatin1(DocumentLock::selection))
+                .eq(QStringLiteral("website_id"), m_websiteId)
+                .eq(QStringLiteral("document_type"), documentType)
+                .in(QStringLiteral("document_id"), part)
+                .gte(QStringLiteral("last_heartbeat"), cutoff);
+            const QList<DocumentLock> locks = co_await query.fetch<DocumentLock>();
+            // Should two rows name one document, the later one wins.
+            for (const DocumentLock &lock : locks)
+                byDocument.insert(lock.documentId, lock);
+        }
+        if (!guard)
+            co_return;
+        const bool heightsChanged = !sameKeys(byDocument, m_locks);
+        m_locks = std::move(byDocument);
+        emit changed(heightsChanged);
+    } catch (const std::exception &error) {
+        printFailure(failurePrefix, error);
+    }
+}
+
+void RowDecorations::reloadLocksSoon(QString documentType, std::function<QList<qint64>()> ids, QString failurePrefix)
+{
+    [](QPointer<RowDecorations> guard, QString documentType, std::function<QList<qint64>()> ids,
+       QString failurePrefix) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        if (!guard)
+            co_return;
+        co_await guard->loadLocks(documentType, ids(), failurePrefix);
+    }(QPointer<RowDecorations>(this), std::move(documentType), std::move(ids), std::move(failurePrefix));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Theme.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+class QPainter;
+class QPalette;
+class QRect;
+
+// One row of a section's list as stacked lines of text, with an optional line
+// of badges on top: what the tag, testimonial and other simple lists show.
+// Painted by the list's delegate; no widget per row.
+struct TextRow
+{
+    struct Line {
+        QString text;
+        Theme::TextStyle style = Theme::TextStyle::Body;
+        bool secondary = false;
+        // A line wraps to at most this many lines; the last one is cut with an ellipsis.
+        int maxLines = 1;
+        QFont::Weight weight = QFont::Normal;
+    };
+    struct BadgeItem {
+        QString text;
+        QColor color;
+    };
+
+    QList<BadgeItem> badges;
+    QList<Line> lines;
+    bool isSelected = false;
+
+    static constexpr int padding = 4;
+    static constexpr int lineSpacing = 4;
+    static constexpr int badgeSpacing = 6;
+
+    // Height for a row `width` wide; texts are measured, not laid out.
+    int height(int width) const;
+    void paint(QPainter *painter, const QRect &rect, const QPalette &palette) const;
+};

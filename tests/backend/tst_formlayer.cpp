@@ -1,0 +1,377 @@
+// The shared form layer against the local backend, through the sections that
+// use it: loads that must finish before a save, a row that never arrived, an
+// update that changes no row, the tag and testimonial bodies on the wire, and
+// the list column's refresh by id.
+#include "components/SaveState.h"
+#include "components/UnsavedChangesManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "views/posts/PostFormController.h"
+#include "views/tags/TagFormView.h"
+#include "views/tags/TagListView.h"
+#include "views/testimonials/TestimonialFormView.h"
+#include "views/testimonials/TestimonialListView.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+template<class Row>
+Row stub(qint64 id)
+{
+    Row row;
+    row.id = id;
+    return row;
+}
+
+bool awaitLoad(FormController &form)
+{
+    QSignalSpy loaded(&form, &FormController::loadFinished);
+    return loaded.wait(10000);
+}
+
+QStringList sortedKeys(const QJsonValue &body)
+{
+    QStringList keys = body.toObject().keys();
+    keys.sort();
+    return keys;
+}
+
+} // namespace
+
+class FormLayerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    Website bakeryWebsite() const { return fixture->website(bakery); }
+
+    // A form of each section that edits a row, by name.
+    std::unique_ptr<FormController> editForm(const QString &section, qint64 id, const FormCallbacks &callbacks = {})
+    {
+        if (section == QLatin1String("tag"))
+            return std::make_unique<TagFormController>(bakeryWebsite(), stub<Tag>(id), callbacks,
+                                                       fixture->environment());
+        if (section == QLatin1String("testimonial"))
+            return std::make_unique<TestimonialFormController>(bakeryWebsite(), stub<Testimonial>(id), callbacks,
+                                                               fixture->environment());
+        return std::make_unique<PostFormController>(bakeryWebsite(), stub<Post>(id), callbacks, fixture->environment());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init() { DevBackend::reset(); }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void sections_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("post") << "post" << "/posts" << qint64(1);
+        QTest::newRow("tag") << "tag" << "/tags" << qint64(1);
+        QTest::newRow("testimonial") << "testimonial" << "/testimonials" << qint64(1);
+    }
+
+    void untouchedEditFormHasNoChangesAfterItsLoad_data() { sections_data(); }
+    void untouchedEditFormHasNoChangesAfterItsLoad()
+    {
+        QFETCH(QString, section);
+        QFETCH(qint64, id);
+        auto form = editForm(section, id);
+        form->appear();
+        QVERIFY(awaitLoad(*form));
+        QVERIFY(form->hasLoadedRow());
+        QVERIFY(!form->hasChanges());
+        QVERIFY(!form->canSave());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        form->disappear();
+    }
+
+    // An edit form whose row never arrived must not write blanks over it.
+    void failedLoadKeepsSaveDisabled_data() { sections_data(); }
+    void failedLoadKeepsSaveDisabled()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, table);
+        QFETCH(qint64, id);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1") + table, 500);
+        auto form = editForm(section, id);
+        form->appear();
+        QVERIFY(awaitLoad(*form));
+        QVERIFY(!form->hasLoadedRow());
+        QVERIFY(form->loadError());
+        QVERIFY(!form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), table).isEmpty());
+        QVERIFY(fixture->requests(QStringLiteral("POST"), table).isEmpty());
+        form->disappear();
+    }
+
+    void missingRowIsAnErrorToo()
+    {
+        auto form = editForm(QStringLiteral("tag"), 999);
+        form->appear();
+        QVERIFY(awaitLoad(*form));
+        QCOMPARE(form->loadError(), std::optional<QString>(QStringLiteral("This tag no longer exists.")));
+        QVERIFY(!form->canSave());
+        form->disappear();
+    }
+
+    // With the tag links slow to arrive, a save would have replaced the post's
+    // links with none. Nothing is saved before the loads end, and an edit made
+    // meanwhile survives the loaded values.
+    void saveWaitsForTheFormsLoads()
+    {
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 0, 1, 1500);
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(), stub<Post>(1), FormCallbacks{},
+                                                         fixture->environment());
+        QSignalSpy loaded(form.get(), &FormController::loadFinished);
+        form->appear();
+        QTRY_VERIFY_WITH_TIMEOUT(form->hasLoadedRow(), 10000);
+        form->update([](PostFormState &state) { state.setTitle(QStringLiteral("Typed while loading")); });
+        QVERIFY(form->isLoading());
+        QVERIFY(!form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY(fixture->requests(QStringLiteral("*"), QStringLiteral("/posts_tags")).size() <= 1);
+        QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(form->state().values().title, QStringLiteral("Typed while loading"));
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1}));
+        QVERIFY(form->canSave());
+        awaitTask(form->save());
+        QCOMPARE(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), 1).size(), 1);
+        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), 1).first().toObject()
+                     .value(QLatin1String("title")).toString(),
+                 QStringLiteral("Typed while loading"));
+        form->disappear();
+    }
+
+    // Deleted by another editor (tags and testimonials have no lock).
+    void updateOfAGoneRowKeepsTheEdits_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("tag") << "tag" << "tags";
+        QTest::newRow("testimonial") << "testimonial" << "testimonials";
+    }
+
+    void updateOfAGoneRowKeepsTheEdits()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, table);
+        int saves = 0;
+        auto form = editForm(section, 1, FormCallbacks{[&saves] { ++saves; }, {}, {}});
+        form->appear();
+        QVERIFY(awaitLoad(*form));
+        if (auto *tag = dynamic_cast<TagFormController *>(form.get()))
+            tag->update([](TagFormState &state) { state.setTagName(QStringLiteral("Loaves")); });
+        else
+            static_cast<TestimonialFormController *>(form.get())->update([](TestimonialFormState &state) {
+                state.editableValues().firstName = QStringLiteral("Joanna");
+            });
+        QVERIFY(form->canSave());
+        awaitTask(fixture->service().from(table).remove().eq(QStringLiteral("id"), 1).executeWithoutResult());
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QVERIFY(form->errorMessage()->contains(QStringLiteral("no longer exists")));
+        QVERIFY(!form->saveState()->saveSucceeded());
+        QVERIFY(form->hasChanges());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(saves, 0);
+        form->disappear();
+    }
+
+    void tagBodiesOnTheWire()
+    {
+        int saves = 0;
+        TagFormController create(bakeryWebsite(), std::nullopt, FormCallbacks{[&saves] { ++saves; }, {}, {}},
+                                 fixture->environment());
+        create.appear();
+        create.update([](TagFormState &state) {
+            state.setTagName(QStringLiteral("Rye"));
+            state.setSlug(QString());
+        });
+        DevBackend::clearRequestLog();
+        awaitTask(create.save());
+        QVERIFY2(!create.errorMessage(), qPrintable(create.errorMessage().value_or(QString())));
+        QCOMPARE(saves, 1);
+        const QList<QJsonObject> inserts = fixture->requests(QStringLiteral("POST"), QStringLiteral("/tags"));
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(sortedKeys(PostFormFixture::body(inserts.first())),
+                 QStringList({"created_at", "internal_description", "tag_name", "website_id"}));
+        create.disappear();
+
+        auto edit = editForm(QStringLiteral("tag"), 1);
+        auto *tag = static_cast<TagFormController *>(edit.get());
+        tag->appear();
+        QVERIFY(awaitLoad(*tag));
+        tag->update([](TagFormState &state) {
+            state.setSlug(QString());
+            state.applyPickedImage(std::nullopt);
+        });
+        DevBackend::clearRequestLog();
+        awaitTask(tag->save());
+        QVERIFY(!tag->errorMessage());
+        const QJsonObject stored = fixture->rows(QStringLiteral("tags"), QStringLiteral("id"), 1).first().toObject();
+        QVERIFY(stored.value(QLatin1String("slug")).isNull());
+        QVERIFY(stored.value(QLatin1String("image")).isNull());
+        QCOMPARE(stored.value(QLatin1String("internal_description")).toString(), QStringLiteral("Loaves and rolls"));
+        QVERIFY(!tag->hasChanges());
+        tag->disappear();
+    }
+
+    // What the user cleared is cleared in the row too.
+    void testimonialUpdateClearsWhatWasEmptied()
+    {
+        auto form = editForm(QStringLiteral("testimonial"), 1);
+        auto *testimonial = static_cast<TestimonialFormController *>(form.get());
+        testimonial->appear();
+        QVERIFY(awaitLoad(*testimonial));
+        QCOMPARE(testimonial->state().values().companyName, QStringLiteral("Park Cafe"));
+        testimonial->update([](TestimonialFormState &state) {
+            state.editableValues().companyName.clear();
+            state.editableValues().lastName.clear();
+            state.applyPickedPhoto(TestimonialFormState::Photo::Single, std::nullopt);
+        });
+        awaitTask(testimonial->save());
+        QVERIFY(!testimonial->errorMessage());
+        const QJsonObject stored =
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject();
+        QVERIFY(stored.value(QLatin1String("company_name")).isNull());
+        QVERIFY(stored.value(QLatin1String("last_name")).isNull());
+        QVERIFY(stored.value(QLatin1String("single_photo")).isNull());
+        QCOMPARE(stored.value(QLatin1String("first_name")).toString(), QStringLiteral("Jo"));
+        testimonial->disappear();
+    }
+
+    // Testimonial 2 has no date: saving another change leaves the column alone.
+    void testimonialWithoutDateKeepsIt()
+    {
+        auto form = editForm(QStringLiteral("testimonial"), 2);
+        auto *testimonial = static_cast<TestimonialFormController *>(form.get());
+        testimonial->appear();
+        QVERIFY(awaitLoad(*testimonial));
+        testimonial->update([](TestimonialFormState &state) { state.editableValues().isDraft = true; });
+        DevBackend::clearRequestLog();
+        awaitTask(testimonial->save());
+        QVERIFY(!testimonial->errorMessage());
+        const QList<QJsonObject> updates = fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/testimonials"));
+        QCOMPARE(updates.size(), 1);
+        QVERIFY(!PostFormFixture::body(updates.first()).toObject().contains(QLatin1String("date")));
+        QVERIFY(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 2)
+                    .first().toObject().value(QLatin1String("date")).isNull());
+        testimonial->disappear();
+    }
+
+    void listsOrderAndSearch()
+    {
+        UnsavedChangesManager guard;
+        SectionState<Testimonial> testimonials;
+        TestimonialListView testimonialList(bakeryWebsite(), testimonials, guard);
+        QSignalSpy testimonialsLoaded(&testimonialList, &ListColumnBase::loadFinished);
+        QVERIFY(testimonialsLoaded.wait(10000));
+        // Dated first, newest first; the undated one last.
+        QCOMPARE(testimonialList.rows().size(), 2);
+        QCOMPARE(testimonialList.rows().at(0).id, 1);
+        QCOMPARE(testimonialList.rows().at(1).id, 2);
+        testimonialList.setSearchText(QStringLiteral("anonymous"));
+        QCOMPARE(testimonialList.shownRows().size(), 1);
+        QCOMPARE(testimonialList.shownRows().first().id, 2);
+        // The company name is not searched.
+        testimonialList.setSearchText(QStringLiteral("cafe"));
+        QCOMPARE(testimonialList.content(), ListColumnBase::Content::NoResults);
+
+        SectionState<Tag> tags;
+        TagListView tagList(bakeryWebsite(), tags, guard);
+        QSignalSpy tagsLoaded(&tagList, &ListColumnBase::loadFinished);
+        QVERIFY(tagsLoaded.wait(10000));
+        QStringList names;
+        for (const Tag &tag : tagList.rows())
+            names.append(tag.tagName);
+        QCOMPARE(names, QStringList({"Bread", "Pastry", "Seasonal"}));
+        tagList.setSearchText(QStringLiteral("ROLLS"));
+        QCOMPARE(tagList.shownRows().size(), 1);
+        // The slug is not searched.
+        tagList.setSearchText(QStringLiteral("pastry"));
+        QCOMPARE(tagList.shownRows().size(), 1);
+        tagList.setSearchText(QStringLiteral("bread"));
+        QCOMPARE(tagList.shownRows().size(), 1);
+    }
+
+    // A refreshed row that no longer matches the search leaves the shown rows.
+    void refreshedRowFollowsTheSearch()
+    {
+        UnsavedChangesManager guard;
+        SectionState<Tag> tags;
+        TagListView list(bakeryWebsite(), tags, guard);
+        QSignalSpy loaded(&list, &ListColumnBase::loadFinished);
+        QVERIFY(loaded.wait(10000));
+        list.setSearchText(QStringLiteral("pastry"));
+        QCOMPARE(list.shownRows().size(), 1);
+        QJsonObject rename{{QStringLiteral("tag_name"), QStringLiteral("Viennoiserie")}};
+        awaitTask(fixture->service().from(QStringLiteral("tags")).update(rename).eq(QStringLiteral("id"), 2)
+                      .executeWithoutResult());
+        tags.setRefreshId(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!tags.refreshId(), 10000);
+        QCOMPARE(list.shownRows().size(), 0);
+        QCOMPARE(list.content(), ListColumnBase::Content::NoResults);
+    }
+
+    // The refresh id is cleared even when the list went away meanwhile.
+    void refreshIdIsClearedWhenTheListGoes()
+    {
+        UnsavedChangesManager guard;
+        SectionState<Tag> tags;
+        auto list = std::make_unique<TagListView>(bakeryWebsite(), tags, guard);
+        QSignalSpy loaded(list.get(), &ListColumnBase::loadFinished);
+        QVERIFY(loaded.wait(10000));
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/tags"), 0, 1, 500);
+        tags.setRefreshId(1);
+        list.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!tags.refreshId(), 10000);
+    }
+
+    // A reload that fails keeps the rows on screen with the error above them.
+    void failedReloadKeepsTheRows()
+    {
+        UnsavedChangesManager guard;
+        SectionState<Tag> tags;
+        TagListView list(bakeryWebsite(), tags, guard);
+        QSignalSpy loaded(&list, &ListColumnBase::loadFinished);
+        QVERIFY(loaded.wait(10000));
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/tags"), 503);
+        awaitTask(list.reload());
+        QVERIFY(list.errorMessage());
+        QCOMPARE(list.rows().size(), 3);
+        QCOMPARE(list.content(), ListColumnBase::Content::Rows);
+        auto *banner = list.findChild<QLabel *>(QStringLiteral("errorBanner"));
+        QVERIFY(banner && !banner->isHidden());
+        awaitTask(list.reload());
+        QVERIFY(banner->isHidden());
+    }
+};
+
+QTEST_MAIN(FormLayerTest)
+#include "tst_formlayer.moc"

@@ -1,0 +1,183 @@
+// The tag and testimonial screens against the local backend, driven as a user
+// would: choosing a row opens its form, a save closes it and reloads the list,
+// the testimonial form shows the parts its website has, and pictures of both
+// screens in the light and the dark palette are kept with the test results.
+#include "components/SaveState.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "views/tags/TagFormView.h"
+#include "views/tags/TagListView.h"
+#include "views/tags/TagsView.h"
+#include "views/testimonials/TestimonialFormView.h"
+#include "views/testimonials/TestimonialListView.h"
+#include "views/testimonials/TestimonialsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
+    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
+    return dark;
+}
+
+void clickRow(QListView *list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+class SectionScreensTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    void savePicture(QWidget &view, const QString &name)
+    {
+        QDir().mkpath(QStringLiteral("artifacts"));
+        QVERIFY(view.grab().save(QDir(QStringLiteral("artifacts")).filePath(name)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init() { DevBackend::reset(); }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void tagScreenOpensSavesAndReloads()
+    {
+        TagsView view(fixture->website(bakery), fixture->environment());
+        view.resize(1000, 700);
+        view.show();
+        QTRY_COMPARE_WITH_TIMEOUT(view.column()->rows().size(), 3, 10000);
+        clickRow(view.column()->listView(), 1);
+        auto *form = qobject_cast<TagFormView *>(view.detail());
+        QVERIFY(form);
+        QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+        QVERIFY(loaded.wait(10000));
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("tagNameField"));
+        QCOMPARE(name->text(), QStringLiteral("Pastry"));
+        QVERIFY(!form->controller()->canSave());
+        // A form inside this screen holds no window guard.
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        QTest::keyClicks(name, QStringLiteral(" & cakes"));
+        QVERIFY(form->controller()->canSave());
+        QSignalSpy reloaded(view.column(), &ListColumnBase::loadFinished);
+        awaitTask(form->controller()->save());
+        QTRY_VERIFY(!view.state().selected());
+        QVERIFY(reloaded.wait(10000));
+        QCOMPARE(view.column()->rows().at(1).tagName, QStringLiteral("Pastry & cakes"));
+        QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
+    }
+
+    void testimonialFormShowsTheWebsitesParts_data()
+    {
+        QTest::addColumn<qint64>("websiteId");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("9") << qint64(9)
+                           << QStringList{"photosSection", "singlePhotoField", "beforePhotoField", "afterPhotoField",
+                                          "videoSection"}
+                           << QStringList{"companyNameField"};
+        QTest::newRow("13") << qint64(13) << QStringList{"photosSection", "beforePhotoField", "afterPhotoField"}
+                            << QStringList{"singlePhotoField", "videoSection", "companyNameField"};
+        QTest::newRow("14") << qint64(14) << QStringList{"companyNameField"}
+                            << QStringList{"photosSection", "videoSection"};
+        QTest::newRow("other") << qint64(1) << QStringList{}
+                               << QStringList{"photosSection", "videoSection", "companyNameField"};
+    }
+
+    void testimonialFormShowsTheWebsitesParts()
+    {
+        QFETCH(qint64, websiteId);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        Website website = fixture->website(bakery);
+        website.id = websiteId;
+        TestimonialFormView form(website, std::nullopt, {}, fixture->environment());
+        for (const QString &name : shown)
+            QVERIFY2(form.findChild<QWidget *>(name), qPrintable(name));
+        for (const QString &name : absent)
+            QVERIFY2(!form.findChild<QWidget *>(name), qPrintable(name));
+        if (websiteId == 9) {
+            form.show();
+            auto *orientation = form.findChild<QWidget *>(QStringLiteral("videoOrientationField"));
+            QVERIFY(orientation->isHidden());
+            QTest::keyClicks(form.findChild<QLineEdit *>(QStringLiteral("videoUrlField")), QStringLiteral("h"));
+            QVERIFY(!orientation->isHidden());
+        }
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Pictures of both screens with an item open, for reviewers.
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(darkPalette());
+        const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        {
+            TagsView tags(fixture->website(bakery), fixture->environment());
+            tags.resize(1100, 700);
+            tags.show();
+            QTRY_COMPARE_WITH_TIMEOUT(tags.column()->rows().size(), 3, 10000);
+            clickRow(tags.column()->listView(), 0);
+            auto *form = qobject_cast<TagFormView *>(tags.detail());
+            QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+            QVERIFY(loaded.wait(10000));
+            savePicture(tags, QStringLiteral("tags") + suffix);
+        }
+        {
+            TestimonialsView testimonials(fixture->website(bakery), fixture->environment());
+            testimonials.resize(1100, 700);
+            testimonials.show();
+            QTRY_COMPARE_WITH_TIMEOUT(testimonials.column()->rows().size(), 2, 10000);
+            clickRow(testimonials.column()->listView(), 0);
+            auto *form = qobject_cast<TestimonialFormView *>(testimonials.detail());
+            QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+            QVERIFY(loaded.wait(10000));
+            savePicture(testimonials, QStringLiteral("testimonials") + suffix);
+        }
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(SectionScreensTest)
+#include "tst_sectionscreens.moc"
