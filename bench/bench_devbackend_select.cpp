@@ -53,21 +53,7 @@ QByteArray send(const QByteArray &method, const QString &url, const QByteArray &
 class RawClient
 {
 public:
-    explicit RawClient(const QUrl &url)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(url.port()));
-        ::inet_pton(AF_INET, url.host().toLatin1().constData(), &address.sin_addr);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        const int one = 1;
-        if (m_fd >= 0)
-            ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    explicit RawClient(const QUrl &url) : m_url(url) { open(); }
     ~RawClient()
     {
         if (m_fd >= 0)
@@ -76,8 +62,16 @@ public:
     bool connected() const { return m_fd >= 0; }
 
     // Sends `head` (and `bodySize` bytes of filler), returns the status of the answer (0: none).
+    // Like a browser, opens a new connection when the server closed the last one.
     int exchange(const QByteArray &head, qint64 bodySize = 0)
     {
+        if (m_fd < 0 || m_closedByServer) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_buffer.clear();
+            m_closedByServer = false;
+            open();
+        }
         if (m_fd < 0 || !sendAll(head.constData(), head.size()))
             return 0;
         static const std::string filler(1 << 20, 'x');
@@ -91,6 +85,22 @@ public:
     }
 
 private:
+    void open()
+    {
+        const QUrl &url = m_url;
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(url.port()));
+        ::inet_pton(AF_INET, url.host().toLatin1().constData(), &address.sin_addr);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        const int one = 1;
+        if (m_fd >= 0)
+            ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
     bool sendAll(const char *data, qint64 size)
     {
         while (size > 0) {
@@ -110,9 +120,12 @@ private:
             if (end >= 0) {
                 const QByteArray head = m_buffer.left(end);
                 qint64 length = 0;
-                for (const QByteArray &line : head.split('\n'))
+                for (const QByteArray &line : head.split('\n')) {
                     if (line.toLower().startsWith("content-length:"))
                         length = line.mid(15).trimmed().toLongLong();
+                    if (line.toLower().startsWith("connection:") && line.toLower().contains("close"))
+                        m_closedByServer = true;
+                }
                 if (m_buffer.size() >= end + 4 + length) {
                     m_buffer.remove(0, end + 4 + length);
                     return head.mid(9, 3).toInt();
@@ -125,7 +138,9 @@ private:
         }
     }
 
+    QUrl m_url;
     int m_fd = -1;
+    bool m_closedByServer = false;
     QByteArray m_buffer;
 };
 
@@ -337,19 +352,20 @@ int main(int argc, char **argv)
     std::printf("latency, fresh connections: p50 %.2f ms, p95 %.2f ms; kept-alive connection: p50 %.2f ms, p95 %.2f ms\n",
                 percentile(fresh, 50), percentile(fresh, 95), percentile(kept, 50), percentile(kept, 95));
 
-    // 50 clients, 20 requests each, each on its own kept-alive connection.
-    {
+    // 50 clients, 20 requests each, each on its own kept-alive connection: the
+    // 1,000-row select, and a one-row select that shows the connection handling.
+    auto manyClients = [&](const char *label, const QUrl &url) {
         constexpr int clients = 50;
         constexpr int perClient = 20;
         std::vector<QList<double>> each(clients);
         std::atomic<int> failures{0};
         std::vector<std::thread> threads;
-        const QByteArray head = requestHead("GET", target, backend.anonKey, token, true);
+        const QByteArray head = requestHead("GET", url, backend.anonKey, token, true);
         QElapsedTimer wall;
         wall.start();
         for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
-                RawClient client(target);
+                RawClient client(url);
                 QElapsedTimer t;
                 for (int i = 0; i < perClient; ++i) {
                     t.start();
@@ -364,11 +380,13 @@ int main(int argc, char **argv)
         QList<double> all;
         for (const QList<double> &l : each)
             all += l;
-        std::printf("%d kept-alive clients x %d requests: %.1f requests/s, p50 %.2f ms, p95 %.2f ms, max %.2f ms, "
-                    "%d failed\n",
-                    clients, perClient, all.size() / seconds, percentile(all, 50), percentile(all, 95),
+        std::printf("%d kept-alive clients x %d requests, %s: %.1f requests/s, p50 %.2f ms, p95 %.2f ms, "
+                    "max %.2f ms, %d failed\n",
+                    clients, perClient, label, all.size() / seconds, percentile(all, 50), percentile(all, 95),
                     percentile(all, 100), failures.load());
-    }
+    };
+    manyClients("1,000-row select", target);
+    manyClients("one-row select", QUrl(backend.url + "/rest/v1/posts?select=id,title&id=eq.1"));
 
     send("DELETE", backend.url + "/rest/v1/document_locks?document_id=gte.10000", backend.anonKey, backend.serviceKey);
 
