@@ -54,12 +54,14 @@ CREATE TABLE auth.sessions (
 );
 
 -- Refresh tokens are single use: a used token is kept (revoked) so that a
--- second use is recognised as reuse.
+-- second use is recognised as reuse. A use within a few seconds of the first
+-- still refreshes (two requests refreshing together), as the hosted service allows.
 CREATE TABLE auth.refresh_tokens (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     token_hash text NOT NULL UNIQUE,
     session_id uuid NOT NULL REFERENCES auth.sessions (id) ON DELETE CASCADE,
     revoked boolean NOT NULL DEFAULT false,
+    revoked_at timestamptz,
     created_at timestamptz NOT NULL DEFAULT now()
 );
 
@@ -403,41 +405,198 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
       AND wp.permission_type = 'admin' AND wp.website_id IS NOT NULL
 $$;
 
--- Users the caller may edit: themselves and everyone with a role on one of
--- the caller's websites.
+-- The members of the caller's websites: everyone with a role on a website the
+-- caller administers (the caller among them). Membership is written only by
+-- administrators, and only for people who already are members (see below), so
+-- it is the one thing visibility may rest on.
+CREATE FUNCTION private.member_user_ids() RETURNS bigint[]
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+    SELECT coalesce(array_agg(DISTINCT wp.user_id) FILTER (WHERE wp.user_id IS NOT NULL), '{}')
+    FROM public.website_permissions wp
+    WHERE wp.website_id = ANY (private.admin_website_ids())
+$$;
+
+-- Users the caller may edit: themselves and the members of their websites.
 CREATE FUNCTION private.editable_user_ids() RETURNS bigint[]
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
     SELECT coalesce(array_agg(DISTINCT ids.id) FILTER (WHERE ids.id IS NOT NULL), '{}') FROM (
         SELECT private.current_app_user_id() AS id
         UNION ALL
-        SELECT wp.user_id FROM public.website_permissions wp
-        WHERE wp.website_id = ANY (private.admin_website_ids())) ids
+        SELECT unnest(private.member_user_ids())) ids
 $$;
 
--- Users the caller may see: those plus the customers of and lock holders in
--- the caller's websites.
+-- Users the caller may see: those plus the customers of the caller's
+-- websites (orders are written by the shop, never through this interface).
 CREATE FUNCTION private.visible_user_ids() RETURNS bigint[]
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
     SELECT coalesce(array_agg(DISTINCT ids.id) FILTER (WHERE ids.id IS NOT NULL), '{}') FROM (
         SELECT unnest(private.editable_user_ids()) AS id
         UNION ALL
-        SELECT o.user_id FROM public.orders o WHERE o.website_id = ANY (private.admin_website_ids())
-        UNION ALL
-        SELECT l.locked_by_user_id FROM public.document_locks l WHERE l.website_id = ANY (private.admin_website_ids())) ids
+        SELECT o.user_id FROM public.orders o WHERE o.website_id = ANY (private.admin_website_ids())) ids
 $$;
 
--- The pictures of visible users stay visible even when they belong to another website.
+-- The pictures of visible users stay visible even when they belong to another
+-- website, as long as the picture belongs to a website the user is a member of.
 CREATE FUNCTION private.visible_profile_picture_ids() RETURNS bigint[]
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
     SELECT coalesce(array_agg(DISTINCT u.profile_picture), '{}')
     FROM public.app_users u
-    WHERE u.profile_picture IS NOT NULL AND u.id = ANY (private.visible_user_ids())
+    JOIN public.media m ON m.id = u.profile_picture
+    WHERE u.id = ANY (private.visible_user_ids())
+      AND EXISTS (SELECT 1 FROM public.website_permissions wp
+                  WHERE wp.user_id = u.id AND wp.website_id = m.website_id)
 $$;
 
 CREATE FUNCTION private.is_admin_of(p_website_id bigint) RETURNS boolean
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
     SELECT p_website_id = ANY (private.admin_website_ids())
 $$;
+
+CREATE FUNCTION private.is_member(p_user_id bigint, p_website_id bigint) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+    SELECT EXISTS (SELECT 1 FROM public.website_permissions wp
+                   WHERE wp.user_id = p_user_id AND wp.website_id = p_website_id)
+$$;
+
+-- The website of a row of a website's table, whoever may see it; null when there is no such row.
+CREATE FUNCTION private.website_of(p_table text, p_id bigint) RETURNS bigint
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, public AS $$
+DECLARE result bigint;
+BEGIN
+    IF p_table NOT IN ('posts', 'products', 'media', 'tags', 'assets', 'product_variants', 'shipping_options') THEN
+        RAISE EXCEPTION 'website_of: % has no website', p_table;
+    END IF;
+    EXECUTE format('SELECT website_id FROM public.%I WHERE id = $1', p_table) INTO result USING p_id;
+    RETURN result;
+END
+$$;
+
+-- Refuses a reference exactly as the foreign key would refuse a missing row,
+-- so that a write cannot tell another website's row from no row at all.
+CREATE FUNCTION private.refuse_reference(p_table text, p_column text, p_ref_table text, p_value text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION USING
+        ERRCODE = 'foreign_key_violation',
+        MESSAGE = format('insert or update on table "%s" violates foreign key constraint "%s_%s_fkey"',
+                         p_table, p_table, p_column),
+        DETAIL = format('Key (%s)=(%s) is not present in table "%s".', p_column, p_value, p_ref_table);
+END
+$$;
+
+-- Row trigger of the website tables, for writes through the REST interface:
+-- every row a new or changed reference names belongs to the same website
+-- (users: are members of it). The first argument says where the row's
+-- website is: 'website_id', or 'table.column' of a parent row; each further
+-- argument is 'column=table'.
+CREATE FUNCTION private.check_references() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, public AS $$
+DECLARE
+    new_row jsonb := to_jsonb(NEW);
+    old_row jsonb := '{}';
+    website bigint;
+    parent text[];
+    spec text[];
+    value text;
+    ok boolean;
+BEGIN
+    IF current_user NOT IN ('authenticated', 'anon') THEN
+        RETURN NEW;
+    END IF;
+    IF TG_OP = 'UPDATE' THEN
+        old_row := to_jsonb(OLD);
+    END IF;
+    IF TG_ARGV[0] = 'website_id' THEN
+        website := (new_row ->> 'website_id')::bigint;
+        -- A row for a website the caller does not administer is the policy's to refuse.
+        IF website IS NULL OR NOT private.is_admin_of(website) THEN
+            RETURN NEW;
+        END IF;
+    ELSE
+        parent := string_to_array(TG_ARGV[0], '.');
+        value := new_row ->> parent[2];
+        website := private.website_of(parent[1], value::bigint);
+        IF website IS NULL OR NOT private.is_admin_of(website) THEN
+            PERFORM private.refuse_reference(TG_TABLE_NAME, parent[2], parent[1], value);
+        END IF;
+    END IF;
+    FOR i IN 1 .. TG_NARGS - 1 LOOP
+        spec := string_to_array(TG_ARGV[i], '=');
+        value := new_row ->> spec[1];
+        CONTINUE WHEN value IS NULL;
+        CONTINUE WHEN value IS NOT DISTINCT FROM old_row ->> spec[1]
+                  AND website IS NOT DISTINCT FROM (old_row ->> 'website_id')::bigint;
+        IF spec[2] = 'app_users' THEN
+            ok := private.is_member(value::bigint, website);
+        ELSE
+            ok := private.website_of(spec[2], value::bigint) IS NOT DISTINCT FROM website AND website IS NOT NULL;
+        END IF;
+        IF NOT ok THEN
+            PERFORM private.refuse_reference(TG_TABLE_NAME, spec[1], spec[2], value);
+        END IF;
+    END LOOP;
+    RETURN NEW;
+END
+$$;
+
+-- Changes to a user row through the REST interface: only the person changes
+-- their own identity (id, auth_id, email), and a profile picture comes from a
+-- website the writer administers.
+CREATE FUNCTION private.check_app_user() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog, public AS $$
+BEGIN
+    IF current_user NOT IN ('authenticated', 'anon') THEN
+        RETURN NEW;
+    END IF;
+    IF (NEW.id IS DISTINCT FROM OLD.id OR NEW.auth_id IS DISTINCT FROM OLD.auth_id
+        OR NEW.email IS DISTINCT FROM OLD.email)
+       AND OLD.id IS DISTINCT FROM private.current_app_user_id() THEN
+        RAISE EXCEPTION USING
+            ERRCODE = 'insufficient_privilege',
+            MESSAGE = 'permission denied: only the user themselves may change id, auth_id or email';
+    END IF;
+    IF NEW.profile_picture IS NOT NULL AND NEW.profile_picture IS DISTINCT FROM OLD.profile_picture
+       AND NOT coalesce(private.website_of('media', NEW.profile_picture) = ANY (private.admin_website_ids()), false) THEN
+        PERFORM private.refuse_reference('app_users', 'profile_picture', 'media', NEW.profile_picture::text);
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+CREATE TRIGGER check_identity BEFORE UPDATE ON public.app_users
+    FOR EACH ROW EXECUTE FUNCTION private.check_app_user();
+
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.posts
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'main_image=media', 'author_id=app_users');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.products
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'main_image=media', 'page_card_image=media');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.media
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'uploaded_by_user_id=app_users');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.tags
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'image=media');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.events
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'main_image=media', 'posted_by_user_id=app_users');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.podcast_episodes
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'image=media');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.testimonials
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'for_product=products',
+        'for_product_variant=product_variants', 'before_photo=media', 'after_photo=media', 'single_photo=media');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.assets
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'file=media');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.product_variants
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'variant_image=media');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.app_user_tags
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('website_id', 'user_id=app_users', 'tag_id=tags');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.posts_tags
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('posts.post_id', 'tag_id=tags');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.product_tags
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('products.product_id', 'tag_id=tags');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.products_assets
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('products.product_id', 'asset_id=assets');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.products_product_variants
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('products.product_id', 'variant_id=product_variants');
+CREATE TRIGGER check_references BEFORE INSERT OR UPDATE ON public.products_shipping_options
+    FOR EACH ROW EXECUTE FUNCTION private.check_references('products.product_id', 'shipping_option_id=shipping_options');
 
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA private FROM PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA private TO authenticated, service_role;
@@ -454,8 +613,7 @@ BEGIN
     END LOOP;
     -- Rows that belong to a website through their own website_id.
     FOREACH t IN ARRAY ARRAY['posts', 'products', 'media', 'tags', 'events', 'podcast_episodes', 'testimonials',
-                             'assets', 'product_variants', 'shipping_options', 'document_locks', 'app_user_tags',
-                             'orders'] LOOP
+                             'assets', 'product_variants', 'shipping_options', 'app_user_tags'] LOOP
         EXECUTE format('CREATE POLICY website_admins ON public.%I TO authenticated
                         USING (website_id = ANY ((SELECT private.admin_website_ids())::bigint[]))
                         WITH CHECK (website_id = ANY ((SELECT private.admin_website_ids())::bigint[]))', t);
@@ -473,6 +631,17 @@ CREATE POLICY website_admins ON public.posts_tags TO authenticated
     USING (EXISTS (SELECT 1 FROM public.posts p WHERE p.id = post_id))
     WITH CHECK (EXISTS (SELECT 1 FROM public.posts p WHERE p.id = post_id));
 
+-- Orders come from the shop; administrators only read them.
+CREATE POLICY website_admins ON public.orders FOR SELECT TO authenticated
+    USING (website_id = ANY ((SELECT private.admin_website_ids())::bigint[]));
+
+-- Administrators see and take over every lock of their websites, but a lock
+-- row always names the caller as its holder.
+CREATE POLICY website_admins ON public.document_locks TO authenticated
+    USING (website_id = ANY ((SELECT private.admin_website_ids())::bigint[]))
+    WITH CHECK (website_id = ANY ((SELECT private.admin_website_ids())::bigint[])
+                AND locked_by_user_id = (SELECT private.current_app_user_id()));
+
 CREATE POLICY profile_pictures ON public.media FOR SELECT TO authenticated
     USING (id = ANY ((SELECT private.visible_profile_picture_ids())::bigint[]));
 
@@ -484,9 +653,12 @@ CREATE POLICY administered_websites ON public.websites TO authenticated
 -- websites they administer; only administrators change roles.
 CREATE POLICY own_roles ON public.website_permissions FOR SELECT TO authenticated
     USING (user_id = (SELECT private.current_app_user_id()));
+-- A role goes only to someone who already is a member of one of the
+-- administrator's websites: nobody becomes "editable" by being granted one.
 CREATE POLICY administered_roles ON public.website_permissions TO authenticated
     USING (website_id = ANY ((SELECT private.admin_website_ids())::bigint[]))
-    WITH CHECK (website_id = ANY ((SELECT private.admin_website_ids())::bigint[]));
+    WITH CHECK (website_id = ANY ((SELECT private.admin_website_ids())::bigint[])
+                AND user_id = ANY ((SELECT private.member_user_ids())::bigint[]));
 
 -- Sign-in finds the user's own row by auth id or, before it is linked, by e-mail address.
 CREATE POLICY own_row ON public.app_users FOR SELECT TO authenticated

@@ -156,12 +156,20 @@ GatewayResponse AuthHandler::refresh(const GatewayRequest &request)
     auto conn = m_pool.acquire();
     conn->exec("BEGIN");
     const SqlRows taken = conn->exec(
-        "UPDATE auth.refresh_tokens t SET revoked = true FROM auth.sessions s "
+        "UPDATE auth.refresh_tokens t SET revoked = true, revoked_at = now() FROM auth.sessions s "
         "WHERE t.token_hash = $1 AND NOT t.revoked AND s.id = t.session_id RETURNING s.id, s.user_id",
         {{hashOf(token)}});
     if (taken.rows.isEmpty()) {
-        const SqlRows reused =
-            conn->exec("SELECT session_id FROM auth.refresh_tokens WHERE token_hash = $1", {{hashOf(token)}});
+        const SqlRows reused = conn->exec(
+            "SELECT t.session_id, s.user_id, t.revoked_at > now() - make_interval(secs => $2) "
+            "FROM auth.refresh_tokens t JOIN auth.sessions s ON s.id = t.session_id WHERE t.token_hash = $1",
+            {{hashOf(token)}, {QByteArray::number(refreshReuseSeconds)}});
+        if (!reused.rows.isEmpty() && reused.value(0, 2) == QByteArray("t")) {
+            // Just replaced: another request refreshed at the same moment. The session goes on.
+            const QByteArray session = issueSession(*conn, text(reused.value(0, 1)), text(reused.value(0, 0)));
+            conn->exec("COMMIT");
+            return GatewayResponse::json(200, session);
+        }
         if (!reused.rows.isEmpty()) {
             // A second use of a spent token ends the whole session.
             conn->exec("DELETE FROM auth.sessions WHERE id = $1", {{reused.value()}});
@@ -290,4 +298,12 @@ void AuthHandler::expireCodes(const QString &email)
     conn->exec("UPDATE auth.one_time_codes c SET expires_at = now() - interval '1 second' FROM auth.users u "
                "WHERE u.id = c.user_id AND lower(u.email) = lower($1)",
                {{email.toUtf8()}});
+}
+
+void AuthHandler::ageSpentRefreshTokens(int seconds)
+{
+    auto conn = m_pool.acquire();
+    conn->exec("UPDATE auth.refresh_tokens SET revoked_at = revoked_at - make_interval(secs => $1) "
+               "WHERE revoked_at IS NOT NULL",
+               {{QByteArray::number(seconds)}});
 }

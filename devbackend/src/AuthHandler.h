@@ -26,10 +26,14 @@ public:
     void setAccessTokenLifetime(int seconds) { m_accessTokenLifetime = seconds; }
     int accessTokenLifetime() const { return m_accessTokenLifetime; }
     void expireCodes(const QString &email);
+    // Test mode: spent refresh tokens count as spent `seconds` earlier.
+    void ageSpentRefreshTokens(int seconds);
 
     static constexpr int defaultAccessTokenLifetime = 3600;
     static constexpr int otpResendSeconds = 60;
     static constexpr int maxWrongCodes = 10;
+    // A spent refresh token still refreshes this long after its first use.
+    static constexpr int refreshReuseSeconds = 10;
 
 private:
     GatewayResponse sendCode(const GatewayRequest &request);

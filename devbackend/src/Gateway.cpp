@@ -11,7 +11,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <cstdio>
-#include <httplib.h>
+#include <cstring>
 
 namespace {
 
@@ -38,13 +38,30 @@ std::optional<QByteArray> percentDecode(const QByteArray &raw, bool plusIsSpace)
     return out;
 }
 
+// Percent-decoded text that must be valid UTF-8: never silently repaired into U+FFFD.
+std::optional<QString> decodeText(const QByteArray &raw, bool plusIsSpace)
+{
+    const auto bytes = percentDecode(raw, plusIsSpace);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 bool isLoopback(const std::string &address)
 {
     return address == "127.0.0.1" || address == "::1" || address == "::ffff:127.0.0.1";
 }
 
+// The body as the request log keeps it: text up to a size, otherwise only its length.
 QString logBody(const QByteArray &body)
 {
+    constexpr qsizetype maxLoggedBody = 64 * 1024;
+    if (body.size() > maxLoggedBody)
+        return QStringLiteral("<%1 bytes>").arg(body.size());
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
     if (decoder.hasError())
@@ -75,26 +92,20 @@ Gateway::Gateway(Options options)
         MediaSeeder::fillMissing(*conn, *m_storage);
     }
     m_rest = std::make_unique<RestHandler>(*m_restPool, m_schema);
-    m_server = std::make_unique<httplib::Server>();
+    m_server = std::make_unique<HttpServer>(
+        HttpServer::Limits{},
+        [this](const HttpServer::Request &request) { return checkHead(request); },
+        [this](HttpServer::Request &request) { return serve(request); },
+        [this](const HttpServer::Request &request, int status, const QString &message) {
+            return errorResponse(interfaceOf(request.target), status, message);
+        });
 }
 
 Gateway::~Gateway() = default;
 
 int Gateway::run()
 {
-    httplib::Server &server = *m_server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-    server.set_payload_max_length(size_t(StorageHandler::maxObjectSize) + 1024 * 1024);
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) { serve(req, res); };
-    server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Patch(".*", handler);
-    server.Delete(".*", handler);
-    server.Options(".*", handler);
-
-    const int port = m_options.port > 0 ? (server.bind_to_port("127.0.0.1", m_options.port) ? m_options.port : -1)
-                                        : server.bind_to_any_port("127.0.0.1");
+    const int port = m_server->bind(m_options.port);
     if (port <= 0) {
         std::fprintf(stderr, "larkspindle-devbackend: cannot listen on 127.0.0.1:%d\n", m_options.port);
         return 1;
@@ -107,7 +118,7 @@ int Gateway::run()
         std::printf("Sign in as admin@example.com, editor@example.com or user@example.com; "
                     "one-time codes appear here.\n");
     std::fflush(stdout);
-    return server.listen_after_bind() ? 0 : 1;
+    return m_server->run() ? 0 : 1;
 }
 
 void Gateway::stop()
@@ -135,14 +146,41 @@ void Gateway::writeEnvFile(int port) const
     file.commit();
 }
 
-void Gateway::serve(const httplib::Request &httpRequest, httplib::Response &httpResponse)
+Gateway::Interface Gateway::interfaceOf(const std::string &target) const
+{
+    auto under = [&target](const char *prefix) {
+        const size_t n = std::strlen(prefix);
+        return target.compare(0, n, prefix) == 0 && (target.size() == n || target[n] == '/' || target[n] == '?');
+    };
+    if (under("/rest/v1"))
+        return Interface::Rest;
+    if (under("/auth/v1"))
+        return Interface::Auth;
+    if (under("/storage/v1"))
+        return Interface::Storage;
+    if (m_options.testMode && under("/__test"))
+        return Interface::Test;
+    return Interface::Other;
+}
+
+HttpServer::HeadDecision Gateway::checkHead(const HttpServer::Request &httpRequest) const
+{
+    HttpServer::HeadDecision decision;
+    decision.maxBody = maxRequestBody;
+    // Uploads may carry a whole object, plus the frame of a multipart form.
+    if (httpRequest.method == "POST" && std::string_view(httpRequest.target).starts_with("/storage/v1/object/media/"))
+        decision.maxBody = StorageHandler::maxObjectSize + 64 * 1024;
+    return decision;
+}
+
+GatewayResponse Gateway::serve(HttpServer::Request &httpRequest)
 {
     GatewayRequest request;
     request.method = QString::fromStdString(httpRequest.method);
-    request.remoteAddress = QString::fromStdString(httpRequest.remote_addr);
-    request.body = QByteArray::fromStdString(httpRequest.body);
+    request.remoteAddress = QString::fromStdString(httpRequest.remoteAddress);
+    request.body = std::move(httpRequest.body);
     request.header = [&httpRequest](const char *name) {
-        return QString::fromStdString(httpRequest.get_header_value(name));
+        return QString::fromStdString(httpRequest.header(name));
     };
 
     const QByteArray target = QByteArray::fromStdString(httpRequest.target);
@@ -155,9 +193,9 @@ void Gateway::serve(const httplib::Request &httpRequest, httplib::Response &http
     bool valid = rawPath.startsWith('/');
     QList<QByteArray> rawSegments = rawPath.mid(1).split('/');
     for (const QByteArray &raw : rawSegments) {
-        const auto decoded = percentDecode(raw, false);
+        const auto decoded = decodeText(raw, false);
         valid = valid && decoded.has_value();
-        request.segments.append(decoded ? QString::fromUtf8(*decoded) : QString());
+        request.segments.append(decoded.value_or(QString()));
     }
     request.path = '/' + request.segments.join('/');
     if (!request.rawQuery.isEmpty()) {
@@ -165,11 +203,11 @@ void Gateway::serve(const httplib::Request &httpRequest, httplib::Response &http
             if (pair.isEmpty())
                 continue;
             const qsizetype eq = pair.indexOf('=');
-            const auto key = percentDecode(eq < 0 ? pair : pair.left(eq), true);
-            const auto value = percentDecode(eq < 0 ? QByteArray() : pair.mid(eq + 1), true);
+            const auto key = decodeText(eq < 0 ? pair : pair.left(eq), true);
+            const auto value = decodeText(eq < 0 ? QByteArray() : pair.mid(eq + 1), true);
             valid = valid && key && value;
             if (key && value)
-                request.query.append({QString::fromUtf8(*key), QString::fromUtf8(*value)});
+                request.query.append({*key, *value});
         }
     }
 
@@ -221,20 +259,19 @@ void Gateway::serve(const httplib::Request &httpRequest, httplib::Response &http
                 response = errorResponse(interface, 500, "Internal error");
             }
         }
-        if (m_options.testMode)
+        if (m_options.testMode) {
+            const QString query = QString::fromUtf8(percentDecode(request.rawQuery, true).value_or(request.rawQuery));
+            const QString body = logBody(request.body);
             m_testControl.log(QJsonObject{{"method", request.method},
                                           {"path", request.path},
-                                          {"query", QString::fromUtf8(percentDecode(request.rawQuery, true)
-                                                                          .value_or(request.rawQuery))},
-                                          {"body", logBody(request.body)},
-                                          {"status", response.status}});
+                                          {"query", query},
+                                          {"body", body},
+                                          {"status", response.status}},
+                              128 + 2 * (request.path.size() + query.size() + body.size()));
+        }
     }
 
-    httpResponse.status = response.status;
-    for (const auto &[name, value] : response.headers)
-        httpResponse.set_header(name.c_str(), value);
-    if (!response.contentType.isEmpty())
-        httpResponse.set_content(response.body.toStdString(), response.contentType.toStdString());
+    return response;
 }
 
 GatewayResponse Gateway::errorResponse(Interface interface, int status, const QString &message)
@@ -370,6 +407,13 @@ GatewayResponse Gateway::testEndpoint(GatewayRequest &request, const QStringList
     }
     if (endpoint == "expire-codes" && m == "POST") {
         m_auth->expireCodes(body.value("email").toString());
+        return GatewayResponse::empty(204);
+    }
+    if (endpoint == "age-refresh-tokens" && m == "POST") {
+        const int seconds = body.value("seconds").toInt(0);
+        if (seconds < 1)
+            throw HttpError(400, QJsonObject{{"message", "seconds must be a positive integer"}});
+        m_auth->ageSpentRefreshTokens(seconds);
         return GatewayResponse::empty(204);
     }
     if (endpoint == "access-token-lifetime" && m == "POST") {

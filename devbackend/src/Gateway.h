@@ -3,6 +3,7 @@
 #include "AuthHandler.h"
 #include "DatabasePool.h"
 #include "GatewayRequest.h"
+#include "HttpServer.h"
 #include "Jwt.h"
 #include "Mailbox.h"
 #include "RestHandler.h"
@@ -13,12 +14,6 @@
 #include <filesystem>
 #include <memory>
 #include <shared_mutex>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 // The HTTP front of the local backend: decodes each request, checks its
 // keys, and hands it to the REST, auth or storage handler.
@@ -47,7 +42,12 @@ public:
 private:
     enum class Interface { Rest, Auth, Storage, Test, Other };
 
-    void serve(const httplib::Request &httpRequest, httplib::Response &httpResponse);
+    // Bodies of REST, auth and test requests; storage uploads may be as large as an object.
+    static constexpr qint64 maxRequestBody = 4 * 1024 * 1024;
+
+    GatewayResponse serve(HttpServer::Request &httpRequest);
+    HttpServer::HeadDecision checkHead(const HttpServer::Request &httpRequest) const;
+    Interface interfaceOf(const std::string &target) const;
     GatewayResponse dispatch(GatewayRequest &request, Interface interface, const QStringList &rest);
     GatewayResponse testEndpoint(GatewayRequest &request, const QStringList &segments);
     void authenticate(GatewayRequest &request, Interface interface, bool publicRoute);
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<RestHandler> m_rest;
     std::unique_ptr<AuthHandler> m_auth;
     std::unique_ptr<StorageHandler> m_storage;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<HttpServer> m_server;
     // Requests share it; the test-mode reset takes it alone.
     std::shared_mutex m_resetLock;
 };

@@ -106,6 +106,31 @@ bool wantsObject(const GatewayRequest &request)
     return request.header("Accept").contains("application/vnd.pgrst.object+json");
 }
 
+// Answers are JSON only: a client that accepts nothing of the kind is told so.
+void checkAccept(const GatewayRequest &request)
+{
+    const QString accept = request.header("Accept").trimmed();
+    if (accept.isEmpty())
+        return;
+    for (const QString &range : accept.split(',')) {
+        const QString type = range.section(';', 0, 0).trimmed().toLower();
+        if (type == "*/*" || type == "application/*" || type == "application/json"
+            || type == "application/vnd.pgrst.object+json" || type == "application/vnd.pgrst.object")
+            return;
+    }
+    throw HttpError::rest(406, "PGRST107", QStringLiteral("None of these media types are available: %1").arg(accept));
+}
+
+QString preference(const QString &preferHeader, const QString &name)
+{
+    for (const QString &item : preferHeader.split(',')) {
+        const QString p = item.trimmed();
+        if (p.startsWith(name + '='))
+            return p.mid(name.size() + 1).trimmed();
+    }
+    return {};
+}
+
 } // namespace
 
 const SchemaCache::Table &RestHandler::findTable(const QString &name) const
@@ -119,6 +144,7 @@ const SchemaCache::Table &RestHandler::findTable(const QString &name) const
 
 GatewayResponse RestHandler::handle(const GatewayRequest &request, const QStringList &segments)
 {
+    checkAccept(request);
     if (segments.size() == 2 && segments[0] == "rpc") {
         if (request.method != "POST")
             throw HttpError::rest(405, "PGRST101", "Only POST is supported for this function");
@@ -359,6 +385,13 @@ GatewayResponse RestHandler::table(const GatewayRequest &request, const SchemaCa
     const bool single = wantsObject(request);
     const QString preferHeader = request.header("Prefer");
     const bool representation = preferHeader.contains("return=representation");
+    // Planned and estimated counts may be exact, so every count is.
+    const QString countPreference = preference(preferHeader, "count");
+    if (!countPreference.isEmpty() && countPreference != "exact" && countPreference != "planned"
+        && countPreference != "estimated")
+        throw HttpError::rest(400, "PGRST100", QStringLiteral("Unknown count preference: %1").arg(countPreference));
+    const bool wantCount = !countPreference.isEmpty();
+    const QString resolution = preference(preferHeader, "resolution");
     const QString selectText = request.hasQuery("select") ? request.queryValue("select") : QStringLiteral("*");
     const QList<SelectItem> items = SelectParser::parse(selectText);
 
@@ -375,24 +408,54 @@ GatewayResponse RestHandler::table(const GatewayRequest &request, const SchemaCa
     };
 
     GatewayResponse response;
+    QStringList appliedPreferences;
+    qint64 lastCount = 0;
     if (method == "GET" || method == "HEAD") {
         const QByteArray where = whereClause(st, request, table, root);
         const QByteArray order = orderClause(request, table, root);
         const QByteArray limit = limitClause(st, request);
         st.sql = wrap(tableName, where + order + limit);
+        if (wantCount) {
+            // The total of matching rows, whatever the limit: a second column of the same statement.
+            st.sql = "SELECT _page.*, (SELECT count(*) FROM " + tableName + " AS " + root + where + ") FROM ("
+                     + st.sql + ") _page";
+        }
         const Outcome out = run(request, st, true, single, single, false);
-        response = GatewayResponse::json(200, single ? out.first : out.array);
-        response.headers.emplace("Content-Range",
-                                 out.count ? QStringLiteral("0-%1/*").arg(out.count - 1).toStdString() : "*/*");
+        const qint64 offset = request.hasQuery("offset") ? request.queryValue("offset").toLongLong() : 0;
+        const QString total = wantCount ? QString::number(out.total) : QStringLiteral("*");
+        const QString range = out.count ? QStringLiteral("%1-%2").arg(offset).arg(offset + out.count - 1)
+                                        : QStringLiteral("*");
+        // As the hosted service: a counted answer that holds only part of the rows is partial content.
+        const bool partial = wantCount && !single && out.count < out.total;
+        response = GatewayResponse::json(partial ? 206 : 200, single ? out.first : out.array);
+        response.headers.emplace("Content-Range", (range + '/' + total).toStdString());
     } else if (method == "POST") {
         QByteArray payload;
         const QByteArray columns = writeColumns(request, table, payload, true);
         const QByteArray payloadParam = st.bind(payload);
         // Objects without keys insert rows of defaults.
-        const QByteArray insert = columns.isEmpty()
+        QByteArray insert = columns.isEmpty()
             ? "INSERT INTO " + tableName + " SELECT FROM json_array_elements(" + payloadParam + "::json)"
             : "INSERT INTO " + tableName + " (" + columns + ") SELECT " + columns
                   + " FROM json_populate_recordset(NULL::" + tableName + ", " + payloadParam + "::json)";
+        if (!resolution.isEmpty()) {
+            // Upserts resolve conflicts on the primary key only.
+            if (resolution != "merge-duplicates" && resolution != "ignore-duplicates")
+                throw HttpError::rest(400, "PGRST100", QStringLiteral("Unknown resolution preference: %1").arg(resolution));
+            const QString target = request.hasQuery("on_conflict") ? request.queryValue("on_conflict") : QStringLiteral("id");
+            if (target != "id" || !table.column("id"))
+                throw HttpError::rest(400, "PGRST100",
+                                      QStringLiteral("Upserts are supported on the primary key only, not on_conflict=%1")
+                                          .arg(target));
+            QList<QByteArray> sets;
+            for (const QByteArray &c : columns.split(','))
+                if (!c.trimmed().isEmpty() && c.trimmed() != SqlStatement::ident("id"))
+                    sets.append(c.trimmed() + " = EXCLUDED." + c.trimmed());
+            insert += resolution == "ignore-duplicates" || sets.isEmpty()
+                ? QByteArray(" ON CONFLICT (id) DO NOTHING")
+                : " ON CONFLICT (id) DO UPDATE SET " + sets.join(", ");
+            appliedPreferences.append("resolution=" + resolution);
+        }
         if (representation) {
             st.sql = "WITH _w AS (" + insert + " RETURNING *) ";
             st.sql += wrap("_w", {});
@@ -400,11 +463,19 @@ GatewayResponse RestHandler::table(const GatewayRequest &request, const SchemaCa
             st.sql = insert;
         }
         const Outcome out = run(request, st, false, single && representation, single, !representation);
+        lastCount = out.count;
         if (representation)
             response = GatewayResponse::json(201, single ? out.first : out.array);
         else
             response = GatewayResponse::empty(201);
     } else if (method == "PATCH" || method == "DELETE") {
+        // As the hosted service: a write to every row is refused, never carried out.
+        bool filtered = false;
+        for (const auto &pair : request.query)
+            filtered = filtered || !reservedParameters.contains(pair.first);
+        if (!filtered)
+            throw HttpError::rest(400, "21000", QStringLiteral("%1 requires a WHERE clause")
+                                                    .arg(method == "PATCH" ? "UPDATE" : "DELETE"));
         QByteArray statement;
         if (method == "PATCH") {
             QByteArray payload;
@@ -430,6 +501,7 @@ GatewayResponse RestHandler::table(const GatewayRequest &request, const SchemaCa
             st.sql = statement;
         }
         const Outcome out = run(request, st, false, single && representation, single, !representation);
+        lastCount = out.count;
         if (representation)
             response = GatewayResponse::json(200, single ? out.first : out.array);
         else
@@ -440,12 +512,26 @@ GatewayResponse RestHandler::table(const GatewayRequest &request, const SchemaCa
     if (single && !response.body.isEmpty())
         response.contentType = "application/vnd.pgrst.object+json; charset=utf-8";
     if (representation)
-        response.headers.emplace("Preference-Applied", "return=representation");
+        appliedPreferences.append("return=representation");
+    if (wantCount) {
+        appliedPreferences.append("count=" + countPreference);
+        if (method != "GET" && method != "HEAD")
+            response.headers.emplace("Content-Range", QStringLiteral("*/%1").arg(lastCount).toStdString());
+    }
+    if (!appliedPreferences.isEmpty())
+        response.headers.emplace("Preference-Applied", appliedPreferences.join(", ").toStdString());
     return response;
 }
 
 GatewayResponse RestHandler::rpc(const GatewayRequest &request, const QString &name)
 {
+    // Function results are answered whole: filters, select, order and limit are refused rather than ignored.
+    if (!request.query.isEmpty())
+        throw HttpError::rest(400, "PGRST100",
+                              QStringLiteral("Query parameters on a function call are not supported here (%1)")
+                                  .arg(request.query.first().first));
+    if (!preference(request.header("Prefer"), "count").isEmpty())
+        throw HttpError::rest(400, "PGRST100", "Counting the rows of a function call is not supported here");
     QJsonObject args;
     if (!request.body.trimmed().isEmpty()) {
         QJsonParseError error;
@@ -511,8 +597,10 @@ RestHandler::Outcome RestHandler::run(const GatewayRequest &request, const SqlSt
         } else {
             out.array = rows.value(0, 0).value_or("[]");
             out.count = rows.value(0, 1).value_or("0").toLongLong();
+            int next = 2;
             if (wantFirst)
-                out.first = rows.value(0, 2).value_or("null");
+                out.first = rows.value(0, next++).value_or("null");
+            out.total = rows.value(0, next).value_or("0").toLongLong();
         }
         if (checkSingle && out.count != 1) {
             conn->exec("ROLLBACK");

@@ -25,6 +25,7 @@ private:
         QByteArray array;
         QByteArray first;
         qint64 count = 0;
+        qint64 total = 0;  // the rows matching the filters, when counted
     };
 
     GatewayResponse table(const GatewayRequest &request, const SchemaCache::Table &table);

@@ -11,7 +11,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMimeDatabase>
+#include <QHash>
 #include <QUuid>
 #include <cerrno>
 #include <fcntl.h>
@@ -50,10 +50,49 @@ HttpError notFound()
     return HttpError::storage(404, "not_found", "Object not found");
 }
 
+// The image types the app uploads, by file name extension; the bucket takes nothing else.
+const QHash<QByteArray, QByteArray> &imageTypes()
+{
+    static const QHash<QByteArray, QByteArray> types{
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},       {"gif", "image/gif"},
+        {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"heic", "image/heic"},  {"heif", "image/heic"},
+        {"tiff", "image/tiff"}, {"tif", "image/tiff"},  {"bmp", "image/bmp"}};
+    return types;
+}
+
+bool isAcceptedType(const QByteArray &mimeType)
+{
+    for (const QByteArray &type : imageTypes())
+        if (type == mimeType)
+            return true;
+    return mimeType == "image/heif";
+}
+
+// Stored objects are served only as the image types above; anything else is a
+// download that no browser renders.
 QByteArray mimeTypeFor(const fs::path &file)
 {
-    static const QMimeDatabase db;
-    return db.mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchExtension).name().toUtf8();
+    return imageTypes().value(QByteArray::fromStdString(file.extension().string()).mid(1).toLower(),
+                              "application/octet-stream");
+}
+
+// Objects are served from the API's own address: never let a browser run one.
+void addContentSafetyHeaders(GatewayResponse &response)
+{
+    response.headers.emplace("X-Content-Type-Options", "nosniff");
+    response.headers.emplace("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+}
+
+// The website segment of an object path: a canonical decimal id (no sign,
+// space or leading zero), so that one website has exactly one folder.
+bool isCanonicalWebsite(const QString &segment)
+{
+    if (segment.isEmpty() || segment.size() > 18 || segment[0] == '0')
+        return false;
+    for (const QChar c : segment)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 std::optional<QByteArray> readFile(const fs::path &file)
@@ -77,6 +116,66 @@ std::optional<QByteArray> readFile(const fs::path &file)
     ::close(fd);
     bytes.resize(done);
     return bytes;
+}
+
+struct FormFile
+{
+    QByteArrayView bytes;
+    QByteArray mimeType;
+};
+
+// The file part of a multipart/form-data body: the first part with a file
+// name, else the part with an empty name. Its bytes stay inside `body`.
+std::optional<FormFile> fileOfForm(const QByteArray &body, const QByteArray &contentType)
+{
+    QByteArray boundary;
+    for (const QByteArray &param : contentType.split(';')) {
+        const QByteArray p = param.trimmed();
+        if (p.toLower().startsWith("boundary="))
+            boundary = p.mid(9);
+    }
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
+        boundary = boundary.mid(1, boundary.size() - 2);
+    if (boundary.isEmpty() || boundary.size() > 200)
+        return std::nullopt;
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArrayView all(body);
+    qsizetype pos = all.indexOf(delimiter);
+    std::optional<FormFile> unnamed;
+    while (pos >= 0) {
+        pos += delimiter.size();
+        if (all.sliced(pos).startsWith("--"))
+            break;  // the closing delimiter
+        const qsizetype headStart = all.indexOf("\r\n", pos);
+        if (headStart < 0)
+            break;
+        const qsizetype headEnd = all.indexOf("\r\n\r\n", headStart);
+        if (headEnd < 0)
+            break;
+        const qsizetype next = all.indexOf("\r\n" + delimiter, headEnd + 4);
+        if (next < 0)
+            break;
+        const QByteArray head = all.sliced(headStart + 2, headEnd - headStart - 2).toByteArray();
+        FormFile part{all.sliced(headEnd + 4, next - headEnd - 4), "application/octet-stream"};
+        bool hasFileName = false;
+        bool emptyName = false;
+        for (const QByteArray &line : head.split('\n')) {
+            const QByteArray l = line.trimmed();
+            const QByteArray lower = l.toLower();
+            if (lower.startsWith("content-type:"))
+                part.mimeType = l.mid(13).split(';').first().trimmed().toLower();
+            if (lower.startsWith("content-disposition:")) {
+                hasFileName = lower.contains("filename=");
+                emptyName = lower.contains("; name=\"\"");
+            }
+        }
+        if (hasFileName)
+            return part;
+        if (emptyName && !unnamed)
+            unnamed = part;
+        pos = next + 2;
+    }
+    return unnamed;
 }
 
 } // namespace
@@ -136,6 +235,14 @@ GatewayResponse StorageHandler::handle(const GatewayRequest &request, const QStr
             throw HttpError::storage(405, "Method not allowed", "Method not allowed");
         return render(request, segments.mid(4));
     }
+    static const QStringList unsupportedObjectRoutes{"list", "sign", "move", "copy", "info", "upload",
+                                                     "authenticated"};
+    if (segments.value(0) == "bucket" || segments.value(0) == "s3"
+        || (segments.size() >= 2 && segments[0] == "object" && unsupportedObjectRoutes.contains(segments[1]))
+        || (segments.value(0) == "render" && segments.value(2) != "public"))
+        throw HttpError::storage(400, "not_supported",
+                                 QStringLiteral("The local backend does not support the storage route %1 /%2")
+                                     .arg(m, segments.mid(0, 2).join('/')));
     if (segments.size() >= 2 && segments[0] == "object") {
         if (segments[1] != "media")
             throw HttpError::storage(404, "Bucket not found", "Bucket not found");
@@ -153,9 +260,7 @@ bool StorageHandler::mayWrite(const GatewayRequest &request, const QString &webs
         return true;
     if (request.role != "authenticated")
         return false;
-    bool ok = false;
-    websiteSegment.toLongLong(&ok);
-    if (!ok)
+    if (!isCanonicalWebsite(websiteSegment))
         return false;
     auto conn = m_pool.acquire();
     try {
@@ -174,12 +279,27 @@ bool StorageHandler::mayWrite(const GatewayRequest &request, const QString &webs
 GatewayResponse StorageHandler::upload(const GatewayRequest &request, const QStringList &path)
 {
     const fs::path file = checkedFile(path);
+    if (path.size() < 2 || !isCanonicalWebsite(path.first()))
+        throw invalidKey(path);
     if (request.header("x-upsert") == "true")
         throw HttpError::storage(400, "InvalidRequest", "Overwriting objects is not supported here");
     if (!mayWrite(request, path.first()))
         throw HttpError::storage(403, "Unauthorized", "new row violates row-level security policy");
-    if (request.body.size() > maxObjectSize)
+    QByteArrayView bytes(request.body);
+    QByteArray mimeType = request.header("Content-Type").section(';', 0, 0).trimmed().toLower().toUtf8();
+    if (mimeType == "multipart/form-data") {
+        // What browsers send for a file: the object is the form's file part.
+        const auto part = fileOfForm(request.body, request.header("Content-Type").toUtf8());
+        if (!part)
+            throw HttpError::storage(400, "InvalidRequest", "The multipart form carries no file part");
+        bytes = part->bytes;
+        mimeType = part->mimeType;
+    }
+    if (bytes.size() > maxObjectSize)
         throw HttpError::storage(413, "Payload too large", "The object exceeded the maximum allowed size");
+    if (!isAcceptedType(mimeType))
+        throw HttpError::storage(415, "invalid_mime_type",
+                                 QStringLiteral("mime type %1 is not supported").arg(QString::fromUtf8(mimeType)));
 
     fs::create_directories(file.parent_path());
     // Write aside, then link into place: the link fails when the name is
@@ -187,7 +307,7 @@ GatewayResponse StorageHandler::upload(const GatewayRequest &request, const QStr
     const fs::path temp = file.parent_path() / (".upload-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(request.body.constData(), std::streamsize(request.body.size()));
+        out.write(bytes.data(), std::streamsize(bytes.size()));
         if (!out)
             throw HttpError::storage(500, "Internal", "Could not store the object");
     }
@@ -215,7 +335,10 @@ GatewayResponse StorageHandler::remove(const GatewayRequest &request)
         if (!v.isString())
             throw HttpError::storage(400, "InvalidRequest", "body/prefixes must contain only strings");
         const QStringList segments = v.toString().split('/');
-        targets.append({segments, checkedFile(segments)});
+        const fs::path file = checkedFile(segments);
+        if (segments.size() < 2 || !isCanonicalWebsite(segments.first()))
+            throw invalidKey(segments);
+        targets.append({segments, file});
     }
     QJsonArray removed;
     for (const auto &[segments, file] : targets) {
@@ -243,6 +366,7 @@ GatewayResponse StorageHandler::download(const QStringList &path)
     GatewayResponse response;
     response.body = *bytes;
     response.contentType = mimeTypeFor(file);
+    addContentSafetyHeaders(response);
     response.headers.emplace("Cache-Control", "max-age=3600");
     response.headers.emplace("ETag", '"' + QCryptographicHash::hash(*bytes, QCryptographicHash::Md5).toHex().toStdString() + '"');
     return response;
@@ -308,6 +432,7 @@ GatewayResponse StorageHandler::render(const GatewayRequest &request, const QStr
     GatewayResponse response;
     response.body = out.data();
     response.contentType = outFormat == "jpeg" ? "image/jpeg" : "image/png";
+    addContentSafetyHeaders(response);
     response.headers.emplace("Cache-Control", "max-age=3600");
     return response;
 }

@@ -1,23 +1,30 @@
 #include "TestControl.h"
 
-void TestControl::log(const QJsonObject &entry)
+void TestControl::log(const QJsonObject &entry, qsizetype size)
 {
     std::lock_guard lock(m_mutex);
-    if (m_log.size() >= maxLogEntries)
-        m_log.removeFirst();
-    m_log.append(entry);
+    m_log.emplace_back(entry, size);
+    m_logBytes += size;
+    while (!m_log.empty() && (int(m_log.size()) > maxLogEntries || m_logBytes > maxLogBytes)) {
+        m_logBytes -= m_log.front().second;
+        m_log.pop_front();
+    }
 }
 
 QJsonArray TestControl::requests() const
 {
     std::lock_guard lock(m_mutex);
-    return m_log;
+    QJsonArray out;
+    for (const auto &[entry, size] : m_log)
+        out.append(entry);
+    return out;
 }
 
 void TestControl::clearRequests()
 {
     std::lock_guard lock(m_mutex);
-    m_log = QJsonArray();
+    m_log.clear();
+    m_logBytes = 0;
 }
 
 void TestControl::addFault(const QString &method, const QString &pathPattern, int status, int count, int delayMs)

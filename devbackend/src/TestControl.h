@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -21,7 +22,8 @@ public:
         int delayMs = 0;
     };
 
-    void log(const QJsonObject &entry);
+    // `size` is about what the entry holds in bytes; the log keeps the newest entries within its byte cap.
+    void log(const QJsonObject &entry, qsizetype size);
     QJsonArray requests() const;
     void clearRequests();
 
@@ -32,7 +34,9 @@ public:
 
 private:
     static constexpr int maxLogEntries = 20000;
+    static constexpr qsizetype maxLogBytes = 16 * 1024 * 1024;
     mutable std::mutex m_mutex;
-    QJsonArray m_log;
+    std::deque<std::pair<QJsonObject, qsizetype>> m_log;
+    qsizetype m_logBytes = 0;
     QList<Fault> m_faults;
 };

@@ -322,6 +322,8 @@ private slots:
         QCOMPARE(DevBackend::request("POST", "/auth/v1/token?grant_type=refresh_token", {},
                                      QJsonDocument(QJsonObject{{"refresh_token", session.refreshToken}}).toJson()).status,
                  200);
+        // Past the few seconds in which a just-replaced token still refreshes.
+        DevBackend::ageSpentRefreshTokens(11);
 
         auto changes = client.auth().stateChanges();
         takeAuthChanges(changes, 1);

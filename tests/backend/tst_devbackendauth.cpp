@@ -181,11 +181,19 @@ void TestDevBackendAuth::refreshRotatesAndDetectsReuse()
     QCOMPARE(refreshed.json()["user"]["email"].toString(), QString("admin@example.com"));
     QCOMPARE(request("GET", "/auth/v1/user", refreshed.json()["access_token"].toString()).status, 200);
 
+    // Two requests refreshing together: the just-replaced token still refreshes for a few seconds.
+    const TestHttp::Reply together = refresh(first);
+    QCOMPARE(together.status, 200);
+    QCOMPARE(together.json()["user"]["email"].toString(), QString("admin@example.com"));
+
+    // Later, a spent token is reuse.
+    DevBackend::ageSpentRefreshTokens(11);
     const TestHttp::Reply reused = refresh(first);
     QCOMPARE(reused.status, 400);
     QCOMPARE(reused.json()["error_code"].toString(), QString("refresh_token_already_used"));
-    // Reuse ends the session: the newer token of that session is void too.
+    // Reuse ends the session: the newer tokens of that session are void too.
     QCOMPARE(refresh(second).status, 400);
+    QCOMPARE(refresh(together.json()["refresh_token"].toString()).status, 400);
 
     const TestHttp::Reply unknown = refresh("not-a-token");
     QCOMPARE(unknown.status, 400);

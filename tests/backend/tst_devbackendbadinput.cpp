@@ -19,6 +19,8 @@ private slots:
     void refusedAndNothingChanges_data();
     void refusedAndNothingChanges();
     void brokenPercentEncodingIsRefused();
+    void unsupportedPreferencesAndTypesAreRefused_data();
+    void unsupportedPreferencesAndTypesAreRefused();
     void metacharactersInValuesAreJustText_data();
     void metacharactersInValuesAreJustText();
 
@@ -94,6 +96,18 @@ void TestDevBackendBadInput::refusedAndNothingChanges_data()
     QTest::newRow("reference to nothing") << QByteArray("POST") << "tags" << QByteArray(R"({"website_id":99,"tag_name":"x"})") << 409 << "23503";
     QTest::newRow("role that is not a role") << QByteArray("PATCH") << "website_permissions?id=eq.4"
         << QByteArray(R"({"permission_type":"owner"})") << 400 << "23514";
+    // Writes to every row are refused, as by the hosted service.
+    QTest::newRow("update without a filter") << QByteArray("PATCH") << "posts" << QByteArray(R"({"title":"x"})") << 400 << "21000";
+    QTest::newRow("update with only a limit") << QByteArray("PATCH") << "posts?limit=1" << QByteArray(R"({"title":"x"})") << 400 << "21000";
+    QTest::newRow("delete without a filter") << QByteArray("DELETE") << "posts_tags" << QByteArray() << 400 << "21000";
+    QTest::newRow("delete with only select and order") << QByteArray("DELETE") << "posts_tags?select=id&order=id" << QByteArray() << 400 << "21000";
+    // What this backend does not speak is refused, not ignored.
+    QTest::newRow("upsert on another column") << QByteArray("POST") << "tags?on_conflict=slug"
+        << QByteArray(R"({"id":1,"website_id":1,"tag_name":"x"})") << 400 << "PGRST100";
+    QTest::newRow("filter on a function call") << QByteArray("POST") << "rpc/get_website_users?id=eq.1"
+        << QByteArray(R"({"p_website_id":1})") << 400 << "PGRST100";
+    QTest::newRow("select on a function call") << QByteArray("POST") << "rpc/get_website_users?select=id"
+        << QByteArray(R"({"p_website_id":1})") << 400 << "PGRST100";
 }
 
 void TestDevBackendBadInput::refusedAndNothingChanges()
@@ -103,7 +117,10 @@ void TestDevBackendBadInput::refusedAndNothingChanges()
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(QString, code);
-    const TestHttp::Reply reply = request(method, "/rest/v1/" + query, DevBackend::serviceKey(), body);
+    TestHttp::Headers headers;
+    if (query.contains("on_conflict"))
+        headers.append(qMakePair(QByteArray("Prefer"), QByteArray("resolution=merge-duplicates")));
+    const TestHttp::Reply reply = request(method, "/rest/v1/" + query, DevBackend::serviceKey(), body, headers);
     QCOMPARE(reply.status, status);
     const QJsonObject error = reply.json().toObject();
     QCOMPARE(error["code"].toString(), code);
@@ -115,12 +132,53 @@ void TestDevBackendBadInput::refusedAndNothingChanges()
 void TestDevBackendBadInput::brokenPercentEncodingIsRefused()
 {
     // Sent byte for byte: a URL class would repair the encoding first.
-    for (const QByteArray target : {QByteArray("/rest/v1/posts?title=eq.%zz"), QByteArray("/rest/v1/po%2")}) {
+    for (const QByteArray target : {QByteArray("/rest/v1/posts?title=eq.%zz"), QByteArray("/rest/v1/po%2"),
+                                    QByteArray("/rest/v1/posts?title=eq.%ff%fe"), QByteArray("/rest/v1/p%c3osts"),
+                                    QByteArray("/rest/v1/posts?ti%e2%82tle=eq.x")}) {
         const int status = TestHttp::sendRaw(QUrl(DevBackend::url()),
                                              "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                                              "apikey: " + DevBackend::serviceKey().toUtf8() + "\r\n\r\n");
         QCOMPARE(status, 400);
     }
+    QCOMPARE(snapshot(), m_before);
+}
+
+void TestDevBackendBadInput::unsupportedPreferencesAndTypesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("csv") << QByteArray("GET") << "posts?select=id" << QByteArray() << QByteArray("Accept")
+                         << QByteArray("text/csv") << 406 << "PGRST107";
+    QTest::newRow("csv insert") << QByteArray("POST") << "tags" << QByteArray(R"({"website_id":1,"tag_name":"csv"})")
+                                << QByteArray("Accept") << QByteArray("text/csv") << 406 << "PGRST107";
+    QTest::newRow("unknown count") << QByteArray("GET") << "posts?select=id" << QByteArray() << QByteArray("Prefer")
+                                   << QByteArray("count=roughly") << 400 << "PGRST100";
+    QTest::newRow("count of a function call") << QByteArray("POST") << "rpc/get_website_users"
+                                              << QByteArray(R"({"p_website_id":1})") << QByteArray("Prefer")
+                                              << QByteArray("count=exact") << 400 << "PGRST100";
+    QTest::newRow("unknown resolution") << QByteArray("POST") << "tags" << QByteArray(R"({"website_id":1,"tag_name":"r"})")
+                                        << QByteArray("Prefer") << QByteArray("resolution=overwrite") << 400 << "PGRST100";
+}
+
+void TestDevBackendBadInput::unsupportedPreferencesAndTypesAreRefused()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, value);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const TestHttp::Reply reply =
+        request(method, "/rest/v1/" + query, DevBackend::serviceKey(), body, {{header, value}});
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.json()["code"].toString(), code);
     QCOMPARE(snapshot(), m_before);
 }
 

@@ -63,6 +63,9 @@ private slots:
     void insertWithDifferentKeysIsRefused();
     void updateAndDeleteWithFilters();
     void uniqueViolationIsConflict();
+    void exactCount_data();
+    void exactCount();
+    void upsertOnThePrimaryKey();
     void remoteFunction();
 };
 
@@ -284,6 +287,52 @@ void TestDevBackendRest::uniqueViolationIsConflict()
     QCOMPARE(reply.status, 409);
     QCOMPARE(reply.json()["code"].toString(), QString("23505"));
     QVERIFY(!reply.json()["message"].toString().isEmpty());
+}
+
+void TestDevBackendRest::exactCount_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentRange");
+
+    QTest::newRow("all rows") << "posts?select=id" << 200 << QByteArray("0-4/5");
+    QTest::newRow("filtered") << "posts?select=id&website_id=eq.1" << 200 << QByteArray("0-2/3");
+    QTest::newRow("limited: partial") << "posts?select=id&order=id&limit=2" << 206 << QByteArray("0-1/5");
+    QTest::newRow("offset: partial") << "posts?select=id&order=id&limit=2&offset=2" << 206 << QByteArray("2-3/5");
+    QTest::newRow("nothing matches") << "posts?select=id&id=eq.99" << 200 << QByteArray("*/0");
+}
+
+void TestDevBackendRest::exactCount()
+{
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
+    const TestHttp::Reply reply = request("GET", "/rest/v1/" + query, service(), {}, {{"Prefer", "count=exact"}});
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("Content-Range"), contentRange);
+    // Without the preference the total stays unknown.
+    QVERIFY(request("GET", "/rest/v1/" + query, service()).header("Content-Range").endsWith("/*"));
+}
+
+void TestDevBackendRest::upsertOnThePrimaryKey()
+{
+    DevBackend::reset();
+    const QByteArray rows = R"([{"id":1,"website_id":1,"tag_name":"Bread and rolls"},{"id":50,"website_id":1,"tag_name":"New"}])";
+    TestHttp::Reply reply = request("POST", "/rest/v1/tags?select=id,tag_name,slug&order=id", service(), rows,
+                                    {{"Prefer", "resolution=merge-duplicates,return=representation"}});
+    QCOMPARE(reply.status, 201);
+    QCOMPARE(json(reply.json()), canon(R"([{"id":1,"tag_name":"Bread and rolls","slug":"bread"},)"
+                                       R"({"id":50,"tag_name":"New","slug":null}])"));
+    // Ignoring duplicates keeps what is stored.
+    reply = request("POST", "/rest/v1/tags?on_conflict=id", service(),
+                    R"({"id":1,"website_id":1,"tag_name":"Ignored"})", {{"Prefer", "resolution=ignore-duplicates"}});
+    QCOMPARE(reply.status, 201);
+    QCOMPARE(request("GET", "/rest/v1/tags?select=tag_name&id=eq.1", service()).json()[0]["tag_name"].toString(),
+             QString("Bread and rolls"));
+    // Without the preference a duplicate is still a conflict.
+    reply = request("POST", "/rest/v1/tags", service(), R"({"id":1,"website_id":1,"tag_name":"Again"})");
+    QCOMPARE(reply.status, 409);
+    DevBackend::reset();
 }
 
 void TestDevBackendRest::remoteFunction()

@@ -63,6 +63,13 @@ private slots:
     void escapingPathsAreRefused();
     void escapingRawPathsAreRefused_data();
     void escapingRawPathsAreRefused();
+    void onlyImageTypesAreStoredAndNothingRuns_data();
+    void onlyImageTypesAreStoredAndNothingRuns();
+    void websiteSegmentIsCanonical_data();
+    void websiteSegmentIsCanonical();
+    void multipartUploadStoresTheFilePart();
+    void unsupportedRoutesSaySo_data();
+    void unsupportedRoutesSaySo();
 
 private:
     QString m_admin;
@@ -221,6 +228,131 @@ void TestDevBackendStorage::escapingRawPathsAreRefused()
             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QCOMPARE(status, 400);
     QCOMPARE(publicGet("escaped.png").status, 404);
+}
+
+void TestDevBackendStorage::onlyImageTypesAreStoredAndNothingRuns_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("servedType");  // when stored
+
+    // The types the app uploads.
+    QTest::newRow("png") << "png" << QByteArray("image/png") << 200 << QByteArray("image/png");
+    QTest::newRow("jpeg with a parameter") << "jpg" << QByteArray("image/jpeg; charset=binary") << 200 << QByteArray("image/jpeg");
+    QTest::newRow("svg") << "svg" << QByteArray("image/svg+xml") << 200 << QByteArray("image/svg+xml");
+    QTest::newRow("heif") << "heif" << QByteArray("image/heic") << 200 << QByteArray("image/heic");
+    QTest::newRow("webp") << "webp" << QByteArray("image/webp") << 200 << QByteArray("image/webp");
+    QTest::newRow("tiff") << "tif" << QByteArray("image/tiff") << 200 << QByteArray("image/tiff");
+    QTest::newRow("gif") << "gif" << QByteArray("image/gif") << 200 << QByteArray("image/gif");
+    QTest::newRow("bmp") << "bmp" << QByteArray("image/bmp") << 200 << QByteArray("image/bmp");
+    // An image type under a name that is no image is stored but served as a download.
+    QTest::newRow("html name, image type") << "html" << QByteArray("image/png") << 200 << QByteArray("application/octet-stream");
+    // Active content is refused.
+    QTest::newRow("html") << "html" << QByteArray("text/html") << 415 << QByteArray();
+    QTest::newRow("xhtml") << "xhtml" << QByteArray("application/xhtml+xml") << 415 << QByteArray();
+    QTest::newRow("javascript") << "js" << QByteArray("application/javascript") << 415 << QByteArray();
+    QTest::newRow("svg name, html type") << "svg" << QByteArray("text/html") << 415 << QByteArray();
+    QTest::newRow("json") << "png" << QByteArray("application/json") << 415 << QByteArray();
+}
+
+void TestDevBackendStorage::onlyImageTypesAreStoredAndNothingRuns()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, contentType);
+    QFETCH(int, status);
+    QFETCH(QByteArray, servedType);
+    static int n = 0;
+    const QString path = QStringLiteral("1/17656000100%1-5a0b1c2d-3e4f-4a5b-8c6d-7e8f9a0b1c2d.%2").arg(++n, 2, 10, QLatin1Char('0')).arg(extension);
+    const QByteArray bytes = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
+    TestHttp::Reply reply = upload(m_admin, path, bytes, contentType);
+    QCOMPARE(reply.status, status);
+    reply = publicGet(path);
+    if (status != 200) {
+        QVERIFY(!reply.json()["message"].toString().isEmpty() || reply.status == 404);
+        QCOMPARE(reply.status, 404);
+        return;
+    }
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.header("Content-Type"), servedType);
+    QCOMPARE(reply.header("X-Content-Type-Options"), QByteArray("nosniff"));
+    QVERIFY(reply.header("Content-Security-Policy").contains("sandbox"));
+    QVERIFY(reply.header("Content-Security-Policy").contains("default-src 'none'"));
+}
+
+void TestDevBackendStorage::websiteSegmentIsCanonical_data()
+{
+    QTest::addColumn<QString>("website");  // percent-encoded
+    QTest::newRow("leading zero") << "03";
+    QTest::newRow("plus sign") << "%2B3";
+    QTest::newRow("leading space") << "%203";
+    QTest::newRow("trailing space") << "3%20";
+    QTest::newRow("decimal point") << "3.0";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("no number") << "three";
+}
+
+void TestDevBackendStorage::websiteSegmentIsCanonical()
+{
+    QFETCH(QString, website);
+    const QString name = "1765600000999-6b1c2d3e-4f5a-4b6c-9d7e-8f9a0b1c2d3e.png";
+    for (const QString &token : {m_editor, DevBackend::serviceKey()}) {
+        const TestHttp::Reply reply = upload(token, website + '/' + name, png({4, 4}, Qt::red));
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.json()["error"].toString(), QString("InvalidKey"));
+    }
+    QCOMPARE(publicGet(website + '/' + name).status, 404);
+    QCOMPARE(publicGet("3/" + name).status, 404);
+    // Neither may a file go straight into the bucket's top.
+    QCOMPARE(upload(DevBackend::serviceKey(), name, png({4, 4}, Qt::red)).status, 400);
+}
+
+void TestDevBackendStorage::multipartUploadStoresTheFilePart()
+{
+    auto form = [](const QByteArray &fileType, const QByteArray &bytes, bool withFile) {
+        QByteArray body = "--XyZ\r\nContent-Disposition: form-data; name=\"cacheControl\"\r\n\r\n3600\r\n";
+        if (withFile)
+            body += "--XyZ\r\nContent-Disposition: form-data; name=\"\"; filename=\"blob\"\r\nContent-Type: " + fileType
+                    + "\r\n\r\n" + bytes + "\r\n";
+        return body + "--XyZ--\r\n";
+    };
+    const QByteArray picture = png({12, 8}, Qt::magenta);
+    const QString path = "1/1765600000500-7c2d3e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f.png";
+    TestHttp::Reply reply = upload(m_admin, path, form("image/png", picture, true), "multipart/form-data; boundary=XyZ");
+    QCOMPARE(reply.status, 200);
+    reply = publicGet(path);
+    QCOMPARE(reply.body, picture);
+    QCOMPARE(reply.header("Content-Type"), QByteArray("image/png"));
+
+    const QString other = "1/1765600000501-8d3e4f5a-6b7c-4d8e-9f0a-1b2c3d4e5f6a.png";
+    reply = upload(m_admin, other, form("text/html", "<script>alert(1)</script>", true), "multipart/form-data; boundary=XyZ");
+    QCOMPARE(reply.status, 415);
+    reply = upload(m_admin, other, form("image/png", picture, false), "multipart/form-data; boundary=XyZ");
+    QCOMPARE(reply.status, 400);
+    QCOMPARE(publicGet(other).status, 404);
+}
+
+void TestDevBackendStorage::unsupportedRoutesSaySo_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("list") << QByteArray("POST") << "object/list/media";
+    QTest::newRow("signed URL") << QByteArray("POST") << "object/sign/media/" + seededPicture;
+    QTest::newRow("signed download") << QByteArray("GET") << "object/sign/media/" + seededPicture;
+    QTest::newRow("authenticated download") << QByteArray("GET") << "object/authenticated/media/" + seededPicture;
+    QTest::newRow("move") << QByteArray("POST") << "object/move";
+    QTest::newRow("buckets") << QByteArray("GET") << "bucket";
+}
+
+void TestDevBackendStorage::unsupportedRoutesSaySo()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    const TestHttp::Reply reply = request(method, "/storage/v1/" + path, m_admin, method == "POST" ? "{}" : QByteArray());
+    QCOMPARE(reply.status, 400);
+    QCOMPARE(reply.json()["error"].toString(), QString("not_supported"));
+    QVERIFY2(reply.json()["message"].toString().contains("not support"), reply.body.constData());
+    QCOMPARE(publicGet(seededPicture).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestDevBackendStorage)

@@ -100,6 +100,11 @@ void expireCodes(const QString &email)
     testRequest("POST", "expire-codes", {{"email", email}});
 }
 
+void ageSpentRefreshTokens(int seconds)
+{
+    testRequest("POST", "age-refresh-tokens", {{"seconds", seconds}});
+}
+
 void setAccessTokenLifetime(int seconds)
 {
     testRequest("POST", "access-token-lifetime", {{"seconds", seconds}});

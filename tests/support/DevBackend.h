@@ -23,6 +23,7 @@ void clearRequestLog();
 
 // Beyond the shared interface, for tests of the backend itself and of token handling.
 void expireCodes(const QString &email);                 // every outstanding code of the address expires now
+void ageSpentRefreshTokens(int seconds);               // spent refresh tokens count as spent that much earlier
 void setAccessTokenLifetime(int seconds);              // for sessions issued from now on (reset restores 3600)
 QByteArray signToken(const QJsonObject &claims);        // a token signed with the backend's secret
 QJsonObject signIn(const QString &email);               // requests and verifies a code; the session object
