@@ -8,6 +8,8 @@
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
 #include "views/posts/PostFormController.h"
+#include "views/posts/PostListView.h"
+#include "views/posts/PostRowDetails.h"
 #include "views/tags/TagFormView.h"
 #include "views/tags/TagListView.h"
 #include "views/testimonials/TestimonialFormView.h"
@@ -351,6 +353,22 @@ private slots:
         tags.setRefreshId(1);
         list.reset();
         QTRY_VERIFY_WITH_TIMEOUT(!tags.refreshId(), 10000);
+    }
+
+    // A saved post's row is read again with its tag count, not only its fields.
+    void refreshedRowRereadsItsTagCount()
+    {
+        UnsavedChangesManager guard;
+        SectionState<Post> posts;
+        PostListView list(bakeryWebsite(), posts, &guard);
+        QSignalSpy loaded(list.column(), &ListColumnBase::loadFinished);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(list.details()->postTagCounts().value(1), 1);
+        QJsonObject link{{QStringLiteral("post_id"), 1}, {QStringLiteral("tag_id"), 2}};
+        awaitTask(fixture->service().from(QStringLiteral("posts_tags")).insert(link).executeWithoutResult());
+        posts.setRefreshId(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!posts.refreshId(), 10000);
+        QTRY_COMPARE(list.details()->postTagCounts().value(1), 2);
     }
 
     // A reload that fails keeps the rows on screen with the error above them.

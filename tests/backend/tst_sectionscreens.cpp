@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -98,6 +99,19 @@ private slots:
         QVERIFY(reloaded.wait(10000));
         QCOMPARE(view.column()->rows().at(1).tagName, QStringLiteral("Pastry & cakes"));
         QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
+    }
+
+    // "New" opens a form with the caret in its first field.
+    void newFormFocusesItsFirstField()
+    {
+        TagsView view(fixture->website(bakery), fixture->environment());
+        view.resize(1000, 700);
+        view.show();
+        QTRY_COMPARE_WITH_TIMEOUT(view.column()->rows().size(), 3, 10000);
+        view.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        auto *form = qobject_cast<TagFormView *>(view.detail());
+        QVERIFY(form);
+        QTRY_COMPARE(view.focusWidget(), form->findChild<QLineEdit *>(QStringLiteral("tagNameField")));
     }
 
     void testimonialFormShowsTheWebsitesParts_data()

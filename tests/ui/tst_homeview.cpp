@@ -1,6 +1,7 @@
 #include "components/EmptyStateView.h"
 #include "components/PopoutWindowTracker.h"
 #include "components/UnsavedChangesManager.h"
+#include "models/Event.h"
 #include "models/Order.h"
 #include "models/PodcastEpisode.h"
 #include "models/Post.h"
@@ -44,8 +45,8 @@ Item withId(qint64 id)
     return record;
 }
 
-// The sections whose forms are still placeholders stand in for any section
-// here, so the home window is tested without a backend or a web engine.
+// Every content section is a placeholder here (initTestCase), so the home
+// window is tested without a backend or a web engine.
 PodcastEpisode episode(qint64 id, const QString &title = QStringLiteral("Lovely bread"))
 {
     PodcastEpisode record;
@@ -118,6 +119,22 @@ class TestHomeView : public QObject
     EmptyStateView *detailEmptyState() const { return qobject_cast<EmptyStateView *>(home->detailColumn()); }
 
 private slots:
+    void initTestCase()
+    {
+        // Every content section as a placeholder: this is the home window's test, not the sections'.
+        using namespace HomeSections;
+        replace(placeholder<PodcastEpisode>(section(SidebarItem::PodcastEpisodes)));
+        replace(placeholder<Post>(section(SidebarItem::Posts)));
+        replace(placeholder<Testimonial>(section(SidebarItem::Testimonials)));
+        replace(placeholder<Tag>(section(SidebarItem::Tags)));
+        replace(placeholder<Product>(section(SidebarItem::Products)));
+        replace(placeholder<ProductVariant>(section(SidebarItem::ProductVariants)));
+        replace(placeholder<ShippingOption>(section(SidebarItem::ShippingOptions)));
+        replace(placeholder<Order>(section(SidebarItem::Orders)));
+        replace(placeholder<Event>(section(SidebarItem::Events)));
+        replace(placeholder<WebsiteUser>(section(SidebarItem::Users)));
+    }
+
     void init()
     {
         guard = std::make_unique<UnsavedChangesManager>();

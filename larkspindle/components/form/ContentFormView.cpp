@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -341,8 +342,24 @@ void ContentFormView::confirmDelete()
 void ContentFormView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_form->appear();
+    if (event->spontaneous())
+        return;
+    m_form->appear();
+    // A new item starts with the caret in its first field.
+    if (m_form->isCreating() && !m_focusedFirstField) {
+        m_focusedFirstField = true;
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget *widget = m_page->nextInFocusChain(); widget && widget != m_page;
+                 widget = widget->nextInFocusChain()) {
+                if (!m_page->isAncestorOf(widget))
+                    break;
+                if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) && widget->isEnabled()) {
+                    widget->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+        });
+    }
 }
 
 void ContentFormView::hideEvent(QHideEvent *event)

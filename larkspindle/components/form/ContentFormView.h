@@ -102,4 +102,5 @@ private:
     QList<std::function<void()>> m_refreshers;
     QPointer<QMessageBox> m_deleteConfirmation;
     bool m_refreshing = false;
+    bool m_focusedFirstField = false;
 };

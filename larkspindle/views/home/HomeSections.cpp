@@ -10,8 +10,6 @@
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "components/EmptyStateView.h"
-#include "views/home/PlaceholderFormView.h"
-#include "views/home/PlaceholderListView.h"
 #include "views/media/MediaListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
@@ -31,22 +29,11 @@ QString tr(const char *text)
     return QCoreApplication::translate("HomeSections", text);
 }
 
-// A section whose own list and form have not landed yet: placeholders that take
-// the same values and report through the same callbacks.
+// A section whose own list and form have not landed yet.
 template<class Item>
 HomeSection placeholderSection(HomeSection section)
 {
-    const SidebarItem item = section.item;
-    return TypedSection<Item>::make(
-        std::move(section),
-        [item](const Website &, SectionState<Item> &state, const ViewEnvironment &, QWidget *parent) -> QWidget * {
-            return new PlaceholderListView(SidebarItems::title(item), &state, parent);
-        },
-        [item](const Website &, const std::optional<Item> &selected, const FormCallbacks &callbacks,
-               const ViewEnvironment &, QWidget *parent) -> QWidget * {
-            const std::optional<qint64> id = selected ? std::optional<qint64>(selected->id) : std::nullopt;
-            return new PlaceholderFormView(SidebarItems::title(item), id, callbacks, parent);
-        });
+    return HomeSections::placeholder<Item>(std::move(section));
 }
 
 HomeSection entry(SidebarItem item, const QString &popoutItemType, bool canCreate, EmptyStateText emptyState)
@@ -142,10 +129,20 @@ std::map<SidebarItem, HomeSection> makeSections()
 
 namespace HomeSections {
 
+std::map<SidebarItem, HomeSection> &sections()
+{
+    static std::map<SidebarItem, HomeSection> all = makeSections();
+    return all;
+}
+
 const HomeSection &section(SidebarItem item)
 {
-    static const std::map<SidebarItem, HomeSection> sections = makeSections();
-    return sections.at(item);
+    return sections().at(item);
+}
+
+void replace(HomeSection section)
+{
+    sections()[section.item] = std::move(section);
 }
 
 } // namespace HomeSections
