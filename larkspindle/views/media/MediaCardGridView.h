@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QHash>
 #include <QIcon>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 
@@ -53,9 +54,12 @@ private:
     void requestFileSize(const Media &media);
 
     QIcon trashIcon(const QColor &color);
+    QPixmap cardBackground(const QSize &size, const QPalette &palette, qreal devicePixelRatio);
 
     QHash<qint64, QString> m_fileSizes;
     QHash<QRgb, QIcon> m_trashIcons;
+    QPixmap m_cardBackground;
+    QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;
     int m_hoveredDeleteRow = -1;
 };

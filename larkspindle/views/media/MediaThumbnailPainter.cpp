@@ -127,10 +127,11 @@ MediaThumbnailPainter::Content::Kind MediaThumbnailPainter::paint(QPainter *pain
     if (!isSVG && url) {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QSizeF side = fittedBox(rect, 1.0).size() * ratio;
-        result = images.tile(*url, QSize(qRound(side.width()), qRound(side.height())), ratio);
+        result = images.tile(*url, QSize(qRound(side.width()), qRound(side.height())), ratio, cornerRadius);
     }
     Content content = contentFor(result.phase, result.image, isSVG, url.has_value());
     content.fade = result.fade;
+    content.isFinishedTile = content.kind == Content::Kind::Image;
     paintTile(painter, rect, content, isSelected, palette);
     return content.kind;
 }
@@ -139,7 +140,12 @@ void MediaThumbnailPainter::paintTile(QPainter *painter, const QRectF &rect, con
                                       const QPalette &palette)
 {
     const QRectF base = fittedBox(rect, 1.0);
-    paintClipped(painter, base, content, ContentMode::Fill, palette);
+    // A finished tile covers the base whole and brings its own corners: one
+    // copy of pixels, without clipping, which is most of what a grid paints.
+    if (content.isFinishedTile && content.fade >= 1.0 && content.image.deviceIndependentSize() == base.size())
+        painter->drawImage(base.topLeft(), content.image);
+    else
+        paintClipped(painter, base, content, ContentMode::Fill, palette);
     if (!isSelected)
         return;   // the clear border changes nothing on screen
     painter->save();
