@@ -6,6 +6,7 @@
 #include "components/RefreshToolbarButton.h"
 #include "components/UnsavedChangesManager.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -22,8 +23,8 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     : QWidget(parent), m_texts(texts), m_unsavedChanges(&unsavedChanges)
 {
     setObjectName(texts.objectName);
-    setMinimumWidth(280);
-    setMaximumWidth(400);
+    setMinimumWidth(Theme::listColumnMinimumWidth);
+    setMaximumWidth(Theme::listColumnMaximumWidth);
 
     m_titleLabel = new QLabel(texts.title, this);
     m_titleLabel->setObjectName(QStringLiteral("listTitle"));

@@ -50,6 +50,9 @@ public:
     // Rows whose cells intersect the visible area.
     QList<int> visibleRows() const;
     void scrollToMedia(qint64 mediaId);
+    // Makes the item current, scrolls to it and gives the grid the keyboard
+    // focus; false when the grid does not hold it.
+    bool focusMedia(qint64 mediaId);
 
     ThumbnailImageSource &images() const { return *m_images; }
 

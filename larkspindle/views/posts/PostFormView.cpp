@@ -244,7 +244,7 @@ QWidget *PostFormView::buildSections()
     errorIcon->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle"), Theme::red()).pixmap(16, 16));
     errorLayout->addWidget(errorIcon, 0, Qt::AlignTop);
     errorLayout->addWidget(m_errorText, 1);
-    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorText().name()));
     m_errorSection = formSection({}, {errorRow}, page);
     m_errorSection->setObjectName(QStringLiteral("errorSection"));
     pageLayout->addWidget(m_errorSection);
