@@ -51,6 +51,8 @@ int trashSide() { return cardFonts().sizeMetrics.height(); }
 MediaCardGridView::MediaCardGridView(QWidget *parent)
     : MediaGridView(parent)
 {
+    m_sizeTimer.setSingleShot(true);
+    connect(&m_sizeTimer, &QTimer::timeout, this, &MediaCardGridView::requestWaitingFileSizes);
     updateGeometryOfCells();
 }
 
@@ -120,7 +122,7 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
     const QRect thumbnail = thumbnailRect(content);
     paintThumbnail(painter, thumbnail, media, row, option.palette);
     if (!m_sizeRequested.contains(media.id))
-        requestFileSize(media);
+        askFileSize(media.id);
 
     painter->save();
     const int left = content.left() + cardPadding;
@@ -214,6 +216,33 @@ void MediaCardGridView::setHoveredDeleteRow(int row)
     for (int changed : {previous, row}) {
         if (changed >= 0)
             viewport()->update(contentRect(changed));
+    }
+}
+
+void MediaCardGridView::askFileSize(qint64 mediaId)
+{
+    m_sizeWaiting.insert(mediaId);
+    if (!m_sizeTimer.isActive())
+        m_sizeTimer.start(0);
+}
+
+void MediaCardGridView::scrollContentsBy(int dx, int dy)
+{
+    MediaGridView::scrollContentsBy(dx, dy);
+    // As with the thumbnails: only the cards on screen once the view is still.
+    m_sizeWaiting.clear();
+    m_sizeTimer.start(scrollPause);
+}
+
+void MediaCardGridView::requestWaitingFileSizes()
+{
+    // Every card on screen now, whether it was painted since the scroll or not;
+    // cards painted but scrolled away since then ask again when painted next.
+    m_sizeWaiting.clear();
+    for (const int row : visibleRows()) {
+        const Media &item = media().at(row);
+        if (!m_sizeRequested.contains(item.id))
+            requestFileSize(item);
     }
 }
 

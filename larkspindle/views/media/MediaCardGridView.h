@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 // The media library's grid: each cell is a card with the thumbnail (a click
 // opens the item), the file's size and its caption or description, and a
@@ -46,11 +47,14 @@ protected:
     void contentClicked(const QRect &content, const QPoint &position, const Media &media, int row) override;
 
     void mouseMoveEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     QRect deleteRect(const QRect &content) const;
     void setHoveredDeleteRow(int row);
+    void askFileSize(qint64 mediaId);
+    void requestWaitingFileSizes();
     void requestFileSize(const Media &media);
 
     QIcon trashIcon(const QColor &color);
@@ -61,5 +65,8 @@ private:
     QPixmap m_cardBackground;
     QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;
+    // Painted without a size, not asked yet.
+    QSet<qint64> m_sizeWaiting;
+    QTimer m_sizeTimer;
     int m_hoveredDeleteRow = -1;
 };

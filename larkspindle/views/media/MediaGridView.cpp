@@ -269,6 +269,9 @@ void MediaGridView::keyPressEvent(QKeyEvent *event)
 void MediaGridView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
+    // Tiles flown past are not loaded; those on screen once the view is
+    // still are (the spinner's repaints ask for them again).
+    m_images->holdStarts(scrollPause);
     m_pruneTimer.start();
 }
 

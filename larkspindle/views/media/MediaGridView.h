@@ -31,6 +31,9 @@ public:
     static constexpr int columnSpacing = 8;
     static constexpr int rowSpacing = 16;
     static constexpr int edgeMargin = 16;
+    // How long the view must be still before the thumbnails and details of
+    // what it shows are asked for.
+    static constexpr int scrollPause = 60;
 
     explicit MediaGridView(QWidget *parent = nullptr);
     ~MediaGridView() override;

@@ -19,6 +19,8 @@ ThumbnailImageSource::ThumbnailImageSource(QObject *parent)
     : QObject(parent), m_oversize(oversizeBytes), m_tiles(tileBytes)
 {
     m_clock.start();
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, &ThumbnailImageSource::startWaiting);
     m_fadeTimer.setInterval(16);
     connect(&m_fadeTimer, &QTimer::timeout, this, &ThumbnailImageSource::stepFades);
 }
@@ -105,8 +107,33 @@ ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
         return {RemoteImage::Phase::Image, *kept, fade(url)};
     if (m_failed.contains(url))
         return {RemoteImage::Phase::Failure, {}, fade(url)};
-    if (!m_loads.contains(url)) {
+    if (!m_loads.contains(url) && !m_waiting.contains(url)) {
         const bool wasLoading = isLoading();
+        m_waiting.insert(url);
+        if (!m_startTimer.isActive())
+            m_startTimer.start(0);
+        if (!wasLoading)
+            emit loadingChanged(true);
+    }
+    return {};
+}
+
+void ThumbnailImageSource::holdStarts(int milliseconds)
+{
+    const bool wasLoading = isLoading();
+    m_waiting.clear();
+    m_startTimer.start(milliseconds);
+    if (wasLoading && !isLoading())
+        emit loadingChanged(false);
+}
+
+void ThumbnailImageSource::startWaiting()
+{
+    const bool wasLoading = isLoading();
+    const QSet<QUrl> waiting = std::exchange(m_waiting, {});
+    for (const QUrl &url : waiting) {
+        if (m_loads.contains(url))
+            continue;
         auto *load = new RemoteImage(this);
         m_loads.insert(url, load);
         connect(load, &RemoteImage::phaseChanged, this, [this, url, load](RemoteImage::Phase phase) {
@@ -114,16 +141,16 @@ ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
                 finished(url, load);
         });
         load->load(url);
-        // A load answered from the cache at once has already finished.
-        if (!wasLoading && isLoading())
-            emit loadingChanged(true);
     }
-    return {};
+    // Loads answered from the memory cache at once have already finished.
+    if (wasLoading && !isLoading())
+        emit loadingChanged(false);
 }
 
 void ThumbnailImageSource::keepOnly(const QSet<QUrl> &wanted)
 {
     const bool wasLoading = isLoading();
+    m_waiting.intersect(wanted);
     for (auto it = m_loads.begin(); it != m_loads.end();) {
         if (wanted.contains(it.key())) {
             ++it;

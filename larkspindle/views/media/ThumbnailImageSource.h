@@ -50,7 +50,13 @@ public:
     // not hold up the ones on screen. They start again when painted.
     void keepOnly(const QSet<QUrl> &wanted);
 
-    bool isLoading() const { return !m_loads.isEmpty(); }
+    // Loads start just after the paint that asked for them. While a view
+    // scrolls it calls this on every step: what was asked for so far is
+    // forgotten (it may be out of view already) and nothing starts until the
+    // view has been still for `milliseconds`; the tiles then on screen ask again.
+    void holdStarts(int milliseconds);
+
+    bool isLoading() const { return !m_loads.isEmpty() || !m_waiting.isEmpty(); }
 
 signals:
     void imageChanged(const QUrl &url);
@@ -58,10 +64,14 @@ signals:
 
 private:
     void finished(const QUrl &url, RemoteImage *load);
+    void startWaiting();
     qreal fade(const QUrl &url) const;
     void stepFades();
 
     QHash<QUrl, RemoteImage *> m_loads;
+    // Asked for, not started yet.
+    QSet<QUrl> m_waiting;
+    QTimer m_startTimer;
     QSet<QUrl> m_failed;
     // Images too large for the shared cache, kept here at tile size so they are
     // not downloaded again on every paint.
