@@ -10,6 +10,7 @@
 #include "platform/ImageCache.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
+#include "support/TestPalettes.h"
 #include "support/TestWebsites.h"
 #include "views/home/HomeSections.h"
 #include "views/media/MediaCardGridView.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -127,6 +129,7 @@ private slots:
     void uploadOpensTheSheetAndReloadsAfterward();
     void homeWindowShowsTheLibrary();
     void libraryWithoutSearchPutsTheUploadFirst();
+    void screenshot_data();
     void screenshot();
 
 private:
@@ -569,8 +572,21 @@ void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
     QCOMPARE(libraryLoads(), 0);
 }
 
+void MediaListViewTest::screenshot_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void MediaListViewTest::screenshot()
 {
+    QFETCH(bool, dark);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    if (dark)
+        QApplication::setPalette(TestPalettes::dark());
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
     MediaListView *view = openLibrary();
     m_view->resize(1000, 640);
     QTRY_COMPARE(view->content(), Content::Grid);
@@ -580,9 +596,20 @@ void MediaListViewTest::screenshot()
         QTRY_VERIFY(view->grid()->fileSize(media.id));
     }
     QDir().mkpath(QStringLiteral("artifacts"));
-    const QString path = QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-library.png"));
+    const QString path =
+        QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-library%1.png").arg(suffix));
     QVERIFY(view->grab().save(path));
     qInfo("screenshot: %s", qPrintable(path));
+
+    // The edit sheet as it opens over the library: sized from the window.
+    QPointer<DialogSheet> sheet = openEditSheet(1);
+    QCOMPARE(sheet->height(), m_view->height() - 80);
+    QTRY_COMPARE(sheet->findChild<MediaPreview *>()->contentKind(), MediaThumbnailPainter::Content::Kind::Image);
+    QTRY_COMPARE(sheet->findChild<MediaPreview *>()->content().fade, 1.0);
+    QVERIFY(sheet->grab().save(
+        QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-edit-sheet-open%1.png").arg(suffix))));
+    sheet->reject();
+    QTRY_VERIFY(!sheet);
 }
 
 QTEST_MAIN(MediaListViewTest)
