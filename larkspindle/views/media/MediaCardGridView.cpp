@@ -59,6 +59,7 @@ MediaCardGridView::MediaCardGridView(QWidget *parent)
 void MediaCardGridView::setMedia(QList<Media> media)
 {
     m_hoveredDeleteRow = -1;
+    m_elidedDetails.clear();
     MediaGridView::setMedia(std::move(media));
 }
 
@@ -143,13 +144,28 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
     painter->setFont(detailFont);
     painter->setPen(Theme::text(option.palette));
     // One line: a line break in the text would otherwise start a second one.
-    const QString oneLine = QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter->drawText(QRect(left, top, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      detailMetrics.elidedText(oneLine, Qt::ElideRight, width));
+    // Cut to the card's width once, not on every paint.
+    ElidedDetail &elided = m_elidedDetails[media.id];
+    if (elided.width != width || elided.source != detail || elided.font != detailFont) {
+        const QString oneLine = QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        elided = {width, detailFont, detail, detailMetrics.elidedText(oneLine, Qt::ElideRight, width)};
+    }
+    painter->drawText(QRect(left, top, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, elided.text);
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
     const QColor trashColor = isDeleteHovered(row) ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
-    trashIcon(trashColor).paint(painter, trash);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QSize pixels = trash.size() * ratio;
+    QPixmap &symbol = m_trashPixmaps[trashColor.rgba()];
+    if (symbol.size() != pixels || !qFuzzyCompare(symbol.devicePixelRatio(), ratio)) {
+        symbol = QPixmap(pixels);
+        symbol.fill(Qt::transparent);
+        QPainter drawing(&symbol);
+        trashIcon(trashColor).paint(&drawing, QRect(QPoint(0, 0), pixels));
+        drawing.end();
+        symbol.setDevicePixelRatio(ratio);
+    }
+    painter->drawPixmap(trash.topLeft(), symbol);
     painter->restore();
 }
 

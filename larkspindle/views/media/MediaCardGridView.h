@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QSet>
@@ -62,6 +63,15 @@ private:
 
     QHash<qint64, QString> m_fileSizes;
     QHash<QRgb, QIcon> m_trashIcons;
+    QHash<QRgb, QPixmap> m_trashPixmaps;
+    struct ElidedDetail
+    {
+        int width = -1;
+        QFont font;
+        QString source;
+        QString text;
+    };
+    QHash<qint64, ElidedDetail> m_elidedDetails;
     QPixmap m_cardBackground;
     QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;
