@@ -1,6 +1,7 @@
 #include "app/LarkspindleApp.h"
 
 #include "BuildConfig.h"
+#include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/PopoutWindow.h"
 #include "components/PopoutWindowTracker.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 
 LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSettings *settings, QObject *parent)
     : QObject(parent)
@@ -121,9 +121,9 @@ void LarkspindleApp::rememberPopoutWindows()
 
 void LarkspindleApp::showAbout(QWidget *parent)
 {
-    QMessageBox::about(parent, tr("About Larkspindle"),
-                       tr("<h3>Larkspindle</h3><p>Version %1</p><p>Simple Markdown CMS</p>")
-                           .arg(QString::fromUtf8(BuildConfig::version)));
+    auto *box = new AboutBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void LarkspindleApp::quit()

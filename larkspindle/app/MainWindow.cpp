@@ -26,6 +26,7 @@ void MainWindow::buildMenus(LarkspindleApp &app)
 {
     QMenu *appMenu = menuBar()->addMenu(QStringLiteral("Larkspindle"));
     appMenu->setObjectName(QStringLiteral("applicationMenu"));
+    appMenu->setToolTipsVisible(true);   // a command that is off says why
     QAction *about = appMenu->addAction(tr("About Larkspindle"), &app, [this, &app] { app.showAbout(this); });
     about->setObjectName(QStringLiteral("aboutAction"));
     about->setMenuRole(QAction::AboutRole);

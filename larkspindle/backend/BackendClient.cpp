@@ -15,16 +15,22 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int transferTimeoutMs = 30'000;
-
-QString transportErrorDescription(const QNetworkReply &reply)
+QString transportErrorDescription(const QNetworkReply &reply, std::chrono::milliseconds timeout)
 {
     switch (reply.error()) {
+    // The reply is only ever cancelled by its transfer timeout.
     case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError:
-        return QCoreApplication::translate("BackendClient", "The server did not answer in time.");
+    case QNetworkReply::TimeoutError: {
+        const auto seconds = std::max<qint64>(1, std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
+        return QCoreApplication::translate("BackendClient",
+                                           "The server did not answer within %1 s. Check your connection and "
+                                           "try again.")
+            .arg(seconds);
+    }
     case QNetworkReply::SslHandshakeFailedError:
         return QCoreApplication::translate("BackendClient", "A secure connection to the server could not be made.");
     default:
@@ -112,7 +118,8 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // A redirect would carry the key and token elsewhere; treat it as an error.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    networkRequest.setTransferTimeout(transferTimeoutMs);
+    const std::chrono::milliseconds timeout = m_requestTimeout;
+    networkRequest.setTransferTimeout(int(timeout.count()));
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         network()->sendCustomRequest(networkRequest, request.method, request.body),
@@ -123,7 +130,7 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     // timed out), even when a status line had already arrived.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || (reply->error() > QNetworkReply::NoError && reply->error() < 100))
-        throw BackendError(transportErrorDescription(*reply));
+        throw BackendError(transportErrorDescription(*reply, timeout));
 
     BackendResponse response;
     response.httpStatus = status.toInt();

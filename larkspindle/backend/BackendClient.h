@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class Auth;
@@ -53,6 +54,11 @@ public:
     // BackendError for a transport failure or a status outside 2xx.
     QCoro::Task<BackendResponse> send(BackendRequest request);
 
+    // How long a request may go without any data from the server before it
+    // fails with a message saying so (30 seconds unless set).
+    std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+
     // A JSON answer body (object, array or scalar; empty means null), with
     // integers kept exact to 64 bits. Throws BackendError when unreadable.
     static QJsonValue parseJson(const QByteArray &body);
@@ -64,6 +70,7 @@ private:
     QString m_anonKey;
     Auth *m_auth = nullptr;
     Storage *m_storage = nullptr;
+    std::chrono::milliseconds m_requestTimeout{30'000};
 };
 
 template<class T>

@@ -21,6 +21,11 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
+    // What the badge is drawn on, so its text stays legible there: the
+    // window background unless set.
+    QColor ground() const;
+    void setGround(const QColor &ground);
+
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
@@ -31,7 +36,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     static QFont badgeFont();
-    static QColor foreground(const QColor &color, qreal selection);
+    // The text and symbol colour of a capsule of `color` on `ground` (for a
+    // selected badge, the selected row's background).
+    static QColor foreground(const QColor &color, qreal selection, const QColor &ground);
     // Paints the capsule and returns the rectangle for the content inside the padding.
     static QRect paintCapsule(QPainter *painter, const QRect &rect, const QColor &color, qreal selection);
     static QSize capsuleSize(const QSize &content);
@@ -46,6 +53,7 @@ protected:
 
 private:
     QColor m_color;
+    QColor m_ground;
     bool m_selected;
     qreal m_selection;
     QVariantAnimation *m_animation;

@@ -82,8 +82,18 @@ QSize EditingIndicator::badgeSize()
             verticalPadding + contentHeight + verticalPadding};
 }
 
+QColor EditingIndicator::textColor(const QPalette &palette, bool isSelected)
+{
+    const QColor secondary = Theme::secondaryText(palette);
+    if (isSelected)
+        return Theme::badgeText(secondary, Theme::selectionBackground(palette), 1.0, palette);
+    const QColor onWindow = Theme::badgeText(secondary, palette.color(QPalette::Active, QPalette::Window), 0, palette);
+    return Theme::readable(onWindow, Theme::badgeFill(secondary, palette.color(QPalette::Active, QPalette::Base), 0,
+                                                      palette));
+}
+
 void EditingIndicator::paintBadge(QPainter &painter, const QRect &rect, const QString &initials,
-                                  const QImage &avatar, const QPalette &palette)
+                                  const QImage &avatar, const QPalette &palette, bool isSelected)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -93,7 +103,7 @@ void EditingIndicator::paintBadge(QPainter &painter, const QRect &rect, const QS
     const QRectF capsule = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = capsule.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::withAlpha(Theme::secondaryText(palette), 0.1));
+    painter.setBrush(Theme::withAlpha(isSelected ? Theme::selectedText(palette) : Theme::secondaryText(palette), 0.1));
     painter.drawRoundedRect(capsule, radius, radius);
 
     // Avatar: the picture filling a circle, or initials on gray.
@@ -118,11 +128,11 @@ void EditingIndicator::paintBadge(QPainter &painter, const QRect &rect, const QS
         painter.drawText(avatarRect, Qt::AlignCenter, initials);
     }
 
-    // The word, in the secondary text colour.
+    // The word, in the secondary text colour (the selected text colour on a selected row).
     const QRect textRect(avatarRect.right() + 1 + avatarTextSpacing, rect.top(),
                          rect.right() - avatarRect.right() - avatarTextSpacing, rect.height());
     painter.setFont(captionFont());
-    painter.setPen(Theme::secondaryText(palette));
+    painter.setPen(textColor(palette, isSelected));
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, editingText());
     painter.restore();
 }

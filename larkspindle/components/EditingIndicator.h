@@ -30,10 +30,14 @@ public:
     static std::optional<QUrl> avatarUrl(const DocumentLock &lock);
 
     // The badge drawn into any rectangle, for list delegates that have no widget per row.
-    // A null avatar draws the initials placeholder.
+    // A null avatar draws the initials placeholder. A selected badge sits on
+    // the selected row's background and takes its text colour.
     static QSize badgeSize();
     static void paintBadge(QPainter &painter, const QRect &rect, const QString &initials, const QImage &avatar,
-                           const QPalette &palette);
+                           const QPalette &palette, bool isSelected = false);
+    // The word's colour: legible on the capsule over the window or text
+    // background, or over the selection when selected.
+    static QColor textColor(const QPalette &palette, bool isSelected);
 
     // The URL the avatar is loading (empty when the placeholder stays).
     QUrl loadingAvatarUrl() const;

@@ -46,6 +46,6 @@ void FieldLabel::setRequired(bool required)
 void FieldLabel::refreshColors()
 {
     QPalette red = m_asterisk->palette();
-    red.setColor(QPalette::WindowText, Theme::red());
+    red.setColor(QPalette::WindowText, Theme::errorText());
     m_asterisk->setPalette(red);
 }

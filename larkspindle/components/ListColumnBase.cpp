@@ -23,8 +23,8 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     : QWidget(parent), m_texts(texts), m_unsavedChanges(&unsavedChanges)
 {
     setObjectName(texts.objectName);
-    setMinimumWidth(280);
-    setMaximumWidth(400);
+    setMinimumWidth(Theme::listColumnMinimumWidth);
+    setMaximumWidth(Theme::listColumnMaximumWidth);
 
     m_titleLabel = new QLabel(texts.title, this);
     m_titleLabel->setObjectName(QStringLiteral("listTitle"));
@@ -95,7 +95,7 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
     m_errorBanner->setWordWrap(true);
     m_errorBanner->setTextFormat(Qt::PlainText);
-    m_errorBanner->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+    m_errorBanner->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorText().name()));
     m_errorBanner->hide();
     layout->addWidget(m_errorBanner);
     layout->addWidget(m_stack, 1);

@@ -1,5 +1,7 @@
 #include "components/ListColumnDelegate.h"
 
+#include "platform/Theme.h"
+
 #include <QApplication>
 #include <QPainter>
 
@@ -13,6 +15,10 @@ void ListColumnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    // A highlight deep enough for the row's text to read on it.
+    const QColor selection = Theme::selectionBackground(opt.palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        opt.palette.setColor(group, QPalette::Highlight, selection);
     opt.text.clear();
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();

@@ -5,9 +5,9 @@
 
 namespace {
 constexpr int parentMargin = 40;
-constexpr QSize minimumLarge(480, 360);
+constexpr QSize minimumLarge(520, 480);
 constexpr QSize withoutParent(800, 600);
-constexpr int minimumMedium = 260;
+constexpr int minimumMedium = 360;
 }
 
 QSize SheetPresentationModifier::largeSize(const QWidget *parentWindow)
@@ -36,5 +36,5 @@ void SheetPresentationModifier::apply(QDialog *sheet, const QList<SheetDetent> &
     sheet->setMinimumHeight(lowest);
     sheet->setMaximumHeight(highest);
     sheet->setMinimumWidth(minimumLarge.width());
-    sheet->resize(large.width(), lowest);
+    sheet->resize(large.width(), highest);
 }

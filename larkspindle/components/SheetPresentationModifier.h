@@ -9,9 +9,10 @@ class QWidget;
 enum class SheetDetent { Medium, Large };
 
 // Presentation of a sheet: a window-modal dialog over its parent window,
-// sized from it. Large is the parent's size less a margin; a sheet that also
-// allows Medium opens at half that height and may be resized up to Large,
-// while a Large-only sheet cannot be made shorter.
+// sized from it. Large is the parent's size less a margin, never smaller than
+// a minimum at which a sheet's content still fits. Every sheet opens at the
+// Large size; one that also allows Medium may be made as short as half of it
+// (again not below a minimum), while a Large-only sheet cannot be made shorter.
 class SheetPresentationModifier
 {
 public:

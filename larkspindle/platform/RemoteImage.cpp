@@ -1,8 +1,11 @@
 #include "platform/RemoteImage.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/ImageCache.h"
 #include "platform/ImageNetwork.h"
 
+#include <QBuffer>
+#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,6 +24,7 @@ void RemoteImage::load(const QUrl &url)
         m_reply->deleteLater();
     }
     m_url = url;
+    ++m_generation;
 
     if (!url.isValid() || url.isEmpty()) {
         setPhase(Phase::Empty);
@@ -55,15 +59,28 @@ void RemoteImage::finish(QNetworkReply *reply)
         setPhase(Phase::Failure);
         return;
     }
-    QImageReader reader(reply);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        setPhase(Phase::Failure);
-        return;
-    }
-    ImageCache::shared().insert(m_url, image);
-    setPhase(Phase::Image, image);
+    const QByteArray bytes = reply->readAll();
+    auto *decoding = new QFutureWatcher<QImage>(this);
+    connect(decoding, &QFutureWatcher<QImage>::finished, this, [this, decoding, generation = m_generation] {
+        decoding->deleteLater();
+        if (generation != m_generation)
+            return;
+        const QImage image = decoding->result();
+        if (image.isNull()) {
+            setPhase(Phase::Failure);
+            return;
+        }
+        ImageCache::shared().insert(m_url, image);
+        setPhase(Phase::Image, image);
+    });
+    decoding->setFuture(BackgroundWork::run([bytes] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        return reader.read();
+    }));
 }
 
 void RemoteImage::setPhase(Phase phase, const QImage &image)

@@ -11,6 +11,8 @@ class QNetworkReply;
 // is in: empty (nothing yet), image (loaded) or failure. Images come from the
 // process-wide ImageCache when they were loaded before; requests carry no
 // credentials and are aborted when the RemoteImage is destroyed or reloaded.
+// Downloaded bytes are decoded on a worker thread, so a screen full of
+// arriving pictures does not hold up the GUI thread.
 class RemoteImage : public QObject
 {
     Q_OBJECT
@@ -39,4 +41,6 @@ private:
     Phase m_phase = Phase::Empty;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
+    // Counts loads, so a decode that finishes after a newer load() is dropped.
+    quint64 m_generation = 0;
 };

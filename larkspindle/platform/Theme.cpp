@@ -1,6 +1,11 @@
 #include "platform/Theme.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPair>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Theme {
 namespace {
@@ -37,7 +42,9 @@ QColor text(const QPalette &palette)
 QColor secondaryText(const QPalette &palette)
 {
     const QPalette p = resolved(palette);
-    return blend(p.color(QPalette::Window), p.color(QPalette::WindowText), 0.6);
+    const QColor grey = blend(p.color(QPalette::Window), p.color(QPalette::WindowText), 0.6);
+    // Never fainter than legibility allows, on the window or a text field.
+    return readable(readable(grey, p.color(QPalette::Active, QPalette::Window)), p.color(QPalette::Active, QPalette::Base));
 }
 
 QColor separator(const QPalette &palette)
@@ -75,6 +82,141 @@ QColor blend(const QColor &from, const QColor &to, qreal amount)
     const auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
     return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float alpha = top.alphaF();
+    QColor result = blend(bottom, QColor::fromRgbF(top.redF(), top.greenF(), top.blueF()), alpha);
+    result.setAlphaF(1.0f);
+    return result;
+}
+
+qreal relativeLuminance(const QColor &color)
+{
+    const auto linear = [](qreal channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+qreal contrastRatio(const QColor &foreground, const QColor &background)
+{
+    const QColor ground = over(background, Qt::white);
+    const qreal a = relativeLuminance(over(foreground, ground));
+    const qreal b = relativeLuminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+namespace {
+
+// The least `amount` in [0, 1] for which `meets(amount)` holds, given that it
+// holds for every amount above one that does; 1 when none does.
+template<typename Meets>
+qreal leastAmount(Meets meets)
+{
+    if (meets(0.0))
+        return 0.0;
+    qreal low = 0.0;
+    qreal high = 1.0;
+    for (int step = 0; step < 16; ++step) {
+        const qreal middle = (low + high) / 2;
+        (meets(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
+// Black or white, whichever stands out more from `background`.
+QColor farthestFrom(const QColor &background)
+{
+    const qreal luminance = relativeLuminance(background);
+    return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+} // namespace
+
+QColor readable(const QColor &color, const QColor &background)
+{
+    const QColor ground = over(background, Qt::white);
+    const QColor opaque = over(color, ground);
+    // Painting asks for the same few pairs over and over.
+    thread_local QHash<QPair<QRgb, QRgb>, QRgb> known;
+    const QPair<QRgb, QRgb> key(opaque.rgb(), ground.rgb());
+    if (const auto found = known.constFind(key); found != known.cend())
+        return QColor::fromRgb(*found);
+    const QColor extreme = farthestFrom(ground);
+    // Whole 8-bit channels, as the colour will be painted, still legible.
+    const auto painted = [&](qreal a) { return QColor::fromRgb(blend(opaque, extreme, a).rgb()); };
+    const qreal amount = leastAmount(
+        [&](qreal a) { return contrastRatio(painted(a), ground) >= minimumTextContrast; });
+    const QColor result = painted(amount);
+    if (known.size() > 256)
+        known.clear();
+    known.insert(key, result.rgb());
+    return result;
+}
+
+QColor dimmed(const QColor &color, const QColor &background)
+{
+    // Half-way to the background at most, and no further than legibility allows.
+    const QColor ground = over(background, Qt::white);
+    const QColor opaque = readable(color, ground);
+    const auto faded = [&](qreal a) { return QColor::fromRgb(blend(opaque, ground, 0.5 * (1.0 - a)).rgb()); };
+    return faded(leastAmount([&](qreal a) { return contrastRatio(faded(a), ground) >= minimumTextContrast; }));
+}
+
+QColor stateText(const QColor &color, const QPalette &palette)
+{
+    const QPalette p = resolved(palette);
+    QColor result = color;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base}) {
+        const QColor background = p.color(QPalette::Active, role);
+        result = readable(result, background);
+        result = readable(result, over(withAlpha(color, 0.1), background));
+    }
+    return result;
+}
+
+QColor errorText(const QPalette &palette)
+{
+    return stateText(red(palette), palette);
+}
+
+QColor warningText(const QPalette &palette)
+{
+    return stateText(orange(palette), palette);
+}
+
+QColor selectedText(const QPalette &palette)
+{
+    return resolved(palette).color(QPalette::Active, QPalette::HighlightedText);
+}
+
+QColor selectionBackground(const QPalette &palette)
+{
+    const QPalette p = resolved(palette);
+    const QColor highlight = over(p.color(QPalette::Active, QPalette::Highlight), p.color(QPalette::Window));
+    const QColor text = selectedText(p);
+    // Deepen away from the text colour: darker under light text, lighter under dark.
+    const QColor away = relativeLuminance(text) > relativeLuminance(highlight) ? QColor(Qt::black)
+                                                                                : QColor(Qt::white);
+    const auto deepened = [&](qreal a) { return QColor::fromRgb(blend(highlight, away, a).rgb()); };
+    return deepened(leastAmount([&](qreal a) {
+        return contrastRatio(text, badgeFill(text, deepened(a))) >= minimumTextContrast;
+    }));
+}
+
+QColor badgeFill(const QColor &color, const QColor &ground, qreal selection, const QPalette &palette)
+{
+    const QColor tint = blend(withAlpha(color, 0.1), withAlpha(selectedText(palette), 0.1), selection);
+    return over(tint, over(ground, Qt::white));
+}
+
+QColor badgeText(const QColor &color, const QColor &ground, qreal selection, const QPalette &palette)
+{
+    const QColor fill = badgeFill(color, ground, selection, palette);
+    return readable(blend(color, selectedText(palette), selection), fill);
 }
 
 QFont font(TextStyle style, std::optional<QFont::Weight> weight)

@@ -41,12 +41,52 @@ inline QColor warning(const QPalette &palette = {}) { return orange(palette); }
 QColor withAlpha(QColor color, qreal opacity);
 // The colour between `from` and `to`, `amount` 0 giving `from`.
 QColor blend(const QColor &from, const QColor &to, qreal amount);
+// `top` painted over the opaque `bottom`: what the eye sees.
+QColor over(const QColor &top, const QColor &bottom);
+
+// Legibility. Text should stand out from what it is drawn on by at least
+// this contrast ratio (the accessibility guidelines' AA level for body text).
+inline constexpr qreal minimumTextContrast = 4.5;
+qreal relativeLuminance(const QColor &color);
+// 1 for equal colours up to 21 for black on white; translucent colours are
+// taken as painted over the other one.
+qreal contrastRatio(const QColor &foreground, const QColor &background);
+// `color` moved toward black or white (whichever `background` sets off
+// better) just far enough to be legible on `background`.
+QColor readable(const QColor &color, const QColor &background);
+// `color` faded toward `background` as far as legibility allows: a receding
+// but still readable text.
+QColor dimmed(const QColor &color, const QColor &background);
+
+// A state colour (red, orange, ...) made fit for text: legible on the window
+// and text backgrounds, plain or tinted with the colour itself at 10%.
+QColor stateText(const QColor &color, const QPalette &palette = {});
+QColor errorText(const QPalette &palette = {});
+QColor warningText(const QPalette &palette = {});
+// The background of a selected row: the palette's highlight, deepened when
+// needed so that the highlighted text (and a faint capsule of it) reads on it.
+QColor selectionBackground(const QPalette &palette = {});
+QColor selectedText(const QPalette &palette = {});
+
+// A tinted capsule of `color` (badges): its fill as painted on `ground`, and
+// the colour of its text and symbol there. Selected capsules sit on a
+// selected row and take its text colour.
+QColor badgeFill(const QColor &color, const QColor &ground, qreal selection = 0, const QPalette &palette = {});
+QColor badgeText(const QColor &color, const QColor &ground, qreal selection = 0, const QPalette &palette = {});
 
 // Corner radii in device-independent pixels.
 inline constexpr int textFieldRadius = 6;
 inline constexpr int buttonRadius = 6;
 inline constexpr int panelRadius = 12;
 inline constexpr int sheetRadius = 20;
+
+// The home window's columns: how narrow each may get (the window's minimum
+// size follows from these) and how wide the sidebar and list may grow.
+inline constexpr int sidebarMinimumWidth = 180;
+inline constexpr int sidebarMaximumWidth = 280;
+inline constexpr int listColumnMinimumWidth = 240;
+inline constexpr int listColumnMaximumWidth = 400;
+inline constexpr int detailColumnMinimumWidth = 480;
 
 // Standard spacing between items of a row and around sheet content.
 inline constexpr int standardSpacing = 8;

@@ -42,8 +42,13 @@ Updater::Updater(const QUrl &feedURL, const QString &currentVersion, QObject *pa
     , m_currentVersion(currentVersion)
     , m_canCheck(!m_feedURL.isEmpty())
 {
-    if (!feedURL.isEmpty() && m_feedURL.isEmpty())
+    if (!feedURL.isEmpty() && m_feedURL.isEmpty()) {
         qWarning("Update checks are off: the update feed address must be https, a local file, or http on this machine");
+        m_unavailableReason = tr("Update checks are off: the update feed address must be https, a local file, or "
+                                 "http on this machine.");
+    } else if (m_feedURL.isEmpty()) {
+        m_unavailableReason = tr("Update checks are off: no update feed is configured for this copy of Larkspindle.");
+    }
 }
 
 QUrl Updater::configuredFeedURL()

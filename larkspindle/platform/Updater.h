@@ -48,6 +48,9 @@ public:
     static std::optional<FeedEntry> parseFeed(const QByteArray &document);
 
     QUrl feedURL() const { return m_feedURL; }
+    // Why update checks are off for good (no usable feed address); empty when
+    // a feed is configured.
+    QString unavailableReason() const { return m_unavailableReason; }
     bool canCheckForUpdates() const { return m_canCheck; }
 
     // Starts one check when a check may start; the result arrives through
@@ -64,6 +67,7 @@ private:
 
     QUrl m_feedURL;
     QString m_currentVersion;
+    QString m_unavailableReason;
     bool m_canCheck = false;
     QPointer<QNetworkReply> m_reply;
 };

@@ -463,6 +463,23 @@ private slots:
         QCOMPARE(transport.httpStatus(), 0);
         QVERIFY2(transport.description().startsWith("Could not reach the server"), qPrintable(transport.description()));
     }
+
+    // A server that takes the request and then says nothing: the request
+    // fails with a message that says so, rather than waiting on.
+    void unansweredRequestFailsWithATimeoutMessage()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        client->setRequestTimeout(std::chrono::milliseconds(1000));
+        DevBackend::injectFault("GET", "/rest/v1/tags", 0, 1, 4000);
+        const BackendError silence = failure(client->from("tags").select("*").execute());
+        QCOMPARE(silence.httpStatus(), 0);
+        QCOMPARE(silence.description(),
+                 QStringLiteral("The server did not answer within 1 s. Check your connection and try again."));
+        // Nothing is left behind: the next request is answered.
+        client->setRequestTimeout(std::chrono::seconds(30));
+        QVERIFY(!result(client->from("tags").select("*").eq("website_id", 1).fetch<Tag>()).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(BackendClientTest)

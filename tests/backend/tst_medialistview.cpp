@@ -10,6 +10,7 @@
 #include "platform/ImageCache.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
+#include "support/TestPalettes.h"
 #include "support/TestWebsites.h"
 #include "views/home/HomeSections.h"
 #include "views/media/MediaCardGridView.h"
@@ -20,6 +21,7 @@
 #include "views/media/MediaView.h"
 #include "views/media/ThumbnailImageSource.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -120,10 +123,13 @@ private slots:
     void deleteWithAFailingStep();
     void editSheetSavesCaptionAndDescription();
     void failedSaveKeepsTheSheetOpen();
+    void focusReturnsToTheEditedItem_data();
+    void focusReturnsToTheEditedItem();
     void requestsOutliveTheirWidgets();
     void uploadOpensTheSheetAndReloadsAfterward();
     void homeWindowShowsTheLibrary();
     void libraryWithoutSearchPutsTheUploadFirst();
+    void screenshot_data();
     void screenshot();
 
 private:
@@ -355,7 +361,11 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     auto *description = sheet->findChild<QPlainTextEdit *>(QStringLiteral("descriptionField"));
     QCOMPARE(caption->text(), QStringLiteral("Morning bake"));
     QCOMPARE(description->toPlainText(), QStringLiteral("Sourdough loaves on a rack"));
-    QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("filenameValue"))->text(), view->media().last().filename);
+    // The file's own name; the storage path with the website's folder is its tooltip.
+    auto *filename = sheet->findChild<QLabel *>(QStringLiteral("filenameValue"));
+    QCOMPARE(filename->text(), view->media().last().filename.section(QLatin1Char('/'), 1));
+    QVERIFY(!filename->text().contains(QLatin1Char('/')));
+    QCOMPARE(filename->toolTip(), view->media().last().filename);
     QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("openInBrowserButton")));
     QTRY_VERIFY(content->fileSize());
     QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("fileSizeValue"))->isVisible());
@@ -390,6 +400,44 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     // The library reloads to show the saved values.
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(view->media().last().caption, std::optional<QString>(QStringLiteral(" ")));
+}
+
+void MediaListViewTest::focusReturnsToTheEditedItem_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("saved, after the reload") << true;
+}
+
+void MediaListViewTest::focusReturnsToTheEditedItem()
+{
+    QFETCH(bool, save);
+    MediaListView *view = openLibrary();
+    QApplication::setActiveWindow(view);
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QTRY_COMPARE(view->content(), Content::Grid);
+    MediaCardGridView *grid = view->grid();
+    // Keyboard only: the second item made current, then opened with Return.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(ids(grid->media()).indexOf(3), 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QPointer<DialogSheet> sheet;
+    QTRY_VERIFY((sheet = view->findChild<DialogSheet *>(QStringLiteral("mediaEditDialog"))));
+    QTRY_VERIFY(sheet->isVisible());
+    QSignalSpy finished(view, &MediaListView::loadFinished);
+    if (save) {
+        auto *caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+        caption->setText(QStringLiteral("Shop front at dusk"));
+        sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"))->click();
+        QTRY_COMPARE(finished.size(), 1);
+    } else {
+        sheet->reject();
+    }
+    QTRY_VERIFY(!sheet);
+    // The grid is the window's focus widget again, on the same item.
+    QTRY_COMPARE(view->window()->focusWidget(), grid);
+    QVERIFY(grid->currentIndex().isValid());
+    QCOMPARE(grid->media().at(grid->currentIndex().row()).id, qint64(3));
 }
 
 void MediaListViewTest::failedSaveKeepsTheSheetOpen()
@@ -524,8 +572,21 @@ void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
     QCOMPARE(libraryLoads(), 0);
 }
 
+void MediaListViewTest::screenshot_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void MediaListViewTest::screenshot()
 {
+    QFETCH(bool, dark);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    if (dark)
+        QApplication::setPalette(TestPalettes::dark());
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
     MediaListView *view = openLibrary();
     m_view->resize(1000, 640);
     QTRY_COMPARE(view->content(), Content::Grid);
@@ -535,9 +596,20 @@ void MediaListViewTest::screenshot()
         QTRY_VERIFY(view->grid()->fileSize(media.id));
     }
     QDir().mkpath(QStringLiteral("artifacts"));
-    const QString path = QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-library.png"));
+    const QString path =
+        QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-library%1.png").arg(suffix));
     QVERIFY(view->grab().save(path));
     qInfo("screenshot: %s", qPrintable(path));
+
+    // The edit sheet as it opens over the library: sized from the window.
+    QPointer<DialogSheet> sheet = openEditSheet(1);
+    QCOMPARE(sheet->height(), m_view->height() - 80);
+    QTRY_COMPARE(sheet->findChild<MediaPreview *>()->contentKind(), MediaThumbnailPainter::Content::Kind::Image);
+    QTRY_COMPARE(sheet->findChild<MediaPreview *>()->content().fade, 1.0);
+    QVERIFY(sheet->grab().save(
+        QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-edit-sheet-open%1.png").arg(suffix))));
+    sheet->reject();
+    QTRY_VERIFY(!sheet);
 }
 
 QTEST_MAIN(MediaListViewTest)

@@ -113,6 +113,48 @@ private slots:
         QCOMPARE(child<QLineEdit>("emailField")->text(), QStringLiteral("admin@example.com"));
     }
 
+    // Keyboard only: Return sends the address and the code, and a wrong code
+    // leaves the caret in the code field for the next try.
+    void returnSignsInAndAWrongCodeKeepsTheFocus()
+    {
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        QTRY_COMPARE(m_view->currentScreen()->objectName(), QStringLiteral("loginView"));
+        auto *email = child<QLineEdit>("emailField");
+        QTRY_VERIFY(email->hasFocus());
+        QTest::keyClicks(email, QStringLiteral("admin@example.com"));
+        QTest::keyClick(email, Qt::Key_Return);
+        QTRY_VERIFY(child("codeStep")->isVisible());
+        auto *code = child<QLineEdit>("codeField");
+        QTRY_VERIFY(code->hasFocus());
+
+        const QString right = DevBackend::latestCode(QStringLiteral("admin@example.com"));
+        const QString wrong = right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        QTest::keyClicks(code, wrong);
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE(child<QLabel>("errorLabel")->text(), QStringLiteral("Invalid code. Please try again."));
+        QVERIFY(code->hasFocus());
+
+        // Only a whole code is sent.
+        QTest::keyClicks(code, right.left(5));
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY(!qobject_cast<LoginView *>(m_view->currentScreen())->isLoading());
+        QTest::keyClicks(code, right.mid(5));
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_COMPARE(m_view->currentScreen()->objectName(), QStringLiteral("websiteSelector"));
+    }
+
+    void wrongCodeAfterAClickPutsTheFocusBackInTheField()
+    {
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        requestCode(QStringLiteral("admin@example.com"));
+        const QString code = DevBackend::latestCode(QStringLiteral("admin@example.com"));
+        enterCode(code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
+        QTRY_VERIFY(child("errorRow")->isVisible());
+        QTRY_VERIFY(child<QLineEdit>("codeField")->hasFocus());
+    }
+
     void failedCompletionShowsTheAlertOverTheSignInScreen()
     {
         requestCode(QStringLiteral("user@example.com"));

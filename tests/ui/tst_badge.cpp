@@ -65,10 +65,16 @@ private slots:
         QCOMPARE(badge.selection(), 0.0); // animates rather than switching at once
         QTRY_VERIFY(badge.selection() > 0.0 && badge.selection() < 1.0);
         QTRY_COMPARE(badge.selection(), 1.0);
-        QCOMPARE(BadgeBase::foreground(badge.color(), badge.selection()), QColor(Qt::white));
+        // On a selected row: the selected text colour, legible there already.
+        QCOMPARE(BadgeBase::foreground(badge.color(), badge.selection(), Theme::selectionBackground()),
+                 Theme::selectedText());
         badge.setSelected(false);
         QTRY_COMPARE(badge.selection(), 0.0);
-        QCOMPARE(BadgeBase::foreground(badge.color(), badge.selection()), Theme::green());
+        // Unselected: the badge's own colour, deepened only as far as legibility needs.
+        const QColor ground = Theme::windowBackground();
+        const QColor text = BadgeBase::foreground(badge.color(), badge.selection(), ground);
+        QVERIFY(qAbs(text.hsvHue() - Theme::green().hsvHue()) <= 2);
+        QVERIFY(Theme::contrastRatio(text, Theme::badgeFill(badge.color(), ground)) >= Theme::minimumTextContrast);
     }
 };
 

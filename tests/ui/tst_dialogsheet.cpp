@@ -148,15 +148,27 @@ private slots:
     void presentationIsWindowModalAndSizedFromTheParent_data()
     {
         QTest::addColumn<bool>("medium");
-        QTest::newRow("large only") << false;
-        QTest::newRow("medium and large") << true;
+        QTest::addColumn<QSize>("parent");
+        QTest::addColumn<QSize>("opened");
+        QTest::addColumn<int>("shortest");
+        // The parent less 40 on each side, opening at that full height.
+        QTest::newRow("large only") << false << QSize(1200, 800) << QSize(1120, 720) << 720;
+        QTest::newRow("medium and large") << true << QSize(1200, 800) << QSize(1120, 720) << 360;
+        QTest::newRow("medium, tall window") << true << QSize(1600, 1200) << QSize(1520, 1120) << 560;
+        // A small window still gets a sheet its content fits in.
+        QTest::newRow("small window") << true << QSize(560, 420) << QSize(520, 480) << 360;
+        QTest::newRow("small window, large only") << false << QSize(560, 420) << QSize(520, 480) << 480;
     }
 
     void presentationIsWindowModalAndSizedFromTheParent()
     {
         QFETCH(bool, medium);
+        QFETCH(QSize, parent);
+        QFETCH(QSize, opened);
+        QFETCH(int, shortest);
         QMainWindow window;
-        window.resize(1200, 800);
+        window.setMinimumSize(parent);
+        window.resize(parent);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -169,13 +181,13 @@ private slots:
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
 
+        QCOMPARE(window.size(), parent);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QVERIFY(sheet->isWindow());
-        QCOMPARE(sheet->width(), 1200 - 80);
-        QCOMPARE(sheet->maximumHeight(), 800 - 80);
+        QCOMPARE(sheet->size(), opened);
+        QCOMPARE(sheet->maximumHeight(), opened.height());
         // Only a sheet that allows the medium size can be made half as tall.
-        QCOMPARE(sheet->minimumHeight(), medium ? (800 - 80) / 2 : 800 - 80);
-        QCOMPARE(sheet->height(), sheet->minimumHeight());
+        QCOMPARE(sheet->minimumHeight(), shortest);
         sheet->dismiss();
         QTRY_VERIFY(window.findChildren<DialogSheet *>().isEmpty());
     }

@@ -10,18 +10,22 @@
 #include "models/Tag.h"
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
+#include "platform/Theme.h"
+#include "support/TestPalettes.h"
 #include "support/TestWebsites.h"
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeSections.h"
 #include "views/home/HomeView.h"
 #include "views/home/PlaceholderFormView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
 
@@ -406,6 +410,74 @@ private slots:
         QCOMPARE(splitter->sizes().at(1), 0);
     }
 
+    // Switching between sections with and without a detail column leaves the
+    // sidebar as wide as it was, whether the user has dragged it or not.
+    void sidebarKeepsItsWidthAcrossSections_data()
+    {
+        QTest::addColumn<int>("dragged");
+        QTest::newRow("as opened") << 0;
+        QTest::newRow("dragged narrower") << 190;
+        QTest::newRow("dragged wider") << 270;
+    }
+
+    void sidebarKeepsItsWidthAcrossSections()
+    {
+        QFETCH(int, dragged);
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Posts);
+        auto *splitter = home->findChild<QSplitter *>(QStringLiteral("homeSplitter"));
+        if (dragged) {
+            QList<int> sizes = splitter->sizes();
+            sizes[1] += sizes[0] - dragged;
+            sizes[0] = dragged;
+            splitter->setSizes(sizes);
+        }
+        const int width = splitter->sizes().at(0);
+        for (const SidebarItem item : {SidebarItem::Media, SidebarItem::Tags, SidebarItem::Media, SidebarItem::Posts}) {
+            clickSection(item);
+            QCOMPARE(splitter->sizes().at(0), width);
+            QCOMPARE(splitter->widget(0)->width(), width);
+        }
+    }
+
+    // At the smallest size the window allows, every column keeps the width it
+    // needs: nothing is cut and nothing scrolls sideways.
+    void smallestWindowCutsNothing_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<SidebarItem>("section");
+        QTest::newRow("three columns") << TestWebsites::everySection << SidebarItem::Tags;
+        QTest::newRow("two columns") << TestWebsites::everySection << SidebarItem::Media;
+    }
+
+    void smallestWindowCutsNothing()
+    {
+        QFETCH(QString, flags);
+        QFETCH(SidebarItem, section);
+        makeHome(flags);
+        clickSection(section);
+        home->state<Tag>(SidebarItem::Tags)->setSelected(withId<Tag>(3));
+        home->resize(home->minimumSize());
+        QTRY_COMPARE(home->size(), home->minimumSize());
+        QVERIFY(home->width() <= 1000);
+        QVERIFY(home->height() <= 600);
+        auto *splitter = home->findChild<QSplitter *>(QStringLiteral("homeSplitter"));
+        for (int index = 0; index < splitter->count(); ++index) {
+            QWidget *column = splitter->widget(index);
+            if (!column->isVisible())
+                continue;
+            QVERIFY2(column->width() >= column->minimumSizeHint().width(), qPrintable(column->objectName()));
+            QVERIFY2(column->width() >= column->minimumWidth(), qPrintable(column->objectName()));
+        }
+        QVERIFY(splitter->widget(0)->width() >= Theme::sidebarMinimumWidth);
+        if (home->isThreeColumn())
+            QTRY_VERIFY(home->detailColumn()->width() >= Theme::detailColumnMinimumWidth);
+        // The sidebar and list give up width before the detail column does.
+        home->resize(1400, 800);
+        QTRY_COMPARE(home->width(), 1400);
+        QVERIFY(splitter->widget(0)->width() <= Theme::sidebarMaximumWidth);
+    }
+
     void editProfileOpensTheSheet()
     {
         makeHome(QStringLiteral("p"));
@@ -425,8 +497,14 @@ private slots:
     {
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("file");
-        QTest::newRow("every section") << TestWebsites::everySection << "home-every-section.png";
-        QTest::newRow("media only") << "M" << "home-media-only.png";
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("every section") << TestWebsites::everySection << "home-every-section.png" << false << false;
+        QTest::newRow("media only") << "M" << "home-media-only.png" << false << false;
+        QTest::newRow("every section, dark") << TestWebsites::everySection << "home-every-section-dark.png" << true
+                                             << false;
+        QTest::newRow("smallest") << TestWebsites::everySection << "home-smallest.png" << false << true;
+        QTest::newRow("smallest, dark") << TestWebsites::everySection << "home-smallest-dark.png" << true << true;
     }
 
     // Pictures of the window for reviewers, kept with the test results.
@@ -434,7 +512,20 @@ private slots:
     {
         QFETCH(QString, flags);
         QFETCH(QString, file);
+        QFETCH(bool, dark);
+        QFETCH(bool, smallest);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+        if (dark)
+            QApplication::setPalette(TestPalettes::dark());
         makeHome(flags, QStringLiteral("Larkspindle Demo"));
+        if (smallest) {
+            home->state<Tag>(SidebarItem::Tags)->setSelected(withId<Tag>(3));
+            clickSection(SidebarItem::Tags);
+            home->resize(home->minimumSize());
+            QTRY_COMPARE(home->size(), home->minimumSize());
+            QTRY_VERIFY(home->detailColumn()->width() >= Theme::detailColumnMinimumWidth);
+        }
         QDir().mkpath(QStringLiteral("artifacts"));
         const QString path = QDir(QStringLiteral("artifacts")).filePath(file);
         QVERIFY(home->grab().save(path));

@@ -2,6 +2,7 @@
 #include "support/ShellFixtures.h"
 #include "views/login/LoginView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,9 +79,22 @@ private slots:
         view.show();
         QTest::keyClicks(child<QLineEdit>(&view, "emailField"), typed);
         QCOMPARE(child<QPushButton>(&view, "continueButton")->isEnabled(), enabled);
-        // Return in the field starts nothing.
+        // Return in the field asks for a code exactly when the button would.
         QTest::keyClick(child<QLineEdit>(&view, "emailField"), Qt::Key_Return);
-        QVERIFY(!view.isLoading());
+        QCOMPARE(view.isLoading(), enabled);
+        QTRY_VERIFY(!view.isLoading());
+    }
+
+    void theEmailFieldHasFocusWhenTheScreenOpens()
+    {
+        LoginView view(ViewEnvironment{m_authManager.get()});
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(child<QLineEdit>(&view, "emailField")->hasFocus());
+        // Typing goes straight into it.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ada@example.com"));
+        QCOMPARE(view.email(), QStringLiteral("ada@example.com"));
     }
 
     void codeFilter_data()

@@ -7,6 +7,7 @@
 #include "views/media/MediaUploadView.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,10 +150,25 @@ private slots:
         writeFile(dir, "first.png", encoded("PNG"));
         writeFile(dir, "second.jpg", encoded("JPEG"));
 
+        // The user's Pictures folder, as the desktop names it, is where the dialog starts.
+        QTemporaryDir settings;
+        const QString pictures = QDir(settings.path()).filePath(QStringLiteral("Bilder"));
+        QVERIFY(QDir().mkpath(pictures));
+        writeFile(settings, "user-dirs.dirs", "XDG_PICTURES_DIR=\"" + pictures.toUtf8() + "\"\n");
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+        const auto restore = qScopeGuard([&] {
+            if (configHome.isEmpty())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", configHome);
+        });
+
         QTest::mouseClick(zone(), Qt::LeftButton);
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = sheet->findChild<QFileDialog *>(QStringLiteral("uploadFileDialog"))));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QCOMPARE(dialog->directory().absolutePath(), QDir(pictures).absolutePath());
         const QString filter = dialog->nameFilters().join(QLatin1Char(' '));
         for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.webp", "*.tiff", "*.bmp", "*.svg", "*.heic"})
             QVERIFY2(filter.contains(QLatin1String(pattern)), pattern);

@@ -1,3 +1,4 @@
+#include "app/CheckForUpdatesView.h"
 #include "platform/Updater.h"
 
 #include <QFile>
@@ -26,11 +27,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("canCheck");
-        QTest::newRow("empty") << QByteArray("") << false;
-        QTest::newRow("https") << QByteArray("https://updates.example.com/larkspindle.json") << true;
-        QTest::newRow("local file") << QByteArray("/srv/feed.json") << true;
-        QTest::newRow("http on loopback") << QByteArray("http://127.0.0.1:8080/feed.json") << true;
-        QTest::newRow("plain http elsewhere") << QByteArray("http://updates.example.com/feed.json") << false;
+        QTest::addColumn<QString>("reason");
+        const QString none = QStringLiteral("no update feed is configured");
+        const QString unsafe = QStringLiteral("must be https");
+        QTest::newRow("empty") << QByteArray("") << false << none;
+        QTest::newRow("https") << QByteArray("https://updates.example.com/larkspindle.json") << true << QString();
+        QTest::newRow("local file") << QByteArray("/srv/feed.json") << true << QString();
+        QTest::newRow("http on loopback") << QByteArray("http://127.0.0.1:8080/feed.json") << true << QString();
+        QTest::newRow("plain http elsewhere") << QByteArray("http://updates.example.com/feed.json") << false << unsafe;
     }
 
     void feedAddressFollowsTheEnvironment()
@@ -43,6 +47,16 @@ private slots:
         Updater updater;
         QCOMPARE(updater.canCheckForUpdates(), canCheck);
         qunsetenv("LARKSPINDLE_UPDATE_FEED_URL");
+
+        // The menu command says why it is off.
+        QFETCH(QString, reason);
+        CheckForUpdatesView command(&updater, nullptr);
+        QCOMPARE(command.isEnabled(), canCheck);
+        QCOMPARE(updater.unavailableReason().isEmpty(), reason.isEmpty());
+        QVERIFY2(updater.unavailableReason().contains(reason), qPrintable(updater.unavailableReason()));
+        QCOMPARE(command.statusTip(), updater.unavailableReason());
+        if (!reason.isEmpty())
+            QCOMPARE(command.toolTip(), updater.unavailableReason());
     }
 
     void withoutFeedNothingStarts()
@@ -118,5 +132,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdater)
+QTEST_MAIN(TestUpdater)
 #include "tst_updater.moc"

@@ -71,7 +71,7 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     m_errorSection = new QFrame(body);
     m_errorSection->setObjectName(QStringLiteral("errorSection"));
     m_errorSection->setStyleSheet(QStringLiteral("#errorSection { background: %1; }")
-                                      .arg(Theme::withAlpha(Theme::red(), 0.12).name(QColor::HexArgb)));
+                                      .arg(Theme::withAlpha(Theme::red(), 0.10).name(QColor::HexArgb)));
     auto *errorLayout = new QHBoxLayout(m_errorSection);
     errorLayout->setContentsMargins(20, 8, 20, 8);
     auto *errorIcon = new QLabel(m_errorSection);
@@ -82,7 +82,7 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     m_errorText->setWordWrap(true);
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
+    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorText().name()));
     errorLayout->addWidget(m_errorText, 1);
     bodyLayout->addWidget(m_errorSection);
 

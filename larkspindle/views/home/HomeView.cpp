@@ -6,7 +6,9 @@
 #include "components/PopoutWindowTracker.h"
 #include "components/SheetPresentationModifier.h"
 #include "components/UnsavedChangesManager.h"
+#include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "services/AuthManager.h"
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeSections.h"
@@ -66,6 +68,8 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_detailHost = new QWidget(this);
     m_detailHost->setObjectName(QStringLiteral("detailColumnHost"));
+    // Narrower, a form's header would wrap and its fields scroll sideways.
+    m_detailHost->setMinimumWidth(Theme::detailColumnMinimumWidth);
     auto *detailLayout = new QVBoxLayout(m_detailHost);
     detailLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -108,8 +112,8 @@ QWidget *HomeView::buildSidebar()
 {
     auto *column = new QWidget(this);
     column->setObjectName(QStringLiteral("sidebarColumn"));
-    column->setMinimumWidth(220);
-    column->setMaximumWidth(280);
+    column->setMinimumWidth(Theme::sidebarMinimumWidth);
+    column->setMaximumWidth(Theme::sidebarMaximumWidth);
 
     auto *title = new QLabel(website().title, column);
     title->setObjectName(QStringLiteral("homeWebsiteTitle"));
@@ -136,6 +140,15 @@ QWidget *HomeView::buildSidebar()
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(18, 18));
+    // The chosen section's highlight, deep enough for its title to read on it.
+    const auto deepenHighlight = [this] {
+        QPalette colours = m_sidebar->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            colours.setColor(group, QPalette::Highlight, Theme::selectionBackground());
+        m_sidebar->setPalette(colours);
+    };
+    deepenHighlight();
+    PaletteWatcher::follow(m_sidebar, deepenHighlight);
     for (SidebarItem item : visibleSections()) {
         auto *row = new QListWidgetItem(Symbols::icon(SidebarItems::icon(item)), SidebarItems::title(item), m_sidebar);
         row->setData(sectionRole, static_cast<int>(item));
@@ -278,9 +291,18 @@ void HomeView::rebuildColumns()
     // next three-column section; before the window is on screen there are none.
     if (wasThreeColumn && !threeColumn && m_splitter->isVisible())
         m_threeColumnSizes = m_splitter->sizes();
+    const int sidebarWidth = m_splitter->sizes().value(0);
     m_detailHost->setVisible(threeColumn);
+    // The smallest window in which every column still has its minimum width.
+    const int handles = m_splitter->handleWidth() * (threeColumn ? 2 : 1);
+    setMinimumSize(Theme::sidebarMinimumWidth + Theme::listColumnMinimumWidth
+                       + (threeColumn ? Theme::detailColumnMinimumWidth : 0) + handles,
+                   minimumWindowHeight);
     if (!wasThreeColumn && threeColumn && !m_threeColumnSizes.isEmpty())
         m_splitter->setSizes(m_threeColumnSizes);
+    // The sidebar stays as wide as it was, whichever columns follow it.
+    if (wasThreeColumn != threeColumn && m_splitter->isVisible())
+        keepSidebarWidth(sidebarWidth);
 
     QWidget *list = nullptr;
     if (const HomeSection *section = currentSection()) {
@@ -297,6 +319,20 @@ void HomeView::rebuildColumns()
     m_detailContent = {};
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, nullptr);
     updateDetailColumn();
+}
+
+void HomeView::keepSidebarWidth(int width)
+{
+    // The splitter hands the space of a column that comes or goes to all the
+    // others; the sidebar gives back what it got, to the list and detail.
+    m_splitter->refresh();
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() < 3 || width <= 0 || sizes[0] == width)
+        return;
+    const int change = sizes[0] - width;
+    sizes[0] = width;
+    (m_detailHost->isVisibleTo(this) ? sizes[2] : sizes[1]) += change;
+    m_splitter->setSizes(sizes);
 }
 
 void HomeView::updateDetailColumn()

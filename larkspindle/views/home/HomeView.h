@@ -71,6 +71,9 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
 
+    // The home window is never shorter than this.
+    static constexpr int minimumWindowHeight = 520;
+
 private:
     void selectFirstVisibleSection();
     void setSelectedSidebarItem(std::optional<SidebarItem> item);
@@ -80,6 +83,7 @@ private:
 
     const HomeSection *currentSection() const;
     void rebuildColumns();
+    void keepSidebarWidth(int width);
     void updateDetailColumn();
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);

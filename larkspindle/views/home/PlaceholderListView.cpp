@@ -1,6 +1,7 @@
 #include "views/home/PlaceholderListView.h"
 
 #include "components/EmptyStateView.h"
+#include "platform/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,8 +10,8 @@ PlaceholderListView::PlaceholderListView(const QString &title, SectionStateBase 
     : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("placeholderListView"));
-    setMinimumWidth(280);
-    setMaximumWidth(400);
+    setMinimumWidth(Theme::listColumnMinimumWidth);
+    setMaximumWidth(Theme::listColumnMaximumWidth);
 
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("listTitle"));

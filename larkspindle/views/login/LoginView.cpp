@@ -165,6 +165,11 @@ QWidget *LoginView::buildEmailStep()
     m_emailField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 12px; }")
                                     .arg(rgba(Theme::withAlpha(gray, 0.10)), rgba(Theme::withAlpha(gray, 0.20))));
     connect(m_emailField, &QLineEdit::textChanged, this, &LoginView::updateButtons);
+    // Return does what the button below does, when it may.
+    connect(m_emailField, &QLineEdit::returnPressed, this, [this] {
+        if (m_continueButton->isEnabled())
+            continueWithEmail();
+    });
     fieldColumn->addWidget(m_emailField);
     layout->addLayout(fieldColumn);
 
@@ -228,6 +233,10 @@ QWidget *LoginView::buildCodeStep()
             m_codeField->setText(filtered);
         updateButtons();
     });
+    connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
+        if (m_verifyButton->isEnabled())
+            verifyCode();
+    });
     fieldColumn->addWidget(m_codeField);
     layout->addLayout(fieldColumn);
 
@@ -267,7 +276,7 @@ QWidget *LoginView::buildErrorRow()
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setFont(Theme::font(Theme::TextStyle::Callout));
-    setForeground(m_errorLabel, red);
+    setForeground(m_errorLabel, Theme::errorText(palette()));
     layout->addWidget(m_errorLabel, 1);
     return m_errorRow;
 }
@@ -341,6 +350,8 @@ QCoro::Task<void> LoginView::verifyCode()
         setErrorMessage(tr("Invalid code. Please try again."));
         m_codeField->clear();
         setLoading(false);
+        // Ready for the next try, wherever the attempt was started from.
+        m_codeField->setFocus();
     }
 }
 
@@ -369,6 +380,13 @@ void LoginView::setOTPSent(bool sent)
     m_codeStep->setVisible(sent);
     if (isVisible())
         (sent ? m_codeField : m_emailField)->setFocus();
+}
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The screen opens ready for typing.
+    (m_isOTPSent ? m_codeField : m_emailField)->setFocus();
 }
 
 void LoginView::setErrorMessage(const std::optional<QString> &message)

@@ -30,6 +30,9 @@ public:
     // Keeps the first six characters and of those only the numbers.
     static QString filteredCode(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildHeader();
     QWidget *buildEmailStep();

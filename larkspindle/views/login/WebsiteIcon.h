@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,15 @@ public:
     QString letter() const { return m_letter; }
 
     QSize sizeHint() const override { return {48, 48}; }
+
+    // The letter tile's colours on `ground` (what the icon sits on): the
+    // accent as a faint fill, and the accent made legible on it for the letter.
+    struct TileColors
+    {
+        QColor fill;
+        QColor letter;
+    };
+    static TileColors tileColors(const QPalette &palette, const QColor &ground);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

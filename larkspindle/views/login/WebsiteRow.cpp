@@ -43,6 +43,7 @@ WebsiteRow::WebsiteRow(const WebsiteWithPermission &item, QWidget *parent)
     auto *badge = new Badge(Badge::capitalized(enumRawValue(item.permission.permissionType)),
                             isAdmin ? Theme::purple(palette()) : Theme::accent(palette()));
     badge->setObjectName(QStringLiteral("permissionBadge"));
+    badge->setGround(panelColor(palette()));
     badges->addWidget(badge);
     badges->addStretch();
     texts->addLayout(badges);
@@ -59,6 +60,23 @@ WebsiteRow::WebsiteRow(const WebsiteWithPermission &item, QWidget *parent)
         m_hoverAmount = value.toReal();
         update();
     });
+}
+
+QColor WebsiteRow::panelColor(const QPalette &palette)
+{
+    return Theme::over(Theme::withAlpha(Theme::gray(palette), 0.15), Theme::windowBackground(palette));
+}
+
+void WebsiteRow::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void WebsiteRow::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void WebsiteRow::enterEvent(QEnterEvent *event)
@@ -93,4 +111,12 @@ void WebsiteRow::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Theme::withAlpha(gray, 0.15 + 0.15 * m_hoverAmount), 1));
     painter.setBrush(Theme::withAlpha(gray, 0.08 + 0.07 * m_hoverAmount));
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
+
+    // The keyboard focus: a ring in the accent colour just inside the edge.
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::accent(palette()), 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.drawRoundedRect(ring, cornerRadius - 0.5, cornerRadius - 0.5);
+    }
 }

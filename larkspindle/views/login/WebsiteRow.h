@@ -17,10 +17,16 @@ public:
     const WebsiteWithPermission &item() const { return m_item; }
     bool isHovered() const { return m_isHovered; }
 
+    // The panel's colour at its strongest tint (hovered), for legibility of
+    // what is drawn on it.
+    static QColor panelColor(const QPalette &palette);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setHovered(bool hovered);

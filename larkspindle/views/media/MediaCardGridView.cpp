@@ -6,11 +6,14 @@
 #include "views/media/MediaFileSize.h"
 #include "views/media/MediaGridModel.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+
+#include <optional>
 
 namespace {
 
@@ -18,22 +21,45 @@ constexpr int textSpacing = 2;
 constexpr int blockSpacing = 8;
 constexpr int trashPadding = 8;
 
-QFont sizeFont() { return Theme::font(Theme::TextStyle::Caption); }
-QFont captionFont() { return Theme::font(Theme::TextStyle::Caption2, QFont::Bold); }
-QFont descriptionFont() { return Theme::font(Theme::TextStyle::Caption2, QFont::Medium); }
-int trashSide() { return QFontMetrics(Theme::font(Theme::TextStyle::Caption)).height(); }
+// The card's fonts and their metrics, made once per application font: a grid
+// paints dozens of cards on every scroll step.
+struct CardFonts
+{
+    QFont size = Theme::font(Theme::TextStyle::Caption);
+    QFont caption = Theme::font(Theme::TextStyle::Caption2, QFont::Bold);
+    QFont description = Theme::font(Theme::TextStyle::Caption2, QFont::Medium);
+    QFontMetrics sizeMetrics{size};
+    QFontMetrics captionMetrics{caption};
+    QFontMetrics descriptionMetrics{description};
+};
+
+const CardFonts &cardFonts()
+{
+    static QFont appFont;
+    static std::optional<CardFonts> fonts;
+    if (!fonts || appFont != QApplication::font()) {
+        appFont = QApplication::font();
+        fonts.emplace();
+    }
+    return *fonts;
+}
+
+int trashSide() { return cardFonts().sizeMetrics.height(); }
 
 } // namespace
 
 MediaCardGridView::MediaCardGridView(QWidget *parent)
     : MediaGridView(parent)
 {
+    m_sizeTimer.setSingleShot(true);
+    connect(&m_sizeTimer, &QTimer::timeout, this, &MediaCardGridView::requestWaitingFileSizes);
     updateGeometryOfCells();
 }
 
 void MediaCardGridView::setMedia(QList<Media> media)
 {
     m_hoveredDeleteRow = -1;
+    m_elidedDetails.clear();
     MediaGridView::setMedia(std::move(media));
 }
 
@@ -63,8 +89,9 @@ std::optional<QString> MediaCardGridView::fileSize(qint64 mediaId) const
 int MediaCardGridView::contentHeight(int width) const
 {
     const int thumbnail = qMax(1, width - 2 * cardPadding);
-    const int text = QFontMetrics(sizeFont()).height() + textSpacing
-                     + qMax(QFontMetrics(captionFont()).height(), QFontMetrics(descriptionFont()).height());
+    const CardFonts &fonts = cardFonts();
+    const int text = fonts.sizeMetrics.height() + textSpacing
+                     + qMax(fonts.captionMetrics.height(), fonts.descriptionMetrics.height());
     const int deleteRow = trashSide() + 2 * trashPadding;
     return cardPadding + thumbnail + blockSpacing + text + blockSpacing + deleteRow + cardPadding;
 }
@@ -90,24 +117,21 @@ QRect MediaCardGridView::deleteButtonRect(int row) const
 void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewItem &option, const QRect &content,
                                      const Media &media, int row)
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(content), 8, 8);
-    painter->fillPath(card, Theme::withAlpha(Theme::gray(option.palette), 0.05));
-    painter->restore();
+    painter->drawPixmap(content.topLeft(), cardBackground(content.size(), option.palette,
+                                                         painter->device()->devicePixelRatioF()));
 
     const QRect thumbnail = thumbnailRect(content);
     paintThumbnail(painter, thumbnail, media, row, option.palette);
     if (!m_sizeRequested.contains(media.id))
-        requestFileSize(media);
+        askFileSize(media.id);
 
     painter->save();
     const int left = content.left() + cardPadding;
     const int width = content.width() - 2 * cardPadding;
     int top = thumbnail.bottom() + 1 + blockSpacing;
-    const QFontMetrics sizeMetrics(sizeFont());
-    painter->setFont(sizeFont());
+    const CardFonts &fonts = cardFonts();
+    const QFontMetrics &sizeMetrics = fonts.sizeMetrics;
+    painter->setFont(fonts.size);
     painter->setPen(Theme::secondaryText(option.palette));
     painter->drawText(QRect(left, top, width, sizeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       sizeMetrics.elidedText(m_fileSizes.value(media.id, QStringLiteral(" ")), Qt::ElideRight, width));
@@ -115,19 +139,54 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
 
     bool isCaption = false;
     const QString detail = detailText(media, &isCaption);
-    const QFont detailFont = isCaption ? captionFont() : descriptionFont();
-    const QFontMetrics detailMetrics(detailFont);
+    const QFont &detailFont = isCaption ? fonts.caption : fonts.description;
+    const QFontMetrics &detailMetrics = isCaption ? fonts.captionMetrics : fonts.descriptionMetrics;
     painter->setFont(detailFont);
     painter->setPen(Theme::text(option.palette));
     // One line: a line break in the text would otherwise start a second one.
-    const QString oneLine = QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter->drawText(QRect(left, top, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      detailMetrics.elidedText(oneLine, Qt::ElideRight, width));
+    // Cut to the card's width once, not on every paint.
+    ElidedDetail &elided = m_elidedDetails[media.id];
+    if (elided.width != width || elided.source != detail || elided.font != detailFont) {
+        const QString oneLine = QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        elided = {width, detailFont, detail, detailMetrics.elidedText(oneLine, Qt::ElideRight, width)};
+    }
+    painter->drawText(QRect(left, top, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, elided.text);
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
     const QColor trashColor = isDeleteHovered(row) ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
-    trashIcon(trashColor).paint(painter, trash);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QSize pixels = trash.size() * ratio;
+    QPixmap &symbol = m_trashPixmaps[trashColor.rgba()];
+    if (symbol.size() != pixels || !qFuzzyCompare(symbol.devicePixelRatio(), ratio)) {
+        symbol = QPixmap(pixels);
+        symbol.fill(Qt::transparent);
+        QPainter drawing(&symbol);
+        trashIcon(trashColor).paint(&drawing, QRect(QPoint(0, 0), pixels));
+        drawing.end();
+        symbol.setDevicePixelRatio(ratio);
+    }
+    painter->drawPixmap(trash.topLeft(), symbol);
     painter->restore();
+}
+
+QPixmap MediaCardGridView::cardBackground(const QSize &size, const QPalette &palette, qreal devicePixelRatio)
+{
+    // Every card has the same size and colour: drawn once, then copied.
+    const QColor fill = Theme::withAlpha(Theme::gray(palette), 0.05);
+    if (m_cardBackground.size() != size * devicePixelRatio || m_cardBackgroundColor != fill) {
+        QPixmap pixmap(size * devicePixelRatio);
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
+        painter.fillPath(card, fill);
+        painter.end();
+        m_cardBackground = pixmap;
+        m_cardBackgroundColor = fill;
+    }
+    return m_cardBackground;
 }
 
 QIcon MediaCardGridView::trashIcon(const QColor &color)
@@ -173,6 +232,33 @@ void MediaCardGridView::setHoveredDeleteRow(int row)
     for (int changed : {previous, row}) {
         if (changed >= 0)
             viewport()->update(contentRect(changed));
+    }
+}
+
+void MediaCardGridView::askFileSize(qint64 mediaId)
+{
+    m_sizeWaiting.insert(mediaId);
+    if (!m_sizeTimer.isActive())
+        m_sizeTimer.start(0);
+}
+
+void MediaCardGridView::scrollContentsBy(int dx, int dy)
+{
+    MediaGridView::scrollContentsBy(dx, dy);
+    // As with the thumbnails: only the cards on screen once the view is still.
+    m_sizeWaiting.clear();
+    m_sizeTimer.start(scrollPause);
+}
+
+void MediaCardGridView::requestWaitingFileSizes()
+{
+    // Every card on screen now, whether it was painted since the scroll or not;
+    // cards painted but scrolled away since then ask again when painted next.
+    m_sizeWaiting.clear();
+    for (const int row : visibleRows()) {
+        const Media &item = media().at(row);
+        if (!m_sizeRequested.contains(item.id))
+            requestFileSize(item);
     }
 }
 

@@ -4,9 +4,12 @@
 
 #include <QColor>
 #include <QHash>
+#include <QFont>
 #include <QIcon>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 // The media library's grid: each cell is a card with the thumbnail (a click
 // opens the item), the file's size and its caption or description, and a
@@ -45,17 +48,35 @@ protected:
     void contentClicked(const QRect &content, const QPoint &position, const Media &media, int row) override;
 
     void mouseMoveEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     QRect deleteRect(const QRect &content) const;
     void setHoveredDeleteRow(int row);
+    void askFileSize(qint64 mediaId);
+    void requestWaitingFileSizes();
     void requestFileSize(const Media &media);
 
     QIcon trashIcon(const QColor &color);
+    QPixmap cardBackground(const QSize &size, const QPalette &palette, qreal devicePixelRatio);
 
     QHash<qint64, QString> m_fileSizes;
     QHash<QRgb, QIcon> m_trashIcons;
+    QHash<QRgb, QPixmap> m_trashPixmaps;
+    struct ElidedDetail
+    {
+        int width = -1;
+        QFont font;
+        QString source;
+        QString text;
+    };
+    QHash<qint64, ElidedDetail> m_elidedDetails;
+    QPixmap m_cardBackground;
+    QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;
+    // Painted without a size, not asked yet.
+    QSet<qint64> m_sizeWaiting;
+    QTimer m_sizeTimer;
     int m_hoveredDeleteRow = -1;
 };

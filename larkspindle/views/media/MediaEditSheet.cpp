@@ -59,6 +59,12 @@ void fitLines(QPlainTextEdit *field)
 
 } // namespace
 
+QString MediaEditSheet::shownFilename(const Media &media)
+{
+    const QString name = media.filename.section(QLatin1Char('/'), -1);
+    return name.isEmpty() ? media.filename : name;
+}
+
 MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave, QWidget *parent)
     : QWidget(parent), m_media(media), m_onSave(std::move(onSave))
 {
@@ -87,8 +93,9 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
 
     auto *info = m_info = new QFormLayout;
     info->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    auto *filename = valueLabel(media.filename, this);
+    auto *filename = valueLabel(shownFilename(media), this);
     filename->setObjectName(QStringLiteral("filenameValue"));
+    filename->setToolTip(media.filename);
     info->addRow(tr("Filename"), filename);
     m_fileSizeValue = valueLabel({}, this);
     m_fileSizeValue->setObjectName(QStringLiteral("fileSizeValue"));
@@ -115,7 +122,7 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     QPalette red = m_errorLabel->palette();
-    red.setColor(QPalette::WindowText, Theme::red());
+    red.setColor(QPalette::WindowText, Theme::errorText());
     m_errorLabel->setPalette(red);
     auto *errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);

@@ -32,6 +32,11 @@ public:
     // deleted when closed, or with `over`.
     static DialogSheet *present(QWidget *over, const Media &media, std::function<void()> onSave);
 
+    // The name shown for the file: its own name, the last part of its storage
+    // path (the website's folder left out), or the whole path when that part
+    // is empty.
+    static QString shownFilename(const Media &media);
+
     const Media &media() const { return m_media; }
     QString caption() const;
     QString description() const;

@@ -71,7 +71,16 @@ void MediaGridView::setMedia(QList<Media> media)
         if (url && !m_isSVG.last())
             m_rowsOfURL[*url].append(row);
     }
+    // The current item stays current across a new list that still holds it.
+    const QModelIndex current = currentIndex();
+    const std::optional<qint64> currentId =
+        current.isValid() ? std::optional<qint64>(m_model->at(current.row()).id) : std::nullopt;
     m_model->setMedia(std::move(media));
+    if (currentId) {
+        const int row = m_model->rowOf(*currentId);
+        if (row >= 0)
+            setCurrentIndex(m_model->index(row, 0));
+    }
     m_pruneTimer.start();
 }
 
@@ -132,6 +141,18 @@ void MediaGridView::scrollToMedia(qint64 mediaId)
     const int row = m_model->rowOf(mediaId);
     if (row >= 0)
         scrollTo(m_model->index(row, 0));
+}
+
+bool MediaGridView::focusMedia(qint64 mediaId)
+{
+    const int row = m_model->rowOf(mediaId);
+    if (row < 0)
+        return false;
+    const QModelIndex index = m_model->index(row, 0);
+    setCurrentIndex(index);
+    scrollTo(index);
+    setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void MediaGridView::paintCell(QPainter *painter, const QStyleOptionViewItem &option, int row)
@@ -248,6 +269,9 @@ void MediaGridView::keyPressEvent(QKeyEvent *event)
 void MediaGridView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
+    // Tiles flown past are not loaded; those on screen once the view is
+    // still are (the spinner's repaints ask for them again).
+    m_images->holdStarts(scrollPause);
     m_pruneTimer.start();
 }
 

@@ -31,6 +31,9 @@ public:
     static constexpr int columnSpacing = 8;
     static constexpr int rowSpacing = 16;
     static constexpr int edgeMargin = 16;
+    // How long the view must be still before the thumbnails and details of
+    // what it shows are asked for.
+    static constexpr int scrollPause = 60;
 
     explicit MediaGridView(QWidget *parent = nullptr);
     ~MediaGridView() override;
@@ -50,6 +53,9 @@ public:
     // Rows whose cells intersect the visible area.
     QList<int> visibleRows() const;
     void scrollToMedia(qint64 mediaId);
+    // Makes the item current, scrolls to it and gives the grid the keyboard
+    // focus; false when the grid does not hold it.
+    bool focusMedia(qint64 mediaId);
 
     ThumbnailImageSource &images() const { return *m_images; }
 

@@ -3,6 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "components/AsyncAction.h"
+#include "components/DialogSheet.h"
 #include "components/EmptyStateView.h"
 #include "components/LoadingStateView.h"
 #include "components/RefreshToolbarButton.h"
@@ -193,10 +194,21 @@ void MediaListView::openEditSheet(qint64 mediaId)
     if (found == m_media.cend())
         return;
     QPointer<MediaListView> self(this);
-    MediaEditSheet::present(this, *found, [self] {
+    DialogSheet *sheet = MediaEditSheet::present(this, *found, [self] {
         if (self)
             startAsyncAction(self, [self]() -> QCoro::Task<> { return self->loadMedia(); });
     });
+    connect(sheet, &QDialog::finished, this, [this, mediaId] {
+        m_returnFocusTo = mediaId;
+        returnFocus();
+    });
+}
+
+void MediaListView::returnFocus()
+{
+    if (!m_returnFocusTo || m_isLoading || m_stack->currentWidget() != m_grid)
+        return;
+    m_grid->focusMedia(*std::exchange(m_returnFocusTo, std::nullopt));
 }
 
 void MediaListView::requestDelete(qint64 mediaId)
@@ -262,4 +274,5 @@ void MediaListView::updateContent()
         m_stack->setCurrentIndex(page);
         emit contentChanged(next);
     }
+    returnFocus();
 }

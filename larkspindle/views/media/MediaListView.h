@@ -64,6 +64,9 @@ protected:
 
 private:
     void updateContent();
+    // Gives the keyboard focus back to the item whose sheet closed, once the
+    // grid shows it (after the reload that follows a save).
+    void returnFocus();
 
     const Website m_website;
     const bool m_hasSearch;
@@ -73,6 +76,7 @@ private:
     std::optional<QString> m_errorMessage;
     QString m_searchText;
     std::optional<Media> m_mediaToDelete;
+    std::optional<qint64> m_returnFocusTo;
 
     QLineEdit *m_searchField = nullptr;
     QStackedWidget *m_stack;

@@ -71,7 +71,7 @@ QSize MediaPreview::sizeHint() const
 
 int MediaPreview::heightForWidth(int width) const
 {
-    return int(std::lround(width / m_aspectRatio));
+    return int(std::min<long>(std::lround(width / m_aspectRatio), maximumHeight));
 }
 
 void MediaPreview::paintEvent(QPaintEvent *)

@@ -14,11 +14,15 @@ class RemoteImage;
 // The file itself at full resolution in a box of a given aspect ratio (16:9
 // everywhere it is used), fitted or filled, on a gray base with rounded
 // corners. An SVG is never loaded and shows a placeholder. Its height follows
-// its width.
+// its width up to `maximumHeight`; a wider box keeps the shape, centred.
 class MediaPreview : public QWidget
 {
     Q_OBJECT
 public:
+    // Beyond this the preview stops growing, so on a wide window the fields
+    // below it stay in view.
+    static constexpr int maximumHeight = 420;
+
     explicit MediaPreview(QWidget *parent = nullptr);
     MediaPreview(const Media &media, QWidget *parent = nullptr);
 

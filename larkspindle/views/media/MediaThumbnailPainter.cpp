@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace {
 
@@ -37,6 +38,29 @@ void paintSymbol(QPainter *painter, const QRectF &center, const QString &name, i
 {
     const QRect target(int(center.center().x() - side / 2.0), int(center.center().y() - side / 2.0), side, side);
     Symbols::icon(name, Theme::secondaryText(palette)).paint(painter, target);
+}
+
+// The rounded gray base of a tile, drawn once per size and colour: tiles that
+// are still loading are most of what a grid paints while it scrolls.
+QPixmap roundedBase(const QSizeF &size, const QColor &color, qreal devicePixelRatio)
+{
+    const QString key = QStringLiteral("media-tile-base:%1x%2:%3:%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap((size * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedPath(QRectF(QPointF(0, 0), size)), color);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 // Base, content and clipping shared by the tile and the preview.
@@ -127,10 +151,11 @@ MediaThumbnailPainter::Content::Kind MediaThumbnailPainter::paint(QPainter *pain
     if (!isSVG && url) {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QSizeF side = fittedBox(rect, 1.0).size() * ratio;
-        result = images.tile(*url, QSize(qRound(side.width()), qRound(side.height())), ratio);
+        result = images.tile(*url, QSize(qRound(side.width()), qRound(side.height())), ratio, cornerRadius);
     }
     Content content = contentFor(result.phase, result.image, isSVG, url.has_value());
     content.fade = result.fade;
+    content.isFinishedTile = content.kind == Content::Kind::Image;
     paintTile(painter, rect, content, isSelected, palette);
     return content.kind;
 }
@@ -139,7 +164,20 @@ void MediaThumbnailPainter::paintTile(QPainter *painter, const QRectF &rect, con
                                       const QPalette &palette)
 {
     const QRectF base = fittedBox(rect, 1.0);
-    paintClipped(painter, base, content, ContentMode::Fill, palette);
+    // A finished tile covers the base whole and brings its own corners: one
+    // copy of pixels, without clipping, which is most of what a grid paints.
+    if (content.isFinishedTile && content.fade >= 1.0 && content.image.deviceIndependentSize() == base.size()) {
+        painter->drawImage(base.topLeft(), content.image);
+    } else if (content.kind == Content::Kind::Loading && base.topLeft() == base.topLeft().toPoint()) {
+        // The spinner lies well inside the corners: no clipping needed.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(base.topLeft(), roundedBase(base.size(), Theme::withAlpha(Theme::gray(palette), 0.1), ratio));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        paintSpinner(painter, base, palette);
+        painter->restore();
+    } else
+        paintClipped(painter, base, content, ContentMode::Fill, palette);
     if (!isSelected)
         return;   // the clear border changes nothing on screen
     painter->save();

@@ -27,6 +27,9 @@ public:
         QImage image;
         // How far the content has replaced the loading spinner (0 to 1).
         qreal fade = 1.0;
+        // The image is already the tile: scaled, cropped and with rounded
+        // corners (from ThumbnailImageSource::tile()), so it is drawn as is.
+        bool isFinishedTile = false;
     };
 
     enum class ContentMode { Fit, Fill };

@@ -13,7 +13,9 @@
 #include "views/media/MediaUploadRun.h"
 
 #include <QCoro/QCoroFuture>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -119,8 +121,8 @@ MediaUploadView::MediaUploadView(const Website &website, OnUploadComplete onUplo
     m_fileListLayout->setSpacing(12);
     m_fileList->hide();
 
-    m_limitNotice = makeNotice(QStringLiteral("uploadLimitNotice"), m_limitText, &Theme::orange);
-    m_errorNotice = makeNotice(QStringLiteral("uploadErrorNotice"), m_errorText, &Theme::red);
+    m_limitNotice = makeNotice(QStringLiteral("uploadLimitNotice"), m_limitText, &Theme::warningText);
+    m_errorNotice = makeNotice(QStringLiteral("uploadErrorNotice"), m_errorText, &Theme::errorText);
 
     m_form->setObjectName(QStringLiteral("uploadForm"));
     auto *sections = new QVBoxLayout(m_form);
@@ -176,6 +178,9 @@ void MediaUploadView::chooseFiles()
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(imageNameFilter());
+    // Pictures are where images usually wait; the home folder when there is no such folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    dialog->setDirectory(!pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath());
     connect(dialog, &QFileDialog::filesSelected, this, &MediaUploadView::addFiles);
     dialog->open();
 }

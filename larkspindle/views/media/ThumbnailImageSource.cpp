@@ -1,7 +1,12 @@
 #include "views/media/ThumbnailImageSource.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/ImageCache.h"
 #include "views/media/ImageFade.h"
+
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace {
 constexpr int oversizeSide = 480;
@@ -14,6 +19,8 @@ ThumbnailImageSource::ThumbnailImageSource(QObject *parent)
     : QObject(parent), m_oversize(oversizeBytes), m_tiles(tileBytes)
 {
     m_clock.start();
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, &ThumbnailImageSource::startWaiting);
     m_fadeTimer.setInterval(16);
     connect(&m_fadeTimer, &QTimer::timeout, this, &ThumbnailImageSource::stepFades);
 }
@@ -39,20 +46,55 @@ void ThumbnailImageSource::stepFades()
         m_fadeTimer.stop();
 }
 
-ThumbnailImageSource::Result ThumbnailImageSource::tile(const QUrl &url, const QSize &pixelSize, qreal devicePixelRatio)
+QImage ThumbnailImageSource::filledTile(const QImage &image, const QSize &pixelSize, qreal devicePixelRatio,
+                                        qreal cornerRadius)
 {
-    const QPair<QUrl, QSize> key(url, pixelSize);
+    const QImage filled = image.scaled(pixelSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QRect middle((filled.width() - pixelSize.width()) / 2, (filled.height() - pixelSize.height()) / 2,
+                       pixelSize.width(), pixelSize.height());
+    // The format the screen paints fastest, made here rather than at every paint.
+    const bool round = cornerRadius > 0;
+    QImage tile(pixelSize, round || filled.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                             : QImage::Format_RGB32);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (round) {
+        QPainterPath corners;
+        const qreal radius = cornerRadius * devicePixelRatio;
+        corners.addRoundedRect(QRectF(tile.rect()), radius, radius);
+        painter.setClipPath(corners);
+    }
+    painter.drawImage(QPoint(0, 0), filled, middle);
+    painter.end();
+    tile.setDevicePixelRatio(devicePixelRatio);
+    return tile;
+}
+
+ThumbnailImageSource::Result ThumbnailImageSource::tile(const QUrl &url, const QSize &pixelSize, qreal devicePixelRatio,
+                                                       qreal cornerRadius)
+{
+    const TileKey key{url, pixelSize, cornerRadius};
     if (const QImage *scaled = m_tiles.object(key))
         return {RemoteImage::Phase::Image, *scaled, fade(url)};
     Result result = image(url);
     if (result.phase != RemoteImage::Phase::Image || pixelSize.isEmpty())
         return result;
-    const QImage filled = result.image.scaled(pixelSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage cropped = filled.copy((filled.width() - pixelSize.width()) / 2, (filled.height() - pixelSize.height()) / 2,
-                                 pixelSize.width(), pixelSize.height());
-    cropped.setDevicePixelRatio(devicePixelRatio);
-    m_tiles.insert(key, new QImage(cropped), qMax<qsizetype>(1, cropped.sizeInBytes()));
-    return {RemoteImage::Phase::Image, cropped, result.fade};
+    if (!m_scaling.contains(key)) {
+        m_scaling.insert(key);
+        auto *scaling = new QFutureWatcher<QImage>(this);
+        connect(scaling, &QFutureWatcher<QImage>::finished, this, [this, scaling, key] {
+            scaling->deleteLater();
+            m_scaling.remove(key);
+            const QImage scaled = scaling->result();
+            m_tiles.insert(key, new QImage(scaled), qMax<qsizetype>(1, scaled.sizeInBytes()));
+            emit imageChanged(key.url);
+        });
+        scaling->setFuture(BackgroundWork::run([image = result.image, pixelSize, devicePixelRatio, cornerRadius] {
+            return filledTile(image, pixelSize, devicePixelRatio, cornerRadius);
+        }));
+    }
+    return {RemoteImage::Phase::Empty, {}, result.fade};
 }
 
 ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
@@ -65,8 +107,33 @@ ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
         return {RemoteImage::Phase::Image, *kept, fade(url)};
     if (m_failed.contains(url))
         return {RemoteImage::Phase::Failure, {}, fade(url)};
-    if (!m_loads.contains(url)) {
+    if (!m_loads.contains(url) && !m_waiting.contains(url)) {
         const bool wasLoading = isLoading();
+        m_waiting.insert(url);
+        if (!m_startTimer.isActive())
+            m_startTimer.start(0);
+        if (!wasLoading)
+            emit loadingChanged(true);
+    }
+    return {};
+}
+
+void ThumbnailImageSource::holdStarts(int milliseconds)
+{
+    const bool wasLoading = isLoading();
+    m_waiting.clear();
+    m_startTimer.start(milliseconds);
+    if (wasLoading && !isLoading())
+        emit loadingChanged(false);
+}
+
+void ThumbnailImageSource::startWaiting()
+{
+    const bool wasLoading = isLoading();
+    const QSet<QUrl> waiting = std::exchange(m_waiting, {});
+    for (const QUrl &url : waiting) {
+        if (m_loads.contains(url))
+            continue;
         auto *load = new RemoteImage(this);
         m_loads.insert(url, load);
         connect(load, &RemoteImage::phaseChanged, this, [this, url, load](RemoteImage::Phase phase) {
@@ -74,16 +141,16 @@ ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
                 finished(url, load);
         });
         load->load(url);
-        // A load answered from the cache at once has already finished.
-        if (!wasLoading && isLoading())
-            emit loadingChanged(true);
     }
-    return {};
+    // Loads answered from the memory cache at once have already finished.
+    if (wasLoading && !isLoading())
+        emit loadingChanged(false);
 }
 
 void ThumbnailImageSource::keepOnly(const QSet<QUrl> &wanted)
 {
     const bool wasLoading = isLoading();
+    m_waiting.intersect(wanted);
     for (auto it = m_loads.begin(); it != m_loads.end();) {
         if (wanted.contains(it.key())) {
             ++it;

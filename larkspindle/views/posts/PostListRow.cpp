@@ -47,9 +47,17 @@ QString draftText()
     return QApplication::translate("PostListRow", "Draft");
 }
 
+// What the row is painted on.
+QColor rowGround(const QPalette &palette, bool isSelected)
+{
+    return isSelected ? Theme::selectionBackground(palette) : palette.color(QPalette::Active, QPalette::Base);
+}
+
 QColor secondary(const QPalette &palette, bool isSelected)
 {
-    return isSelected ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.8) : Theme::secondaryText(palette);
+    if (isSelected)
+        return Theme::dimmed(Theme::selectedText(palette), rowGround(palette, true));
+    return Theme::readable(Theme::secondaryText(palette), rowGround(palette, false));
 }
 
 void paintThumbnail(QPainter *painter, const QRect &rect, const QPalette &palette,
@@ -84,6 +92,17 @@ void paintThumbnail(QPainter *painter, const QRect &rect, const QPalette &palett
 }
 
 } // namespace
+
+QColor PostListRow::titleColor(const QPalette &palette, bool isSelected, bool isLocked)
+{
+    const QColor title = isSelected ? Theme::selectedText(palette) : Theme::text(palette);
+    return isLocked ? Theme::dimmed(title, rowGround(palette, isSelected)) : title;
+}
+
+QColor PostListRow::secondaryColor(const QPalette &palette, bool isSelected)
+{
+    return secondary(palette, isSelected);
+}
 
 std::optional<QUrl> PostListRow::thumbnailURL() const
 {
@@ -158,25 +177,25 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
         };
         if (post.draft.value_or(false)) {
             const QString draft = draftText();
-            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), isSelected);
+            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), isSelected,
+                         rowGround(palette, isSelected));
         }
         if (tagCount > 0) {
             const int count = int(std::min<qint64>(tagCount, std::numeric_limits<int>::max()));
             IconBadge::paint(painter, place(IconBadge::sizeFor(count)), QStringLiteral("tag.fill"), count,
-                             Theme::blue(palette), isSelected);
+                             Theme::blue(palette), isSelected, rowGround(palette, isSelected));
         }
         if (lock)
             EditingIndicator::paintBadge(*painter, place(EditingIndicator::badgeSize()),
-                                         EditingIndicator::initials(lock->lockedByUser), avatar, palette);
+                                         EditingIndicator::initials(lock->lockedByUser), avatar, palette, isSelected);
         y += fonts.badgeLineHeight + lineSpacing;
     }
 
     painter->save();
     painter->setFont(fonts.title);
-    painter->setPen(isSelected ? palette.color(QPalette::HighlightedText) : Theme::text(palette));
-    // Someone else may be changing this post: its title recedes.
-    if (lock)
-        painter->setOpacity(painter->opacity() * 0.5);
+    // Someone else may be changing this post: its title recedes, as far as
+    // legibility allows.
+    painter->setPen(titleColor(palette, isSelected, lock.has_value()));
     const int titleHeight = fonts.titleMetrics.height();
     painter->drawText(QRect(left, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       fonts.titleMetrics.elidedText(post.title, Qt::ElideRight, width));

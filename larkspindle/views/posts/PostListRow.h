@@ -4,6 +4,7 @@
 #include "models/Media.h"
 #include "models/Post.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -54,6 +55,11 @@ struct PostListRow
     // on one line (negative without an excerpt).
     static int heightFor(int width, bool hasBadgeLine, int excerptWidth);
     static int excerptWidth(const QString &excerpt);
+
+    // Text colours of a row: the title (receding while someone else edits the
+    // post) and the excerpt and date, on the list's or the selection's background.
+    static QColor titleColor(const QPalette &palette, bool isSelected, bool isLocked);
+    static QColor secondaryColor(const QPalette &palette, bool isSelected);
 
     // Paints into `rect`; `avatar` is the lock holder's picture (null: initials).
     void paint(QPainter *painter, const QRect &rect, const QPalette &palette, const Thumbnail &thumbnail,
