@@ -12,7 +12,10 @@
 #include "services/AuthManager.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QSessionManager>
 
 LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSettings *settings, QObject *parent)
     : QObject(parent)
@@ -28,8 +31,15 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
         auto *dialog = new UpdateResultDialog(result, QApplication::activeWindow());
         dialog->show();
     });
-    // Ending the desktop session keeps the pop-out windows for next time.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { m_quitting = true; });
+    // Ending the desktop session asks about unsaved edits where the session
+    // lets the app ask, and keeps the pop-out windows for next time.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!confirmEndingSession([&manager] { return manager.allowsInteraction(); })) {
+            manager.cancel();
+            return;
+        }
+        m_quitting = true;
+    });
 }
 
 LarkspindleApp::~LarkspindleApp()
@@ -39,8 +49,8 @@ LarkspindleApp::~LarkspindleApp()
     const QList<OpenPopout> popouts = std::exchange(m_popoutWindows, {});
     for (const OpenPopout &popout : popouts)
         delete popout.window.data();
-    const QList<QPointer<MainWindow>> mainWindows = std::exchange(m_mainWindows, {});
-    for (const QPointer<MainWindow> &window : mainWindows)
+    const QList<QPointer<QObject>> mainWindows = std::exchange(m_mainWindows, {});
+    for (const QPointer<QObject> &window : mainWindows)
         delete window.data();
 }
 
@@ -53,8 +63,11 @@ MainWindow *LarkspindleApp::openMainWindow()
 {
     auto *window = new MainWindow(*this);
     m_mainWindows.append(window);
-    connect(window, &QObject::destroyed, this, [this, window] {
-        m_mainWindows.removeIf([window](const QPointer<MainWindow> &entry) { return !entry || entry == window; });
+    // A widget announces its destruction from QWidget's destructor, when it is no
+    // MainWindow any more: compared as a QObject, never cast back.
+    const QObject *gone = window;
+    connect(window, &QObject::destroyed, this, [this, gone] {
+        m_mainWindows.removeIf([gone](const QPointer<QObject> &entry) { return entry.isNull() || entry.data() == gone; });
     });
     window->show();
     return window;
@@ -90,9 +103,9 @@ void LarkspindleApp::restoreWindows()
 QList<MainWindow *> LarkspindleApp::mainWindows() const
 {
     QList<MainWindow *> windows;
-    for (const QPointer<MainWindow> &window : m_mainWindows) {
+    for (const QPointer<QObject> &window : m_mainWindows) {
         if (window)
-            windows.append(window);
+            windows.append(static_cast<MainWindow *>(window.data()));
     }
     return windows;
 }
@@ -126,8 +139,37 @@ void LarkspindleApp::showAbout(QWidget *parent)
     box->open();
 }
 
+bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayInteract)
+{
+    UnsavedChangesManager *guard = m_unsavedChangesManager;
+    if (!guard->hasUnsavedChanges())
+        return true;
+    // Without leave to interact the session ends whatever the app does.
+    if (!mayInteract())
+        return true;
+    bool discarded = false;
+    QEventLoop loop;
+    connect(guard, &UnsavedChangesManager::showingDiscardConfirmationChanged, &loop, [&loop](bool showing) {
+        if (!showing)
+            loop.quit();
+    });
+    guard->requestNavigation([&discarded] { discarded = true; });
+    // The session manager waits for the answer: the dialog runs here.
+    if (guard->showingDiscardConfirmation())
+        loop.exec();
+    return discarded;
+}
+
 void LarkspindleApp::quit()
 {
+    if (m_unsavedChangesManager->hasUnsavedChanges()) {
+        QPointer<LarkspindleApp> self(this);
+        m_unsavedChangesManager->requestNavigation([self] {
+            if (self)
+                self->quit();
+        });
+        return;
+    }
     rememberPopoutWindows();
     m_quitting = true;
     QApplication::closeAllWindows();

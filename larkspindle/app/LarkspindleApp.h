@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class BackendClient;
 class MainWindow;
 class PopoutWindow;
@@ -46,8 +48,13 @@ public:
     QList<PopoutWindow *> popoutWindows() const;
 
     void showAbout(QWidget *parent);
-    // Remembers the open pop-out windows, then closes everything and quits.
+    // Remembers the open pop-out windows, then closes everything and quits;
+    // with unsaved edits only after "Discard Changes?" was answered "Discard".
     void quit();
+    // The desktop session is ending: true when it may end. With unsaved edits
+    // and mayInteract() allowing it, the "Discard Changes?" dialog decides
+    // before this returns (true only on "Discard").
+    bool confirmEndingSession(const std::function<bool()> &mayInteract);
 
 private:
     void rememberPopoutWindows();
@@ -57,7 +64,9 @@ private:
     PopoutWindowTracker *m_popoutWindowTracker;
     Updater *m_updater;
     std::unique_ptr<WindowRestoration> m_restoration;
-    QList<QPointer<MainWindow>> m_mainWindows;
+    // As QObjects: a window is removed while QWidget's destructor runs, when a
+    // QPointer<MainWindow> could only hand it out through an invalid downcast.
+    QList<QPointer<QObject>> m_mainWindows;
     struct OpenPopout
     {
         ItemWindowData windowData;

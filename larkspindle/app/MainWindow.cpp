@@ -4,8 +4,11 @@
 #include "app/ContentView.h"
 #include "app/LarkspindleApp.h"
 #include "app/TempDownloadCleanup.h"
+#include "components/UnsavedChangesManager.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QPointer>
 
 MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
     : QMainWindow(parent)
@@ -15,11 +18,27 @@ MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1200, 800);
 
+    m_guard = app.unsavedChangesManager();
     m_contentView = new ContentView(app.environment());
     // Each appearance of the content clears out old download leftovers.
     connect(m_contentView, &ContentView::appeared, this, [] { TempDownloadCleanup::startInBackground(); });
     setCentralWidget(m_contentView);
     buildMenus(app);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_guard && m_guard->hasUnsavedChanges()) {
+        // Stays open; "Discard" clears the edits and closes it again.
+        event->ignore();
+        QPointer<MainWindow> self(this);
+        m_guard->requestNavigation([self] {
+            if (self)
+                self->close();
+        });
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::buildMenus(LarkspindleApp &app)

@@ -6,9 +6,11 @@
 
 class ContentView;
 class LarkspindleApp;
+class UnsavedChangesManager;
 
 // A main window: the root view of the shared session, with the application
-// menu. Every main window shows the same session.
+// menu. Every main window shows the same session. Closing it with unsaved
+// edits asks "Discard Changes?" first.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -17,8 +19,12 @@ public:
 
     ContentView *contentView() const { return m_contentView; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildMenus(LarkspindleApp &app);
 
     ContentView *m_contentView = nullptr;
+    UnsavedChangesManager *m_guard = nullptr;
 };

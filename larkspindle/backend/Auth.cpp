@@ -7,6 +7,7 @@
 #include "platform/BoottimeTimer.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
@@ -36,12 +37,23 @@ bool isExpiring(const Session &session)
     return session.expiresWithin(refreshMargin(session), now());
 }
 
-// The auth service refusing a refresh token (used, revoked, unknown) means the
-// session is over; a failed connection, rate limit or server fault does not.
+// Only the auth service's own refusal of the refresh token (used, revoked,
+// unknown, its session or user gone) ends the session. Anything else keeps it
+// and is tried again later: a failed connection, a rate limit, a server fault,
+// and a 403 or 404 from whatever stands between the app and the service.
 bool endsSession(const BackendError &error)
 {
     const int status = error.httpStatus();
-    return status >= 400 && status < 500 && status != 408 && status != 429;
+    if (status != 400 && status != 401)
+        return false;
+    static const QStringList refusals{
+        QStringLiteral("refresh_token_not_found"), QStringLiteral("refresh_token_already_used"),
+        QStringLiteral("session_not_found"),       QStringLiteral("session_expired"),
+        QStringLiteral("user_not_found"),          QStringLiteral("user_banned"),
+        QStringLiteral("invalid_grant"),
+    };
+    return refusals.contains(error.code())
+           || error.description().startsWith(QLatin1String("Invalid Refresh Token"), Qt::CaseInsensitive);
 }
 
 BackendError clientGone()

@@ -16,8 +16,66 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// The body of a write, readable once. Qt's HTTP/1 layer re-sends a request on
+// its own when the connection drops before the answer's status line (up to
+// twice), even when the server already carried the request out; before a
+// re-send it rewinds the body, and a body that cannot rewind makes it fail
+// the request instead (ContentReSendError). Qt must not buffer the body
+// itself for this, so the request also carries its length and
+// DoNotBufferUploadDataAttribute.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data)
+        : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_position + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_data.size() - m_position);
+        std::memcpy(data, m_data.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_position = 0;
+};
+
+// Only requests that change nothing may be sent twice.
+bool isIdempotent(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+// Failures before anything was sent: the request cannot have been carried out.
+bool failedBeforeSending(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString transportErrorDescription(const QNetworkReply &reply, std::chrono::milliseconds timeout)
 {
@@ -33,6 +91,9 @@ QString transportErrorDescription(const QNetworkReply &reply, std::chrono::milli
     }
     case QNetworkReply::SslHandshakeFailedError:
         return QCoreApplication::translate("BackendClient", "A secure connection to the server could not be made.");
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
+        return QCoreApplication::translate("BackendClient", "The connection to the server was lost before it answered.");
     default:
         return QCoreApplication::translate("BackendClient", "Could not reach the server: %1").arg(reply.errorString());
     }
@@ -121,16 +182,30 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     const std::chrono::milliseconds timeout = m_requestTimeout;
     networkRequest.setTransferTimeout(int(timeout.count()));
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        network()->sendCustomRequest(networkRequest, request.method, request.body),
-        [](QNetworkReply *r) { r->deleteLater(); });
+    QNetworkReply *sent = nullptr;
+    if (isIdempotent(request.method)) {
+        sent = network()->sendCustomRequest(networkRequest, request.method, request.body);
+    } else {
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        auto *body = new OneShotBody(request.body);
+        sent = network()->sendCustomRequest(networkRequest, request.method, body);
+        body->setParent(sent);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
 
     // Codes below 100 are failures of the connection itself (refused, reset,
-    // timed out), even when a status line had already arrived.
+    // timed out), even when a status line had already arrived; so is a
+    // request Qt would have had to send a second time.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || (reply->error() > QNetworkReply::NoError && reply->error() < 100))
-        throw BackendError(transportErrorDescription(*reply, timeout));
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!status.isValid() || (error > QNetworkReply::NoError && error < 100)
+        || error == QNetworkReply::ContentReSendError) {
+        if (failedBeforeSending(error))
+            throw BackendError(transportErrorDescription(*reply, timeout));
+        throw BackendError::outcomeUnknown(transportErrorDescription(*reply, timeout));
+    }
 
     BackendResponse response;
     response.httpStatus = status.toInt();

@@ -12,6 +12,13 @@ BackendError::BackendError(QString description, int httpStatus, QString code)
 {
 }
 
+BackendError BackendError::outcomeUnknown(QString description, int httpStatus)
+{
+    BackendError error(std::move(description), httpStatus);
+    error.m_kind = Kind::OutcomeUnknown;
+    return error;
+}
+
 namespace {
 
 QString stringOrNumber(const QJsonValue &value)

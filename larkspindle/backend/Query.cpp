@@ -188,8 +188,31 @@ QCoro::Task<QJsonValue> Query::execute() const
     // Copied before the first suspension: the query is often a temporary.
     const BackendRequest built = request();
     BackendClient *client = m_client;
+    const Operation operation = m_operation;
+    const bool returning = m_returning;
+    const qsizetype rowsSent = m_body.isArray() ? m_body.toArray().size() : 1;
+    const QString table = m_table;
     const BackendResponse response = co_await client->send(built);
-    co_return BackendClient::parseJson(response.body);
+    if (operation == Operation::Select)
+        co_return BackendClient::parseJson(response.body);
+
+    // A write the server accepted but whose answer is unreadable or short may
+    // still have been stored: the caller has to find out before writing again.
+    QJsonValue answer;
+    try {
+        answer = BackendClient::parseJson(response.body);
+    } catch (const BackendError &error) {
+        throw BackendError::outcomeUnknown(error.description(), response.httpStatus);
+    }
+    if (operation == Operation::Insert && returning) {
+        const qsizetype rowsBack = answer.isArray() ? answer.toArray().size() : (answer.isObject() ? 1 : 0);
+        if (rowsBack < rowsSent) {
+            throw BackendError::outcomeUnknown(
+                QCoreApplication::translate("Query", "The server did not return the rows written to “%1”.").arg(table),
+                response.httpStatus);
+        }
+    }
+    co_return answer;
 }
 
 QCoro::Task<void> Query::executeWithoutResult() const

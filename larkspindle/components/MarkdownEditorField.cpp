@@ -126,7 +126,19 @@ void MarkdownEditorField::showEditor()
 {
     if (m_selectedTab == EditorTab::Source) {
         // Leaving the rich editor releases its web view; commands sent meanwhile do nothing.
-        delete m_editPane;
+        // The switch may come from inside one of the view's own script callbacks,
+        // so the pane goes once control is back in the event loop.
+        if (QWidget *pane = m_editPane.data()) {
+            m_editPane.clear();
+            if (TipTapWebView *view = m_webView.data()) {
+                m_webView.clear();
+                view->disconnect(this);
+                m_editorController.setWebView(nullptr);
+            }
+            pane->hide();
+            m_contentLayout->removeWidget(pane);
+            pane->deleteLater();
+        }
         if (!m_sourceEditor) {
             m_sourceEditor = new MarkdownSourceEditor(this);
             connect(m_sourceEditor, &QTextEdit::textChanged, this,

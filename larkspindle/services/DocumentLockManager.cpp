@@ -7,6 +7,7 @@
 #include "platform/BoottimeTimer.h"
 #include "services/DocumentLockDecision.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdio>
@@ -113,16 +114,36 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                 co_return;
             }
             log(QStringLiteral("Taking over expired lock..."));
-            // Filtered by the row alone: whoever held it last, it has been abandoned.
+            // Only the abandoned row as it was read: when another editor took it over
+            // (or its holder came back) meanwhile, nothing matches and the lock is held.
             const QJsonObject takeOver {
                 {QStringLiteral("locked_by_user_id"), idText(userId)},
                 {QStringLiteral("locked_at"), nowText},
                 {QStringLiteral("last_heartbeat"), nowText},
             };
-            co_await m_client.from(lockTable)
-                .update(takeOver)
-                .eq(QStringLiteral("id"), decision.row->id)
-                .executeWithoutResult();
+            const qint64 rowId = decision.row->id;
+            const QJsonValue takenRows = co_await m_client.from(lockTable)
+                                             .update(takeOver)
+                                             .eq(QStringLiteral("id"), rowId)
+                                             .eq(QStringLiteral("locked_by_user_id"), decision.row->lockedByUserId)
+                                             .eq(QStringLiteral("last_heartbeat"), decision.row->lastHeartbeat)
+                                             .returning(QStringLiteral("id"))
+                                             .execute();
+            if (!self)
+                co_return;
+            if (takenRows.toArray().isEmpty()) {
+                log(QStringLiteral("Expired lock was taken over by someone else meanwhile"));
+                const QJsonValue current = co_await m_client.from(lockTable)
+                                               .select(QString::fromLatin1(DocumentLock::selection))
+                                               .eq(QStringLiteral("id"), rowId)
+                                               .execute();
+                if (!self)
+                    co_return;
+                const QList<DocumentLock> holders = decodeRecords<DocumentLock>(current);
+                setLockedByOtherUser(true);
+                setLockOwner(holders.isEmpty() ? std::nullopt : holders.first().lockedByUser);
+                co_return;
+            }
             log(QStringLiteral("Took over expired lock successfully"));
         }
     } catch (const std::exception &error) {

@@ -335,13 +335,29 @@ private slots:
         QCOMPARE(client.store->contents(), std::nullopt);
     }
 
+    void refreshFailureOnTheWireKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("503") << 503;
+        QTest::newRow("500") << 500;
+        QTest::newRow("429") << 429;
+        // Not the auth service's refusal of the token: a proxy or gateway in between.
+        QTest::newRow("403") << 403;
+        QTest::newRow("404") << 404;
+        QTest::newRow("400 without a refusal code") << 400;
+    }
+
     void refreshFailureOnTheWireKeepsTheSession()
     {
+        QFETCH(int, status);
         Client client;
         client.signIn("admin@example.com");
-        DevBackend::injectFault("POST", "/auth/v1/token", 503);
+        QList<AuthChangeEvent> events;
+        connect(&client.auth(), &Auth::stateChanged, this, [&](const AuthStateChange &c) { events.append(c.event); });
+        DevBackend::injectFault("POST", "/auth/v1/token", status);
         const BackendError error = failure(client.auth().refreshSession());
-        QCOMPARE(error.httpStatus(), 503);
+        QCOMPARE(error.httpStatus(), status);
+        QVERIFY(!events.contains(AuthChangeEvent::SignedOut));
         QVERIFY(client.auth().currentSession());
         QVERIFY(client.store->contents());
         result(client.auth().refreshSession());   // the server is back
@@ -396,7 +412,7 @@ private slots:
         const QString path = QStringLiteral("1/%1-%2 odd?name=&x+y,z.png")
                                  .arg(QDateTime::currentMSecsSinceEpoch())
                                  .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        const QByteArray bytes("\x89PNG\r\n\x1a\n not really an image", 32);
+        const QByteArray bytes = QByteArrayLiteral("\x89PNG\r\n\x1a\n not really an image");
         result(client->storage().upload(path, bytes, "image/png"));
 
         const QString publicPath = "/storage/v1/object/public/media/" + UrlEncoding::objectPath(path);
@@ -462,6 +478,8 @@ private slots:
         const BackendError transport = failure(nowhere.from("tags").select("*").execute());
         QCOMPARE(transport.httpStatus(), 0);
         QVERIFY2(transport.description().startsWith("Could not reach the server"), qPrintable(transport.description()));
+        // Refused: nothing was sent, so nothing can have been written.
+        QVERIFY(!transport.mayHaveReachedServer());
     }
 
     // A server that takes the request and then says nothing: the request

@@ -469,6 +469,48 @@ private slots:
         QCOMPARE(lockLines(capture).last(), QStringLiteral("Lock released successfully"));
     }
 
+    void simultaneousTakeOversLeaveOneHolder()
+    {
+        // A third editor who may lock the website's documents too.
+        constexpr qint64 userId = 3;
+        awaitTask(m_service->from(QStringLiteral("website_permissions"))
+                      .update(QJsonObject {{QStringLiteral("permission_type"), QStringLiteral("admin")}})
+                      .eq(QStringLiteral("user_id"), userId)
+                      .eq(QStringLiteral("website_id"), website)
+                      .executeWithoutResult());
+        auto userClient = signedInClient(QStringLiteral("user@example.com"));
+
+        const qint64 document = m_nextDocument;
+        const QDateTime abandoned = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        seedLock(document, editorId, DateFormatting::isoTextWithFractionalSeconds(abandoned),
+                 DateFormatting::isoTextWithFractionalSeconds(abandoned));
+
+        // Both read the abandoned row before either writes: whichever take-over
+        // reaches the gateway first waits there while the other one is carried out.
+        auto admin = newManager(*m_admin);
+        auto user = newManager(*userClient);
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 800);
+        QCoro::Task<void> first = admin->acquireLock(website, QStringLiteral("post"), document, adminId);
+        QCoro::Task<void> second = user->acquireLock(website, QStringLiteral("post"), document, userId);
+        awaitTask(std::move(first));
+        awaitTask(std::move(second));
+
+        const QList<DocumentLock> rows = locksOf(document);
+        QCOMPARE(rows.size(), 1);
+        const qint64 holder = rows.first().lockedByUserId;
+        QVERIFY(holder == adminId || holder == userId);
+        DocumentLockManager *winner = holder == adminId ? admin.get() : user.get();
+        DocumentLockManager *loser = holder == adminId ? user.get() : admin.get();
+        QVERIFY(!winner->isLockedByOtherUser());
+        QVERIFY(winner->isHeartbeatRunning());
+        // The slower one got no row back and sees the lock as held by the winner.
+        QVERIFY(loser->isLockedByOtherUser());
+        QVERIFY(!loser->isHeartbeatRunning());
+        QVERIFY(loser->lockOwner());
+        QCOMPARE(loser->lockOwner()->id, holder);
+        awaitTask(winner->releaseLock());
+    }
+
     void lateAnswersReachNoDestroyedManager()
     {
         const qint64 document = m_nextDocument;

@@ -12,6 +12,8 @@
 #include "views/login/LoginView.h"
 
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -42,6 +44,21 @@ QAction *menuAction(HomeView *home, const QString &name)
             return action;
     }
     return nullptr;
+}
+
+QMessageBox *discardDialog(HomeView *home)
+{
+    return home->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+}
+
+bool discardDialogShown(HomeView *home)
+{
+    return discardDialog(home) && discardDialog(home)->isVisible();
+}
+
+void answerDiscardDialog(HomeView *home, const QString &button)
+{
+    discardDialog(home)->findChild<QPushButton *>(button)->click();
 }
 
 } // namespace
@@ -118,14 +135,25 @@ private slots:
             DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/auth/v1/logout"), serverStatus);
         DevBackend::clearRequestLog();
 
-        // Unsaved edits do not hold sign-out back.
+        // Unsaved edits are asked about first; "Cancel" keeps them and the session.
         guard->setHasUnsavedChanges(true);
         menuAction(home, QStringLiteral("signOutAction"))->trigger();
+        QTRY_VERIFY(discardDialogShown(home));
+        answerDiscardDialog(home, QStringLiteral("cancelButton"));
+        QCOMPARE(content->currentScreen(), home);
+        QVERIFY(guard->hasUnsavedChanges());
+        QVERIFY(backendClient().auth().currentSession());
+        QCOMPARE(logoutRequests(), 0);
+
+        // "Discard" signs out.
+        menuAction(home, QStringLiteral("signOutAction"))->trigger();
+        QTRY_VERIFY(discardDialogShown(home));
+        answerDiscardDialog(home, QStringLiteral("discardButton"));
         QTRY_VERIFY(qobject_cast<LoginView *>(content->currentScreen()));
         QVERIFY(!guard->showingDiscardConfirmation());
+        QVERIFY(!guard->hasUnsavedChanges());
         QTRY_COMPARE(logoutRequests(), 1);
         QTRY_VERIFY(!backendClient().auth().currentSession());
-        guard->setHasUnsavedChanges(false);
     }
 
     void switchWebsiteOffersEveryAdminWebsite()
@@ -134,7 +162,18 @@ private slots:
         QVERIFY(home);
         QAction *switchWebsite = menuAction(home, QStringLiteral("switchWebsiteAction"));
         QVERIFY(switchWebsite);
+        // With unsaved edits the website stays until "Discard".
+        guard->setHasUnsavedChanges(true);
         switchWebsite->trigger();
+        QTRY_VERIFY(discardDialogShown(home));
+        answerDiscardDialog(home, QStringLiteral("cancelButton"));
+        QCOMPARE(authManager->authState().kind(), AuthState::Case::Ready);
+        QCOMPARE(content->currentScreen(), home);
+        switchWebsite = menuAction(home, QStringLiteral("switchWebsiteAction"));
+        switchWebsite->trigger();
+        QTRY_VERIFY(discardDialogShown(home));
+        answerDiscardDialog(home, QStringLiteral("discardButton"));
+        QVERIFY(!guard->hasUnsavedChanges());
         QCOMPARE(authManager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
         QCOMPARE(authManager->authState().websites().size(), 2);
         QTRY_VERIFY(!qobject_cast<HomeView *>(content->currentScreen()));

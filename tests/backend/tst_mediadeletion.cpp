@@ -44,6 +44,7 @@ private slots:
     void deletesRowThenObject();
     void failedRowDeleteKeepsTheFile();
     void failedObjectRemovalStillDropsTheRow();
+    void deleteMatchingNoRowIsAnError();
 
 private:
     Media storedMedia();
@@ -118,6 +119,27 @@ void MediaDeletionTest::failedObjectRemovalStillDropsTheRow()
     QVERIFY(outcome.errorMessage && !outcome.errorMessage->isEmpty());
     QVERIFY(!rowExists(media.id));
     QCOMPARE(objectStatus(media.filename), 200);   // left over, but nothing points at it
+}
+
+void MediaDeletionTest::deleteMatchingNoRowIsAnError()
+{
+    // Another editor deleted the row; a file of the same name is stored again.
+    const Media media = storedMedia();
+    QCOMPARE(DevBackend::request("DELETE", QStringLiteral("/rest/v1/media?id=eq.%1").arg(media.id),
+                                 DevBackend::serviceKey())
+                 .status,
+             204);
+    DevBackend::clearRequestLog();
+
+    const MediaDeletionOutcome outcome = awaitTask(MediaDeletion::run(*m_client, media));
+
+    QVERIFY(!outcome.rowDeleted);
+    QVERIFY(outcome.errorMessage);
+    QVERIFY2(outcome.errorMessage->contains(QStringLiteral("no longer exists")), qPrintable(*outcome.errorMessage));
+    // Nothing was deleted, so the stored object is left alone.
+    for (const QJsonValue &entry : DevBackend::requestLog())
+        QVERIFY(!entry["path"].toString().startsWith("/storage/"));
+    QCOMPARE(objectStatus(media.filename), 200);
 }
 
 QTEST_GUILESS_MAIN(MediaDeletionTest)

@@ -392,7 +392,7 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     QTRY_VERIFY(!sheet);   // closed and deleted
     const QJsonArray patches = requestsTo("PATCH", "/rest/v1/media");
     QCOMPARE(patches.size(), 1);
-    QCOMPARE(patches.first()["query"].toString(), QStringLiteral("id=eq.1"));
+    QCOMPARE(patches.first()["query"].toString(), QStringLiteral("select=id&id=eq.1"));
     QCOMPARE(QJsonDocument::fromJson(patches.first()["body"].toString().toUtf8()).object(),
              QJsonDocument::fromJson(R"({"caption":" ","description":null})").object());
     QCOMPARE(row(1)["caption"].toString(), QStringLiteral(" "));
@@ -466,6 +466,21 @@ void MediaListViewTest::failedSaveKeepsTheSheetOpen()
     save->click();
     QTRY_VERIFY(!sheet);
     QCOMPARE(row(2)["caption"].toString(), QStringLiteral("Buns"));
+
+    // A file removed by another editor meanwhile: the save matches no row and says so.
+    sheet = openEditSheet(2);
+    content = sheet->findChild<MediaEditSheet *>();
+    caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+    save = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"));
+    caption->setText(QStringLiteral("Buns and rolls"));
+    QVERIFY(save->isEnabled());
+    QCOMPARE(DevBackend::request("DELETE", QStringLiteral("/rest/v1/media?id=eq.2"), DevBackend::serviceKey()).status,
+             204);
+    save->click();
+    QTRY_VERIFY(content->errorMessage());
+    QVERIFY2(content->errorMessage()->contains(QStringLiteral("no longer exists")), qPrintable(*content->errorMessage()));
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("Buns and rolls"));
 }
 
 void MediaListViewTest::requestsOutliveTheirWidgets()

@@ -76,7 +76,7 @@ private slots:
     void init();
     void twoFilesGiveTwoObjectsAndTwoRows();
     void failedUploadKeepsEarlierFilesAndRetriesOnlyTheRest();
-    void failedInsertLeavesTheObjectWithoutRow();
+    void failedInsertRemovesTheObject();
 
 private:
     std::unique_ptr<BackendClient> m_client;
@@ -169,7 +169,8 @@ void MediaUploadRunTest::failedUploadKeepsEarlierFilesAndRetriesOnlyTheRest()
     QCOMPARE(mediaRows().size(), rowsBefore + 3);
 }
 
-void MediaUploadRunTest::failedInsertLeavesTheObjectWithoutRow()
+// A refused row leaves no object behind without its library entry.
+void MediaUploadRunTest::failedInsertRemovesTheObject()
 {
     const QHash<QString, QJsonObject> before = mediaRows();
     DevBackend::injectFault("POST", "/rest/v1/media", 500);
@@ -186,7 +187,13 @@ void MediaUploadRunTest::failedInsertLeavesTheObjectWithoutRow()
         if (entry["method"].toString() == "POST" && entry["path"].toString().startsWith("/storage/v1/object/media/"))
             uploadedPath = entry["path"].toString().mid(QStringLiteral("/storage/v1/object/media/").size());
     QVERIFY(!uploadedPath.isEmpty());
-    QCOMPARE(storedObject(uploadedPath).status, 200);
+    QCOMPARE(storedObject(uploadedPath).status, 404);
+
+    // The next attempt stores it once, under a new path.
+    const MediaUploadOutcome retried = awaitTask(MediaUploadRun::run(*m_client, websiteId, {file}));
+    QVERIFY2(retried.completed, qPrintable(retried.errorMessage));
+    QCOMPARE(mediaRows().size(), before.size() + 1);
+    QCOMPARE(storedObject(retried.lastRow->filename).status, 200);
 }
 
 QTEST_GUILESS_MAIN(MediaUploadRunTest)

@@ -259,6 +259,48 @@ private slots:
         }
     }
 
+    void discardDialogOpensOnCancelEveryTime()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::Testimonials);
+        guard->setHasUnsavedChanges(true);
+
+        // First showing: the user moves to "Discard" and presses Space on it.
+        clickSection(SidebarItem::Events);
+        QTRY_VERIFY(dialogShown());
+        auto *discard = discardDialog()->findChild<QPushButton *>(QStringLiteral("discardButton"));
+        auto *cancel = discardDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        QCOMPARE(discardDialog()->focusWidget(), cancel);
+        QCOMPARE(discardDialog()->defaultButton(), cancel);
+        discard->setFocus();
+        QTest::keyClick(discard, Qt::Key_Space);
+        QTRY_VERIFY(!dialogShown());
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Events));
+
+        // Next showing: focus and default are back on "Cancel", so Return keeps the edits.
+        guard->setHasUnsavedChanges(true);
+        clickSection(SidebarItem::Tags);
+        QTRY_VERIFY(dialogShown());
+        QCOMPARE(discardDialog()->focusWidget(), cancel);
+        QCOMPARE(discardDialog()->defaultButton(), cancel);
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!discard->isDefault());
+        QTest::keyClick(discardDialog(), Qt::Key_Return);
+        QTRY_VERIFY(!dialogShown());
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Events));
+        QVERIFY(guard->hasUnsavedChanges());
+
+        // Closed by the window manager: the same as "Cancel", and the next request asks again.
+        clickSection(SidebarItem::Tags);
+        QTRY_VERIFY(dialogShown());
+        discardDialog()->close();
+        QTRY_VERIFY(!dialogShown());
+        QVERIFY(!guard->showingDiscardConfirmation());
+        QVERIFY(guard->hasUnsavedChanges());
+        clickSection(SidebarItem::Tags);
+        QTRY_VERIFY(dialogShown());
+    }
+
     void choosingTheShownSectionWithEditsAsksNothing()
     {
         makeHome(TestWebsites::everySection);

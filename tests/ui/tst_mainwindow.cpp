@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/PopoutWindow.h"
 #include "components/PopoutWindowTracker.h"
+#include "components/UnsavedChangesManager.h"
 #include "platform/Updater.h"
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"
@@ -14,9 +15,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestMainWindow : public QObject
 {
@@ -29,6 +33,18 @@ private:
         static int counter = 0;
         return std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++counter)),
                                            QSettings::IniFormat);
+    }
+
+    static QMessageBox *discardDialog(MainWindow *window)
+    {
+        QWidget *screen = window->contentView()->currentScreen();
+        auto *dialog = screen ? screen->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")) : nullptr;
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+
+    static void answer(QMessageBox *dialog, const QString &button)
+    {
+        dialog->findChild<QPushButton *>(button)->click();
     }
 
     static QStringList menuTexts(QMenu *menu)
@@ -123,6 +139,96 @@ private slots:
         QCOMPARE(app.mainWindows().size(), 2);
         second->close();
         QTRY_COMPARE(app.mainWindows().size(), 1);
+    }
+
+    void leavingWithUnsavedEditsAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closing the window") << "close";
+        QTest::newRow("the quit command") << "quit";
+    }
+
+    void leavingWithUnsavedEditsAsksFirst()
+    {
+        QFETCH(QString, how);
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        MainWindow *window = app.openMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        QTRY_COMPARE(window->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
+        UnsavedChangesManager *guard = app.unsavedChangesManager();
+        guard->setHasUnsavedChanges(true);
+        QAction *quit = window->findChild<QAction *>(QStringLiteral("quitAction"));
+        QCOMPARE(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+        const auto leave = [&] {
+            if (how == QLatin1String("close"))
+                window->close();
+            else
+                quit->trigger();
+        };
+
+        leave();
+        QTRY_VERIFY(discardDialog(window));
+        answer(discardDialog(window), QStringLiteral("cancelButton"));
+        QTRY_VERIFY(!discardDialog(window));
+        QApplication::processEvents();
+        QCOMPARE(app.mainWindows().size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(guard->hasUnsavedChanges());
+
+        leave();
+        QTRY_VERIFY(discardDialog(window));
+        answer(discardDialog(window), QStringLiteral("discardButton"));
+        QTRY_COMPARE(app.mainWindows().size(), 0);
+        QVERIFY(!guard->hasUnsavedChanges());
+    }
+
+    void endingTheDesktopSessionAsksAboutUnsavedEdits()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        MainWindow *window = app.openMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        QTRY_COMPARE(window->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
+        UnsavedChangesManager *guard = app.unsavedChangesManager();
+        const auto mayInteract = [] { return true; };
+
+        // Nothing pending: the session may end without a question.
+        QVERIFY(app.confirmEndingSession(mayInteract));
+        QVERIFY(!discardDialog(window));
+
+        // The answer is given while the session manager waits.
+        guard->setHasUnsavedChanges(true);
+        QString answered;
+        const auto answerWhenShown = [&](const QString &button) {
+            QTimer::singleShot(0, window, [&, button] {
+                QTRY_VERIFY(discardDialog(window));
+                answered = button;
+                answer(discardDialog(window), button);
+            });
+        };
+        answerWhenShown(QStringLiteral("cancelButton"));
+        QVERIFY(!app.confirmEndingSession(mayInteract));
+        QCOMPARE(answered, QStringLiteral("cancelButton"));
+        QVERIFY(guard->hasUnsavedChanges());
+        QCOMPARE(app.mainWindows().size(), 1);
+
+        answerWhenShown(QStringLiteral("discardButton"));
+        QVERIFY(app.confirmEndingSession(mayInteract));
+        QCOMPARE(answered, QStringLiteral("discardButton"));
+        QVERIFY(!guard->hasUnsavedChanges());
+
+        // Where the session does not let the app ask, it cannot be held back.
+        guard->setHasUnsavedChanges(true);
+        QVERIFY(app.confirmEndingSession([] { return false; }));
+        QVERIFY(!discardDialog(window));
+        guard->setHasUnsavedChanges(false);
     }
 
     void oneDefaultSizedPopoutWindowPerValue()

@@ -200,7 +200,8 @@ private slots:
         QTest::newRow("webp") << "a.webp" << encoded("WEBP") << true << QString();
         QTest::newRow("tiff in capitals") << "a.TIFF" << encoded("TIFF") << true << QString();
         QTest::newRow("gif") << "a.gif" << gif << true << QString();
-        QTest::newRow("text posing as png") << "notes.png" << QByteArray("not an image") << false << QString();
+        QTest::newRow("text posing as png") << "notes.png" << QByteArray("not an image") << false
+                                            << "“notes.png” was skipped: it is not an image that can be read here.";
         QTest::newRow("heic") << "IMG_0001.HEIC" << QByteArray("\0\0\0\x18" "ftypheic", 12) << false
                               << "“IMG_0001.HEIC” is a HEIC image, which cannot be read here. Export it as JPEG or PNG first.";
     }
@@ -236,11 +237,20 @@ private slots:
         view()->addFiles({writeFile(dir, "one.png", encoded("PNG")), missing, writeFile(dir, "two.png", encoded("PNG"))});
         QTRY_COMPARE(rows().size(), 2);
         QVERIFY(isShown("uploadErrorNotice"));
-        const QString error = label("uploadErrorNoticeText")->text();
+        QString error = label("uploadErrorNoticeText")->text();
         QVERIFY2(error.contains(QLatin1String("missing.png")), qPrintable(error));
 
+        // A damaged image among good ones: skipped, and named with the reason.
+        const QByteArray damaged = encoded("JPEG").left(40);
+        view()->addFiles({writeFile(dir, "good.png", encoded("PNG")), writeFile(dir, "damaged.jpg", damaged),
+                          writeFile(dir, "fine.png", encoded("PNG"))});
+        QTRY_COMPARE(rows().size(), 4);
+        QTRY_COMPARE(label("uploadErrorNoticeText")->text(),
+                     QStringLiteral("“damaged.jpg” was skipped: it is not an image that can be read here."));
+        error = label("uploadErrorNoticeText")->text();
+
         view()->addFiles({writeFile(dir, "three.png", encoded("PNG"))});
-        QTRY_COMPARE(rows().size(), 3);
+        QTRY_COMPARE(rows().size(), 5);
         QCOMPARE(label("uploadErrorNoticeText")->text(), error);
         QVERIFY(button("sheetConfirmButton")->isEnabled());
     }
@@ -276,13 +286,16 @@ private slots:
         QTest::addColumn<QByteArray>("imageData");   // image/jpeg data in the drag, when not empty
         QTest::addColumn<QString>("extension");      // of the entry; empty when none joins
         QTest::addColumn<bool>("keepsFileBytes");
+        QTest::addColumn<QString>("message");        // the error notice, when one shows
         const QByteArray png = encoded("PNG", Qt::red);
         const QByteArray jpeg = encoded("JPEG", Qt::blue);
-        QTest::newRow("image data is stored as png") << QString() << QByteArray() << jpeg << "png" << false;
-        QTest::newRow("a file wins over image data") << "photo.GIF" << gif << jpeg << "gif" << true;
-        QTest::newRow("file without extension") << "scan" << png << QByteArray() << "jpg" << true;
-        QTest::newRow("file that is no image") << "notes.txt" << QByteArray("words") << QByteArray() << QString() << false;
-        QTest::newRow("data that is no image") << QString() << QByteArray() << QByteArray("garbage") << QString() << false;
+        QTest::newRow("image data is stored as png") << QString() << QByteArray() << jpeg << "png" << false << QString();
+        QTest::newRow("a file wins over image data") << "photo.GIF" << gif << jpeg << "gif" << true << QString();
+        QTest::newRow("file without extension") << "scan" << png << QByteArray() << "jpg" << true << QString();
+        QTest::newRow("file that is no image") << "notes.txt" << QByteArray("words") << QByteArray() << QString() << false
+                                               << "“notes.txt” was skipped: it is not an image that can be read here.";
+        QTest::newRow("data that is no image") << QString() << QByteArray() << QByteArray("garbage") << QString() << false
+                                               << QString();
     }
 
     void drops()
@@ -292,6 +305,7 @@ private slots:
         QFETCH(QByteArray, imageData);
         QFETCH(QString, extension);
         QFETCH(bool, keepsFileBytes);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         QMimeData mime;
         if (!fileName.isEmpty())
@@ -303,7 +317,8 @@ private slots:
 
         QCOMPARE(rows().size(), extension.isEmpty() ? 0 : 1);
         QVERIFY(!zone()->isDropTargeted());
-        QVERIFY(!isShown("uploadErrorNotice"));
+        QTRY_COMPARE(isShown("uploadErrorNotice"), !message.isEmpty());
+        QCOMPARE(label("uploadErrorNoticeText")->text(), message);
         if (!extension.isEmpty()) {
             const SelectedFile &file = view()->batch().files()[0];
             QCOMPARE(file.fileExtension, extension);

@@ -235,7 +235,7 @@ void MediaUploadTest::importedFiles()
     const QStringList paths{
         writeFile(dir, "Photo.PNG", png),
         dir.filePath("missing.png"),                    // cannot be read
-        writeFile(dir, "notes.png", "just some text"),  // no image: left out silently
+        writeFile(dir, "notes.png", "just some text"),  // no image: left out, and said so
         writeFile(dir, "scan", png),                    // no extension
         writeFile(dir, "odd.p-g", png),
     };
@@ -253,7 +253,11 @@ void MediaUploadTest::importedFiles()
     }
     QVERIFY(result.files[0].id != result.files[1].id);
     QVERIFY(result.errorMessage);
-    QVERIFY2(result.errorMessage->contains("missing.png"), qPrintable(*result.errorMessage));
+    // Every file left out is named, each with its reason.
+    const QStringList problems = result.errorMessage->split(QLatin1Char('\n'));
+    QCOMPARE(problems.size(), 2);
+    QVERIFY2(problems[0].startsWith("The file “missing.png” couldn’t be opened: "), qPrintable(problems[0]));
+    QCOMPARE(problems[1], QStringLiteral("“notes.png” was skipped: it is not an image that can be read here."));
 
     // The same file twice is two entries.
     const MediaFileIntake::Result twice = MediaFileIntake::readFiles({paths[0], paths[0]});

@@ -414,7 +414,6 @@ void HomeView::showDiscardDialog()
         discard->setObjectName(QStringLiteral("discardButton"));
         QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
         cancel->setObjectName(QStringLiteral("cancelButton"));
-        dialog->setDefaultButton(cancel);
         dialog->setEscapeButton(cancel);
         connect(dialog, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *button) {
             UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
@@ -423,10 +422,20 @@ void HomeView::showDiscardDialog()
             else
                 guard->cancelNavigation();
         });
+        // Closed by the window manager rather than a button: the edits stay.
+        connect(dialog, &QDialog::finished, this, [this] {
+            UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
+            if (guard && guard->showingDiscardConfirmation())
+                guard->cancelNavigation();
+        });
         m_discardDialog = dialog;
     }
-    if (!m_discardDialog->isVisible())
-        m_discardDialog->open();
+    if (m_discardDialog->isVisible())
+        return;
+    // Every showing starts on "Cancel", whichever button had the focus last time,
+    // so that Return never discards by accident.
+    m_discardDialog->setDefaultButton(m_discardDialog->findChild<QPushButton *>(QStringLiteral("cancelButton")));
+    m_discardDialog->open();
 }
 
 void HomeView::setShowingProfileSheet(bool showing)
@@ -457,26 +466,44 @@ void HomeView::showProfileSheet()
     sheet->open();
 }
 
+void HomeView::afterDiscardingEdits(std::function<void()> action)
+{
+    UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
+    if (!guard) {
+        action();
+        return;
+    }
+    QPointer<HomeView> self(this);
+    guard->requestNavigation([self, action = std::move(action)] {
+        if (self)
+            action();
+    });
+}
+
 void HomeView::switchWebsite()
 {
-    AuthManager *authManager = m_environment.authManager;
-    if (!authManager)
-        return;
-    const std::optional<AppUser> user = authManager->cachedUser();
-    const QList<WebsiteWithPermission> websites = authManager->cachedWebsites();
-    if (user && websites.size() > 1)
-        authManager->setAuthState(AuthState::needsWebsiteSelection(*user, websites));
-    // This view is gone now: the root view replaced it with the website selector.
+    afterDiscardingEdits([this] {
+        AuthManager *authManager = m_environment.authManager;
+        if (!authManager)
+            return;
+        const std::optional<AppUser> user = authManager->cachedUser();
+        const QList<WebsiteWithPermission> websites = authManager->cachedWebsites();
+        if (user && websites.size() > 1)
+            authManager->setAuthState(AuthState::needsWebsiteSelection(*user, websites));
+        // This view is gone now: the root view replaced it with the website selector.
+    });
 }
 
 void HomeView::signOut()
 {
-    AuthManager *authManager = m_environment.authManager;
-    if (!authManager)
-        return;
-    // The client forgets the local session whatever the server answers; the
-    // window leaves at once instead of waiting for a server that may not answer.
-    signOutOfServer(authManager->client().auth());
-    authManager->setAuthState(AuthState::unauthenticated());
-    // This view is gone now: the root view shows the sign-in screen.
+    afterDiscardingEdits([this] {
+        AuthManager *authManager = m_environment.authManager;
+        if (!authManager)
+            return;
+        // The client forgets the local session whatever the server answers; the
+        // window leaves at once instead of waiting for a server that may not answer.
+        signOutOfServer(authManager->client().auth());
+        authManager->setAuthState(AuthState::unauthenticated());
+        // This view is gone now: the root view shows the sign-in screen.
+    });
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,7 @@ public:
     bool showingProfileSheet() const { return m_showingProfileSheet; }
     void setShowingProfileSheet(bool showing);
 
+    // Both ask "Discard Changes?" first while the open form has unsaved edits.
     void switchWebsite();
     void signOut();
 
@@ -89,6 +91,8 @@ private:
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
 
     void showDiscardDialog();
+    // Runs the action now, or after "Discard" while edits are pending.
+    void afterDiscardingEdits(std::function<void()> action);
     void showProfileSheet();
 
     QWidget *buildSidebar();

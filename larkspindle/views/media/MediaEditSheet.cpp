@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -196,11 +197,15 @@ QCoro::Task<> MediaEditSheet::save()
     const QJsonObject payload = MediaEditPayload::update(caption(), description());
     std::optional<QString> failure;
     try {
-        co_await backendClient()
-            .from(QStringLiteral("media"))
-            .update(payload)
-            .eq(QStringLiteral("id"), m_media.id)
-            .executeWithoutResult();
+        const QJsonValue changedRows = co_await backendClient()
+                                           .from(QStringLiteral("media"))
+                                           .update(payload)
+                                           .eq(QStringLiteral("id"), m_media.id)
+                                           .returning(QStringLiteral("id"))
+                                           .execute();
+        // No row changed: the file is gone, or the backend does not let this user change it.
+        if (changedRows.toArray().isEmpty())
+            failure = tr("The file could not be saved: it no longer exists, or you are not allowed to change it.");
     } catch (const BackendError &error) {
         failure = error.description();
     }

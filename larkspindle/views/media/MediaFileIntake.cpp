@@ -25,23 +25,36 @@ std::optional<SelectedFile> decoded(const QByteArray &bytes, const QString &exte
 MediaFileIntake::Result MediaFileIntake::readFiles(const QStringList &paths)
 {
     Result result;
+    QStringList problems;
     for (const QString &path : paths) {
+        const QString name = QFileInfo(path).fileName();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            result.errorMessage = QCoreApplication::translate("MediaUploadView", "The file “%1” couldn’t be opened: %2")
-                                      .arg(QFileInfo(path).fileName(), file.errorString());
+            problems << QCoreApplication::translate("MediaUploadView", "The file “%1” couldn’t be opened: %2")
+                            .arg(name, file.errorString());
             continue;
         }
         const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            problems << QCoreApplication::translate("MediaUploadView", "The file “%1” couldn’t be read: %2")
+                            .arg(name, file.errorString());
+            continue;
+        }
         const QString extension = MediaFileTypes::extensionForFile(path);
         if (std::optional<SelectedFile> entry = decoded(bytes, extension))
             result.files.append(std::move(*entry));
         else if (extension == QLatin1String("heic") || extension == QLatin1String("heif"))
-            result.errorMessage =
-                QCoreApplication::translate("MediaUploadView",
-                                            "“%1” is a HEIC image, which cannot be read here. Export it as JPEG or PNG first.")
-                    .arg(QFileInfo(path).fileName());
+            problems << QCoreApplication::translate(
+                            "MediaUploadView",
+                            "“%1” is a HEIC image, which cannot be read here. Export it as JPEG or PNG first.")
+                            .arg(name);
+        else
+            problems << QCoreApplication::translate("MediaUploadView",
+                                                    "“%1” was skipped: it is not an image that can be read here.")
+                            .arg(name);
     }
+    if (!problems.isEmpty())
+        result.errorMessage = problems.join(QLatin1Char('\n'));
     return result;
 }
 

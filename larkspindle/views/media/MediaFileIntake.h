@@ -18,12 +18,11 @@ public:
     struct Result
     {
         QList<SelectedFile> files;            // in the order given, images only
-        std::optional<QString> errorMessage;  // the last read failure
+        std::optional<QString> errorMessage;  // every file left out and why, one a line
     };
 
-    // Local files. An unreadable file sets the message and the others still
-    // come in; a file that is no image is left out silently, except HEIC,
-    // which this system cannot decode and says so.
+    // Local files. A file that cannot be opened, read or decoded is left out
+    // and named in the message with the reason; the others still come in.
     static Result readFiles(const QStringList &paths);
 
     // Image bytes dropped without a file: stored as PNG whatever their format;

@@ -24,7 +24,9 @@ struct MediaUploadOutcome
 // Stores files one after the other in the media bucket, each followed by its
 // `media` row. The first failure stops the run; what was stored stays stored
 // and is named in the outcome, so the caller can take it out of the selection
-// and a second attempt does not store it twice.
+// and a second attempt does not store it twice. An object whose row cannot be
+// written is removed again; an upload or insert whose answer was lost is
+// settled first (the object sent again under its path, the row looked up).
 class MediaUploadRun
 {
 public:

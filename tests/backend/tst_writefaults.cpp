@@ -1,0 +1,233 @@
+// Writes whose answers are lost or damaged on the way back, through a proxy in
+// front of the local backend: the client never sends a write twice on its own,
+// tells such failures apart from refusals, and the media upload settles what
+// was stored instead of storing it again or leaving it behind.
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/BackendError.h"
+#include "backend/MemorySessionStore.h"
+#include "views/media/MediaUploadRun.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/FaultProxy.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString admin = QStringLiteral("admin@example.com");
+constexpr qint64 websiteId = 1;
+
+BackendError failureOf(QCoro::Task<QJsonValue> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const BackendError &error) {
+        return error;
+    }
+    throw std::runtime_error("the request succeeded");
+}
+
+// Rows as stored, read past row-level security.
+QJsonArray storedRows(const QString &table, const QString &filter)
+{
+    return DevBackend::request("GET", QStringLiteral("/rest/v1/%1?select=*&%2").arg(table, filter),
+                               DevBackend::serviceKey())
+        .json()
+        .toArray();
+}
+
+SelectedFile imageFile(QColor colour, const QString &caption)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    SelectedFile file;
+    file.data = buffer.data();
+    file.fileExtension = QStringLiteral("png");
+    file.image = image;
+    file.caption = caption;
+    return file;
+}
+
+QStringList storagePosts()
+{
+    QStringList paths;
+    for (const QJsonValue &entry : DevBackend::requestLog())
+        if (entry["method"].toString() == "POST" && entry["path"].toString().startsWith("/storage/v1/object/media/"))
+            paths << entry["path"].toString().mid(QStringLiteral("/storage/v1/object/media/").size());
+    return paths;
+}
+
+int objectStatus(const QString &path)
+{
+    return DevBackend::request("GET", "/storage/v1/object/public/media/" + path).status;
+}
+
+} // namespace
+
+class WriteFaultsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FaultProxy> m_proxy;
+    std::unique_ptr<BackendClient> m_client;
+
+private slots:
+    void initTestCase()
+    {
+        DevBackend::reset();
+        m_proxy = std::make_unique<FaultProxy>(QUrl(DevBackend::url()));
+        m_client = std::make_unique<BackendClient>(m_proxy->url(), DevBackend::anonKey(),
+                                                   std::make_unique<MemorySessionStore>());
+        awaitTask(m_client->auth().signInWithOtp(admin));
+        awaitTask(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        DevBackend::clearRequestLog();
+    }
+
+    void cleanupTestCase()
+    {
+        m_client.reset();
+        m_proxy.reset();
+    }
+
+    // The request reaches the backend and is carried out, then the connection
+    // drops before the answer: Qt's HTTP layer would send it again by itself.
+    void writesAreNeverSentTwice_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("insert") << QByteArray("POST");
+        QTest::newRow("update") << QByteArray("PATCH");
+        QTest::newRow("delete") << QByteArray("DELETE");
+    }
+
+    void writesAreNeverSentTwice()
+    {
+        QFETCH(QByteArray, method);
+        const QString name = QStringLiteral("Reset %1").arg(QString::fromLatin1(method));
+        const QJsonValue seeded = awaitTask(m_client->from(QStringLiteral("tags"))
+                                                .insert(QJsonObject{{"tag_name", "Seed"}, {"website_id", websiteId}})
+                                                .returning(QStringLiteral("id"))
+                                                .execute());
+        const qint64 id = seeded.toArray().first()["id"].toInteger();
+        const int before = m_proxy->requestCount(method, QStringLiteral("/rest/v1/tags"));
+        m_proxy->dropAnswer(method, QStringLiteral("/rest/v1/tags"));
+
+        QCoro::Task<QJsonValue> write = [&]() -> QCoro::Task<QJsonValue> {
+            if (method == "POST")
+                return m_client->from(QStringLiteral("tags"))
+                    .insert(QJsonObject{{"tag_name", name}, {"website_id", websiteId}})
+                    .returning()
+                    .execute();
+            if (method == "PATCH")
+                return m_client->from(QStringLiteral("tags"))
+                    .update(QJsonObject{{"tag_name", name}})
+                    .eq(QStringLiteral("id"), id)
+                    .returning()
+                    .execute();
+            return m_client->from(QStringLiteral("tags")).remove().eq(QStringLiteral("id"), id).returning().execute();
+        }();
+        const BackendError error = failureOf(std::move(write));
+
+        QCOMPARE(m_proxy->requestCount(method, QStringLiteral("/rest/v1/tags")) - before, 1);
+        QVERIFY(error.mayHaveReachedServer());
+        QCOMPARE(error.kind(), BackendError::Kind::OutcomeUnknown);
+        QCOMPARE(error.httpStatus(), 0);
+        QVERIFY(!error.description().isEmpty());
+        // Carried out exactly once.
+        if (method == "POST")
+            QCOMPARE(storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.") + QString::fromLatin1(QUrl::toPercentEncoding(name))).size(), 1);
+        else if (method == "PATCH")
+            QCOMPARE(storedRows(QStringLiteral("tags"), QStringLiteral("id=eq.%1").arg(id)).first()["tag_name"].toString(), name);
+        else
+            QVERIFY(storedRows(QStringLiteral("tags"), QStringLiteral("id=eq.%1").arg(id)).isEmpty());
+    }
+
+    void readsAreStillSentAgain()
+    {
+        // A read dropped the same way is sent again by Qt and answered. (A proxy
+        // of its own: the writes above used up Qt's re-send attempts on theirs.)
+        FaultProxy proxy{QUrl(DevBackend::url())};
+        BackendClient client(proxy.url(), DevBackend::anonKey(), std::make_unique<MemorySessionStore>());
+        proxy.dropAnswer("GET", QStringLiteral("/rest/v1/tags"));
+        const QJsonValue rows = awaitTask(client.from(QStringLiteral("tags")).select().execute());
+        QVERIFY(rows.isArray());
+        QCOMPARE(proxy.requestCount("GET", QStringLiteral("/rest/v1/tags")), 2);
+    }
+
+    // Answers the server might give that do not show the write: no row back, unreadable.
+    void acceptedWritesWithoutTheirRowsAreFailures_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("201 []") << QByteArray("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                                              "Content-Length: 2\r\nConnection: close\r\n\r\n[]");
+        QTest::newRow("201 garbled") << QByteArray("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                                                   "Content-Length: 9\r\nConnection: close\r\n\r\n[{\"id\":1,");
+    }
+
+    void acceptedWritesWithoutTheirRowsAreFailures()
+    {
+        QFETCH(QByteArray, answer);
+        m_proxy->answerWith("POST", QStringLiteral("/rest/v1/tags"), answer);
+        const BackendError error = failureOf(m_client->from(QStringLiteral("tags"))
+                                                 .insert(QJsonObject{{"tag_name", "Lost"}, {"website_id", websiteId}})
+                                                 .returning()
+                                                 .execute());
+        QVERIFY(error.mayHaveReachedServer());
+        QCOMPARE(error.httpStatus(), 201);
+        QVERIFY(!error.description().isEmpty());
+    }
+
+    // The object was stored, but its answer was lost: sent once more under the
+    // same path, "already exists" counts as stored and the row follows.
+    void uploadWhoseAnswerWasLostIsStoredOnce()
+    {
+        m_proxy->dropAnswer("POST", QStringLiteral("/storage/v1/object/media/"));
+        const int rowsBefore = storedRows(QStringLiteral("media"), QStringLiteral("website_id=eq.1")).size();
+
+        const MediaUploadOutcome outcome =
+            awaitTask(MediaUploadRun::run(*m_client, websiteId, {imageFile(Qt::red, QStringLiteral("once"))}));
+
+        QVERIFY2(outcome.completed, qPrintable(outcome.errorMessage));
+        QVERIFY(outcome.lastRow);
+        const QStringList posts = storagePosts();
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts[0], posts[1]);   // the same object path both times
+        QCOMPARE(outcome.lastRow->filename, posts[0]);
+        QCOMPARE(objectStatus(posts[0]), 200);
+        QCOMPARE(storedRows(QStringLiteral("media"), QStringLiteral("website_id=eq.1")).size(), rowsBefore + 1);
+    }
+
+    // The row was written, but its answer was lost: found, not written again.
+    void insertWhoseAnswerWasLostIsLookedUp()
+    {
+        m_proxy->dropAnswer("POST", QStringLiteral("/rest/v1/media"));
+        const int rowsBefore = storedRows(QStringLiteral("media"), QStringLiteral("website_id=eq.1")).size();
+
+        const MediaUploadOutcome outcome =
+            awaitTask(MediaUploadRun::run(*m_client, websiteId, {imageFile(Qt::blue, QStringLiteral("looked up"))}));
+
+        QVERIFY2(outcome.completed, qPrintable(outcome.errorMessage));
+        QVERIFY(outcome.lastRow);
+        QCOMPARE(outcome.lastRow->caption, std::optional<QString>(QStringLiteral("looked up")));
+        QCOMPARE(storedRows(QStringLiteral("media"), QStringLiteral("website_id=eq.1")).size(), rowsBefore + 1);
+        QCOMPARE(objectStatus(outcome.lastRow->filename), 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(WriteFaultsTest)
+#include "tst_writefaults.moc"

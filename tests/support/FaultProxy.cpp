@@ -1,0 +1,148 @@
+#include "FaultProxy.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+struct FaultProxy::Connection
+{
+    QTcpSocket *client = nullptr;
+    QTcpSocket *upstream = nullptr;
+    QByteArray pending;         // client bytes not yet split into requests
+    bool dropNextAnswer = false;
+    bool finished = false;
+};
+
+FaultProxy::FaultProxy(const QUrl &upstream, QObject *parent)
+    : QObject(parent)
+    , m_upstream(upstream)
+    , m_server(new QTcpServer(this))
+{
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("FaultProxy: cannot listen: %s", qPrintable(m_server->errorString()));
+    connect(m_server, &QTcpServer::newConnection, this, &FaultProxy::accept);
+}
+
+FaultProxy::~FaultProxy()
+{
+    for (Connection *connection : std::as_const(m_connections)) {
+        connection->client->abort();
+        connection->upstream->abort();
+        delete connection;
+    }
+}
+
+QUrl FaultProxy::url() const
+{
+    QUrl url = m_upstream;
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_server->serverPort());
+    return url;
+}
+
+void FaultProxy::dropAnswer(const QByteArray &method, const QString &pathPrefix, int count)
+{
+    m_rules.append(Rule{method, pathPrefix, {}, count});
+}
+
+void FaultProxy::answerWith(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer, int count)
+{
+    m_rules.append(Rule{method, pathPrefix, rawAnswer, count});
+}
+
+int FaultProxy::requestCount(const QByteArray &method, const QString &pathPrefix) const
+{
+    int count = 0;
+    for (const Seen &seen : m_seen)
+        count += seen.method == method && seen.path.startsWith(pathPrefix);
+    return count;
+}
+
+void FaultProxy::accept()
+{
+    while (QTcpSocket *client = m_server->nextPendingConnection()) {
+        auto *connection = new Connection;
+        connection->client = client;
+        connection->upstream = new QTcpSocket(client);
+        m_connections.append(connection);
+        connect(client, &QTcpSocket::readyRead, this, [this, connection] { readClient(connection); });
+        connect(client, &QTcpSocket::disconnected, this, [this, connection] { finish(connection); });
+        connect(connection->upstream, &QTcpSocket::readyRead, this, [this, connection] { readUpstream(connection); });
+        connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] { finish(connection); });
+        connection->upstream->connectToHost(QHostAddress::LocalHost, quint16(m_upstream.port()));
+    }
+}
+
+void FaultProxy::readClient(Connection *connection)
+{
+    if (connection->finished)
+        return;
+    connection->pending += connection->client->readAll();
+    // One whole request at a time: head, then as many body bytes as it announced.
+    for (;;) {
+        const qsizetype headEnd = connection->pending.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QByteArray head = connection->pending.left(headEnd);
+        qsizetype bodyLength = 0;
+        const QList<QByteArray> lines = head.split('\n');
+        for (const QByteArray &line : lines) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "content-length")
+                bodyLength = line.mid(colon + 1).trimmed().toLongLong();
+        }
+        const qsizetype total = headEnd + 4 + bodyLength;
+        if (connection->pending.size() < total)
+            return;
+        const QByteArray request = connection->pending.left(total);
+        connection->pending.remove(0, total);
+
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        const QByteArray method = requestLine.value(0);
+        const QString path = QString::fromLatin1(requestLine.value(1)).section(QLatin1Char('?'), 0, 0);
+        m_seen.append(Seen{method, path});
+
+        for (Rule &rule : m_rules) {
+            if (rule.remaining <= 0 || rule.method != method || !path.startsWith(rule.pathPrefix))
+                continue;
+            --rule.remaining;
+            if (!rule.rawAnswer.isEmpty()) {
+                connection->client->write(rule.rawAnswer);
+                connection->client->flush();
+                connection->client->disconnectFromHost();
+                connection->finished = true;
+                connection->upstream->abort();
+                return;
+            }
+            connection->dropNextAnswer = true;
+            break;
+        }
+        connection->upstream->write(request);
+    }
+}
+
+void FaultProxy::readUpstream(Connection *connection)
+{
+    const QByteArray answer = connection->upstream->readAll();
+    if (connection->finished)
+        return;
+    if (connection->dropNextAnswer) {
+        // The backend has carried the request out; the client never hears of it.
+        connection->finished = true;
+        connection->client->abort();
+        connection->upstream->abort();
+        return;
+    }
+    connection->client->write(answer);
+}
+
+void FaultProxy::finish(Connection *connection)
+{
+    if (!connection->finished) {
+        connection->finished = true;
+        if (connection->client->state() != QAbstractSocket::UnconnectedState)
+            connection->client->disconnectFromHost();
+        if (connection->upstream->state() != QAbstractSocket::UnconnectedState)
+            connection->upstream->disconnectFromHost();
+    }
+}

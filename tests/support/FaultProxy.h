@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A plain HTTP/1.1 proxy on the loopback address in front of the local
+// backend that damages chosen answers: a request it is told about reaches the
+// backend (which carries it out), but the client's connection is closed as
+// soon as the answer starts, or the client gets a canned answer instead. It
+// counts every request it saw. Runs in the test's own event loop.
+class FaultProxy : public QObject
+{
+public:
+    explicit FaultProxy(const QUrl &upstream, QObject *parent = nullptr);
+    ~FaultProxy() override;
+
+    // The address to give the client instead of the backend's.
+    QUrl url() const;
+
+    // The next `count` requests of this method whose path starts with the
+    // prefix reach the backend; their connection closes before the answer.
+    void dropAnswer(const QByteArray &method, const QString &pathPrefix, int count = 1);
+    // The next `count` such requests never reach the backend: the client gets
+    // this raw HTTP answer (status line, headers, body) and the connection closes.
+    void answerWith(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer, int count = 1);
+
+    // Requests of this method whose path starts with the prefix, so far.
+    int requestCount(const QByteArray &method, const QString &pathPrefix) const;
+
+private:
+    struct Rule
+    {
+        QByteArray method;
+        QString pathPrefix;
+        QByteArray rawAnswer;   // empty: forward, then drop the answer
+        int remaining = 0;
+    };
+    struct Seen
+    {
+        QByteArray method;
+        QString path;
+    };
+    struct Connection;
+
+    void accept();
+    void readClient(Connection *connection);
+    void readUpstream(Connection *connection);
+    void finish(Connection *connection);
+
+    QUrl m_upstream;
+    QTcpServer *m_server = nullptr;
+    QList<Rule> m_rules;
+    QList<Seen> m_seen;
+    QList<Connection *> m_connections;
+};
