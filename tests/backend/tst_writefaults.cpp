@@ -6,7 +6,9 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "backend/MemorySessionStore.h"
+#include "services/AuthManager.h"
 #include "views/media/MediaUploadRun.h"
+#include "views/tags/TagFormView.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/FaultProxy.h"
@@ -210,6 +212,33 @@ private slots:
         QCOMPARE(outcome.lastRow->filename, posts[0]);
         QCOMPARE(objectStatus(posts[0]), 200);
         QCOMPARE(storedRows(QStringLiteral("media"), QStringLiteral("website_id=eq.1")).size(), rowsBefore + 1);
+    }
+
+    // A form's insert whose answer was lost: the row is found and the form tied
+    // to it, so saving again updates it instead of storing a second one.
+    void formCreateWhoseAnswerWasLostIsFoundNotStoredTwice()
+    {
+        AuthManager auth(*m_client);
+        Website website;
+        website.id = websiteId;
+        int saves = 0;
+        TagFormController form(website, std::nullopt, FormCallbacks{[&saves] { ++saves; }, {}, {}},
+                               ViewEnvironment{&auth, nullptr, nullptr, false});
+        form.update([](TagFormState &state) { state.setTagName(QStringLiteral("Lost answer")); });
+        m_proxy->dropAnswer("POST", QStringLiteral("/rest/v1/tags"));
+        awaitTask(form.save());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QCOMPARE(saves, 1);
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), 1);
+        QCOMPARE(storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer")).size(), 1);
+
+        form.update([](TagFormState &state) { state.setInternalDescription(QStringLiteral("saved again")); });
+        awaitTask(form.save());
+        QVERIFY(!form.errorMessage());
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), 1);
+        const QJsonArray stored = storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer"));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()["internal_description"].toString(), QStringLiteral("saved again"));
     }
 
     // The row was written, but its answer was lost: found, not written again.

@@ -261,8 +261,27 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     }
     Query query = backend.from(m_kind.table);
     query.insert(job.insertBody).returning(QStringLiteral("id"));
-    const QJsonValue insertedRows = co_await query.execute();
-    const QJsonArray rows = insertedRows.toArray();
+    QJsonArray rows;
+    std::optional<QString> lostAnswer;
+    try {
+        const QJsonValue insertedRows = co_await query.execute();
+        rows = insertedRows.toArray();
+    } catch (const BackendError &error) {
+        if (!error.mayHaveReachedServer())
+            throw;
+        lostAnswer = error.description();
+    }
+    if (lostAnswer) {
+        // The insert may have been carried out: look for the row before
+        // anything is sent again, so a retry never stores it twice.
+        const QJsonValue found = co_await findInserted(backend, job.insertBody);
+        rows = found.toArray();
+        if (rows.size() != 1)
+            throw BackendError(rows.isEmpty() ? tr("The %1 was not created: %2 Nothing was stored; you can try again.")
+                                                    .arg(m_kind.noun, *lostAnswer)
+                                              : tr("The %1 may have been created more than once: %2")
+                                                    .arg(m_kind.noun, *lostAnswer));
+    }
     if (rows.isEmpty() || !rows.first().toObject().value(QStringLiteral("id")).isDouble())
         throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(m_kind.noun));
     const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
@@ -270,6 +289,25 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     if (self)
         mode().rememberCreatedItem(id);
     co_return id;
+}
+
+// Rows of the table equal to an insert body in every short value it sent
+// (its creation time among them), which tells the row a lost answer was about.
+QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QJsonObject body)
+{
+    Query query = backend.from(m_kind.table);
+    query.select(QStringLiteral("id"));
+    for (auto it = body.constBegin(); it != body.constEnd(); ++it) {
+        const QJsonValue value = it.value();
+        if (value.isString() && value.toString().size() <= 200)
+            query.eq(it.key(), value.toString());
+        else if (value.isBool())
+            query.eq(it.key(), value.toBool());
+        else if (value.isDouble() && value.toDouble() == double(value.toInteger()))
+            query.eq(it.key(), value.toInteger());
+    }
+    const QJsonValue rows = co_await query.execute();
+    co_return rows;
 }
 
 QCoro::Task<void> FormController::save()

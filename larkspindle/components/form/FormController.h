@@ -39,6 +39,8 @@ class UnsavedChangesManager;
 // - An update that changes no row is an error and keeps the edits.
 // - A create form whose insert went through remembers the new row, so a retry
 //   after a later step failed updates that row instead of inserting another.
+//   When the insert's answer is lost, the row is looked for before anything
+//   is sent again.
 class FormController : public QObject
 {
     Q_OBJECT
@@ -150,6 +152,7 @@ private:
     void setSaving(bool saving);
     void mirrorChanges(bool force);
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
+    QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QJsonObject body);
 
     Kind m_kind;
     Website m_website;

@@ -28,6 +28,20 @@ int lineCount(const TextRow::Line &line, const QFontMetrics &metrics, int width)
     return 1;
 }
 
+// What the row is painted on.
+QColor rowGround(const QPalette &palette, bool isSelected)
+{
+    return isSelected ? Theme::selectionBackground(palette) : palette.color(QPalette::Active, QPalette::Base);
+}
+
+QColor lineColor(const QPalette &palette, bool isSelected, bool secondary)
+{
+    if (isSelected)
+        return secondary ? Theme::dimmed(Theme::selectedText(palette), rowGround(palette, true))
+                         : Theme::selectedText(palette);
+    return secondary ? Theme::readable(Theme::secondaryText(palette), rowGround(palette, false)) : Theme::text(palette);
+}
+
 int badgeLineHeight(const QList<TextRow::BadgeItem> &badges)
 {
     int height = 0;
@@ -68,7 +82,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         for (const BadgeItem &badge : badges) {
             const QSize size = Badge::sizeFor(badge.text);
             Badge::paint(painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size), badge.text,
-                         badge.color, isSelected);
+                         badge.color, isSelected, rowGround(palette, isSelected));
             x += size.width() + badgeSpacing;
         }
         y += lineHeight + lineSpacing;
@@ -81,11 +95,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         if (count == 0)
             continue;
         painter->setFont(font);
-        if (isSelected)
-            painter->setPen(line.secondary ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.85)
-                                           : palette.color(QPalette::HighlightedText));
-        else
-            painter->setPen(line.secondary ? Theme::secondaryText(palette) : Theme::text(palette));
+        painter->setPen(lineColor(palette, isSelected, line.secondary));
         const int lineHeight = metrics.lineSpacing();
         QString text = line.text;
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
