@@ -333,7 +333,7 @@ void PostFormView::connectEdits()
     connect(m_slug, &SlugField::slugEdited, this,
             [this](const QString &text) { edit([&text](PostFormState &state) { state.setSlug(text); }); });
     connect(m_excerpt, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_excerpt->toPlainText();
+        const QString text = m_excerpt->text();
         edit([&text](PostFormState &state) { state.setExcerpt(text); });
     });
     connect(m_videoUrl, &QLineEdit::textEdited, this,
