@@ -4,6 +4,8 @@
 #include "components/TipTapEditorPage.h"
 #include "components/TipTapWebViewCoordinator.h"
 
+#include <QEvent>
+#include <QPalette>
 #include <QPointer>
 
 TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent)
@@ -74,6 +76,44 @@ void TipTapWebView::applyContentHeight(double height)
         return;
     m_contentHeight = height;
     emit contentHeightChanged(height);
+}
+
+void TipTapWebView::changeEvent(QEvent *event)
+{
+    QWebEngineView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyPalette();
+}
+
+void TipTapWebView::applyPalette()
+{
+    evaluate(paletteScript(palette()));
+}
+
+QString TipTapWebView::paletteScript(const QPalette &palette)
+{
+    const auto css = [](QColor color, double alpha = 1.0) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(color.alphaF() * alpha);
+    };
+    const QColor text = palette.color(QPalette::Text);
+    const bool dark = text.lightness() > palette.color(QPalette::Base).lightness();
+    const QList<std::pair<QString, QString>> colours{
+        {QStringLiteral("--editor-text"), css(text)},
+        {QStringLiteral("--editor-link"), css(palette.color(QPalette::Link))},
+        {QStringLiteral("--editor-selection"), css(palette.color(QPalette::Highlight))},
+        {QStringLiteral("--editor-selection-text"), css(palette.color(QPalette::HighlightedText))},
+        {QStringLiteral("--editor-code-background"), css(text, 0.12)},
+        {QStringLiteral("--editor-rule"), css(text, 0.35)},
+    };
+    QString script = QStringLiteral("(function () { var style = document.documentElement.style;");
+    for (const auto &[name, value] : colours)
+        script += QStringLiteral(" style.setProperty('%1', '%2');").arg(name, value);
+    script += QStringLiteral(" style.colorScheme = '%1'; })();").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    return script;
 }
 
 QString TipTapWebView::heightReporterScript()

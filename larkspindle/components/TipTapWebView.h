@@ -29,6 +29,11 @@ public:
     void sendContent(const QString &markdown);
 
     static QString heightReporterScript();
+    // Gives the page the text, link, selection and code colours of a palette.
+    static QString paletteScript(const QPalette &palette);
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 signals:
     void markdownChanged(const QString &markdown);
@@ -41,6 +46,7 @@ private:
     friend class TipTapWebViewCoordinator;
     void applyPageMarkdown(const QString &markdown);
     void applyContentHeight(double height);
+    void applyPalette();
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;

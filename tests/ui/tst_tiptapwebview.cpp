@@ -258,6 +258,52 @@ private slots:
         QCOMPARE(edits.first().first().toString(), QString(markdown).replace(QStringLiteral("plain"), QStringLiteral("Zplain")));
     }
 
+    // The page draws with the application's palette, light or dark, and
+    // follows it when it changes while the editor is open.
+    void pageTakesItsColoursFromThePalette()
+    {
+        auto editor = makeEditor(QStringLiteral("Text with [a link](https://example.com) and `code`"));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->view->isReady(), startTimeoutMs);
+        QWebEnginePage *page = editor->view->page();
+        const auto style = [page](const QString &selector, const QString &property, const QString &pseudo = {}) {
+            return evaluate(page, QStringLiteral("getComputedStyle(document.querySelector('%1'), %3).%2")
+                                      .arg(selector, property, pseudo.isEmpty() ? QStringLiteral("null")
+                                                                                : TipTapEditorController::scriptString(pseudo)))
+                .toString();
+        };
+        const auto rgb = [](const QColor &color) {
+            return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(style(QStringLiteral(".ProseMirror"), QStringLiteral("color")),
+                                  rgb(editor->view->palette().color(QPalette::Text)), timeoutMs);
+
+        QPalette dark = editor->view->palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::Window, QColor(40, 40, 42));
+        dark.setColor(QPalette::Text, QColor(232, 232, 230));
+        dark.setColor(QPalette::WindowText, QColor(232, 232, 230));
+        dark.setColor(QPalette::Link, QColor(122, 172, 255));
+        dark.setColor(QPalette::Highlight, QColor(58, 92, 160));
+        dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+        editor->view->setPalette(dark);
+        QTRY_COMPARE_WITH_TIMEOUT(style(QStringLiteral(".ProseMirror"), QStringLiteral("color")),
+                                  QStringLiteral("rgb(232, 232, 230)"), timeoutMs);
+        QCOMPARE(style(QStringLiteral(".ProseMirror a"), QStringLiteral("color")), QStringLiteral("rgb(122, 172, 255)"));
+        QCOMPARE(style(QStringLiteral(".ProseMirror code"), QStringLiteral("backgroundColor")),
+                 QStringLiteral("rgba(232, 232, 230, 0.12)"));
+        QCOMPARE(style(QStringLiteral(".ProseMirror p"), QStringLiteral("backgroundColor"), QStringLiteral("::selection")),
+                 QStringLiteral("rgb(58, 92, 160)"));
+        QCOMPARE(style(QStringLiteral(".ProseMirror p"), QStringLiteral("color"), QStringLiteral("::selection")),
+                 QStringLiteral("rgb(255, 255, 255)"));
+        QCOMPARE(evaluate(page, QStringLiteral("document.documentElement.style.colorScheme")).toString(),
+                 QStringLiteral("dark"));
+
+        // Back to the application's own palette.
+        editor->view->setPalette(QPalette());
+        QTRY_COMPARE_WITH_TIMEOUT(style(QStringLiteral(".ProseMirror"), QStringLiteral("color")),
+                                  rgb(QApplication::palette().color(QPalette::Text)), timeoutMs);
+    }
+
     // What the page's setContent receives, recorded from now on.
     static void recordSetContent(TipTapWebView *view)
     {

@@ -48,9 +48,20 @@ const editor = new Editor({
     TableKit.configure({ table: { resizable: false } }),
     Markdown,
   ],
-  onUpdate: () => post('contentChanged', writer.write()),
+  onUpdate: () => post('contentChanged', currentMarkdown()),
 });
 installEscaping(editor.markdown);
+
+// The document as Markdown; should keeping the source ever fail, the edit
+// still reaches the application, written in the editor's own style.
+function currentMarkdown() {
+  try {
+    return writer.write();
+  } catch (error) {
+    console.error(error);
+    return editor.markdown.serialize(editor.getJSON());
+  }
+}
 {
   const manager = editor.markdown;
   const parseInlineTokens = manager.parseInlineTokens.bind(manager);
@@ -97,10 +108,10 @@ window.editorBridge = {
     const kept = writer.remember(text);
     // Redraws the marks of blocks the editor cannot keep; the document stays as it is.
     editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
-    return kept && writer.write() === text;
+    return kept && currentMarkdown() === text;
   },
   getMarkdown() {
-    return writer.write();
+    return currentMarkdown();
   },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;
