@@ -4,7 +4,11 @@
 #include "components/TipTapEditorPage.h"
 #include "components/TipTapWebViewCoordinator.h"
 
+#include <QAbstractScrollArea>
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QWheelEvent>
 #include <QPalette>
 #include <QPointer>
 
@@ -83,6 +87,44 @@ void TipTapWebView::changeEvent(QEvent *event)
     QWebEngineView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyPalette();
+}
+
+// The web engine draws into a child widget it makes itself; its wheel events are watched there.
+bool TipTapWebView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && passWheelOn(static_cast<QWheelEvent *>(event)))
+        return true;
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+// The editor grows with its text, so it has nothing to scroll up or down: a
+// vertical wheel scrolls the form around it instead of stopping at the editor.
+bool TipTapWebView::passWheelOn(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 || qAbs(delta.x()) > qAbs(delta.y()) || m_contentHeight > height() + 1)
+        return false;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *ancestor = parentWidget(); ancestor && !area; ancestor = ancestor->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(ancestor);
+    if (!area)
+        return false;
+    QWidget *viewport = area->viewport();
+    const QPointF position = viewport->mapFromGlobal(event->globalPosition());
+    QWheelEvent forwarded(position, event->globalPosition(), event->pixelDelta(), delta, event->buttons(),
+                          event->modifiers(), event->phase(), event->inverted(), event->source());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    return true;
 }
 
 void TipTapWebView::applyPalette()

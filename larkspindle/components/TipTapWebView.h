@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QWheelEvent;
 class TipTapEditorController;
 class TipTapWebViewCoordinator;
 
@@ -34,6 +35,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void markdownChanged(const QString &markdown);
@@ -47,6 +50,7 @@ private:
     void applyPageMarkdown(const QString &markdown);
     void applyContentHeight(double height);
     void applyPalette();
+    bool passWheelOn(QWheelEvent *event);
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;

@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -362,6 +366,47 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("Z") + text + QStringLiteral("\r\nend"));
         QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
         QTRY_VERIFY(field->text().startsWith(QStringLiteral("Z") + text));
+    }
+
+    // Inside a form: a click below the text puts the caret at its end, and the
+    // wheel scrolls the form, since the editor grows instead of scrolling.
+    void behavesAsPartOfTheForm()
+    {
+        QScrollArea form;
+        form.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *field = new MarkdownEditorField(QStringLiteral("Body"));
+        field->setText(QStringLiteral("Hello\n\nWorld"));
+        layout->addWidget(field);
+        auto *below = new QWidget;
+        below->setFixedHeight(2000);
+        layout->addWidget(below);
+        form.setWidget(content);
+        form.resize(640, 500);
+        form.show();
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = field->webView();
+        QTRY_VERIFY_WITH_TIMEOUT(view->contentHeight() > 0, timeoutMs);
+        QVERIFY(view->contentHeight() < view->height() - 30);
+
+        QWidget *input = EditorPageTest::focusEditor(view);
+        QVERIFY(input && input->hasFocus());
+        evaluate(view->page(), QStringLiteral(
+            "getSelection().collapse(document.querySelector('.ProseMirror p').firstChild, 0)"));
+        QVERIFY(!evaluate(view->page(), QStringLiteral("getSelection().focusOffset === 5")).toBool());
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 10));
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+        QTest::keyClick(input, 'Z');
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello\n\nWorldZ"), timeoutMs);
+
+        QScrollBar *scrollBar = form.verticalScrollBar();
+        QCOMPARE(scrollBar->value(), 0);
+        const QPoint inside(view->width() / 2, view->height() / 2);
+        QWheelEvent wheel(inside, input->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &wheel);
+        QTRY_VERIFY(scrollBar->value() > 0);
     }
 };
 

@@ -95,6 +95,18 @@ document.addEventListener('click', (event) => {
   if (event.ctrlKey || event.metaKey) window.open(anchor.href, '_blank');
 });
 
+// A click in the empty area around or below the text puts the caret at its end.
+document.addEventListener('mousedown', (event) => {
+  if (event.button !== 0 || !(event.target instanceof Element)) return;
+  const root = editor.view.dom;
+  const last = root.lastElementChild;
+  const outside = !root.contains(event.target);
+  const below = event.target === root && (!last || event.clientY > last.getBoundingClientRect().bottom);
+  if (!outside && !below) return;
+  event.preventDefault();
+  editor.commands.focus('end');
+});
+
 function chain() {
   return editor.chain().focus();
 }
