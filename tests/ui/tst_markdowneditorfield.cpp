@@ -191,6 +191,25 @@ private slots:
         QCOMPARE(tips, expected);
     }
 
+    // In a narrow field every button stays reachable: the toolbar wraps.
+    void toolbarWrapsWhenNarrow()
+    {
+        auto field = makeField();
+        auto *toolbar = field->findChild<QWidget *>(QStringLiteral("markdownFormattingToolbar"));
+        QVERIFY(toolbar);
+        const int oneRow = toolbar->height();
+        field->resize(260, 400);
+        QTRY_VERIFY(toolbar->height() > oneRow);
+        const QList<QToolButton *> buttons = toolbar->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 13);
+        for (QToolButton *button : buttons) {
+            const QRect shown(button->mapTo(toolbar, QPoint(0, 0)), button->size());
+            QVERIFY2(toolbar->rect().contains(shown), qPrintable(button->objectName()));
+        }
+        field->resize(900, 400);
+        QTRY_COMPARE(toolbar->height(), oneRow);
+    }
+
     void insertLink_data()
     {
         QTest::addColumn<QString>("typed");
