@@ -1,10 +1,13 @@
 #include "components/GrowingTextEdit.h"
 
+#include "components/ExactPlainText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
 GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_exactText(new ExactPlainText(document()))
     , m_minimumLines(minimumLines)
     , m_maximumLines(maximumLines)
 {
@@ -18,8 +21,13 @@ GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget *pa
 
 void GrowingTextEdit::showText(const QString &text)
 {
-    if (toPlainText() != text)
-        setPlainText(text);
+    if (m_exactText->text() != text)
+        m_exactText->show(text);
+}
+
+QString GrowingTextEdit::text() const
+{
+    return m_exactText->text();
 }
 
 void GrowingTextEdit::resizeEvent(QResizeEvent *event)

@@ -57,7 +57,7 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
 
     m_notice->setObjectName(QStringLiteral("markdownFidelityNotice"));
     m_notice->setText(tr("This text uses Markdown that the rich editor cannot keep exactly, so it is shown as "
-                         "source. Editing it under “Edit” may rewrite parts of it."));
+                         "source. Editing it under “Edit” may rewrite the outlined blocks."));
     m_notice->setWordWrap(true);
     m_notice->setFont(Theme::font(Theme::TextStyle::Caption));
     m_notice->setContentsMargins(12, 6, 12, 6);
@@ -142,7 +142,7 @@ void MarkdownEditorField::showEditor()
         if (!m_sourceEditor) {
             m_sourceEditor = new MarkdownSourceEditor(this);
             connect(m_sourceEditor, &QTextEdit::textChanged, this,
-                    [this] { applyEdit(m_sourceEditor->toPlainText()); });
+                    [this] { applyEdit(m_sourceEditor->text()); });
             m_contentLayout->addWidget(m_sourceEditor);
         }
         m_sourceEditor->showText(m_text);

@@ -5,7 +5,10 @@
 #include "platform/Theme.h"
 
 #include <QFrame>
+#include "components/FlowLayout.h"
+
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace {
@@ -33,9 +36,10 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
 
     auto *row = new QWidget(this);
     row->setAutoFillBackground(false);
-    auto *layout = new QHBoxLayout(row);
+    // The buttons wrap onto a second line where the field is too narrow for one.
+    m_layout = new FlowLayout(2, row);
+    FlowLayout *layout = m_layout;
     layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(2);
 
     auto addButton = [&](const QString &objectName, const QString &help) {
         auto *button = new QToolButton(row);
@@ -56,14 +60,17 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
         connect(button, &QToolButton::clicked, this, [controller, script] { controller->runCommand(script); });
     };
     auto addDivider = [&] {
-        auto *divider = new QFrame(row);
+        // A 20-pixel line, centred on the buttons' height, with 4 pixels of space on each side.
+        auto *slot = new QWidget(row);
+        slot->setFixedSize(9, 28);
+        auto *slotLayout = new QHBoxLayout(slot);
+        slotLayout->setContentsMargins(4, 4, 4, 4);
+        auto *divider = new QFrame(slot);
         divider->setFrameShape(QFrame::VLine);
         divider->setFrameShadow(QFrame::Plain);
-        divider->setFixedHeight(20);
-        divider->setContentsMargins(0, 0, 0, 0);
-        layout->addSpacing(4);
-        layout->addWidget(divider);
-        layout->addSpacing(4);
+        divider->setFixedSize(1, 20);
+        slotLayout->addWidget(divider);
+        layout->addWidget(slot);
     };
 
     addSymbolButton({"boldButton", "bold", QT_TR_NOOP("Bold"), "editorBridge.toggleBold()"});
@@ -92,8 +99,20 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
     QToolButton *link = addButton(QStringLiteral("linkButton"), tr("Link"));
     link->setIcon(Symbols::icon(QStringLiteral("link")));
     connect(link, &QToolButton::clicked, this, &MarkdownFormattingToolbar::linkRequested);
-    layout->addStretch();
 
     setWidget(row);
-    setFixedHeight(row->sizeHint().height());
+    fitHeight();
+}
+
+void MarkdownFormattingToolbar::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void MarkdownFormattingToolbar::fitHeight()
+{
+    const int height = m_layout->heightForWidth(qMax(1, viewport()->width()));
+    if (height != this->height())
+        setFixedHeight(height);
 }

@@ -1,5 +1,7 @@
 #include "components/MarkdownSourceEditor.h"
 
+#include "components/ExactPlainText.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QResizeEvent>
@@ -7,6 +9,7 @@
 
 MarkdownSourceEditor::MarkdownSourceEditor(QWidget *parent)
     : QTextEdit(parent)
+    , m_exactText(new ExactPlainText(document()))
 {
     setObjectName(QStringLiteral("markdownSourceEditor"));
     setAcceptRichText(false);
@@ -26,8 +29,13 @@ MarkdownSourceEditor::MarkdownSourceEditor(QWidget *parent)
 
 void MarkdownSourceEditor::showText(const QString &text)
 {
-    if (toPlainText() != text)
-        setPlainText(text);
+    if (m_exactText->text() != text)
+        m_exactText->show(text);
+}
+
+QString MarkdownSourceEditor::text() const
+{
+    return m_exactText->text();
 }
 
 void MarkdownSourceEditor::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,8 @@
 
 #include <QTextEdit>
 
+class ExactPlainText;
+
 // The plain Markdown editor of the "Source" mode: monospaced, without scrolling
 // of its own; it grows with its text (at least 150 pixels) so the form scrolls instead.
 class MarkdownSourceEditor : public QTextEdit
@@ -11,7 +13,10 @@ public:
     explicit MarkdownSourceEditor(QWidget *parent = nullptr);
 
     // Replaces the text unless it is already shown, so the cursor stays put.
+    // Showing a text is not an edit: text() gives it back exactly.
     void showText(const QString &text);
+    // The exact text: line endings, no-break spaces and line separators stay as shown.
+    QString text() const;
 
     static constexpr int minimumEditorHeight = 150;
 
@@ -20,4 +25,6 @@ protected:
 
 private:
     void updateHeight();
+
+    ExactPlainText *m_exactText;
 };

@@ -4,6 +4,12 @@
 #include "components/TipTapEditorPage.h"
 #include "components/TipTapWebViewCoordinator.h"
 
+#include <QAbstractScrollArea>
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWheelEvent>
+#include <QPalette>
 #include <QPointer>
 
 TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent)
@@ -74,6 +80,82 @@ void TipTapWebView::applyContentHeight(double height)
         return;
     m_contentHeight = height;
     emit contentHeightChanged(height);
+}
+
+void TipTapWebView::changeEvent(QEvent *event)
+{
+    QWebEngineView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyPalette();
+}
+
+// The web engine draws into a child widget it makes itself; its wheel events are watched there.
+bool TipTapWebView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && passWheelOn(static_cast<QWheelEvent *>(event)))
+        return true;
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+// The editor grows with its text, so it has nothing to scroll up or down: a
+// vertical wheel scrolls the form around it instead of stopping at the editor.
+bool TipTapWebView::passWheelOn(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 || qAbs(delta.x()) > qAbs(delta.y()) || m_contentHeight > height() + 1)
+        return false;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *ancestor = parentWidget(); ancestor && !area; ancestor = ancestor->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(ancestor);
+    if (!area)
+        return false;
+    QWidget *viewport = area->viewport();
+    const QPointF position = viewport->mapFromGlobal(event->globalPosition());
+    QWheelEvent forwarded(position, event->globalPosition(), event->pixelDelta(), delta, event->buttons(),
+                          event->modifiers(), event->phase(), event->inverted(), event->source());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    return true;
+}
+
+void TipTapWebView::applyPalette()
+{
+    evaluate(paletteScript(palette()));
+}
+
+QString TipTapWebView::paletteScript(const QPalette &palette)
+{
+    const auto css = [](QColor color, double alpha = 1.0) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(color.alphaF() * alpha);
+    };
+    const QColor text = palette.color(QPalette::Text);
+    const bool dark = text.lightness() > palette.color(QPalette::Base).lightness();
+    const QList<std::pair<QString, QString>> colours{
+        {QStringLiteral("--editor-text"), css(text)},
+        {QStringLiteral("--editor-link"), css(palette.color(QPalette::Link))},
+        {QStringLiteral("--editor-selection"), css(palette.color(QPalette::Highlight))},
+        {QStringLiteral("--editor-selection-text"), css(palette.color(QPalette::HighlightedText))},
+        {QStringLiteral("--editor-code-background"), css(text, 0.12)},
+        {QStringLiteral("--editor-rule"), css(text, 0.35)},
+    };
+    QString script = QStringLiteral("(function () { var style = document.documentElement.style;");
+    for (const auto &[name, value] : colours)
+        script += QStringLiteral(" style.setProperty('%1', '%2');").arg(name, value);
+    script += QStringLiteral(" style.colorScheme = '%1'; })();").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    return script;
 }
 
 QString TipTapWebView::heightReporterScript()

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QWheelEvent;
 class TipTapEditorController;
 class TipTapWebViewCoordinator;
 
@@ -29,6 +30,13 @@ public:
     void sendContent(const QString &markdown);
 
     static QString heightReporterScript();
+    // Gives the page the text, link, selection and code colours of a palette.
+    static QString paletteScript(const QPalette &palette);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void markdownChanged(const QString &markdown);
@@ -41,6 +49,8 @@ private:
     friend class TipTapWebViewCoordinator;
     void applyPageMarkdown(const QString &markdown);
     void applyContentHeight(double height);
+    void applyPalette();
+    bool passWheelOn(QWheelEvent *event);
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;

@@ -38,6 +38,7 @@ void TipTapWebViewCoordinator::loadFinished()
     m_lastKnownMarkdown = m_parent->markdown();
     m_controller->setContent(m_lastKnownMarkdown);
     m_parent->evaluate(TipTapWebView::heightReporterScript());
+    m_parent->applyPalette();
     emit m_parent->pageReady();
 }
 

@@ -43,6 +43,51 @@ private slots:
         edit.showText(QStringLiteral("Hello"));
         QCOMPARE(edit.textCursor().position(), 2);
     }
+
+    // The document reads CRLF, lone CR, U+00A0 and U+2028/U+2029 back as other
+    // characters; the field gives back exactly what it was shown and what was typed.
+    void keepsTheExactText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("newline");
+        QTest::newRow("crlf") << QStringLiteral("one\r\ntwo\r\n") << QStringLiteral("\r\n");
+        QTest::newRow("mixed line endings") << QStringLiteral("a\r\nb\nc\rd") << QStringLiteral("\n");
+        QTest::newRow("special spaces and separators")
+            << QStringLiteral("no\u00a0break\u2028line\u2029para") << QStringLiteral("\n");
+        QTest::newRow("surrogate pairs") << QStringLiteral("👋🏽\r\nGrüße") << QStringLiteral("\r\n");
+    }
+
+    void keepsTheExactText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, newline);
+        GrowingTextEdit edit(2, 4);
+        edit.show();
+        edit.showText(text);
+        QCOMPARE(edit.text(), text);
+        // Showing it again keeps the cursor: the text is already there.
+        QTextCursor cursor = edit.textCursor();
+        cursor.setPosition(1);
+        edit.setTextCursor(cursor);
+        edit.showText(text);
+        QCOMPARE(edit.textCursor().position(), 1);
+
+        // Whoever listens to the change signals reads the typed text already.
+        QStringList seen;
+        connect(&edit, &QPlainTextEdit::textChanged, &edit, [&] { seen << edit.text(); });
+        edit.moveCursor(QTextCursor::Start);
+        QTest::keyClick(&edit, 'Z');
+        QCOMPARE(edit.text(), QStringLiteral("Z") + text);
+        QCOMPARE(seen.last(), edit.text());
+        edit.moveCursor(QTextCursor::End);
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QTest::keyClick(&edit, 'Y');
+        QCOMPARE(edit.text(), QStringLiteral("Z") + text + newline + QStringLiteral("Y"));
+        // Deleting the first character leaves the rest as it was.
+        edit.moveCursor(QTextCursor::Start);
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        QCOMPARE(edit.text(), text + newline + QStringLiteral("Y"));
+    }
 };
 
 QTEST_MAIN(GrowingTextEditTest)

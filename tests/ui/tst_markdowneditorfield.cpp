@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -187,11 +191,30 @@ private slots:
         QCOMPARE(tips, expected);
     }
 
+    // In a narrow field every button stays reachable: the toolbar wraps.
+    void toolbarWrapsWhenNarrow()
+    {
+        auto field = makeField();
+        auto *toolbar = field->findChild<QWidget *>(QStringLiteral("markdownFormattingToolbar"));
+        QVERIFY(toolbar);
+        const int oneRow = toolbar->height();
+        field->resize(260, 400);
+        QTRY_VERIFY(toolbar->height() > oneRow);
+        const QList<QToolButton *> buttons = toolbar->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 13);
+        for (QToolButton *button : buttons) {
+            const QRect shown(button->mapTo(toolbar, QPoint(0, 0)), button->size());
+            QVERIFY2(toolbar->rect().contains(shown), qPrintable(button->objectName()));
+        }
+        field->resize(900, 400);
+        QTRY_COMPARE(toolbar->height(), oneRow);
+    }
+
     void insertLink_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spaces around") << "  https://example.com/a \n" << "Go [https://example.com/a](https://example.com/a)";
+        QTest::newRow("spaces around") << "  https://example.com/a \n" << "Go <https://example.com/a>";
         QTest::newRow("blank") << "   " << "Go ";
     }
 
@@ -292,6 +315,117 @@ private slots:
         QVERIFY(notice->isVisible());
         QVERIFY(changes.isEmpty());
         QCOMPARE(field->text(), text);
+    }
+
+    // Line endings and trailing spaces are nothing the rich editor cannot keep:
+    // such a text opens for rich editing and an edit writes them back as they were.
+    void lineEndingsAndTrailingSpacesStayInTheRichEditor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typedAtEnd");
+        QTest::newRow("crlf") << QStringLiteral("# Title\r\n\r\nOne\r\ntwo\r\n")
+                              << QStringLiteral("# Title\r\n\r\nOne\r\ntwoZ\r\n");
+        QTest::newRow("last line ends in spaces") << QStringLiteral("First\n\nLast line  ")
+                                                  << QStringLiteral("First\n\nLast line  Z");
+    }
+
+    void lineEndingsAndTrailingSpacesStayInTheRichEditor()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typedAtEnd);
+        auto field = makeField();
+        QVERIFY(waitForEditor(field.get()));
+        QSignalSpy checked(field->webView(), &TipTapWebView::contentRoundTripChecked);
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        field->setText(text);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, timeoutMs);
+        QCOMPARE(checked.first().first().toBool(), true);
+        QCOMPARE(field->selectedTab(), Tab::Edit);
+        QVERIFY(!field->findChild<QLabel *>(QStringLiteral("markdownFidelityNotice"))->isVisible());
+        QCOMPARE(changes.size(), 1);
+
+        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QVERIFY(input && input->hasFocus());
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(field->webView()->page()));
+        QTest::keyClick(input, 'Z');
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), typedAtEnd, timeoutMs);
+    }
+
+    // The source editor shows the exact characters and gives them back: showing
+    // a text is no edit, and typing changes only what was typed.
+    void sourceModeKeepsTheExactText()
+    {
+        const QString text = QStringLiteral("One\r\ntwo\r\n\r\nno\u00a0break, a\u2028line and a\u2029para\r\n");
+        auto field = std::make_unique<MarkdownEditorField>(QStringLiteral("Body"));
+        field->setSelectedTab(Tab::Source);
+        field->resize(640, 400);
+        field->show();
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        field->setText(text);
+        QCOMPARE(changes.size(), 1);
+        QTextEdit *source = sourceEditor(field.get());
+        QVERIFY(source);
+        QCOMPARE(field->text(), text);
+
+        // Leaving and coming back fills the editor again, which is no edit either.
+        field->setSelectedTab(Tab::Edit);
+        field->setSelectedTab(Tab::Source);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(field->text(), text);
+
+        source->setFocus();
+        source->moveCursor(QTextCursor::Start);
+        QTest::keyClick(source, 'Z');
+        QCOMPARE(field->text(), QStringLiteral("Z") + text);
+        source->moveCursor(QTextCursor::End);
+        QTest::keyClick(source, Qt::Key_Return);
+        QTest::keyClicks(source, QStringLiteral("end"));
+        // New lines follow the text's own line endings.
+        QCOMPARE(field->text(), QStringLiteral("Z") + text + QStringLiteral("\r\nend"));
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(field->text().startsWith(QStringLiteral("Z") + text));
+    }
+
+    // Inside a form: a click below the text puts the caret at its end, and the
+    // wheel scrolls the form, since the editor grows instead of scrolling.
+    void behavesAsPartOfTheForm()
+    {
+        QScrollArea form;
+        form.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *field = new MarkdownEditorField(QStringLiteral("Body"));
+        field->setText(QStringLiteral("Hello\n\nWorld"));
+        layout->addWidget(field);
+        auto *below = new QWidget;
+        below->setFixedHeight(2000);
+        layout->addWidget(below);
+        form.setWidget(content);
+        form.resize(640, 500);
+        form.show();
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = field->webView();
+        QTRY_VERIFY_WITH_TIMEOUT(view->contentHeight() > 0, timeoutMs);
+        QVERIFY(view->contentHeight() < view->height() - 30);
+
+        QWidget *input = EditorPageTest::focusEditor(view);
+        QVERIFY(input && input->hasFocus());
+        evaluate(view->page(), QStringLiteral(
+            "getSelection().collapse(document.querySelector('.ProseMirror p').firstChild, 0)"));
+        QVERIFY(!evaluate(view->page(), QStringLiteral("getSelection().focusOffset === 5")).toBool());
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 10));
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+        QTest::keyClick(input, 'Z');
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello\n\nWorldZ"), timeoutMs);
+
+        QScrollBar *scrollBar = form.verticalScrollBar();
+        QCOMPARE(scrollBar->value(), 0);
+        const QPoint inside(view->width() / 2, view->height() / 2);
+        QWheelEvent wheel(inside, input->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &wheel);
+        QTRY_VERIFY(scrollBar->value() > 0);
     }
 };
 

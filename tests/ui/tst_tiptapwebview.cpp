@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
+#include <QRegularExpression>
 #include <QWebEnginePage>
 
 #include <memory>
@@ -76,6 +77,45 @@ private slots:
         QTest::newRow("unicode") << QStringLiteral("Grüße 👋🏽 — “quoted” ✓");
         QTest::newRow("escaped markup") << QStringLiteral("\\# not a heading, \\*not emphasis\\*");
         QTest::newRow("blank lines kept") << QStringLiteral("\n\nOne\n\n\n\nTwo\n\n- a\n- b\n");
+        // Constructs of the Markdown specification, one kind per row.
+        QTest::newRow("setext headings") << QStringLiteral("Title\n=====\n\nSub\n---\n\n# ATX #");
+        QTest::newRow("heading ending in number signs") << QStringLiteral("### foo \\###\n\n## bar #\\#");
+        QTest::newRow("emphasis spellings")
+            << QStringLiteral("*a* _b_ **c** __d__ ***e*** ~~f~~ `g` ``h ` i``");
+        QTest::newRow("links and titles") << QStringLiteral("[a](/u \"t\") [b](</my url>) <a@b.example>");
+        QTest::newRow("autolink with backslash") << QStringLiteral("<https://example.com?find=\\*>");
+        QTest::newRow("bare address") << QStringLiteral("See https://example.com/x and www.example.com.");
+        QTest::newRow("inline image") << QStringLiteral("My ![alt](/a.jpg \"t\") text");
+        QTest::newRow("linked image") << QStringLiteral("[![alt](/img.png)](https://example.com) caption");
+        QTest::newRow("inline html") << QStringLiteral("Press <kbd>Ctrl</kbd>+<kbd>C</kbd> <!-- note -->");
+        QTest::newRow("html spanning lines")
+            << QStringLiteral("Some <strong>bold\ntext</strong> and <a href=\"x\">a\nlink</a> end");
+        QTest::newRow("html blocks") << QStringLiteral("<div>\nblock\n</div>\n\ntext\n\n<!-- one -->");
+        QTest::newRow("soft breaks") << QStringLiteral("A hand-wrapped\nparagraph of\n  three lines");
+        QTest::newRow("backslash escapes")
+            << QStringLiteral("\\*a\\* \\_b\\_ \\# \\[c\\] 1\\. \\<d> \\` \\\\ \\!");
+        QTest::newRow("character references") << QStringLiteral("&amp; &lt; &copy; &#35; &#x22; &nbsp;");
+        QTest::newRow("list markers") << QStringLiteral("* a\n* b\n\n+ c\n+ d\n\n1) e\n2) f\n\n7. g\n8. h");
+        QTest::newRow("loose list") << QStringLiteral("- a\n\n  more a\n- b\n\n1. one\n\n   para\n2. two");
+        QTest::newRow("quote with list") << QStringLiteral("> quote\n> lazy\n>\n> - item");
+        QTest::newRow("code blocks") << QStringLiteral("    indented\n    code\n\n~~~python\nx = 1\n~~~");
+        QTest::newRow("thematic breaks") << QStringLiteral("***\n\n___\n\n- - -");
+        QTest::newRow("table alignment") << QStringLiteral("| a | b |\n|:--|--:|\n| 1 | 2 |");
+        QTest::newRow("crlf") << QStringLiteral("# Title\r\n\r\nOne\r\ntwo\r\n\r\n- a\r\n- b\r\n");
+        QTest::newRow("last line ends in spaces") << QStringLiteral("First\n\nLast line  ");
+        QTest::newRow("trailing spaces and blank lines") << QStringLiteral("Para   \n\n\nNext  \n\n");
+        QTest::newRow("special spaces") << QStringLiteral("no\u00a0break and a\u2028separator");
+        QTest::newRow("same heading twice") << QStringLiteral("Foo\n===\n\n# Foo");
+        QTest::newRow("realistic post") << QStringLiteral(
+            "Last week we finally opened the new workshop.\r\nIt took *months*, but it was worth it.\r\n\r\n"
+            "![The new bench](/media/bench.jpg \"Our bench\")\r\n\r\n"
+            "## What changed\r\n\r\n- More light\r\n- A <abbr title=\"Computer numerical control\">CNC</abbr> mill\r\n"
+            "- Coffee, of course \\*\r\n\r\n"
+            "Read the <https://example.com/story> or mail <team@example.com>.  \r\nThanks!\r\n");
+        QTest::newRow("realistic release notes") << QStringLiteral(
+            "<!-- release: 2.4 -->\n\n# Version 2.4\n\nFixes:\n\n1. Saving no longer\n   drops images.\n"
+            "2. `Ctrl`+`S` works in\n   every form.\n\n> **Note:** update the app\n> before Friday.\n\n"
+            "| Platform | Status |\n| --- | --- |\n| Linux | ✓ |\n\n[![Build](/badge.svg)](https://ci.example.com)\n");
         QTest::newRow("document") << QStringLiteral(
             "# Spring menu\n\nOur *new* menu has **three** courses & a dessert_of_the_day.\n\n"
             "| Course | Price |\n|:--|--:|\n| Soup | 5 |\n\n"
@@ -104,11 +144,12 @@ private slots:
         QTest::newRow("ampersand and less-than") << QStringLiteral("Fish & chips, 1 < 2")
                                                  << QStringLiteral("AFish & chips, 1 < 2");
         QTest::newRow("underscores in words") << QStringLiteral("snake_case and _emphasis_")
-                                              << QStringLiteral("Asnake_case and *emphasis*");
-        QTest::newRow("entity") << QStringLiteral("&copy; 2024 &amp; &lt;b&gt;") << QStringLiteral("A© 2024 & &lt;b>");
+                                              << QStringLiteral("Asnake_case and _emphasis_");
+        QTest::newRow("entity") << QStringLiteral("&copy; 2024 &amp; &lt;b&gt;")
+                                << QStringLiteral("A&copy; 2024 &amp; &lt;b&gt;");
         QTest::newRow("later blocks untouched")
             << QStringLiteral("One\n\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nsnake\\_case  \nend\n")
-            << QStringLiteral("AOne\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nsnake\\_case  \nend\n");
+            << QStringLiteral("AOne\n\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nsnake\\_case  \nend\n");
         QTest::newRow("start of line stays text") << QStringLiteral("\\# title") << QStringLiteral("A# title");
     }
 
@@ -124,6 +165,143 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
         QCOMPARE(edits.first().first().toString(), expected);
         QCOMPARE(editor->view->markdown(), expected);
+    }
+
+    // One keystroke at the start of a stretch of text (the first match of
+    // `at`) changes that block by that character only: everything else,
+    // including what the editor has no rich form for, stays byte for byte.
+    void keystrokeKeepsWhatItDidNotTouch_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char *name, const QString &markdown, const QString &at, int occurrence = 0) {
+            qsizetype position = markdown.indexOf(at);
+            for (int i = 0; i < occurrence; ++i)
+                position = markdown.indexOf(at, position + 1);
+            QVERIFY2(position >= 0, name);
+            QTest::newRow(name) << markdown << at << occurrence << QString(markdown).insert(position, u'Z');
+        };
+        row("paragraph with image", QStringLiteral("My ![alt](/a.jpg \"t\") text"), QStringLiteral("text"));
+        row("before an image", QStringLiteral("My ![alt](/a.jpg \"t\") text"), QStringLiteral("My"));
+        row("linked image", QStringLiteral("[![alt](/img.png)](https://example.com) caption"),
+            QStringLiteral("caption"));
+        row("inline html", QStringLiteral("Press <kbd>Ctrl</kbd>+<kbd>C</kbd> now"), QStringLiteral("Press"));
+        row("inside inline html", QStringLiteral("Press <kbd>Ctrl</kbd>+<kbd>C</kbd> now"), QStringLiteral("Ctrl"));
+        row("html spanning lines",
+            QStringLiteral("Some <strong>bold\ntext</strong> and <a href=\"x\">a\nlink</a> end"),
+            QStringLiteral("end"));
+        row("soft breaks", QStringLiteral("A hand-wrapped\nparagraph of\nthree lines"), QStringLiteral("three"));
+        row("hard breaks", QStringLiteral("hard  \nbreak\\\nback"), QStringLiteral("back"));
+        row("escapes in heading", QStringLiteral("### foo \\###"), QStringLiteral("foo"));
+        row("escapes in paragraph", QStringLiteral("\\*not\\* a \\_b\\_ &copy; list"), QStringLiteral("list"));
+        row("autolink", QStringLiteral("Go <https://example.com?find=\\*> now"), QStringLiteral("Go"));
+        row("emphasis spelling", QStringLiteral("_one_ and __two__ end"), QStringLiteral("end"));
+        row("inside emphasis", QStringLiteral("_one_ and __two__ end"), QStringLiteral("wo"));
+        row("link with title", QStringLiteral("[a](</my url> \"t\") b"), QStringLiteral("b"));
+        row("setext heading", QStringLiteral("Foo\n===\n\n# Foo"), QStringLiteral("Foo\n"));
+        row("second of two equal headings", QStringLiteral("Foo\n===\n\n# Foo"), QStringLiteral("Foo"), 1);
+        row("html comments alike", QStringLiteral("a <!-- x -->\n\nb <!-- x -->"), QStringLiteral("b"));
+        row("bullet item", QStringLiteral("* one\n* two\n\ntail  "), QStringLiteral("two"));
+        row("ordered item", QStringLiteral("1) one\n2) two"), QStringLiteral("two"));
+        row("task item", QStringLiteral("- [ ] open\n- [x] done"), QStringLiteral("done"));
+        row("blockquote", QStringLiteral("> quote\n> lazy\n\nafter"), QStringLiteral("lazy"));
+        row("fenced code", QStringLiteral("~~~python\nx = 1\n~~~\n\nafter"), QStringLiteral("x ="));
+        row("indented code", QStringLiteral("    code\n    more\n\nafter"), QStringLiteral("more"));
+        row("table cell", QStringLiteral("| a | long |\n|:--|--:|\n| 1 | 2 |"), QStringLiteral("2 |"));
+        row("crlf paragraph", QStringLiteral("One\r\ntwo\r\n\r\n- a\r\n- b\r\n"), QStringLiteral("two"));
+        row("crlf list", QStringLiteral("One\r\ntwo\r\n\r\n- a\r\n- b\r\n"), QStringLiteral("b\r"));
+        row("last line ends in spaces", QStringLiteral("First\n\nLast line  "), QStringLiteral("line"));
+        row("special spaces", QStringLiteral("no\u00a0break and a\u2028separator"), QStringLiteral("and"));
+    }
+
+    void keystrokeKeepsWhatItDidNotTouch()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, at);
+        QFETCH(int, occurrence);
+        QFETCH(QString, expected);
+        auto editor = makeEditor(markdown);
+        QSignalSpy edits(editor->view.get(), &TipTapWebView::markdownChanged);
+        QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
+        QCOMPARE(checked.first().first().toBool(), true);
+        QWidget *input = EditorPageTest::focusEditor(editor->view.get());
+        QVERIFY(input && input->hasFocus());
+        QVERIFY(placeCaretBefore(editor->view.get(), visibleText(at), occurrence));
+        QTest::keyClick(input, 'Z');
+        QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
+        QCOMPARE(edits.first().first().toString(), expected);
+    }
+
+    // A block the editor cannot take in whole is marked before it is edited,
+    // and stays as written while the user edits elsewhere.
+    void unkeptBlocksAreMarkedAndLeftAlone()
+    {
+        const QString markdown = QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs\n\nplain\n");
+        auto editor = makeEditor(markdown);
+        QSignalSpy edits(editor->view.get(), &TipTapWebView::markdownChanged);
+        QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
+        QCOMPARE(checked.first().first().toBool(), false);
+        QCOMPARE(evaluate(editor->view->page(), QStringLiteral(
+            "[...document.querySelectorAll('.ProseMirror > .unkept')].map((e) => e.textContent).join('|')")).toString(),
+                 QStringLiteral("See the docs."));
+        QCOMPARE(pageMarkdown(editor->view.get()), markdown);
+
+        QWidget *input = EditorPageTest::focusEditor(editor->view.get());
+        QVERIFY(input && input->hasFocus());
+        QVERIFY(placeCaretBefore(editor->view.get(), QStringLiteral("plain"), 0));
+        QTest::keyClick(input, 'Z');
+        QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
+        QCOMPARE(edits.first().first().toString(), QString(markdown).replace(QStringLiteral("plain"), QStringLiteral("Zplain")));
+    }
+
+    // The page draws with the application's palette, light or dark, and
+    // follows it when it changes while the editor is open.
+    void pageTakesItsColoursFromThePalette()
+    {
+        auto editor = makeEditor(QStringLiteral("Text with [a link](https://example.com) and `code`"));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->view->isReady(), startTimeoutMs);
+        QWebEnginePage *page = editor->view->page();
+        const auto style = [page](const QString &selector, const QString &property, const QString &pseudo = {}) {
+            return evaluate(page, QStringLiteral("getComputedStyle(document.querySelector('%1'), %3).%2")
+                                      .arg(selector, property, pseudo.isEmpty() ? QStringLiteral("null")
+                                                                                : TipTapEditorController::scriptString(pseudo)))
+                .toString();
+        };
+        const auto rgb = [](const QColor &color) {
+            return QStringLiteral("rgb(%1, %2, %3)").arg(color.red()).arg(color.green()).arg(color.blue());
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(style(QStringLiteral(".ProseMirror"), QStringLiteral("color")),
+                                  rgb(editor->view->palette().color(QPalette::Text)), timeoutMs);
+
+        QPalette dark = editor->view->palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 32));
+        dark.setColor(QPalette::Window, QColor(40, 40, 42));
+        dark.setColor(QPalette::Text, QColor(232, 232, 230));
+        dark.setColor(QPalette::WindowText, QColor(232, 232, 230));
+        dark.setColor(QPalette::Link, QColor(122, 172, 255));
+        dark.setColor(QPalette::Highlight, QColor(58, 92, 160));
+        dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+        editor->view->setPalette(dark);
+        QTRY_COMPARE_WITH_TIMEOUT(style(QStringLiteral(".ProseMirror"), QStringLiteral("color")),
+                                  QStringLiteral("rgb(232, 232, 230)"), timeoutMs);
+        QCOMPARE(style(QStringLiteral(".ProseMirror a"), QStringLiteral("color")), QStringLiteral("rgb(122, 172, 255)"));
+        QCOMPARE(style(QStringLiteral(".ProseMirror code"), QStringLiteral("backgroundColor")),
+                 QStringLiteral("rgba(232, 232, 230, 0.12)"));
+        QCOMPARE(style(QStringLiteral(".ProseMirror p"), QStringLiteral("backgroundColor"), QStringLiteral("::selection")),
+                 QStringLiteral("rgb(58, 92, 160)"));
+        QCOMPARE(style(QStringLiteral(".ProseMirror p"), QStringLiteral("color"), QStringLiteral("::selection")),
+                 QStringLiteral("rgb(255, 255, 255)"));
+        QCOMPARE(evaluate(page, QStringLiteral("document.documentElement.style.colorScheme")).toString(),
+                 QStringLiteral("dark"));
+
+        // Back to the application's own palette.
+        editor->view->setPalette(QPalette());
+        QTRY_COMPARE_WITH_TIMEOUT(style(QStringLiteral(".ProseMirror"), QStringLiteral("color")),
+                                  rgb(QApplication::palette().color(QPalette::Text)), timeoutMs);
     }
 
     // What the page's setContent receives, recorded from now on.
@@ -252,6 +430,31 @@ private slots:
     }
 
 private:
+    // The text the editor shows for a stretch of source: its first word.
+    static QString visibleText(const QString &source)
+    {
+        static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+        return word.match(source).captured();
+    }
+
+    // Puts the page's caret before an occurrence of `text` in the editor's own text.
+    static bool placeCaretBefore(TipTapWebView *view, const QString &text, int occurrence)
+    {
+        const QString script = QStringLiteral(
+            "(() => { const root = document.querySelector('.ProseMirror');"
+            " const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);"
+            " let skip = %2;"
+            " for (let node = walker.nextNode(); node; node = walker.nextNode()) {"
+            "  if (node.parentElement.closest('[contenteditable=false]')) continue;"
+            "  let at = node.data.indexOf(%1);"
+            "  while (at >= 0 && skip > 0) { skip -= 1; at = node.data.indexOf(%1, at + 1); }"
+            "  if (at < 0) continue;"
+            "  const range = document.createRange(); range.setStart(node, at); range.collapse(true);"
+            "  const s = getSelection(); s.removeAllRanges(); s.addRange(range); return true; }"
+            " return false; })()").arg(TipTapEditorController::scriptString(text)).arg(occurrence);
+        return evaluate(view->page(), script).toBool();
+    }
+
     static void typeAtStart(TipTapWebView *view, const QString &text)
     {
         QWidget *input = EditorPageTest::focusEditor(view);

@@ -215,7 +215,7 @@ void ContentFormView::bind(GrowingTextEdit *field, std::function<QString()> read
 {
     connect(field, &QPlainTextEdit::textChanged, this, [this, field, write] {
         if (acceptsEdits())
-            write(field->toPlainText());
+            write(field->text());
     });
     addRefresher([field, read] { field->showText(read()); });
 }

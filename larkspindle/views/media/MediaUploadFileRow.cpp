@@ -71,7 +71,7 @@ MediaUploadFileRow::MediaUploadFileRow(const QUuid &fileId, const QImage &image,
     m_description->setObjectName(QStringLiteral("descriptionField"));
     StyledTextFieldModifier::apply(m_description);
     connect(m_description, &QPlainTextEdit::textChanged, this,
-            [this] { emit descriptionEdited(m_fileId, m_description->toPlainText()); });
+            [this] { emit descriptionEdited(m_fileId, m_description->text()); });
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_preview, 0, Qt::AlignTop);

@@ -8,8 +8,11 @@ import Image from '@tiptap/extension-image';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { TableKit } from '@tiptap/extension-table';
 import { Markdown } from '@tiptap/markdown';
+import { Plugin } from '@tiptap/pm/state';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { BlockPreservingWriter } from './fidelity.js';
-import { EscapingParagraph, installEscaping } from './escaping.js';
+import { AutolinkingLink, EscapingParagraph, installEscaping } from './escaping.js';
+import { EscapingHeading, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
 import './editor.css';
 
 let host = null;
@@ -28,19 +31,60 @@ const editor = new Editor({
       // Markdown has no underline; a mark that cannot be written out would be lost on save.
       underline: false,
       paragraph: false,
-      link: { openOnClick: false, autolink: false, linkOnPaste: true },
+      heading: false,
+      hardBreak: false,
+      link: false,
     }),
+    AutolinkingLink.configure({ openOnClick: false, autolink: false, linkOnPaste: true }),
     EscapingParagraph,
-    Image,
+    EscapingHeading,
+    SoftBreakingHardBreak,
+    // Images stand in the text where they were written.
+    Image.configure({ inline: true }),
+    RawInline,
+    RawBlock,
     TaskList,
     TaskItem.configure({ nested: true }),
     TableKit.configure({ table: { resizable: false } }),
     Markdown,
   ],
-  onUpdate: () => post('contentChanged', writer.write()),
+  onUpdate: () => post('contentChanged', currentMarkdown()),
 });
 installEscaping(editor.markdown);
+
+// The document as Markdown; should keeping the source ever fail, the edit
+// still reaches the application, written in the editor's own style.
+function currentMarkdown() {
+  try {
+    return writer.write();
+  } catch (error) {
+    console.error(error);
+    return editor.markdown.serialize(editor.getJSON());
+  }
+}
+{
+  const manager = editor.markdown;
+  const parseInlineTokens = manager.parseInlineTokens.bind(manager);
+  manager.parseInlineTokens = (tokens) => parseInlineTokens(rawInlineTokens(tokens));
+}
 const writer = new BlockPreservingWriter(editor);
+
+// Blocks holding Markdown the editor cannot keep are marked before anyone edits them.
+editor.registerPlugin(new Plugin({
+  props: {
+    decorations(state) {
+      const decorations = [];
+      state.doc.forEach((node, offset) => {
+        if (writer.isUnkept(node))
+          decorations.push(Decoration.node(offset, offset + node.nodeSize, {
+            class: 'unkept',
+            title: 'This block uses Markdown the editor cannot show. Editing it here may rewrite it; use Source to keep it as written.',
+          }));
+      });
+      return DecorationSet.create(state.doc, decorations);
+    },
+  },
+}));
 
 // A link is followed only on purpose (Ctrl or Cmd click); the application opens it
 // in the default browser and the page itself never navigates.
@@ -49,6 +93,18 @@ document.addEventListener('click', (event) => {
   if (!anchor) return;
   event.preventDefault();
   if (event.ctrlKey || event.metaKey) window.open(anchor.href, '_blank');
+});
+
+// A click in the empty area around or below the text puts the caret at its end.
+document.addEventListener('mousedown', (event) => {
+  if (event.button !== 0 || !(event.target instanceof Element)) return;
+  const root = editor.view.dom;
+  const last = root.lastElementChild;
+  const outside = !root.contains(event.target);
+  const below = event.target === root && (!last || event.clientY > last.getBoundingClientRect().bottom);
+  if (!outside && !below) return;
+  event.preventDefault();
+  editor.commands.focus('end');
 });
 
 function chain() {
@@ -61,11 +117,13 @@ window.editorBridge = {
   setContent(markdown) {
     const text = typeof markdown === 'string' ? markdown : '';
     editor.commands.setContent(text, { contentType: 'markdown', emitUpdate: false });
-    writer.remember(text);
-    return writer.write() === text;
+    const kept = writer.remember(text);
+    // Redraws the marks of blocks the editor cannot keep; the document stays as it is.
+    editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+    return kept && currentMarkdown() === text;
   },
   getMarkdown() {
-    return writer.write();
+    return currentMarkdown();
   },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;

@@ -1,6 +1,7 @@
 // Text escaping for Markdown output that keeps plain text plain: characters are
 // escaped only where they would otherwise start markup, so "Fish & chips",
 // "1 < 2" and "snake_case" are written as they read.
+import Link from '@tiptap/extension-link';
 import Paragraph from '@tiptap/extension-paragraph';
 
 const wordCharacter = /[\p{L}\p{N}]/u;
@@ -29,6 +30,8 @@ export function escapeLineStarts(markdown) {
 }
 
 export const EscapingParagraph = Paragraph.extend({
+  // The line breaks of a hand-wrapped paragraph stay in its text as written.
+  whitespace: 'pre',
   renderMarkdown(node, helpers, context) {
     return escapeLineStarts(this.parent?.(node, helpers, context) ?? '');
   },
@@ -44,11 +47,35 @@ function decodeNamedEntities(text) {
   });
 }
 
+// An address written as its own link text goes out as an autolink, where
+// backslashes are literal, so it reads back as the same address.
+const autolinkable = /^[A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>\x00-\x1f]*$/;
+export function isAutolink(href, text, title) {
+  return !title && text === href && autolinkable.test(href);
+}
+function isAutolinkText(text, node) {
+  return (node.marks || []).some((m) => m.type === 'link' && isAutolink(m.attrs?.href, text, m.attrs?.title));
+}
+
+export const AutolinkingLink = Link.extend({
+  renderMarkdown(node, helpers, context) {
+    const href = node.attrs?.href ?? '';
+    if (isAutolink(href, context?.meta?.markText, node.attrs?.title)) return `<${helpers.renderChildren(node)}>`;
+    // A destination with spaces, brackets or unbalanced parentheses goes in angle brackets.
+    const plain = /^[^\s<>()\\]*(\([^\s<>()\\]*\)[^\s<>()\\]*)*$/.test(href);
+    const destination = plain ? href : `<${href.replace(/[<>\\]/g, '\\$&')}>`;
+    const title = node.attrs?.title;
+    const text = helpers.renderChildren(node);
+    return title ? `[${text}](${destination} "${title.replace(/["\\]/g, '\\$&')}")` : `[${text}](${destination})`;
+  },
+});
+
 export function installEscaping(manager) {
   manager.encodeTextForMarkdown = function encodeTextForMarkdown(text, node, parentNode) {
     const inCode = (parentNode?.type != null && this.codeTypes.has(parentNode.type))
       || (node.marks || []).some((m) => this.codeTypes.has(typeof m === 'string' ? m : m.type));
-    return inCode ? text : escapeText(text);
+    if (inCode || isAutolinkText(text, node)) return text;
+    return escapeText(text);
   };
   const parseInlineTokens = manager.parseInlineTokens.bind(manager);
   manager.parseInlineTokens = (tokens) => parseInlineTokens(tokens).map((node) =>

@@ -1,20 +1,108 @@
-// Keeps Markdown the user did not touch exactly as it was written. The editor
-// writes a document out in one canonical style; a block whose canonical form
-// equals that of a block of the loaded text is written as the loaded text
-// instead, with the blank lines that followed it. So saving without edits
-// changes nothing, and an edit rewrites only the blocks it touched.
+// Keeps Markdown the user did not touch exactly as it was written.
+//
+// The editor writes a document out in one canonical style. The writer instead
+// remembers the source of every top-level block of the loaded text, with the
+// blank lines that follow it, and which block of the loaded document it became.
+// ProseMirror keeps the node objects of blocks an edit does not touch, so a
+// block that is still the same object is written as its source, byte for byte.
+// An edited block is written as its source with only the changed stretch
+// replaced: the canonical forms of the block before and after the edit give
+// the stretch, and an alignment of the old canonical form with the source says
+// where it lies in the source. The result is accepted only if it reads back as
+// the edited block; otherwise the block is written canonically.
+//
+// A loaded block whose canonical form does not mean what its source means (as
+// HTML) holds something the editor cannot keep; remember() reports it.
+
+const maxAlignmentEdits = 400;
 
 function isEmptyParagraph(node) {
   return node.type.name === 'paragraph' && node.childCount === 0;
 }
 
+// The common prefix and suffix lengths of two strings, not overlapping.
+function commonEnds(a, b) {
+  let prefix = 0;
+  const limit = Math.min(a.length, b.length);
+  while (prefix < limit && a[prefix] === b[prefix]) prefix += 1;
+  let suffix = 0;
+  while (suffix < limit - prefix && a[a.length - 1 - suffix] === b[b.length - 1 - suffix]) suffix += 1;
+  return { prefix, suffix };
+}
+
+// For each character of `a`, the index of the character of `b` it is aligned
+// with in a shortest edit script, or -1. Null when the two differ too much.
+export function alignment(a, b) {
+  const n = a.length;
+  const m = b.length;
+  const max = Math.min(n + m, maxAlignmentEdits);
+  const offset = max + 1;
+  let v = new Int32Array(2 * max + 3);
+  const trace = [];
+  for (let d = 0; d <= max; d += 1) {
+    trace.push(v.slice());
+    for (let k = -d; k <= d; k += 2) {
+      let x = (k === -d || (k !== d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1] : v[offset + k - 1] + 1;
+      let y = x - k;
+      while (x < n && y < m && a[x] === b[y]) {
+        x += 1;
+        y += 1;
+      }
+      v[offset + k] = x;
+      if (x >= n && y >= m) {
+        const map = new Int32Array(n).fill(-1);
+        // Walk back through the trace, recording the diagonal moves.
+        let cx = n;
+        let cy = m;
+        for (let e = d; e > 0; e -= 1) {
+          const pv = trace[e];
+          const ck = cx - cy;
+          const prevK = (ck === -e || (ck !== e && pv[offset + ck - 1] < pv[offset + ck + 1])) ? ck + 1 : ck - 1;
+          const px = pv[offset + prevK];
+          const py = px - prevK;
+          const sx = prevK === ck + 1 ? px : px + 1;
+          const sy = sx - ck;
+          while (cx > sx && cy > sy) {
+            cx -= 1;
+            cy -= 1;
+            map[cx] = cy;
+          }
+          cx = px;
+          cy = py;
+        }
+        while (cx > 0 && cy > 0) {
+          cx -= 1;
+          cy -= 1;
+          map[cx] = cy;
+        }
+        return map;
+      }
+    }
+  }
+  return null;
+}
+
 export class BlockPreservingWriter {
   constructor(editor) {
     this.editor = editor;
-    this.chunks = []; // { body, separator } of each top-level block of the loaded text
-    this.byCanonical = new Map(); // canonical Markdown -> indices into chunks
+    this.reset();
+    this.cache = new WeakMap(); // node -> canonical Markdown (nodes are immutable)
+    this.edited = new WeakMap(); // node -> { chunk, text } written for it last
+  }
+
+  reset() {
+    this.chunks = []; // { body, separator, nodes, canonical, kept }
+    this.origin = new Map(); // loaded node -> { chunk, part } or { gap: chunk index or -1 }
+    this.gapCount = new Map(); // chunk index (-1: before the first) -> empty paragraphs after it
     this.leading = '';
-    this.cache = new WeakMap(); // document node -> canonical Markdown (nodes are immutable)
+    this.newline = '\n';
+    this.exact = false;
+  }
+
+  // Whether a node is a loaded block the editor could not take in whole.
+  isUnkept(node) {
+    const origin = this.origin.get(node);
+    return !!origin && 'chunk' in origin && !this.chunks[origin.chunk].kept;
   }
 
   canonical(node) {
@@ -26,41 +114,282 @@ export class BlockPreservingWriter {
     return text;
   }
 
-  // Remembers the top-level blocks of a text that was just loaded.
+  // The HTML a text stands for, with entities and character references read.
+  html(markdown) {
+    try {
+      const template = document.createElement('template');
+      template.innerHTML = this.editor.markdown.instance.parse(markdown);
+      // Spaces around a line break outside preformatted text show as nothing.
+      return template.innerHTML
+        .split(/(<pre[\s\S]*?<\/pre>)/)
+        .map((part, i) => (i % 2 ? part : part.replace(/[ \t]*\n[ \t]*/g, '\n')))
+        .join('');
+    } catch {
+      return null;
+    }
+  }
+
+  // The blocks a text reads as, as the editor loads them: inline content the
+  // reader leaves at the top (a paragraph of just an image) goes into a paragraph.
+  parseBlocks(markdown) {
+    const json = this.editor.markdown.parse(markdown);
+    const schema = this.editor.schema;
+    const blocks = [];
+    let inline = null;
+    for (const item of json.content ?? []) {
+      if (schema.nodes[item.type]?.isInline) {
+        if (!inline) {
+          inline = { type: 'paragraph', content: [] };
+          blocks.push(inline);
+        }
+        inline.content.push(item);
+      } else {
+        inline = null;
+        blocks.push(item);
+      }
+    }
+    return blocks.map((item) => schema.nodeFromJSON(item));
+  }
+
+  // Remembers the blocks of a text that was just loaded into the editor.
+  // Returns whether every block can be written back as it was and edited
+  // without losing what the editor does not show.
   remember(markdown) {
-    this.chunks = [];
-    this.byCanonical = new Map();
-    this.leading = '';
-    const manager = this.editor.markdown;
+    this.reset();
+    const crlf = (markdown.match(/\r\n/g) ?? []).length;
+    this.newline = crlf > 0 && crlf === (markdown.match(/\n/g) ?? []).length ? '\r\n' : '\n';
+
+    // The lexer reads line endings as LF; `at` maps its offsets back to the text.
+    let lf = '';
+    const at = [];
+    for (let i = 0; i < markdown.length; i += 1) {
+      if (markdown[i] === '\r') {
+        at.push(i);
+        lf += '\n';
+        if (markdown[i + 1] === '\n') i += 1;
+      } else {
+        at.push(i);
+        lf += markdown[i];
+      }
+    }
+    at.push(markdown.length);
+
     let tokens;
     try {
-      tokens = manager.instance.lexer(markdown);
+      tokens = this.editor.markdown.instance.lexer(lf);
     } catch {
-      return;
+      return false;
     }
-    if (tokens.map((t) => t.raw).join('') !== markdown) return;
+    if (tokens.map((t) => t.raw).join('') !== lf) return false;
+
+    // Top-level blocks with their source, in lexer offsets.
+    const spans = [];
+    let leadingEnd = 0;
+    let offset = 0;
     for (const token of tokens) {
       const raw = token.raw;
-      const body = raw.replace(/\s+$/, '');
-      const tail = raw.slice(body.length);
-      if (token.type === 'space' || body === '') {
-        if (this.chunks.length) this.chunks[this.chunks.length - 1].separator += raw;
-        else this.leading += raw;
+      const start = offset;
+      offset += raw.length;
+      if (token.type === 'space' || raw.trim() === '') {
+        if (spans.length) spans[spans.length - 1].end = offset;
+        else leadingEnd = offset;
         continue;
       }
-      this.chunks.push({ body, separator: tail });
+      // The block ends with its last line; blank lines after it separate it from the next.
+      const body = raw.replace(/(\n[^\S\n]*)+$/, '');
+      spans.push({ start, bodyEnd: start + body.length, end: offset });
     }
-    this.chunks.forEach((chunk, index) => {
-      let text;
-      try {
-        const json = manager.parse(chunk.body);
-        text = manager.serialize(json);
-      } catch {
-        return;
+    const slice = (from, to) => markdown.slice(at[from], at[to]);
+    this.leading = slice(0, leadingEnd);
+
+    const loaded = [];
+    this.editor.state.doc.forEach((node) => loaded.push(node));
+    let exact = true;
+    let position = 0;
+    const takeGaps = (owner) => {
+      let count = 0;
+      while (position < loaded.length && isEmptyParagraph(loaded[position])) {
+        this.origin.set(loaded[position], { gap: owner });
+        position += 1;
+        count += 1;
       }
-      if (!this.byCanonical.has(text)) this.byCanonical.set(text, []);
-      this.byCanonical.get(text).push(index);
+      this.gapCount.set(owner, count);
+    };
+    takeGaps(-1);
+    spans.forEach((span, index) => {
+      const body = slice(span.start, span.bodyEnd);
+      const lfBody = lf.slice(span.start, span.bodyEnd);
+      const chunk = { body, separator: slice(span.bodyEnd, span.end), nodes: [], canonical: '', kept: true };
+      this.chunks.push(chunk);
+      let expected = [];
+      try {
+        expected = this.parseBlocks(lfBody).filter((node) => !isEmptyParagraph(node));
+      } catch {
+        expected = [];
+      }
+      if (expected.length === 0) {
+        chunk.kept = false;
+        exact = false;
+      }
+      // A block that reads differently on its own (a link to a definition
+      // elsewhere) still stands for as many nodes; it is kept while untouched.
+      expected.forEach((node, part) => {
+        const actual = loaded[position];
+        if (!actual || isEmptyParagraph(actual)) {
+          chunk.kept = false;
+          exact = false;
+          return;
+        }
+        if (!actual.eq(node)) {
+          chunk.kept = false;
+          exact = false;
+        }
+        this.origin.set(actual, { chunk: index, part });
+        chunk.nodes.push(actual);
+        position += 1;
+      });
+      if (chunk.nodes.length === 1 && chunk.kept) {
+        chunk.canonical = this.canonical(chunk.nodes[0]);
+        // What the editor holds must mean what the source means.
+        if (this.html(chunk.canonical) !== this.html(lfBody)) {
+          chunk.kept = false;
+          exact = false;
+        }
+      }
+      takeGaps(index);
     });
+    if (position < loaded.length) exact = false;
+    this.exact = exact;
+    return exact;
+  }
+
+  // Text written by the editor itself uses the loaded text's line endings.
+  own(text) {
+    return this.newline === '\n' ? text : text.replace(/\r?\n/g, this.newline);
+  }
+
+  // The source of a loaded block with the edit that turned `before` into `node`.
+  rewrite(chunk, node) {
+    const after = this.canonical(node);
+    const before = chunk.canonical;
+    const source = chunk.body;
+    if (after === before) return source;
+    const common = commonEnds(before, after);
+    const map = alignment(before, source);
+    if (!map) return null;
+
+    // The source positions a canonical position may stand for: from just after
+    // the last aligned character before it to the next aligned character.
+    const range = (position) => {
+      let low = 0;
+      for (let i = position - 1; i >= 0; i -= 1) {
+        if (map[i] >= 0) {
+          low = map[i] + 1;
+          break;
+        }
+      }
+      let high = source.length;
+      for (let i = position; i < map.length; i += 1) {
+        if (map[i] >= 0) {
+          high = map[i];
+          break;
+        }
+      }
+      return [low, Math.max(low, high)];
+    };
+    const candidates = ([low, high]) => {
+      const list = [];
+      for (let p = low; p <= high && list.length < 12; p += 1) list.push(p);
+      if (list[list.length - 1] !== high) list.push(high);
+      return list;
+    };
+    // Where the changed stretch alone does not read back right (an edit next
+    // to markup whose spelling depends on its neighbours), the stretch grows
+    // to whole words on either side.
+    // Common prefix lengths ending at a word start, suffix lengths starting at a word end.
+    const wordEdges = (limit, atEnd) => {
+      const edges = [limit];
+      for (let p = limit - 1; edges.length < 4 && p > 0; p -= 1) {
+        const neighbour = atEnd ? before[before.length - p] : before[p - 1];
+        if (/\s/.test(neighbour)) edges.push(p);
+      }
+      return edges;
+    };
+    // Text typed where the canonical form pads (a table column that grows):
+    // when the canonical change is one insertion plus padding, the source
+    // keeps its own spacing and only gains the typed text.
+    const removed = before.slice(common.prefix, before.length - common.suffix);
+    const added = after.slice(common.prefix, after.length - common.suffix);
+    const inner = removed && added ? alignment(added, removed) : null;
+    if (inner) {
+      const unmatched = [];
+      inner.forEach((x, y) => {
+        if (x < 0) unmatched.push(y);
+      });
+      const matched = new Set(Array.from(inner).filter((x) => x >= 0));
+      const padding = [...removed].every((ch, x) => matched.has(x) || ch === ' ' || ch === '\t');
+      const first = unmatched[0];
+      const last = unmatched[unmatched.length - 1];
+      if (padding && unmatched.length && last - first + 1 === unmatched.length) {
+        const at = common.prefix + (last + 1 < added.length ? inner[last + 1] : removed.length);
+        const typed = this.own(added.slice(first, last + 1));
+        for (const point of candidates(range(at))) {
+          const text = source.slice(0, point) + typed + source.slice(point);
+          if (this.readsAs(text, node)) return text;
+        }
+      }
+    }
+
+    let tries = 0;
+    for (const prefix of wordEdges(common.prefix, false)) {
+      for (const suffix of wordEdges(common.suffix, true)) {
+        const inserted = this.own(after.slice(prefix, after.length - suffix));
+        // Narrowest replacements first: they keep the most of the source.
+        const pairs = [];
+        for (const start of candidates(range(prefix)))
+          for (const end of candidates(range(before.length - suffix)))
+            if (end >= start) pairs.push([start, end]);
+        pairs.sort((a, b) => (a[1] - a[0]) - (b[1] - b[0]) || a[0] - b[0]);
+        for (const [start, end] of pairs.slice(0, 32)) {
+          const text = source.slice(0, start) + inserted + source.slice(end);
+          if (this.readsAs(text, node)) return text;
+          tries += 1;
+          if (tries > 160) return null;
+        }
+      }
+    }
+    return null;
+  }
+
+  readsAs(text, node) {
+    try {
+      const nodes = this.parseBlocks(text).filter((n) => !isEmptyParagraph(n));
+      return nodes.length === 1 && nodes[0].eq(node);
+    } catch {
+      return false;
+    }
+  }
+
+  // An edited block: the loaded block it came from, if one fits, and its text.
+  writeEdited(node, candidates) {
+    const previous = this.edited.get(node);
+    if (previous) return previous;
+    let result = null;
+    for (const index of candidates) {
+      const chunk = this.chunks[index];
+      if (chunk.nodes.length !== 1 || !chunk.kept) continue;
+      const text = this.rewrite(chunk, node);
+      if (text !== null) {
+        result = { chunk: index, text };
+        break;
+      }
+    }
+    // Written canonically, it still stands in the place of the first loaded
+    // block it may have come from, so the blank lines and hidden blocks
+    // (link definitions) after that block stay.
+    if (!result) result = { chunk: candidates.length ? candidates[0] : -1, text: this.own(this.canonical(node)) };
+    this.edited.set(node, result);
+    return result;
   }
 
   // The document as Markdown.
@@ -68,40 +397,111 @@ export class BlockPreservingWriter {
     const nodes = [];
     this.editor.state.doc.forEach((node) => nodes.push(node));
     // The editor keeps an empty paragraph after a closing table or list for the cursor.
-    while (nodes.length && isEmptyParagraph(nodes[nodes.length - 1])) nodes.pop();
+    while (nodes.length && isEmptyParagraph(nodes[nodes.length - 1]) && !this.origin.has(nodes[nodes.length - 1]))
+      nodes.pop();
 
-    const used = new Set();
-    const pick = (text, previous) => {
-      const candidates = this.byCanonical.get(text);
-      if (!candidates) return -1;
-      if (candidates.includes(previous + 1) && !used.has(previous + 1)) return previous + 1;
-      return candidates.find((i) => !used.has(i)) ?? -1;
-    };
+    // Runs of nodes: untouched loaded blocks, untouched blank-line paragraphs and edited or new blocks.
+    const items = []; // { chunk, text } or { gap: owner }
+    const taken = new Set();
+    let i = 0;
+    while (i < nodes.length) {
+      const node = nodes[i];
+      const origin = this.origin.get(node);
+      if (origin && 'gap' in origin) {
+        items.push({ gap: origin.gap });
+        i += 1;
+        continue;
+      }
+      if (origin) {
+        const chunk = this.chunks[origin.chunk];
+        // A block loaded as several nodes is written as its source only while all are there.
+        const whole = chunk.nodes.every((n, k) => nodes[i - origin.part + k] === n);
+        if (whole && origin.part === 0 && !taken.has(origin.chunk)) {
+          taken.add(origin.chunk);
+          items.push({ chunk: origin.chunk, text: chunk.body });
+          i += chunk.nodes.length;
+          continue;
+        }
+        if (whole && origin.part > 0) {
+          i += 1;
+          continue;
+        }
+        items.push({ chunk: -1, text: this.own(this.canonical(node)) });
+        i += 1;
+        continue;
+      }
+      // Edited blocks between two untouched ones came from the loaded blocks between them.
+      let before = -1;
+      for (let k = items.length - 1; k >= 0; k -= 1) {
+        const item = items[k];
+        if ('gap' in item) {
+          before = item.gap;
+          break;
+        }
+        if (item.chunk >= 0) {
+          before = item.chunk;
+          break;
+        }
+      }
+      let after = this.chunks.length;
+      for (let k = i + 1; k < nodes.length; k += 1) {
+        const next = this.origin.get(nodes[k]);
+        if (next && 'chunk' in next) {
+          after = next.chunk;
+          break;
+        }
+      }
+      const candidates = [];
+      for (let c = before + 1; c < after; c += 1) if (!taken.has(c)) candidates.push(c);
+      const written = this.writeEdited(node, candidates);
+      if (written.chunk >= 0) taken.add(written.chunk);
+      items.push(written);
+      i += 1;
+    }
 
+    // Loaded blocks the editor shows nothing for (link reference definitions)
+    // stay after the block they followed.
+    const withHidden = [];
+    for (const item of items) {
+      withHidden.push(item);
+      if ('gap' in item || item.chunk < 0) continue;
+      for (let c = item.chunk + 1; c < this.chunks.length && this.chunks[c].nodes.length === 0; c += 1)
+        if (!taken.has(c)) {
+          taken.add(c);
+          withHidden.push({ chunk: c, text: this.chunks[c].body });
+        }
+    }
+    items.splice(0, items.length, ...withHidden);
+
+    // Blank lines: a block followed by the next loaded block, with the same
+    // blank-line paragraphs between them as when loaded, keeps its separator.
     let out = '';
-    let previous = -1;
-    let previousOriginal = false;
-    nodes.forEach((node, position) => {
-      const text = this.canonical(node);
-      const index = pick(text, previous);
-      if (position === 0) {
-        if (index === 0) out += this.leading;
-      } else if (previousOriginal && index === previous + 1) {
-        out += this.chunks[previous].separator;
-      } else {
-        out += '\n\n';
+    let last = null; // the last written block item
+    let gapsSinceLast = 0;
+    let leadingGaps = 0;
+    const blank = this.own('\n\n');
+    for (const item of items) {
+      if ('gap' in item) {
+        if (last) gapsSinceLast += 1;
+        else leadingGaps += 1;
+        continue;
       }
-      if (index >= 0) {
-        used.add(index);
-        out += this.chunks[index].body;
-        previous = index;
-        previousOriginal = true;
+      if (!last) {
+        if (item.chunk === 0 && leadingGaps === this.gapCount.get(-1)) out += this.leading;
+        else out += blank.repeat(leadingGaps);
+      } else if (last.chunk >= 0 && item.chunk === last.chunk + 1 && gapsSinceLast === this.gapCount.get(last.chunk)) {
+        out += this.chunks[last.chunk].separator;
       } else {
-        out += text;
-        previousOriginal = false;
+        out += blank.repeat(1 + gapsSinceLast);
       }
-    });
-    if (previousOriginal && previous === this.chunks.length - 1) out += this.chunks[previous].separator;
+      out += item.text;
+      last = item;
+      gapsSinceLast = 0;
+    }
+    if (last && last.chunk === this.chunks.length - 1 && gapsSinceLast === this.gapCount.get(last.chunk))
+      out += this.chunks[last.chunk].separator;
+    else if (!last && leadingGaps === this.gapCount.get(-1) && this.chunks.length === 0)
+      out += this.leading;
     return out;
   }
 }
