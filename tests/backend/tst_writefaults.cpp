@@ -83,6 +83,7 @@ class WriteFaultsTest : public QObject
 
     std::unique_ptr<FaultProxy> m_proxy;
     std::unique_ptr<BackendClient> m_client;
+    std::unique_ptr<AuthManager> m_auth;
 
 private slots:
     void initTestCase()
@@ -93,6 +94,7 @@ private slots:
                                                    std::make_unique<MemorySessionStore>());
         awaitTask(m_client->auth().signInWithOtp(admin));
         awaitTask(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
+        m_auth = std::make_unique<AuthManager>(*m_client);
     }
 
     void init()
@@ -103,6 +105,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        m_auth.reset();
         m_client.reset();
         m_proxy.reset();
     }
@@ -218,24 +221,26 @@ private slots:
     // to it, so saving again updates it instead of storing a second one.
     void formCreateWhoseAnswerWasLostIsFoundNotStoredTwice()
     {
-        AuthManager auth(*m_client);
         Website website;
         website.id = websiteId;
         int saves = 0;
         TagFormController form(website, std::nullopt, FormCallbacks{[&saves] { ++saves; }, {}, {}},
-                               ViewEnvironment{&auth, nullptr, nullptr, false});
+                               ViewEnvironment{m_auth.get(), nullptr, nullptr, false});
         form.update([](TagFormState &state) { state.setTagName(QStringLiteral("Lost answer")); });
+        const int postsBefore = m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags"));
+        const int patchesBefore = m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags"));
         m_proxy->dropAnswer("POST", QStringLiteral("/rest/v1/tags"));
         awaitTask(form.save());
         QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
         QCOMPARE(saves, 1);
-        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), 1);
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 1);
         QCOMPARE(storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer")).size(), 1);
 
         form.update([](TagFormState &state) { state.setInternalDescription(QStringLiteral("saved again")); });
         awaitTask(form.save());
         QVERIFY(!form.errorMessage());
-        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), 1);
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 1);
+        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore + 1);
         const QJsonArray stored = storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer"));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first()["internal_description"].toString(), QStringLiteral("saved again"));

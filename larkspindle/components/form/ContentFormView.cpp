@@ -351,9 +351,8 @@ void ContentFormView::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] {
             for (QWidget *widget = m_page->nextInFocusChain(); widget && widget != m_page;
                  widget = widget->nextInFocusChain()) {
-                if (!m_page->isAncestorOf(widget))
-                    break;
-                if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) && widget->isEnabled()) {
+                if (m_page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus)
+                    && widget->isVisibleTo(this) && widget->isEnabled()) {
                     widget->setFocus(Qt::OtherFocusReason);
                     return;
                 }
