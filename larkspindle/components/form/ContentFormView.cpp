@@ -190,10 +190,7 @@ void ContentFormView::addRefresher(std::function<void()> refresh)
 
 void ContentFormView::bind(QLineEdit *field, std::function<QString()> read, std::function<void(const QString &)> write)
 {
-    connect(field, &QLineEdit::textEdited, this, [this, write](const QString &text) {
-        if (acceptsEdits())
-            write(text);
-    });
+    forwardEdits(field, &QLineEdit::textEdited, write);
     addRefresher([field, read] {
         const QString value = read();
         if (field->text() != value)
@@ -203,10 +200,7 @@ void ContentFormView::bind(QLineEdit *field, std::function<QString()> read, std:
 
 void ContentFormView::bind(SlugField *field, std::function<QString()> read, std::function<void(const QString &)> write)
 {
-    connect(field, &SlugField::slugEdited, this, [this, write](const QString &text) {
-        if (acceptsEdits())
-            write(text);
-    });
+    forwardEdits(field, &SlugField::slugEdited, write);
     addRefresher([field, read] { field->setSlug(read()); });
 }
 
@@ -223,10 +217,7 @@ void ContentFormView::bind(GrowingTextEdit *field, std::function<QString()> read
 void ContentFormView::bind(MarkdownEditorField *field, std::function<QString()> read,
                            std::function<void(const QString &)> write)
 {
-    connect(field, &MarkdownEditorField::textChanged, this, [this, write](const QString &text) {
-        if (acceptsEdits())
-            write(text);
-    });
+    forwardEdits(field, &MarkdownEditorField::textChanged, write);
     addRefresher([field, read] {
         const QString value = read();
         if (field->text() != value)
@@ -237,29 +228,20 @@ void ContentFormView::bind(MarkdownEditorField *field, std::function<QString()> 
 void ContentFormView::bind(SegmentedControl *field, std::function<QString()> read,
                            std::function<void(const QString &)> write)
 {
-    connect(field, &SegmentedControl::valueChosen, this, [this, write](const QString &value) {
-        if (acceptsEdits())
-            write(value);
-    });
+    forwardEdits(field, &SegmentedControl::valueChosen, write);
     addRefresher([field, read] { field->setValue(read()); });
 }
 
 void ContentFormView::bind(QCheckBox *field, std::function<bool()> read, std::function<void(bool)> write)
 {
-    connect(field, &QCheckBox::toggled, this, [this, write](bool checked) {
-        if (acceptsEdits())
-            write(checked);
-    });
+    forwardEdits(field, &QCheckBox::toggled, write);
     addRefresher([field, read] { field->setChecked(read()); });
 }
 
 void ContentFormView::bind(QDateTimeEdit *field, std::function<QDateTime()> read,
                            std::function<void(const QDateTime &)> write)
 {
-    connect(field, &QDateTimeEdit::dateTimeChanged, this, [this, write](const QDateTime &date) {
-        if (acceptsEdits())
-            write(date);
-    });
+    forwardEdits(field, &QDateTimeEdit::dateTimeChanged, write);
     addRefresher([field, read] {
         const QDateTime value = read();
         if (field->dateTime() != value)

@@ -86,6 +86,16 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Hands what `signal` carries to `write`, unless the form itself is showing its state.
+    template<class Field, class Signal, class Write>
+    void forwardEdits(Field *field, Signal signal, Write write)
+    {
+        connect(field, signal, this, [this, write](const auto &value) {
+            if (acceptsEdits())
+                write(value);
+        });
+    }
+
     QWidget *buildToolbar();
     void refreshEnabled();
     void confirmDelete();

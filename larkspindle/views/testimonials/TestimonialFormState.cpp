@@ -117,22 +117,34 @@ bool TestimonialFormState::isDateKnown(const Values &sent) const
     return isCreating() || m_hasStoredDate || !FormValues::same(sent.testimonialDate, baseline().testimonialDate);
 }
 
+namespace {
+
+// What the insert and the update say alike: emptied texts, absent photos and
+// the orientation of no video are left without a value.
+template<class Body>
+void fillShared(Body &body, const TestimonialFormValues &values)
+{
+    body.firstName = unlessEmpty(values.firstName);
+    body.lastName = unlessEmpty(values.lastName);
+    body.companyName = unlessEmpty(values.companyName);
+    body.theTestimonial = values.testimonialText;
+    body.beforePhoto = values.beforePhotoId;
+    body.afterPhoto = values.afterPhotoId;
+    body.singlePhoto = values.singlePhotoId;
+    body.videoUrl = unlessEmpty(values.videoUrl);
+    if (!values.videoUrl.isEmpty())
+        body.videoOrientation = values.videoOrientation;
+    body.draft = values.isDraft;
+}
+
+} // namespace
+
 TestimonialInsert TestimonialFormState::insertPayload(const Values &values, qint64 websiteId, const QDateTime &now)
 {
     TestimonialInsert insert;
     insert.websiteId = websiteId;
-    insert.firstName = unlessEmpty(values.firstName);
-    insert.lastName = unlessEmpty(values.lastName);
-    insert.companyName = unlessEmpty(values.companyName);
+    fillShared(insert, values);
     insert.date = DateFormatting::isoText(values.testimonialDate);
-    insert.theTestimonial = values.testimonialText;
-    insert.beforePhoto = values.beforePhotoId;
-    insert.afterPhoto = values.afterPhotoId;
-    insert.singlePhoto = values.singlePhotoId;
-    insert.videoUrl = unlessEmpty(values.videoUrl);
-    if (!values.videoUrl.isEmpty())
-        insert.videoOrientation = values.videoOrientation;
-    insert.draft = values.isDraft;
     insert.createdAt = DateFormatting::isoText(now);
     return insert;
 }
@@ -140,18 +152,8 @@ TestimonialInsert TestimonialFormState::insertPayload(const Values &values, qint
 TestimonialUpdate TestimonialFormState::updatePayload(const Values &values, bool dateKnown)
 {
     TestimonialUpdate update;
-    update.firstName = unlessEmpty(values.firstName);
-    update.lastName = unlessEmpty(values.lastName);
-    update.companyName = unlessEmpty(values.companyName);
+    fillShared(update, values);
     if (dateKnown)
         update.date = DateFormatting::isoText(values.testimonialDate);
-    update.theTestimonial = values.testimonialText;
-    update.beforePhoto = values.beforePhotoId;
-    update.afterPhoto = values.afterPhotoId;
-    update.singlePhoto = values.singlePhotoId;
-    update.videoUrl = unlessEmpty(values.videoUrl);
-    if (!values.videoUrl.isEmpty())
-        update.videoOrientation = values.videoOrientation;
-    update.draft = values.isDraft;
     return update;
 }
