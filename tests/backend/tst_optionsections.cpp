@@ -9,6 +9,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/SectionTestHelpers.h"
 #include "views/options/OptionFormViews.h"
 #include "views/options/OptionListViews.h"
 #include "views/options/OptionSplitViews.h"
@@ -26,45 +27,11 @@
 
 #include <memory>
 
+using namespace SectionTestHelpers;
+
 namespace {
 
 constexpr qint64 bakery = 1;
-
-template<class Row>
-Row stub(qint64 id)
-{
-    Row row;
-    row.id = id;
-    return row;
-}
-
-bool awaitLoad(FormController &form)
-{
-    QSignalSpy loaded(&form, &FormController::loadFinished);
-    return loaded.wait(10000);
-}
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    return dark;
-}
-
-void clickRow(QListView *list, int row)
-{
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 QStringList lineTexts(const TextRow &row)
 {
@@ -102,12 +69,6 @@ class OptionSectionsTest : public QObject
         else
             static_cast<ShippingOptionFormController &>(form).update(
                 [&text](ShippingOptionFormState &state) { state.editableValues().description = text; });
-    }
-
-    void savePicture(QWidget &view, const QString &name)
-    {
-        QDir().mkpath(QStringLiteral("artifacts"));
-        QVERIFY(view.grab().save(QDir(QStringLiteral("artifacts")).filePath(name)));
     }
 
 private slots:
@@ -445,7 +406,7 @@ private slots:
             QVERIFY(form);
             QSignalSpy loaded(form->controller(), &FormController::loadFinished);
             QVERIFY(loaded.wait(10000));
-            savePicture(variants, QStringLiteral("productvariants") + suffix);
+            QVERIFY(savePicture(variants, QStringLiteral("productvariants") + suffix));
         }
         {
             ShippingOptionsView options(bakeryWebsite(), fixture->environment());
@@ -457,7 +418,7 @@ private slots:
             QVERIFY(form);
             QSignalSpy loaded(form->controller(), &FormController::loadFinished);
             QVERIFY(loaded.wait(10000));
-            savePicture(options, QStringLiteral("shippingoptions") + suffix);
+            QVERIFY(savePicture(options, QStringLiteral("shippingoptions") + suffix));
         }
         QApplication::setPalette(original);
     }

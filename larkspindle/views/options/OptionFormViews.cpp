@@ -20,15 +20,43 @@ std::optional<qint64> idOf(const std::optional<Item> &item)
     return item ? std::optional<qint64>(item->id) : std::nullopt;
 }
 
-QString titleOrUntitled(const QString &title)
+} // namespace
+
+template<class Controller>
+void OptionFormView<Controller>::bindText(QLineEdit *field, QString Values::*member)
 {
-    return title.isEmpty() ? QObject::tr("Untitled") : title;
+    Controller *form = m_controller;
+    bind(field, [form, member] { return form->state().values().*member; }, [form, member](const QString &value) {
+        form->update([&](auto &state) { state.editableValues().*member = value; });
+    });
 }
 
-// A text field with its red message under it.
-QWidget *checkedField(QLineEdit *field, QLabel *message, QWidget *parent)
+template<class Controller>
+void OptionFormView<Controller>::bindText(GrowingTextEdit *field, QString Values::*member)
 {
-    auto *box = new QWidget(parent);
+    Controller *form = m_controller;
+    bind(field, [form, member] { return form->state().values().*member; }, [form, member](const QString &value) {
+        form->update([&](auto &state) { state.editableValues().*member = value; });
+    });
+}
+
+template<class Controller>
+void OptionFormView<Controller>::addTitleSection(const QString &titleHint, const QString &descriptionHint)
+{
+    auto *title = FormWidgets::lineEdit(QStringLiteral("titleField"), page());
+    bindText(title, &Values::title);
+    auto *description = new GrowingTextEdit(2, 4, page());
+    description->setObjectName(QStringLiteral("descriptionField"));
+    StyledTextFieldModifier::apply(description);
+    bindText(description, &Values::description);
+    addSection({}, {new FormField(tr("Title"), true, title, titleHint, page()),
+                    new FormField(tr("Description"), false, description, descriptionHint, page())});
+}
+
+template<class Controller>
+QWidget *OptionFormView<Controller>::withMessage(QWidget *field, QLabel *message)
+{
+    auto *box = new QWidget(page());
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -37,7 +65,8 @@ QWidget *checkedField(QLineEdit *field, QLabel *message, QWidget *parent)
     return box;
 }
 
-} // namespace
+template class OptionFormView<ProductVariantFormController>;
+template class OptionFormView<ShippingOptionFormController>;
 
 ProductVariantFormController::ProductVariantFormController(const Website &website,
                                                            const std::optional<ProductVariant> &variant,
@@ -76,45 +105,27 @@ FormController::SaveJob ProductVariantFormController::prepareSave(const QDateTim
 ProductVariantFormView::ProductVariantFormView(const Website &website, const std::optional<ProductVariant> &variant,
                                                const FormCallbacks &callbacks, const ViewEnvironment &environment,
                                                QWidget *parent)
-    : ContentFormView(new ProductVariantFormController(website, variant, callbacks, environment),
-                      {QStringLiteral("productVariantFormView"), QStringLiteral("square.stack.3d.up"),
-                       Theme::purple(), tr("New Variant"), tr("Edit Variant"), tr("Delete Variant"),
-                       tr("Are you sure you want to delete this variant? This action cannot be undone.")},
-                      parent)
-    , m_controller(static_cast<ProductVariantFormController *>(formController()))
+    : OptionFormView(new ProductVariantFormController(website, variant, callbacks, environment),
+                     {QStringLiteral("productVariantFormView"), QStringLiteral("square.stack.3d.up"), Theme::purple(),
+                      tr("New Variant"), tr("Edit Variant"), tr("Delete Variant"),
+                      tr("Are you sure you want to delete this variant? This action cannot be undone.")},
+                     parent)
 {
-    ProductVariantFormController *form = m_controller;
-    const auto values = [form] { return form->state().values(); };
-    const auto text = [this, form, values](QLineEdit *field, QString ProductVariantFormValues::*member) {
-        bind(field, [values, member] { return values().*member; }, [form, member](const QString &value) {
-            form->update([&](ProductVariantFormState &state) { state.editableValues().*member = value; });
-        });
-    };
-
-    auto *title = FormWidgets::lineEdit(QStringLiteral("titleField"), page());
-    text(title, &ProductVariantFormValues::title);
-    auto *description = new GrowingTextEdit(2, 4, page());
-    description->setObjectName(QStringLiteral("descriptionField"));
-    StyledTextFieldModifier::apply(description);
-    bind(description, [values] { return values().description; }, [form](const QString &value) {
-        form->update([&value](ProductVariantFormState &state) { state.editableValues().description = value; });
-    });
-    addSection({}, {
-        new FormField(tr("Title"), true, title, tr("Name of this variant (e.g., \"Large\", \"Blue\", \"Premium\")"),
-                      page()),
-        new FormField(tr("Description"), false, description, tr("Optional description for this variant"), page()),
-    });
+    ProductVariantFormController *form = controller();
+    addTitleSection(tr("Name of this variant (e.g., \"Large\", \"Blue\", \"Premium\")"),
+                    tr("Optional description for this variant"));
 
     auto *price = FormWidgets::lineEdit(QStringLiteral("priceField"), page());
-    text(price, &ProductVariantFormValues::priceText);
+    bindText(price, &ProductVariantFormValues::priceText);
     QLabel *priceMessage = FormWidgets::fieldMessage(
         QStringLiteral("priceMessage"), tr("Please enter a valid price, or leave it empty"), page());
     addRefresher([form, priceMessage] { priceMessage->setVisible(!form->state().isPriceTextValid()); });
-    addSection(tr("Pricing"), {new FormField(tr("Price"), false, checkedField(price, priceMessage, page()),
+    addSection(tr("Pricing"), {new FormField(tr("Price"), false, withMessage(price, priceMessage),
                                              tr("Leave empty to use the product's price"), page())});
 
     auto *image = new ImageField(tr("Image"), QStringLiteral("variantImagePreview"), page());
-    bind(image, [values] { return values().selectedImageId; }, [form] { return form->state().selectedImage(); },
+    bind(image, [form] { return form->state().values().selectedImageId; },
+         [form] { return form->state().selectedImage(); },
          [form](const std::optional<Media> &media) {
              form->update([&media](ProductVariantFormState &state) { state.applyPickedImage(media); });
          });
@@ -127,21 +138,15 @@ ProductVariantFormView::ProductVariantFormView(const Website &website, const std
         stock->setPlaceholderText(tr("Unlimited"));
         stock->setClearButtonEnabled(true);
         stock->setFixedWidth(120);
-        text(stock, &ProductVariantFormValues::stockText);
+        bindText(stock, &ProductVariantFormValues::stockText);
         QLabel *stockMessage = FormWidgets::fieldMessage(
             QStringLiteral("stockMessage"), tr("Please enter a whole number, or leave it empty"), page());
         addRefresher([form, stockMessage] { stockMessage->setVisible(!form->state().isStockTextValid()); });
-        addSection(tr("Inventory"), {new FormField(tr("Stock Quantity"), false,
-                                                   checkedField(stock, stockMessage, page()),
+        addSection(tr("Inventory"), {new FormField(tr("Stock Quantity"), false, withMessage(stock, stockMessage),
                                                    tr("Leave empty for unlimited stock"), page())},
                    QStringLiteral("inventorySection"));
     }
     finishLayout();
-}
-
-QString ProductVariantFormView::subtitle() const
-{
-    return titleOrUntitled(m_controller->state().values().title);
 }
 
 ShippingOptionFormController::ShippingOptionFormController(const Website &website,
@@ -166,51 +171,26 @@ FormController::SaveJob ShippingOptionFormController::prepareSave(const QDateTim
 ShippingOptionFormView::ShippingOptionFormView(const Website &website, const std::optional<ShippingOption> &option,
                                                const FormCallbacks &callbacks, const ViewEnvironment &environment,
                                                QWidget *parent)
-    : ContentFormView(new ShippingOptionFormController(website, option, callbacks, environment),
-                      {QStringLiteral("shippingOptionFormView"), QStringLiteral("shippingbox"), Theme::orange(),
-                       tr("New Shipping Option"), tr("Edit Shipping Option"), tr("Delete Shipping Option"),
-                       tr("Are you sure you want to delete this shipping option? This action cannot be undone.")},
-                      parent)
-    , m_controller(static_cast<ShippingOptionFormController *>(formController()))
+    : OptionFormView(new ShippingOptionFormController(website, option, callbacks, environment),
+                     {QStringLiteral("shippingOptionFormView"), QStringLiteral("shippingbox"), Theme::orange(),
+                      tr("New Shipping Option"), tr("Edit Shipping Option"), tr("Delete Shipping Option"),
+                      tr("Are you sure you want to delete this shipping option? This action cannot be undone.")},
+                     parent)
 {
-    ShippingOptionFormController *form = m_controller;
-    const auto values = [form] { return form->state().values(); };
-    const auto text = [this, form, values](QLineEdit *field, QString ShippingOptionFormValues::*member) {
-        bind(field, [values, member] { return values().*member; }, [form, member](const QString &value) {
-            form->update([&](ShippingOptionFormState &state) { state.editableValues().*member = value; });
-        });
-    };
-
-    auto *title = FormWidgets::lineEdit(QStringLiteral("titleField"), page());
-    text(title, &ShippingOptionFormValues::title);
-    auto *description = new GrowingTextEdit(2, 4, page());
-    description->setObjectName(QStringLiteral("descriptionField"));
-    StyledTextFieldModifier::apply(description);
-    bind(description, [values] { return values().description; }, [form](const QString &value) {
-        form->update([&value](ShippingOptionFormState &state) { state.editableValues().description = value; });
-    });
-    addSection({}, {
-        new FormField(tr("Title"), true, title,
-                      tr("Name of this shipping option (e.g., \"Standard Shipping\", \"Express Delivery\")"), page()),
-        new FormField(tr("Description"), false, description, tr("Optional description for this shipping option"),
-                      page()),
-    });
+    ShippingOptionFormController *form = controller();
+    addTitleSection(tr("Name of this shipping option (e.g., \"Standard Shipping\", \"Express Delivery\")"),
+                    tr("Optional description for this shipping option"));
 
     auto *price = FormWidgets::lineEdit(QStringLiteral("priceField"), page());
     price->setPlaceholderText(QStringLiteral("0.00"));
-    text(price, &ShippingOptionFormValues::priceText);
+    bindText(price, &ShippingOptionFormValues::priceText);
     QLabel *priceMessage =
         FormWidgets::fieldMessage(QStringLiteral("priceMessage"), tr("Please enter a valid price"), page());
     // An empty price keeps Save disabled without a message.
     addRefresher([form, priceMessage] {
         priceMessage->setVisible(!form->state().values().priceText.isEmpty() && !form->state().isPriceValid());
     });
-    addSection(tr("Pricing"), {new FormField(tr("Price"), true, checkedField(price, priceMessage, page()),
+    addSection(tr("Pricing"), {new FormField(tr("Price"), true, withMessage(price, priceMessage),
                                              tr("Shipping cost (e.g., 5.99)"), page())});
     finishLayout();
-}
-
-QString ShippingOptionFormView::subtitle() const
-{
-    return titleOrUntitled(m_controller->state().values().title);
 }

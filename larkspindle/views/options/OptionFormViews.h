@@ -4,6 +4,43 @@
 #include "models/ProductVariant.h"
 #include "views/options/OptionFormStates.h"
 
+class QLabel;
+class QLineEdit;
+
+// What the two option forms share beyond the form layer: text fields bound to
+// a member of the values, the title and description section, a field with its
+// message under it, and "Untitled" while there is no title.
+template<class Controller>
+class OptionFormView : public ContentFormView
+{
+public:
+    Controller *controller() const { return m_controller; }
+
+protected:
+    using Values = typename Controller::Values;
+
+    OptionFormView(Controller *controller, Texts texts, QWidget *parent)
+        : ContentFormView(controller, std::move(texts), parent), m_controller(controller)
+    {
+    }
+
+    void bindText(QLineEdit *field, QString Values::*member);
+    void bindText(GrowingTextEdit *field, QString Values::*member);
+    // "Title" (required) and "Description" with their explanations.
+    void addTitleSection(const QString &titleHint, const QString &descriptionHint);
+    // A field with its red message under it.
+    QWidget *withMessage(QWidget *field, QLabel *message);
+
+    QString subtitle() const override
+    {
+        const QString title = m_controller->state().values().title;
+        return title.isEmpty() ? tr("Untitled") : title;
+    }
+
+private:
+    Controller *m_controller;
+};
+
 // The variant form's work with the backend: the variant's row and its image.
 class ProductVariantFormController : public ContentFormController<ProductVariant, ProductVariantFormState>
 {
@@ -29,21 +66,13 @@ private:
 
 // The editor of one product variant: title, description, an optional price,
 // an optional image and, where the website keeps stock, the stock count.
-class ProductVariantFormView : public ContentFormView
+class ProductVariantFormView : public OptionFormView<ProductVariantFormController>
 {
     Q_OBJECT
 public:
     ProductVariantFormView(const Website &website, const std::optional<ProductVariant> &variant,
                            const FormCallbacks &callbacks, const ViewEnvironment &environment,
                            QWidget *parent = nullptr);
-
-    ProductVariantFormController *controller() const { return m_controller; }
-
-protected:
-    QString subtitle() const override;
-
-private:
-    ProductVariantFormController *m_controller;
 };
 
 // The shipping option form's work with the backend: one row, nothing else.
@@ -66,19 +95,11 @@ protected:
 };
 
 // The editor of one shipping option: title, description and a required price.
-class ShippingOptionFormView : public ContentFormView
+class ShippingOptionFormView : public OptionFormView<ShippingOptionFormController>
 {
     Q_OBJECT
 public:
     ShippingOptionFormView(const Website &website, const std::optional<ShippingOption> &option,
                            const FormCallbacks &callbacks, const ViewEnvironment &environment,
                            QWidget *parent = nullptr);
-
-    ShippingOptionFormController *controller() const { return m_controller; }
-
-protected:
-    QString subtitle() const override;
-
-private:
-    ShippingOptionFormController *m_controller;
 };
