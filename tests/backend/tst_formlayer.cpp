@@ -7,6 +7,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/SectionTestHelpers.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostListView.h"
 #include "views/posts/PostRowDetails.h"
@@ -24,23 +25,11 @@
 #include <functional>
 #include <memory>
 
+using namespace SectionTestHelpers;
+
 namespace {
 
 constexpr qint64 bakery = 1;
-
-template<class Row>
-Row stub(qint64 id)
-{
-    Row row;
-    row.id = id;
-    return row;
-}
-
-bool awaitLoad(FormController &form)
-{
-    QSignalSpy loaded(&form, &FormController::loadFinished);
-    return loaded.wait(10000);
-}
 
 QStringList sortedKeys(const QJsonValue &body)
 {

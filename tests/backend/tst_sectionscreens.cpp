@@ -6,6 +6,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/SectionTestHelpers.h"
 #include "views/tags/TagFormView.h"
 #include "views/tags/TagListView.h"
 #include "views/tags/TagsView.h"
@@ -23,31 +24,11 @@
 
 #include <memory>
 
+using namespace SectionTestHelpers;
+
 namespace {
 
 constexpr qint64 bakery = 1;
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    return dark;
-}
-
-void clickRow(QListView *list, int row)
-{
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 } // namespace
 
@@ -56,12 +37,6 @@ class SectionScreensTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<PostFormFixture> fixture;
-
-    void savePicture(QWidget &view, const QString &name)
-    {
-        QDir().mkpath(QStringLiteral("artifacts"));
-        QVERIFY(view.grab().save(QDir(QStringLiteral("artifacts")).filePath(name)));
-    }
 
 private slots:
     void initTestCase()
@@ -176,7 +151,7 @@ private slots:
             auto *form = qobject_cast<TagFormView *>(tags.detail());
             QSignalSpy loaded(form->controller(), &FormController::loadFinished);
             QVERIFY(loaded.wait(10000));
-            savePicture(tags, QStringLiteral("tags") + suffix);
+            QVERIFY(savePicture(tags, QStringLiteral("tags") + suffix));
         }
         {
             TestimonialsView testimonials(fixture->website(bakery), fixture->environment());
@@ -187,7 +162,7 @@ private slots:
             auto *form = qobject_cast<TestimonialFormView *>(testimonials.detail());
             QSignalSpy loaded(form->controller(), &FormController::loadFinished);
             QVERIFY(loaded.wait(10000));
-            savePicture(testimonials, QStringLiteral("testimonials") + suffix);
+            QVERIFY(savePicture(testimonials, QStringLiteral("testimonials") + suffix));
         }
         QApplication::setPalette(original);
     }

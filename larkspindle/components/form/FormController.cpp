@@ -318,6 +318,11 @@ QCoro::Task<void> FormController::save()
     QPointer<FormController> self(this);
     setSaving(true);
     setErrorMessage(std::nullopt);
+    if (const std::optional<QString> blocker = saveBlocker()) {
+        setErrorMessage(blocker);
+        setSaving(false);
+        co_return;
+    }
 
     // What is sent becomes the baseline, whatever happens to the fields meanwhile.
     const SaveJob job = prepareSave(QDateTime::currentDateTimeUtc());

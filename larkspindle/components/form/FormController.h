@@ -97,6 +97,9 @@ public:
     virtual bool hasChanges() const = 0;
     // The section's own save rules (required fields, a valid slug).
     virtual bool isValid() const { return true; }
+    // Why a save cannot go ahead (a number field whose text does not convert):
+    // the save shows it in the error row and sends nothing.
+    virtual std::optional<QString> saveBlocker() const { return std::nullopt; }
     bool canSave() const;
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;

@@ -52,6 +52,21 @@ QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
     return edit;
 }
 
+QLabel *fieldMessage(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *message = new QLabel(text, parent);
+    message->setObjectName(objectName);
+    message->setFont(Theme::font(Theme::TextStyle::Caption));
+    message->setWordWrap(true);
+    const auto paint = [message] {
+        message->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(Theme::red().name()));
+    };
+    paint();
+    PaletteWatcher::follow(message, paint);
+    message->hide();
+    return message;
+}
+
 QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,
                          QWidget *parent)
 {

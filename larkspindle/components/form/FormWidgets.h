@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -16,6 +17,9 @@ QWidget *section(const QString &header, const QList<QWidget *> &fields, QWidget 
 
 // A one-line text field in the form's style.
 QLineEdit *lineEdit(const QString &objectName, QWidget *parent);
+
+// A red caption under a field for a text the field cannot take; hidden at first.
+QLabel *fieldMessage(const QString &objectName, const QString &text, QWidget *parent);
 
 // A full-width bordered button with a symbol, optionally tinted.
 QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,

@@ -11,6 +11,8 @@
 #include "models/WebsiteUser.h"
 #include "components/EmptyStateView.h"
 #include "views/media/MediaListView.h"
+#include "views/options/OptionFormViews.h"
+#include "views/options/OptionListViews.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/tags/TagFormView.h"
@@ -34,6 +36,22 @@ template<class Item>
 HomeSection placeholderSection(HomeSection section)
 {
     return HomeSections::placeholder<Item>(std::move(section));
+}
+
+// A section whose list and form take the website, its state and the window's guard.
+template<class Item, class List, class Form>
+HomeSection listAndFormSection(HomeSection section)
+{
+    return TypedSection<Item>::make(
+        std::move(section),
+        [](const Website &website, SectionState<Item> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new List(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Item> &item, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new Form(website, item, callbacks, environment, parent);
+        });
 }
 
 HomeSection entry(SidebarItem item, const QString &popoutItemType, bool canCreate, EmptyStateText emptyState)
@@ -97,11 +115,11 @@ std::map<SidebarItem, HomeSection> makeSections()
     add(placeholderSection<Product>(contentEntry(
         SidebarItem::Products, QStringLiteral("product"),
         {tr("No Product Selected"), QStringLiteral("bag"), tr("Select a product from the list or create a new one")})));
-    add(placeholderSection<ProductVariant>(contentEntry(
+    add(listAndFormSection<ProductVariant, ProductVariantListView, ProductVariantFormView>(contentEntry(
         SidebarItem::ProductVariants, QStringLiteral("productVariant"),
         {tr("No Variant Selected"), QStringLiteral("square.stack.3d.up"),
          tr("Select a variant from the list or create a new one")})));
-    add(placeholderSection<ShippingOption>(contentEntry(
+    add(listAndFormSection<ShippingOption, ShippingOptionListView, ShippingOptionFormView>(contentEntry(
         SidebarItem::ShippingOptions, QStringLiteral("shippingOption"),
         {tr("No Shipping Option Selected"), QStringLiteral("shippingbox"),
          tr("Select a shipping option from the list or create a new one")})));
