@@ -13,6 +13,8 @@
 #include "views/home/PlaceholderFormView.h"
 #include "views/home/PlaceholderListView.h"
 #include "views/media/MediaListView.h"
+#include "views/orders/OrderDetailView.h"
+#include "views/orders/OrderListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/tags/TagFormView.h"
@@ -118,9 +120,21 @@ std::map<SidebarItem, HomeSection> makeSections()
         SidebarItem::ShippingOptions, QStringLiteral("shippingOption"),
         {tr("No Shipping Option Selected"), QStringLiteral("shippingbox"),
          tr("Select a shipping option from the list or create a new one")})));
-    add(placeholderSection<Order>(entry(
-        SidebarItem::Orders, {}, false,
-        {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")})));
+    add(TypedSection<Order>::make(
+        entry(SidebarItem::Orders, {}, false,
+              {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")}),
+        [](const Website &website, SectionState<Order> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new OrderListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Order> &order, const FormCallbacks &,
+           const ViewEnvironment &, QWidget *parent) -> QWidget * {
+            // Orders are only read: the detail column shows the order, never a form.
+            if (!order)
+                return new EmptyStateView(tr("No Order Selected"), QStringLiteral("cart"),
+                                          tr("Select an order from the list to view its details"), parent);
+            return new OrderDetailView(*order, website, nullptr, parent);
+        }));
     add(placeholderSection<Event>(contentEntry(
         SidebarItem::Events, QStringLiteral("event"),
         {tr("No Event Selected"), QStringLiteral("calendar"), tr("Select an event from the list or create a new one")})));
