@@ -18,6 +18,8 @@
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/tags/TagFormView.h"
+#include "views/users/UserFormView.h"
+#include "views/users/UserListView.h"
 #include "views/tags/TagListView.h"
 #include "views/testimonials/TestimonialFormView.h"
 #include "views/testimonials/TestimonialListView.h"
@@ -138,9 +140,21 @@ std::map<SidebarItem, HomeSection> makeSections()
     add(placeholderSection<Event>(contentEntry(
         SidebarItem::Events, QStringLiteral("event"),
         {tr("No Event Selected"), QStringLiteral("calendar"), tr("Select an event from the list or create a new one")})));
-    add(placeholderSection<WebsiteUser>(entry(
-        SidebarItem::Users, {}, false,
-        {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")})));
+    add(TypedSection<WebsiteUser>::make(
+        entry(SidebarItem::Users, {}, false,
+              {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")}),
+        [](const Website &website, SectionState<WebsiteUser> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new UserListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<WebsiteUser> &user, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            // Users are only edited: without a selection there is no form.
+            if (!user)
+                return new EmptyStateView(tr("No User Selected"), QStringLiteral("person"),
+                                          tr("Select a user from the list to edit their profile"), parent);
+            return new UserFormView(website, *user, callbacks, environment, parent);
+        }));
 
     // The media library keeps its own state: no selection here, no detail column.
     HomeSection media = entry(SidebarItem::Media, {}, false, {});
