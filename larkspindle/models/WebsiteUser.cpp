@@ -1,17 +1,13 @@
 #include "models/WebsiteUser.h"
 
+#include "models/AppUser.h"
 #include "models/MediaURLs.h"
 
 #include <QStringList>
 
 QString WebsiteUser::fullName() const
 {
-    QStringList parts;
-    if (firstName)
-        parts.append(*firstName);
-    if (lastName)
-        parts.append(*lastName);
-    return parts.join(QLatin1Char(' '));
+    return joinedName(firstName, lastName);
 }
 
 namespace {

@@ -9,12 +9,12 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/ScreenPictures.h"
 #include "views/orders/OrderDetailView.h"
 #include "views/orders/OrderListView.h"
 #include "views/orders/OrdersView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
@@ -28,22 +28,6 @@
 namespace {
 
 constexpr qint64 bakery = 1;
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    return dark;
-}
 
 // The tables the orders views read, in the order they were asked, from the request log.
 QStringList readTables()
@@ -95,12 +79,6 @@ class OrdersTest : public QObject
         Query query = fixture->service().from(table);
         query.insert(rows);
         awaitTask(query.executeWithoutResult());
-    }
-
-    void savePicture(QWidget &view, const QString &name)
-    {
-        QDir().mkpath(QStringLiteral("artifacts"));
-        QVERIFY(view.grab().save(QDir(QStringLiteral("artifacts")).filePath(name)));
     }
 
 private slots:
@@ -324,7 +302,7 @@ private slots:
         QFETCH(bool, dark);
         const QPalette original = QApplication::palette();
         if (dark)
-            QApplication::setPalette(darkPalette());
+            QApplication::setPalette(ScreenPictures::darkPalette());
         SectionState<Order> state;
         UnsavedChangesManager guard;
         QSplitter window;
@@ -340,7 +318,7 @@ private slots:
         window.setSizes({340, 660});
         QSignalSpy loaded(detail, &OrderDetailView::loadFinished);
         QVERIFY(loaded.wait(15000));
-        savePicture(window, dark ? QStringLiteral("orders-dark.png") : QStringLiteral("orders-light.png"));
+        QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("orders-dark.png") : QStringLiteral("orders-light.png")));
         QApplication::setPalette(original);
     }
 };

@@ -8,11 +8,11 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/ScreenPictures.h"
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -23,22 +23,6 @@
 namespace {
 
 constexpr qint64 bakery = 1;
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0));
-    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
-    return dark;
-}
 
 } // namespace
 
@@ -70,12 +54,6 @@ class UsersTest : public QObject
         if (!loaded.wait(15000))
             return nullptr;
         return form;
-    }
-
-    void savePicture(QWidget &view, const QString &name)
-    {
-        QDir().mkpath(QStringLiteral("artifacts"));
-        QVERIFY(view.grab().save(QDir(QStringLiteral("artifacts")).filePath(name)));
     }
 
 private slots:
@@ -213,7 +191,7 @@ private slots:
         QFETCH(bool, dark);
         const QPalette original = QApplication::palette();
         if (dark)
-            QApplication::setPalette(darkPalette());
+            QApplication::setPalette(ScreenPictures::darkPalette());
         SectionState<WebsiteUser> state;
         QSplitter window;
         window.resize(1100, 800);
@@ -230,7 +208,7 @@ private slots:
         window.resize(1100, 800);
         window.setSizes({340, 760});
         QVERIFY(loaded.wait(15000));
-        savePicture(window, dark ? QStringLiteral("users-dark.png") : QStringLiteral("users-light.png"));
+        QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("users-dark.png") : QStringLiteral("users-light.png")));
         QApplication::setPalette(original);
     }
 };
