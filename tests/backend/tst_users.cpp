@@ -123,6 +123,8 @@ private slots:
         QVERIFY(form);
         UserFormController *controller = form->controller();
         QVERIFY(!controller->canSave());
+        // Users are never deleted here.
+        QVERIFY(!form->findChild<QWidget *>(QStringLiteral("deleteButton")));
         QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
         if (changePermission)
             controller->update([](UserFormState &state) { state.editableValues().permissionType = PermissionType::User; });
