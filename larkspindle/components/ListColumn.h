@@ -15,22 +15,23 @@
 
 #include <exception>
 
-// What a section configures to get a list column. Only `texts`, `load`,
-// `fetchOne` and `paint` are required.
+// What a section configures to get a list column. Only `texts`, `load` and
+// `paint` are required.
 template<class Item>
 struct ListColumnConfig {
     ListColumnTexts texts;
     // All rows of the section, in display order. Throws on failure.
     std::function<QCoro::Task<QList<Item>>()> load;
     // One row re-read by id; none when the row is gone. Throws on failure.
+    // Without it a refresh id reloads every row and re-finds the selection by id.
     std::function<QCoro::Task<std::optional<Item>>(qint64 id)> fetchOne;
     // Whether a row matches the lower-cased, non-empty search text.
     std::function<bool(const Item &, const QString &lowerSearch)> matches;
     // Filters of the section's own beside the search (a filter popover); call
     // ListColumn::refilter() when what it reads changes.
     std::function<bool(const Item &)> filter;
-    // Extra reads after the rows arrived (thumbnails, counts, locks); they report
-    // their own failures and never throw.
+    // Extra reads after the rows arrived (thumbnails, counts, locks). A read the
+    // rows cannot do without throws: the column then shows the error, rows kept.
     std::function<QCoro::Task<>(QList<Item> rows)> afterLoad;
     // The same for one row re-read after a save (its counts and lock may have changed).
     std::function<QCoro::Task<>(Item row)> afterRefresh;
@@ -85,8 +86,10 @@ public:
         });
         QObject::connect(m_state, &SectionStateBase::refreshIdChanged, this,
                          [this](std::optional<qint64> id) {
-                             if (id)
+                             if (id && m_config.fetchOne)
                                  refreshRow(*id);
+                             else if (id)
+                                 reloadForRefresh(*id);
                          });
         scheduleReload();
     }
@@ -127,9 +130,16 @@ public:
             co_return;
         setRows(std::move(loaded));
         if (afterLoad) {
-            co_await afterLoad(m_rows);
+            std::optional<QString> failure;
+            try {
+                co_await afterLoad(m_rows);
+            } catch (const std::exception &error) {
+                failure = QString::fromUtf8(error.what());
+            }
             if (!guard)
                 co_return;
+            if (failure)
+                setErrorMessage(failure);
         }
         setLoading(false);
         emit loadFinished();
@@ -177,6 +187,16 @@ public:
             }
             m_state->setSelected(fresh);
         }
+    }
+
+    // Reloads every row for a refresh id, re-finds the selection by id, then
+    // clears the refresh id whatever happened.
+    QCoro::Task<> reloadForRefresh(qint64 id)
+    {
+        QPointer<SectionState<Item>> state(m_state);
+        co_await reloadKeepingSelection();
+        if (state && state->refreshId() == id)
+            state->setRefreshId(std::nullopt);
     }
 
     // The section's own filter changed.

@@ -116,6 +116,8 @@ ListColumnBase::Content ListColumnBase::contentFor(bool isLoading, bool hasError
 
 ListColumnBase::Content ListColumnBase::content() const
 {
+    if (m_errorMessage && m_errorReplacesRows)
+        return Content::Error;
     return contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount());
 }
 

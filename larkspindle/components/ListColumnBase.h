@@ -56,6 +56,9 @@ public:
     void setSearchText(const QString &text);
 
     QListView *listView() const { return m_listView; }
+    // For lists whose rows mean little without what a failed read was to add
+    // (orders without their products and customers): the error replaces them.
+    void setErrorReplacesRows(bool replaces) { m_errorReplacesRows = replaces; updateContent(); }
 
     // Reloads every row (refresh button, Ctrl+R, end of create mode).
     virtual QCoro::Task<> reload() = 0;
@@ -98,6 +101,7 @@ private:
     UnsavedChangesManager *m_unsavedChanges;
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
+    bool m_errorReplacesRows = false;
     QString m_searchText;
     bool m_showingSelection = false;
 

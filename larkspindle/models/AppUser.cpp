@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-QString AppUser::fullName() const
+QString joinedName(const std::optional<QString> &firstName, const std::optional<QString> &lastName)
 {
     QStringList parts;
     if (firstName)
@@ -10,4 +10,9 @@ QString AppUser::fullName() const
     if (lastName)
         parts.append(*lastName);
     return parts.join(QLatin1Char(' '));
+}
+
+QString AppUser::fullName() const
+{
+    return joinedName(firstName, lastName);
 }

@@ -6,6 +6,9 @@
 
 #include <optional>
 
+// The present name parts joined by one space; an empty part still counts as present.
+QString joinedName(const std::optional<QString> &firstName, const std::optional<QString> &lastName);
+
 // A person known to the content system (table `app_users`): an editor or a customer.
 struct AppUser
 {

@@ -4,6 +4,7 @@
 #include "models/Website.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -40,5 +41,15 @@ struct WebsiteUser
         v("permission_type", permissionType);
     }
 
+    // The present name parts joined by one space; an empty part still counts as present.
+    QString fullName() const;
+    // The public address of the picture file; none without a file name, or for
+    // a name that would leave its path ("#", "?" or a ".." segment).
+    std::optional<QUrl> profilePictureURL() const;
+    std::optional<QUrl> profilePictureURL(const QUrl &projectURL) const;
+    // First letters of the first and last name, else of the e-mail, upper-cased.
+    QString initials() const;
+
     bool operator==(const WebsiteUser &) const = default;
+    friend size_t qHash(const WebsiteUser &user, size_t seed = 0) { return hashRecord(user, seed); }
 };

@@ -157,7 +157,8 @@ QWidget *ContentFormView::addSection(const QString &header, const QList<QWidget 
 
 void ContentFormView::finishLayout()
 {
-    if (!m_form->isCreating()) {
+    // A form without a delete label has no delete command (users are only edited).
+    if (!m_form->isCreating() && !m_texts.deleteLabel.isEmpty()) {
         auto *deleteButton = FormWidgets::largeButton(QStringLiteral("deleteButton"), m_texts.deleteLabel,
                                                       QStringLiteral("trash"), Theme::red(), m_page);
         connect(deleteButton, &QPushButton::clicked, this, &ContentFormView::confirmDelete);

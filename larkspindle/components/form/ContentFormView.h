@@ -40,7 +40,7 @@ public:
         QColor iconColor;
         QString createTitle;   // "New Post"
         QString editTitle;     // "Edit Post"
-        QString deleteLabel;   // "Delete Post"
+        QString deleteLabel;   // "Delete Post"; empty: the form has no delete command
         QString deleteMessage; // "Are you sure you want to delete this post? This action cannot be undone."
         // Whether the host's onCancel gets a "Close" button.
         bool offersClose = false;

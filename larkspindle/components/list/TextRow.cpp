@@ -60,12 +60,17 @@ int TextRow::height(int width) const
         total += badgeLineHeight(badges);
         ++blocks;
     }
+    bool first = true;
     for (const Line &line : lines) {
         const QFontMetrics metrics(fontOf(line));
         const int count = lineCount(line, metrics, width);
         if (count == 0)
             continue;
-        total += count * metrics.lineSpacing();
+        int lineHeight = count * metrics.lineSpacing();
+        if (first && trailingBadge)
+            lineHeight = std::max(lineHeight, Badge::sizeFor(trailingBadge->text).height());
+        first = false;
+        total += lineHeight;
         ++blocks;
     }
     return total + std::max(0, blocks - 1) * lineSpacing;
@@ -88,15 +93,28 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         y += lineHeight + lineSpacing;
     }
     painter->save();
+    bool first = true;
     for (const Line &line : lines) {
         const QFont font = fontOf(line);
         const QFontMetrics metrics(font);
-        const int count = lineCount(line, metrics, width);
+        int lineWidth = width;
+        const int count = lineCount(line, metrics, lineWidth);
         if (count == 0)
             continue;
+        const int lineHeight = metrics.lineSpacing();
+        int blockHeight = count * lineHeight;
+        int textTop = y;
+        if (first && trailingBadge) {
+            const QSize size = Badge::sizeFor(trailingBadge->text);
+            blockHeight = std::max(blockHeight, size.height());
+            textTop = y + (blockHeight - count * lineHeight) / 2;
+            Badge::paint(painter, QRect(QPoint(left + width - size.width(), y + (blockHeight - size.height()) / 2), size),
+                         trailingBadge->text, trailingBadge->color, isSelected, rowGround(palette, isSelected));
+            lineWidth = std::max(1, width - size.width() - badgeSpacing);
+        }
+        first = false;
         painter->setFont(font);
         painter->setPen(lineColor(palette, isSelected, line.secondary));
-        const int lineHeight = metrics.lineSpacing();
         QString text = line.text;
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         QTextLayout layout(text, font, painter->device());
@@ -108,7 +126,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
             QTextLine textLine = layout.createLine();
             if (!textLine.isValid())
                 break;
-            textLine.setLineWidth(width);
+            textLine.setLineWidth(lineWidth);
             const int start = textLine.textStart();
             // The last line shown takes the rest of the text, cut with an ellipsis.
             const bool last = index == count - 1;
@@ -117,12 +135,12 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
             if (count > 1)
                 shown = shown.trimmed();
             if (last)
-                shown = metrics.elidedText(shown, Qt::ElideRight, width);
-            painter->drawText(QRect(left, y + index * lineHeight, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                              shown);
+                shown = metrics.elidedText(shown, Qt::ElideRight, lineWidth);
+            painter->drawText(QRect(left, textTop + index * lineHeight, lineWidth, lineHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
         layout.endLayout();
-        y += count * lineHeight + lineSpacing;
+        y += blockHeight + lineSpacing;
     }
     painter->restore();
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 class QPalette;
 class QRect;
@@ -29,6 +31,8 @@ struct TextRow
     };
 
     QList<BadgeItem> badges;
+    // A badge at the trailing end of the first text line (an order's payment status).
+    std::optional<BadgeItem> trailingBadge;
     QList<Line> lines;
     bool isSelected = false;
 

@@ -13,9 +13,13 @@
 #include "views/media/MediaListView.h"
 #include "views/options/OptionFormViews.h"
 #include "views/options/OptionListViews.h"
+#include "views/orders/OrderDetailView.h"
+#include "views/orders/OrderListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/tags/TagFormView.h"
+#include "views/users/UserFormView.h"
+#include "views/users/UserListView.h"
 #include "views/tags/TagListView.h"
 #include "views/testimonials/TestimonialFormView.h"
 #include "views/testimonials/TestimonialListView.h"
@@ -123,15 +127,39 @@ std::map<SidebarItem, HomeSection> makeSections()
         SidebarItem::ShippingOptions, QStringLiteral("shippingOption"),
         {tr("No Shipping Option Selected"), QStringLiteral("shippingbox"),
          tr("Select a shipping option from the list or create a new one")})));
-    add(placeholderSection<Order>(entry(
-        SidebarItem::Orders, {}, false,
-        {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")})));
+    add(TypedSection<Order>::make(
+        entry(SidebarItem::Orders, {}, false,
+              {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")}),
+        [](const Website &website, SectionState<Order> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new OrderListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Order> &order, const FormCallbacks &,
+           const ViewEnvironment &, QWidget *parent) -> QWidget * {
+            // Orders are only read: the detail column shows the order, never a form.
+            if (!order)
+                return new EmptyStateView(tr("No Order Selected"), QStringLiteral("cart"),
+                                          tr("Select an order from the list to view its details"), parent);
+            return new OrderDetailView(*order, website, nullptr, parent);
+        }));
     add(placeholderSection<Event>(contentEntry(
         SidebarItem::Events, QStringLiteral("event"),
         {tr("No Event Selected"), QStringLiteral("calendar"), tr("Select an event from the list or create a new one")})));
-    add(placeholderSection<WebsiteUser>(entry(
-        SidebarItem::Users, {}, false,
-        {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")})));
+    add(TypedSection<WebsiteUser>::make(
+        entry(SidebarItem::Users, {}, false,
+              {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")}),
+        [](const Website &website, SectionState<WebsiteUser> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new UserListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<WebsiteUser> &user, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            // Users are only edited: without a selection there is no form.
+            if (!user)
+                return new EmptyStateView(tr("No User Selected"), QStringLiteral("person"),
+                                          tr("Select a user from the list to edit their profile"), parent);
+            return new UserFormView(website, *user, callbacks, environment, parent);
+        }));
 
     // The media library keeps its own state: no selection here, no detail column.
     HomeSection media = entry(SidebarItem::Media, {}, false, {});

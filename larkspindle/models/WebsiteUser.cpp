@@ -1,0 +1,47 @@
+#include "models/WebsiteUser.h"
+
+#include "models/AppUser.h"
+#include "models/MediaURLs.h"
+
+#include <QStringList>
+
+QString WebsiteUser::fullName() const
+{
+    return joinedName(firstName, lastName);
+}
+
+namespace {
+
+// A name that would leave the picture's own path: the address would point elsewhere.
+bool leavesItsPath(const QString &name)
+{
+    return name.contains(QLatin1Char('#')) || name.contains(QLatin1Char('?'))
+        || name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+std::optional<QUrl> WebsiteUser::profilePictureURL(const QUrl &projectURL) const
+{
+    if (!profilePictureFilename || leavesItsPath(*profilePictureFilename))
+        return std::nullopt;
+    return MediaURLs::publicURL(projectURL, *profilePictureFilename);
+}
+
+std::optional<QUrl> WebsiteUser::profilePictureURL() const
+{
+    if (!profilePictureFilename)
+        return std::nullopt;
+    if (leavesItsPath(*profilePictureFilename))
+        return std::nullopt;
+    return MediaURLs::publicURL(*profilePictureFilename);
+}
+
+QString WebsiteUser::initials() const
+{
+    const QString first = firstName && !firstName->isEmpty() ? firstName->left(1) : QString();
+    const QString last = lastName && !lastName->isEmpty() ? lastName->left(1) : QString();
+    if (!first.isEmpty() || !last.isEmpty())
+        return (first + last).toUpper();
+    return email.left(1).toUpper();
+}

@@ -1,0 +1,151 @@
+#include "views/users/UserListView.h"
+
+#include "backend/BackendClient.h"
+#include "components/Badge.h"
+#include "models/BackendConfig.h"
+#include "platform/Theme.h"
+#include "views/media/ThumbnailImageSource.h"
+
+#include <QJsonObject>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+constexpr int avatarSize = 40;
+constexpr int spacing = 12;
+constexpr int inset = 4;
+
+QString badgeText(PermissionType type)
+{
+    return type == PermissionType::Admin ? QObject::tr("Admin") : QObject::tr("User");
+}
+
+void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, ThumbnailImageSource *avatars)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (const std::optional<QUrl> url = user.profilePictureURL()) {
+        const ThumbnailImageSource::Result result =
+            avatars->tile(*url, rect.size() * painter->device()->devicePixelRatioF(),
+                          painter->device()->devicePixelRatioF());
+        if (result.phase == RemoteImage::Phase::Image) {
+            QPainterPath circle;
+            circle.addEllipse(rect);
+            painter->setClipPath(circle);
+            painter->drawImage(rect, result.image);
+            painter->restore();
+            return;
+        }
+    }
+    // No picture, a failed one or one still loading: the initials circle.
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(UserListView::permissionColor(user.permissionType));
+    painter->drawEllipse(rect);
+    painter->setPen(Qt::white);
+    painter->setFont(Theme::font(Theme::TextStyle::Headline));
+    painter->drawText(rect, Qt::AlignCenter, user.initials());
+    painter->restore();
+}
+
+ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *client,
+                                             SectionState<WebsiteUser> &state, ThumbnailImageSource *avatars)
+{
+    const auto backend = [client]() -> BackendClient & { return client ? *client : backendClient(); };
+    ListColumnConfig<WebsiteUser> config;
+    config.texts = {QStringLiteral("userListView"), QObject::tr("Users"), QObject::tr("Search users"),
+                    QObject::tr("Loading users..."), QObject::tr("No Users"), QStringLiteral("person.2"),
+                    QObject::tr("No users have access to this website"), QString(), QString(), QString()};
+    config.load = [backend, websiteId]() -> QCoro::Task<QList<WebsiteUser>> {
+        // Named locals: g++ 12 mishandles some temporaries that live across a co_await.
+        const QString function = QString::fromLatin1("get_website_users");
+        QJsonObject parameters;
+        parameters.insert(QString::fromLatin1("p_website_id"), websiteId);
+        QList<WebsiteUser> users = co_await backend().rpcDecoded<WebsiteUser>(function, parameters);
+        co_return users;
+    };
+    config.matches = &UserListView::matches;
+    config.text = [](const WebsiteUser &user) {
+        const QString name = user.fullName();
+        return name.isEmpty() ? user.email : name;
+    };
+    config.sizeHint = [](const QStyleOptionViewItem &option, const WebsiteUser &) {
+        return QSize(option.rect.width(), avatarSize + inset * 2);
+    };
+    SectionState<WebsiteUser> *selection = &state;
+    config.paint = [selection, avatars](QPainter *painter, const QStyleOptionViewItem &option,
+                                        const WebsiteUser &user) {
+        const bool isSelected = selection->selectedId() == user.id;
+        const QRect rect = option.rect;
+        const QRect avatar(rect.left(), rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize);
+        paintAvatar(painter, avatar, user, avatars);
+
+        const QString fullName = user.fullName();
+        const QFont nameFont = Theme::font(Theme::TextStyle::Headline);
+        const QFont emailFont = Theme::font(Theme::TextStyle::Caption);
+        const QFontMetrics nameMetrics(nameFont);
+        const QFontMetrics emailMetrics(emailFont);
+        const int left = avatar.right() + 1 + spacing;
+        const int width = std::max(1, rect.right() + 1 - left);
+        const int textHeight = nameMetrics.height() + (fullName.isEmpty() ? 0 : 2 + emailMetrics.height());
+        int y = rect.top() + (rect.height() - textHeight) / 2;
+
+        const QString badge = badgeText(user.permissionType);
+        const QSize badgeSize = Badge::sizeFor(badge);
+        const QString name = nameMetrics.elidedText(fullName.isEmpty() ? user.email : fullName, Qt::ElideRight,
+                                                    std::max(1, width - badgeSize.width() - 6));
+        painter->save();
+        const QColor text = isSelected ? option.palette.color(QPalette::HighlightedText) : Theme::text(option.palette);
+        const QColor secondary = isSelected ? Theme::withAlpha(option.palette.color(QPalette::HighlightedText), 0.85)
+                                            : Theme::secondaryText(option.palette);
+        painter->setFont(nameFont);
+        painter->setPen(text);
+        const int nameWidth = nameMetrics.horizontalAdvance(name);
+        painter->drawText(QRect(left, y, nameWidth + 1, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+        Badge::paint(painter,
+                     QRect(QPoint(left + nameWidth + 6, y + (nameMetrics.height() - badgeSize.height()) / 2),
+                           badgeSize),
+                     badge, UserListView::permissionColor(user.permissionType), isSelected);
+        if (!fullName.isEmpty()) {
+            y += nameMetrics.height() + 2;
+            painter->setFont(emailFont);
+            painter->setPen(secondary);
+            painter->drawText(QRect(left, y, width, emailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              emailMetrics.elidedText(user.email, Qt::ElideRight, width));
+        }
+        painter->restore();
+    };
+    return config;
+}
+
+} // namespace
+
+UserListView::UserListView(const Website &website, SectionState<WebsiteUser> &state,
+                           UnsavedChangesManager &unsavedChanges, BackendClient *client, QWidget *parent)
+    : UserListView(website, state, unsavedChanges, client, new ThumbnailImageSource(), parent)
+{
+}
+
+UserListView::UserListView(const Website &website, SectionState<WebsiteUser> &state,
+                           UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                           ThumbnailImageSource *avatars, QWidget *parent)
+    : ListColumn<WebsiteUser>(state, unsavedChanges, userListConfig(website.id, client, state, avatars), parent)
+    , m_avatars(avatars)
+{
+    m_avatars->setParent(this);
+    listView()->setResizeMode(QListView::Adjust);
+    listView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_avatars, &ThumbnailImageSource::imageChanged, listView()->viewport(), qOverload<>(&QWidget::update));
+}
+
+bool UserListView::matches(const WebsiteUser &user, const QString &lowerSearch)
+{
+    return user.fullName().toLower().contains(lowerSearch) || user.email.toLower().contains(lowerSearch);
+}
+
+QColor UserListView::permissionColor(PermissionType type)
+{
+    return type == PermissionType::Admin ? Theme::blue() : Theme::gray();
+}

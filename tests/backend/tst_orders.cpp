@@ -1,0 +1,327 @@
+// The orders list, the order detail and the orders screen against the local
+// backend: the reads they send and in which order, what a failing read leaves
+// on screen, long in-list reads cut into short addresses, and pictures of the
+// section with an order open in the light and the dark palette.
+#include "backend/Query.h"
+#include "components/DialogSheet.h"
+#include "components/EmptyStateView.h"
+#include "components/UnsavedChangesManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "support/ScreenPictures.h"
+#include "views/orders/OrderDetailView.h"
+#include "views/orders/OrderListView.h"
+#include "views/orders/OrdersView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+// The tables the orders views read, in the order they were asked, from the request log.
+QStringList readTables()
+{
+    QStringList tables;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        const QJsonObject request = entry.toObject();
+        if (request.value(QLatin1String("method")).toString() != QLatin1String("GET"))
+            continue;
+        const QString path = request.value(QLatin1String("path")).toString();
+        for (const char *table : {"orders", "products", "app_users"}) {
+            if (path.endsWith(QLatin1String("/") + QLatin1String(table)))
+                tables.append(QLatin1String(table));
+        }
+    }
+    return tables;
+}
+
+QString rowValue(QWidget *view, const QString &rowName)
+{
+    QWidget *row = view->findChild<QWidget *>(rowName);
+    if (!row)
+        return QStringLiteral("<none>");
+    auto *value = row->findChild<QLabel *>(QStringLiteral("rowValue"));
+    return value ? value->text() : QStringLiteral("<badge>");
+}
+
+} // namespace
+
+class OrdersTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    std::unique_ptr<OrderListView> loadedList(SectionState<Order> &state, UnsavedChangesManager &guard)
+    {
+        auto list = std::make_unique<OrderListView>(fixture->website(bakery), state, guard);
+        QSignalSpy finished(list.get(), &ListColumnBase::loadFinished);
+        list->resize(360, 600);
+        list->show();
+        if (!finished.wait(15000))
+            return nullptr;
+        return list;
+    }
+
+    void insert(const QString &table, const QJsonArray &rows)
+    {
+        Query query = fixture->service().from(table);
+        query.insert(rows);
+        awaitTask(query.executeWithoutResult());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init() { DevBackend::reset(); }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void listReadsOrdersThenProductsThenCustomers()
+    {
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        DevBackend::clearRequestLog();
+        auto list = loadedList(state, guard);
+        QVERIFY(list);
+        QCOMPARE(readTables(), (QStringList{"orders", "products", "app_users"}));
+        QCOMPARE(list->content(), ListColumnBase::Content::Rows);
+        // Newest first, each with its product and customer.
+        QCOMPARE(list->rows().size(), 2);
+        QCOMPARE(list->rows().at(0).id, 2);
+        QCOMPARE(list->relations().product(list->rows().at(1))->title.isEmpty(), false);
+        QCOMPARE(list->relations().user(list->rows().at(1))->email, QStringLiteral("customer@example.com"));
+        // The products read asks for each product once, in one in-list filter.
+        const QList<QJsonObject> products = PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/products"));
+        QCOMPARE(products.size(), 1);
+        QVERIFY(products.first().value(QLatin1String("query")).toString().contains(QLatin1String("in.")));
+
+        // The search reads the loaded product titles, customers and payment status, case-blind.
+        list->setSearchText(QStringLiteral("PENDING"));
+        QCOMPARE(list->shownRows().size(), 1);
+        QCOMPARE(list->shownRows().first().id, 2);
+        list->setSearchText(QStringLiteral("cal reed"));
+        QCOMPARE(list->shownRows().size(), 1);
+        QCOMPARE(list->shownRows().first().id, 1);
+        list->setSearchText(QStringLiteral("nothing like this"));
+        QCOMPARE(list->content(), ListColumnBase::Content::NoResults);
+    }
+
+    void emptyWebsiteSendsOneRequest()
+    {
+        Query remove = fixture->service().from(QStringLiteral("orders"));
+        remove.remove().eq(QStringLiteral("website_id"), bakery);
+        awaitTask(remove.executeWithoutResult());
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        DevBackend::clearRequestLog();
+        auto list = loadedList(state, guard);
+        QVERIFY(list);
+        QCOMPARE(readTables(), QStringList{"orders"});
+        QCOMPARE(list->content(), ListColumnBase::Content::Empty);
+        auto *empty = list->findChild<EmptyStateView *>();
+        QVERIFY(empty);
+        QList<QLabel *> labels = list->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
+            return label->isVisible() && label->text() == QLatin1String("No Orders");
+        }));
+    }
+
+    void failingReadShowsTheError_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("customers") << QStringLiteral("app_users") << QStringList{"orders", "products", "app_users"};
+        // A failed product read sends no customer read.
+        QTest::newRow("products") << QStringLiteral("products") << QStringList{"orders", "products"};
+    }
+
+    void failingReadShowsTheError()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, sent);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + failing, 500);
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        DevBackend::clearRequestLog();
+        auto list = loadedList(state, guard);
+        QVERIFY(list);
+        QCOMPARE(readTables(), sent);
+        QVERIFY(list->errorMessage());
+        QVERIFY(!list->errorMessage()->isEmpty());
+        // The error replaces the rows, which mean little without their products or customers.
+        QCOMPARE(list->content(), ListColumnBase::Content::Error);
+        QList<QLabel *> labels = list->findChildren<QLabel *>();
+        const QString message = *list->errorMessage();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel *label) { return label->isVisible() && label->text() == QLatin1String("Error"); }));
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [&](QLabel *label) { return label->isVisible() && label->text() == message; }));
+
+        // A refresh that succeeds brings the rows back.
+        QSignalSpy finished(list.get(), &ListColumnBase::loadFinished);
+        list->reload();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(list->content(), ListColumnBase::Content::Rows);
+        QVERIFY(!list->errorMessage());
+    }
+
+    // Hundreds of products and customers: the in-list reads are cut so every
+    // address stays short, and the list still loads every product.
+    void manyOrdersKeepAddressesShort()
+    {
+        constexpr int count = 700;
+        QJsonArray products;
+        QJsonArray users;
+        for (int index = 0; index < count; ++index) {
+            products.append(QJsonObject{{"id", 100000 + index},
+                                        {"slug", QStringLiteral("p-%1").arg(index)},
+                                        {"title", QStringLiteral("Product %1").arg(index)},
+                                        {"website_id", bakery}});
+            users.append(QJsonObject{{"id", 200000 + index},
+                                     {"email", QStringLiteral("buyer%1@example.com").arg(index)}});
+        }
+        insert(QStringLiteral("products"), products);
+        insert(QStringLiteral("app_users"), users);
+        QJsonArray orders;
+        for (int index = 0; index < count; ++index)
+            orders.append(QJsonObject{{"website_id", bakery},
+                                      {"user_id", 200000 + index},
+                                      {"product_id", 100000 + index},
+                                      {"amount_paid", 5}});
+        insert(QStringLiteral("orders"), orders);
+
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        DevBackend::clearRequestLog();
+        auto list = loadedList(state, guard);
+        QVERIFY(list);
+        QVERIFY2(!list->errorMessage(), qPrintable(list->errorMessage().value_or(QString())));
+        QCOMPARE(list->rows().size(), count + 2);
+        for (const Order &order : list->rows())
+            QVERIFY(list->relations().product(order));
+        const QStringList tables = readTables();
+        QVERIFY(tables.count(QStringLiteral("products")) > 1);
+        QCOMPARE(tables.indexOf(QStringLiteral("app_users")), tables.lastIndexOf(QStringLiteral("products")) + 1);
+        for (const QJsonValue &entry : DevBackend::requestLog())
+            QVERIFY(entry.toObject().value(QLatin1String("query")).toString().size() < 8000);
+    }
+
+    void detailShowsTheOrder()
+    {
+        insert(QStringLiteral("orders"),
+               QJsonArray{QJsonObject{{"id", 1000}, {"website_id", bakery}, {"user_id", 4}, {"product_id", 1},
+                                      {"amount_paid", 7.5}, {"stripe_customer_id", "cus_Only"}}});
+        Query read = fixture->service().from(QStringLiteral("orders"));
+        read.select(QStringLiteral("*")).eq(QStringLiteral("id"), 1000);
+        const Order order = awaitTask(read.fetch<Order>()).first();
+
+        DevBackend::clearRequestLog();
+        OrderDetailView detail(order, fixture->website(bakery));
+        detail.show();
+        QVERIFY(detail.isLoading());
+        QVERIFY(detail.findChild<QWidget *>(QStringLiteral("orderHeader")));
+        QSignalSpy finished(&detail, &OrderDetailView::loadFinished);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(readTables(), (QStringList{"products", "app_users"}));
+        QCOMPARE(detail.findChild<QLabel *>(QStringLiteral("orderTitle"))->text(), QStringLiteral("Order #1000"));
+        QCOMPARE(rowValue(&detail, QStringLiteral("orderIdRow")), QStringLiteral("#1000"));
+        QCOMPARE(rowValue(&detail, QStringLiteral("nameRow")), QStringLiteral("Cal Reed"));
+        QCOMPARE(rowValue(&detail, QStringLiteral("customerIdRow")), QStringLiteral("cus_Only"));
+        QCOMPARE(rowValue(&detail, QStringLiteral("paymentIntentRow")), QStringLiteral("<none>"));
+        QVERIFY(detail.product());
+        QCOMPARE(rowValue(&detail, QStringLiteral("productRow")), detail.product()->title);
+        // No address: no address section.
+        QVERIFY(!detail.findChild<QLabel *>(QStringLiteral("addressText")));
+    }
+
+    void detailStopsAtAFailedProductRead()
+    {
+        Query read = fixture->service().from(QStringLiteral("orders"));
+        read.select(QStringLiteral("*")).eq(QStringLiteral("id"), 1);
+        const Order order = awaitTask(read.fetch<Order>()).first();
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/products"), 500);
+        DevBackend::clearRequestLog();
+        OrderDetailView detail(order, fixture->website(bakery));
+        QSignalSpy finished(&detail, &OrderDetailView::loadFinished);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(readTables(), QStringList{"products"});
+        QVERIFY(!detail.isLoading());
+        QVERIFY(!detail.product());
+        // Without a customer record the order's own e-mail shows.
+        QCOMPARE(rowValue(&detail, QStringLiteral("emailRow")), QStringLiteral("customer@example.com"));
+        QCOMPARE(rowValue(&detail, QStringLiteral("productRow")), QStringLiteral("<none>"));
+        QCOMPARE(rowValue(&detail, QStringLiteral("amountRow")), QStringLiteral("15.00"));
+    }
+
+    void screenOpensASheet()
+    {
+        OrdersView screen(fixture->website(bakery));
+        QSignalSpy finished(screen.list(), &ListColumnBase::loadFinished);
+        screen.resize(400, 600);
+        screen.show();
+        QVERIFY(finished.wait(15000));
+        QListView *rows = screen.list()->listView();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(1, 0)).center());
+        QTRY_VERIFY(screen.sheet());
+        auto *sheet = qobject_cast<DialogSheet *>(screen.sheet());
+        QVERIFY(sheet);
+        QList<QLabel *> labels = sheet->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel *label) { return label->text() == QLatin1String("Order #1"); }));
+        QCOMPARE(rowValue(sheet, QStringLiteral("orderIdRow")), QStringLiteral("#1"));
+        QCOMPARE(rowValue(sheet, QStringLiteral("paymentIntentRow")), QStringLiteral("pi_3Example0001"));
+        sheet->dismiss();
+        QTRY_VERIFY(!screen.sheet());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(ScreenPictures::darkPalette());
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        QSplitter window;
+        window.resize(1000, 650);
+        auto *list = new OrderListView(fixture->website(bakery), state, guard, nullptr, &window);
+        QSignalSpy finished(list, &ListColumnBase::loadFinished);
+        window.addWidget(list);
+        window.show();
+        QVERIFY(finished.wait(15000));
+        state.setSelected(list->rows().at(1));
+        auto *detail = new OrderDetailView(list->rows().at(1), fixture->website(bakery), nullptr, &window);
+        window.addWidget(detail);
+        window.setSizes({340, 660});
+        QSignalSpy loaded(detail, &OrderDetailView::loadFinished);
+        QVERIFY(loaded.wait(15000));
+        QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("orders-dark.png") : QStringLiteral("orders-light.png")));
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(OrdersTest)
+#include "tst_orders.moc"

@@ -1,0 +1,219 @@
+// The users list and the user form against the local backend: the list comes
+// from one remote call per load and a save re-finds the selected user by id;
+// a save writes the user's row and then, only when it changed, the permission;
+// the form hands the window's guard back when it leaves; pictures of the
+// section with a user open in the light and the dark palette.
+#include "backend/Query.h"
+#include "components/UnsavedChangesManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "support/ScreenPictures.h"
+#include "views/users/UserFormView.h"
+#include "views/users/UserListView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+} // namespace
+
+class UsersTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    WebsiteUser websiteUser(qint64 id)
+    {
+        const QList<WebsiteUser> users = awaitTask(fixture->service().rpcDecoded<WebsiteUser>(
+            QStringLiteral("get_website_users"), QJsonObject{{QStringLiteral("p_website_id"), bakery}}));
+        for (const WebsiteUser &user : users) {
+            if (user.id == id)
+                return user;
+        }
+        return {};
+    }
+
+    // A shown form for the user, its loads finished.
+    std::unique_ptr<UserFormView> openForm(const WebsiteUser &user, const FormCallbacks &callbacks = {})
+    {
+        auto form = std::make_unique<UserFormView>(fixture->website(bakery), user, callbacks,
+                                                   fixture->environment());
+        QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+        form->resize(700, 900);
+        form->show();
+        if (!loaded.wait(15000))
+            return nullptr;
+        return form;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        fixture->guard()->reset();
+    }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void listComesFromOneCallAndRefindsTheSelection()
+    {
+        SectionState<WebsiteUser> state;
+        UnsavedChangesManager guard;
+        DevBackend::clearRequestLog();
+        UserListView list(fixture->website(bakery), state, guard);
+        QSignalSpy finished(&list, &ListColumnBase::loadFinished);
+        list.show();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/rpc/get_website_users")).size(), 1);
+        QCOMPARE(list.rows().size(), 3);
+        list.setSearchText(QStringLiteral("UMA"));
+        QCOMPARE(list.shownRows().size(), 1);
+        list.setSearchText(QStringLiteral("eli brook"));
+        QCOMPARE(list.shownRows().size(), 1);
+        list.setSearchText({});
+
+        // A save of the selected user: one call reloads every user, and the
+        // selection becomes the fresh record with the same id.
+        const WebsiteUser before = websiteUser(3);
+        state.setSelected(before);
+        Query change = fixture->service().from(QStringLiteral("app_users"));
+        change.update(QJsonObject{{"bio", "Now a baker."}}).eq(QStringLiteral("id"), 3);
+        awaitTask(change.executeWithoutResult());
+        DevBackend::clearRequestLog();
+        state.setRefreshId(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.refreshId(), 15000);
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/rpc/get_website_users")).size(), 1);
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/app_users")).size(), 0);
+        QVERIFY(state.selected());
+        QCOMPARE(state.selected()->id, 3);
+        QCOMPARE(state.selected()->bio, std::optional<QString>(QStringLiteral("Now a baker.")));
+    }
+
+    void saveWritesTheRowThenAChangedPermission_data()
+    {
+        QTest::addColumn<bool>("changePermission");
+        QTest::addColumn<bool>("emptyBio");
+        QTest::newRow("name only") << false << false;
+        QTest::newRow("permission") << true << false;
+        QTest::newRow("emptied bio") << false << true;
+    }
+
+    void saveWritesTheRowThenAChangedPermission()
+    {
+        QFETCH(bool, changePermission);
+        QFETCH(bool, emptyBio);
+        int saved = 0;
+        auto form = openForm(websiteUser(1), FormCallbacks{[&saved] { ++saved; }, {}, {}});
+        QVERIFY(form);
+        UserFormController *controller = form->controller();
+        QVERIFY(!controller->canSave());
+        // Users are never deleted here.
+        QVERIFY(!form->findChild<QWidget *>(QStringLiteral("deleteButton")));
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
+        if (changePermission)
+            controller->update([](UserFormState &state) { state.editableValues().permissionType = PermissionType::User; });
+        if (emptyBio)
+            controller->update([](UserFormState &state) { state.editableValues().bio.clear(); });
+        QVERIFY(controller->canSave());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+
+        DevBackend::clearRequestLog();
+        awaitTask(controller->save());
+        QVERIFY2(!controller->errorMessage(), qPrintable(controller->errorMessage().value_or(QString())));
+        QTRY_COMPARE(saved, 1);
+        QVERIFY(!controller->hasChanges());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        QStringList writes;
+        for (const QJsonValue &entry : DevBackend::requestLog()) {
+            const QJsonObject request = entry.toObject();
+            if (request.value(QLatin1String("method")).toString() == QLatin1String("PATCH"))
+                writes.append(request.value(QLatin1String("path")).toString().section(QLatin1Char('/'), -1));
+        }
+        const QStringList expected = changePermission ? QStringList{"app_users", "website_permissions"} : QStringList{"app_users"};
+        QCOMPARE(writes, expected);
+        const QJsonObject body =
+            PostFormFixture::body(PostFormFixture::requests(QStringLiteral("PATCH"), QStringLiteral("/app_users")).first())
+                .toObject();
+        QCOMPARE(body.value(QLatin1String("last_name")).toString(), QStringLiteral("Marsh-Hale"));
+        QCOMPARE(body.value(QLatin1String("bio")).isNull(), emptyBio);
+        QVERIFY(body.contains(QLatin1String("profile_picture")));
+
+        const QJsonArray permission = fixture->rows(QStringLiteral("website_permissions"), QStringLiteral("id"), 1);
+        QCOMPARE(permission.first().toObject().value(QLatin1String("permission_type")).toString(),
+                 changePermission ? QStringLiteral("user") : QStringLiteral("admin"));
+    }
+
+    void leavingHandsTheGuardBack()
+    {
+        auto form = openForm(websiteUser(3));
+        QVERIFY(form);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("firstNameField")), QStringLiteral("x"));
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        form.reset();
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    void formReadsTheUsersOwnRow()
+    {
+        // The list's copy is older than the row: the form shows the row.
+        WebsiteUser stale = websiteUser(3);
+        stale.firstName = QStringLiteral("Old");
+        auto form = openForm(stale);
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("firstNameField"))->text(), QStringLiteral("Uma"));
+        QVERIFY(!form->controller()->hasChanges());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(ScreenPictures::darkPalette());
+        SectionState<WebsiteUser> state;
+        QSplitter window;
+        window.resize(1100, 800);
+        auto *list = new UserListView(fixture->website(bakery), state, *fixture->guard(), nullptr, &window);
+        QSignalSpy finished(list, &ListColumnBase::loadFinished);
+        window.addWidget(list);
+        window.show();
+        QVERIFY(finished.wait(15000));
+        state.setSelected(list->rows().first());
+        auto *form = new UserFormView(fixture->website(bakery), list->rows().first(), {}, fixture->environment(),
+                                      &window);
+        QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+        window.addWidget(form);
+        window.resize(1100, 800);
+        window.setSizes({340, 760});
+        QVERIFY(loaded.wait(15000));
+        QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("users-dark.png") : QStringLiteral("users-light.png")));
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(UsersTest)
+#include "tst_users.moc"

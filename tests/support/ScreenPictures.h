@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+class QWidget;
+
+// Pictures of screens kept with the test results, in the light and the dark palette.
+namespace ScreenPictures {
+
+QPalette darkPalette();
+// Saves a grab of `view` as artifacts/<name>; false when it could not be written.
+bool save(QWidget &view, const QString &name);
+
+} // namespace ScreenPictures
