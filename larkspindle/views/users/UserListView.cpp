@@ -97,9 +97,11 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         const QString name = nameMetrics.elidedText(fullName.isEmpty() ? user.email : fullName, Qt::ElideRight,
                                                     std::max(1, width - badgeSize.width() - 6));
         painter->save();
-        const QColor text = isSelected ? option.palette.color(QPalette::HighlightedText) : Theme::text(option.palette);
-        const QColor secondary = isSelected ? Theme::withAlpha(option.palette.color(QPalette::HighlightedText), 0.85)
-                                            : Theme::secondaryText(option.palette);
+        const QColor ground = isSelected ? Theme::selectionBackground(option.palette)
+                                         : option.palette.color(QPalette::Active, QPalette::Base);
+        const QColor text = isSelected ? Theme::selectedText(option.palette) : Theme::text(option.palette);
+        const QColor secondary = isSelected ? Theme::dimmed(Theme::selectedText(option.palette), ground)
+                                            : Theme::readable(Theme::secondaryText(option.palette), ground);
         painter->setFont(nameFont);
         painter->setPen(text);
         const int nameWidth = nameMetrics.horizontalAdvance(name);
@@ -107,7 +109,7 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         Badge::paint(painter,
                      QRect(QPoint(left + nameWidth + 6, y + (nameMetrics.height() - badgeSize.height()) / 2),
                            badgeSize),
-                     badge, UserListView::permissionColor(user.permissionType), isSelected);
+                     badge, UserListView::permissionColor(user.permissionType), isSelected, ground);
         if (!fullName.isEmpty()) {
             y += nameMetrics.height() + 2;
             painter->setFont(emailFont);
