@@ -12,6 +12,8 @@
 #include "components/EmptyStateView.h"
 #include "views/home/PlaceholderFormView.h"
 #include "views/home/PlaceholderListView.h"
+#include "views/events/EventFormView.h"
+#include "views/events/EventListView.h"
 #include "views/media/MediaListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
@@ -121,9 +123,18 @@ std::map<SidebarItem, HomeSection> makeSections()
     add(placeholderSection<Order>(entry(
         SidebarItem::Orders, {}, false,
         {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")})));
-    add(placeholderSection<Event>(contentEntry(
-        SidebarItem::Events, QStringLiteral("event"),
-        {tr("No Event Selected"), QStringLiteral("calendar"), tr("Select an event from the list or create a new one")})));
+    add(TypedSection<Event>::make(
+        contentEntry(SidebarItem::Events, QStringLiteral("event"),
+                     {tr("No Event Selected"), QStringLiteral("calendar"),
+                      tr("Select an event from the list or create a new one")}),
+        [](const Website &website, SectionState<Event> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new EventListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Event> &event, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new EventFormView(website, event, callbacks, environment, parent);
+        }));
     add(placeholderSection<WebsiteUser>(entry(
         SidebarItem::Users, {}, false,
         {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")})));
