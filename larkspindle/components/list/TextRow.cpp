@@ -1,6 +1,7 @@
 #include "components/list/TextRow.h"
 
 #include "components/Badge.h"
+#include "components/EditingIndicator.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -28,11 +29,20 @@ int lineCount(const TextRow::Line &line, const QFontMetrics &metrics, int width)
     return 1;
 }
 
-int badgeLineHeight(const QList<TextRow::BadgeItem> &badges)
+QFont badgeLineFont()
+{
+    return Theme::font(Theme::TextStyle::Caption, QFont::Normal);
+}
+
+int badgeLineHeight(const TextRow &row)
 {
     int height = 0;
-    for (const TextRow::BadgeItem &badge : badges)
+    if (!row.badgeLineText.isEmpty())
+        height = QFontMetrics(badgeLineFont()).height();
+    for (const TextRow::BadgeItem &badge : row.badges)
         height = std::max(height, Badge::sizeFor(badge.text).height());
+    if (row.editingInitials)
+        height = std::max(height, EditingIndicator::badgeSize().height());
     return height;
 }
 
@@ -42,8 +52,8 @@ int TextRow::height(int width) const
 {
     int total = padding * 2;
     int blocks = 0;
-    if (!badges.isEmpty()) {
-        total += badgeLineHeight(badges);
+    if (hasBadgeLine()) {
+        total += badgeLineHeight(*this);
         ++blocks;
     }
     for (const Line &line : lines) {
@@ -62,14 +72,29 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
     const int left = rect.left();
     const int width = rect.width();
     int y = rect.top() + padding;
-    if (!badges.isEmpty()) {
-        const int lineHeight = badgeLineHeight(badges);
+    if (hasBadgeLine()) {
+        const int lineHeight = badgeLineHeight(*this);
         int x = left;
+        if (!badgeLineText.isEmpty()) {
+            painter->save();
+            painter->setFont(badgeLineFont());
+            painter->setPen(isSelected ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.85)
+                                       : Theme::secondaryText(palette));
+            const int textWidth = QFontMetrics(badgeLineFont()).horizontalAdvance(badgeLineText);
+            painter->drawText(QRect(x, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, badgeLineText);
+            painter->restore();
+            x += textWidth + badgeSpacing;
+        }
         for (const BadgeItem &badge : badges) {
             const QSize size = Badge::sizeFor(badge.text);
             Badge::paint(painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size), badge.text,
                          badge.color, isSelected);
             x += size.width() + badgeSpacing;
+        }
+        if (editingInitials) {
+            const QSize size = EditingIndicator::badgeSize();
+            EditingIndicator::paintBadge(*painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size),
+                                         *editingInitials, QImage(), palette);
         }
         y += lineHeight + lineSpacing;
     }
@@ -81,6 +106,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         if (count == 0)
             continue;
         painter->setFont(font);
+        painter->setOpacity(line.opacity);
         if (isSelected)
             painter->setPen(line.secondary ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.85)
                                            : palette.color(QPalette::HighlightedText));

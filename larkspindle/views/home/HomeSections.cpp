@@ -15,6 +15,8 @@
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
 #include "views/media/MediaListView.h"
+#include "views/podcast/PodcastEpisodeFormView.h"
+#include "views/podcast/PodcastEpisodeListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/tags/TagFormView.h"
@@ -71,9 +73,18 @@ std::map<SidebarItem, HomeSection> makeSections()
     std::map<SidebarItem, HomeSection> sections;
     const auto add = [&sections](HomeSection section) { sections[section.item] = std::move(section); };
 
-    add(placeholderSection<PodcastEpisode>(contentEntry(
-        SidebarItem::PodcastEpisodes, QStringLiteral("podcastEpisode"),
-        {tr("No Episode Selected"), QStringLiteral("mic"), tr("Select an episode from the list or create a new one")})));
+    add(TypedSection<PodcastEpisode>::make(
+        contentEntry(SidebarItem::PodcastEpisodes, QStringLiteral("podcastEpisode"),
+                     {tr("No Episode Selected"), QStringLiteral("mic"),
+                      tr("Select an episode from the list or create a new one")}),
+        [](const Website &website, SectionState<PodcastEpisode> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new PodcastEpisodeListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<PodcastEpisode> &episode, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new PodcastEpisodeFormView(website, episode, callbacks, environment, parent);
+        }));
     add(TypedSection<Post>::make(
         contentEntry(SidebarItem::Posts, QStringLiteral("post"),
                      {tr("No Post Selected"), QStringLiteral("doc.text"),
