@@ -1,6 +1,7 @@
 #include "components/list/TextRow.h"
 
 #include "components/Badge.h"
+#include "components/EditingIndicator.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -42,11 +43,20 @@ QColor lineColor(const QPalette &palette, bool isSelected, bool secondary)
     return secondary ? Theme::readable(Theme::secondaryText(palette), rowGround(palette, false)) : Theme::text(palette);
 }
 
-int badgeLineHeight(const QList<TextRow::BadgeItem> &badges)
+QFont badgeLineFont()
+{
+    return Theme::font(Theme::TextStyle::Caption, QFont::Normal);
+}
+
+int badgeLineHeight(const TextRow &row)
 {
     int height = 0;
-    for (const TextRow::BadgeItem &badge : badges)
+    if (!row.badgeLineText.isEmpty())
+        height = QFontMetrics(badgeLineFont()).height();
+    for (const TextRow::BadgeItem &badge : row.badges)
         height = std::max(height, Badge::sizeFor(badge.text).height());
+    if (row.editingInitials)
+        height = std::max(height, EditingIndicator::badgeSize().height());
     return height;
 }
 
@@ -56,8 +66,8 @@ int TextRow::height(int width) const
 {
     int total = padding * 2;
     int blocks = 0;
-    if (!badges.isEmpty()) {
-        total += badgeLineHeight(badges);
+    if (hasBadgeLine()) {
+        total += badgeLineHeight(*this);
         ++blocks;
     }
     bool first = true;
@@ -81,14 +91,29 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
     const int left = rect.left();
     const int width = rect.width();
     int y = rect.top() + padding;
-    if (!badges.isEmpty()) {
-        const int lineHeight = badgeLineHeight(badges);
+    if (hasBadgeLine()) {
+        const int lineHeight = badgeLineHeight(*this);
         int x = left;
+        if (!badgeLineText.isEmpty()) {
+            painter->save();
+            painter->setFont(badgeLineFont());
+            painter->setPen(isSelected ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.85)
+                                       : Theme::secondaryText(palette));
+            const int textWidth = QFontMetrics(badgeLineFont()).horizontalAdvance(badgeLineText);
+            painter->drawText(QRect(x, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, badgeLineText);
+            painter->restore();
+            x += textWidth + badgeSpacing;
+        }
         for (const BadgeItem &badge : badges) {
             const QSize size = Badge::sizeFor(badge.text);
             Badge::paint(painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size), badge.text,
                          badge.color, isSelected, rowGround(palette, isSelected));
             x += size.width() + badgeSpacing;
+        }
+        if (editingInitials) {
+            const QSize size = EditingIndicator::badgeSize();
+            EditingIndicator::paintBadge(*painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size),
+                                         *editingInitials, QImage(), palette, isSelected);
         }
         y += lineHeight + lineSpacing;
     }
@@ -114,6 +139,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         }
         first = false;
         painter->setFont(font);
+        painter->setOpacity(line.opacity);
         painter->setPen(lineColor(palette, isSelected, line.secondary));
         QString text = line.text;
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);

@@ -24,17 +24,25 @@ struct TextRow
         // A line wraps to at most this many lines; the last one is cut with an ellipsis.
         int maxLines = 1;
         QFont::Weight weight = QFont::Normal;
+        // Below 1 the line is drawn faded (a row someone else is editing).
+        qreal opacity = 1.0;
     };
     struct BadgeItem {
         QString text;
         QColor color;
     };
 
+    // The badge line: a caption text first, then the badges, then who edits the row.
+    QString badgeLineText;
     QList<BadgeItem> badges;
     // A badge at the trailing end of the first text line (an order's payment status).
     std::optional<BadgeItem> trailingBadge;
+    // The initials of someone editing the row: the editing badge ends the badge line.
+    std::optional<QString> editingInitials;
     QList<Line> lines;
     bool isSelected = false;
+
+    bool hasBadgeLine() const { return !badgeLineText.isEmpty() || !badges.isEmpty() || editingInitials; }
 
     static constexpr int padding = 4;
     static constexpr int lineSpacing = 4;

@@ -10,11 +10,15 @@
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "components/EmptyStateView.h"
+#include "views/events/EventFormView.h"
+#include "views/events/EventListView.h"
 #include "views/media/MediaListView.h"
 #include "views/options/OptionFormViews.h"
 #include "views/options/OptionListViews.h"
 #include "views/orders/OrderDetailView.h"
 #include "views/orders/OrderListView.h"
+#include "views/podcast/PodcastEpisodeFormView.h"
+#include "views/podcast/PodcastEpisodeListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
 #include "views/tags/TagFormView.h"
@@ -78,9 +82,18 @@ std::map<SidebarItem, HomeSection> makeSections()
     std::map<SidebarItem, HomeSection> sections;
     const auto add = [&sections](HomeSection section) { sections[section.item] = std::move(section); };
 
-    add(placeholderSection<PodcastEpisode>(contentEntry(
-        SidebarItem::PodcastEpisodes, QStringLiteral("podcastEpisode"),
-        {tr("No Episode Selected"), QStringLiteral("mic"), tr("Select an episode from the list or create a new one")})));
+    add(TypedSection<PodcastEpisode>::make(
+        contentEntry(SidebarItem::PodcastEpisodes, QStringLiteral("podcastEpisode"),
+                     {tr("No Episode Selected"), QStringLiteral("mic"),
+                      tr("Select an episode from the list or create a new one")}),
+        [](const Website &website, SectionState<PodcastEpisode> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new PodcastEpisodeListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<PodcastEpisode> &episode, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new PodcastEpisodeFormView(website, episode, callbacks, environment, parent);
+        }));
     add(TypedSection<Post>::make(
         contentEntry(SidebarItem::Posts, QStringLiteral("post"),
                      {tr("No Post Selected"), QStringLiteral("doc.text"),
@@ -142,9 +155,18 @@ std::map<SidebarItem, HomeSection> makeSections()
                                           tr("Select an order from the list to view its details"), parent);
             return new OrderDetailView(*order, website, nullptr, parent);
         }));
-    add(placeholderSection<Event>(contentEntry(
-        SidebarItem::Events, QStringLiteral("event"),
-        {tr("No Event Selected"), QStringLiteral("calendar"), tr("Select an event from the list or create a new one")})));
+    add(TypedSection<Event>::make(
+        contentEntry(SidebarItem::Events, QStringLiteral("event"),
+                     {tr("No Event Selected"), QStringLiteral("calendar"),
+                      tr("Select an event from the list or create a new one")}),
+        [](const Website &website, SectionState<Event> &state, const ViewEnvironment &environment,
+           QWidget *parent) -> QWidget * {
+            return new EventListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+        },
+        [](const Website &website, const std::optional<Event> &event, const FormCallbacks &callbacks,
+           const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
+            return new EventFormView(website, event, callbacks, environment, parent);
+        }));
     add(TypedSection<WebsiteUser>::make(
         entry(SidebarItem::Users, {}, false,
               {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")}),

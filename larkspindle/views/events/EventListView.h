@@ -1,0 +1,33 @@
+#pragma once
+
+#include "components/ListColumn.h"
+#include "models/Event.h"
+#include "models/Media.h"
+#include "models/Website.h"
+
+class BackendClient;
+class RowDecorations;
+struct TextRow;
+
+// The middle column of the home window while "Events" is chosen: the
+// website's events, latest start first and undated ones last, searched by
+// title and description, with the media rows of their images read alongside.
+class EventListView : public ListColumn<Event>
+{
+public:
+    // Without a client the process-wide one is used.
+    EventListView(const Website &website, SectionState<Event> &state, UnsavedChangesManager &unsavedChanges,
+                  BackendClient *client = nullptr, QWidget *parent = nullptr);
+
+    // The media rows of the events' images, by id.
+    const QHash<qint64, Media> &eventMedia() const;
+
+    static bool matches(const Event &event, const QString &lowerSearch);
+    static TextRow row(const Event &event, bool isSelected);
+
+private:
+    EventListView(const Website &website, SectionState<Event> &state, UnsavedChangesManager &unsavedChanges,
+                  RowDecorations *decorations, BackendClient *client, QWidget *parent);
+
+    RowDecorations *m_decorations;
+};

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "backend/JsonFields.h"
+#include "components/form/FormState.h"
+#include "models/Media.h"
+#include "models/PodcastEpisode.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The body of a new `podcast_episodes` row: empty URLs and no image leave
+// their keys out; description and notes are always sent, "" included. The
+// transcript is never written.
+struct PodcastEpisodeInsert
+{
+    static constexpr const char *recordName = "PodcastEpisodeInsert";
+
+    QString title;
+    QString slug;
+    qint64 episodeNumber = 1;
+    QString publishDate;
+    std::optional<QString> audioUrl;
+    std::optional<QString> videoUrl;
+    std::optional<QString> description;
+    std::optional<QString> notes;
+    bool draft = false;
+    qint64 websiteId = 0;
+    QString createdAt;
+    std::optional<qint64> image;
+
+    template<class V>
+    void fields(V &v)
+    {
+        v("title", title);
+        v("slug", slug);
+        v("episode_number", episodeNumber);
+        v("publish_date", publishDate);
+        v("audio_url", audioUrl);
+        v("video_url", videoUrl);
+        v("description", description);
+        v("notes", notes);
+        v("draft", draft);
+        v("website_id", websiteId);
+        v("created_at", createdAt);
+        v("image", image);
+    }
+};
+
+// The body of an update of one `podcast_episodes` row: every key is written,
+// emptied URLs and a removed image as null.
+struct PodcastEpisodeUpdate
+{
+    static constexpr const char *recordName = "PodcastEpisodeUpdate";
+
+    QString title;
+    QString slug;
+    qint64 episodeNumber = 1;
+    QString publishDate;
+    std::optional<QString> audioUrl;
+    std::optional<QString> videoUrl;
+    std::optional<QString> description;
+    std::optional<QString> notes;
+    bool draft = false;
+    std::optional<qint64> image;
+
+    template<class V>
+    void fields(V &v)
+    {
+        v("title", title);
+        v("slug", slug);
+        v("episode_number", episodeNumber);
+        v("publish_date", publishDate);
+        v("audio_url", audioUrl, WhenAbsent::WriteNull);
+        v("video_url", videoUrl, WhenAbsent::WriteNull);
+        v("description", description, WhenAbsent::WriteNull);
+        v("notes", notes, WhenAbsent::WriteNull);
+        v("draft", draft);
+        v("image", image, WhenAbsent::WriteNull);
+    }
+};
+
+struct PodcastEpisodeFormValues
+{
+    QString title;
+    QString slug;
+    QString episodeNumberText = QStringLiteral("1");
+    QDateTime publishDate;
+    QString audioUrl;
+    QString videoUrl;
+    QString description;
+    QString notes;
+    bool isDraft = false;
+    std::optional<qint64> selectedImageId;
+
+    template<class Self>
+    static auto fields(Self &self)
+    {
+        return std::tie(self.title, self.slug, self.episodeNumberText, self.publishDate, self.audioUrl, self.videoUrl,
+                        self.description, self.notes, self.isDraft, self.selectedImageId);
+    }
+};
+
+// What the episode form edits and its rules: the slug follows the title while
+// creating, the episode number field keeps only numbers, and a number that
+// cannot be read counts as 1.
+class PodcastEpisodeFormState : public FormState<PodcastEpisodeFormValues>
+{
+public:
+    // `now` is the one reading of the clock that starts both the publish date and its baseline.
+    explicit PodcastEpisodeFormState(std::optional<qint64> episodeId,
+                                     const QDateTime &now = QDateTime::currentDateTime());
+
+    void setTitle(const QString &title);
+    // Only the numbers of the text are kept (digits of any script).
+    void setEpisodeNumberText(const QString &text);
+    void applyPickedImage(const std::optional<Media> &media);
+    const std::optional<Media> &selectedImage() const { return m_selectedImage; }
+    void setSelectedImage(const std::optional<Media> &media) { m_selectedImage = media; }
+
+    // The number the text stands for: a decimal with an optional sign; 1 when
+    // the text is empty, not a decimal of ASCII digits, or too large.
+    static qint64 episodeNumberOf(const QString &text);
+    static QString numbersOnly(const QString &text);
+    qint64 episodeNumber() const { return episodeNumberOf(values().episodeNumberText); }
+
+    bool isSlugValid() const;
+    bool isValid() const;
+
+    static Values valuesFrom(const PodcastEpisode &episode, Values base);
+    // The loaded number as the field shows it (a stored sign is dropped, which counts as a change).
+    void filterLoadedNumber();
+
+    static PodcastEpisodeInsert insertPayload(const Values &values, qint64 websiteId, const QDateTime &now);
+    static PodcastEpisodeUpdate updatePayload(const Values &values);
+
+private:
+    std::optional<Media> m_selectedImage;
+};

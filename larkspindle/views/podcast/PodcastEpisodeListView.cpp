@@ -1,0 +1,130 @@
+#include "views/podcast/PodcastEpisodeListView.h"
+
+#include "backend/BackendClient.h"
+#include "backend/Query.h"
+#include "components/EditingIndicator.h"
+#include "components/list/RowDecorations.h"
+#include "components/list/TextRowList.h"
+#include "models/BackendConfig.h"
+
+#include <memory>
+
+namespace {
+
+const QString lockType = QStringLiteral("podcast_episode");
+const QString lockFailure = QStringLiteral("Failed to load document locks: ");
+
+std::function<BackendClient &()> backendOf(BackendClient *client)
+{
+    return [client]() -> BackendClient & { return client ? *client : backendClient(); };
+}
+
+QList<qint64> idsOf(const QList<PodcastEpisode> &episodes)
+{
+    QList<qint64> ids;
+    for (const PodcastEpisode &episode : episodes)
+        ids.append(episode.id);
+    return ids;
+}
+
+ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
+                                                   SectionState<PodcastEpisode> &state, RowDecorations *decorations)
+{
+    ListColumnConfig<PodcastEpisode> config;
+    config.texts = {QStringLiteral("podcastEpisodeListView"), QObject::tr("Podcast Episodes"),
+                    QObject::tr("Search episodes"), QObject::tr("Loading episodes..."), QObject::tr("No Episodes"),
+                    QStringLiteral("mic"), QObject::tr("No podcast episodes yet"), QObject::tr("New Episode"),
+                    QObject::tr("Create Episode"), QStringLiteral("Failed to refresh episode: ")};
+    config.load = [backend, websiteId]() -> QCoro::Task<QList<PodcastEpisode>> {
+        Query query = backend().from(QStringLiteral("podcast_episodes"));
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("website_id"), websiteId)
+            .order(QStringLiteral("episode_number"), SortOrder::Descending);
+        QList<PodcastEpisode> rows = co_await query.fetch<PodcastEpisode>();
+        co_return rows;
+    };
+    config.fetchOne = [backend](qint64 id) -> QCoro::Task<std::optional<PodcastEpisode>> {
+        Query query = backend().from(QStringLiteral("podcast_episodes"));
+        query.select(QStringLiteral("*")).eq(QStringLiteral("id"), id);
+        const QList<PodcastEpisode> rows = co_await query.fetch<PodcastEpisode>();
+        co_return rows.isEmpty() ? std::nullopt : std::optional<PodcastEpisode>(rows.first());
+    };
+    // The ids of the episodes held, for lock reads after a selection.
+    auto heldIds = std::make_shared<QList<qint64>>();
+    config.afterLoad = [decorations, heldIds](QList<PodcastEpisode> episodes) -> QCoro::Task<> {
+        *heldIds = idsOf(episodes);
+        QList<qint64> mediaIds;
+        for (const PodcastEpisode &episode : episodes)
+            if (episode.image)
+                mediaIds.append(*episode.image);
+        co_await decorations->loadMedia(mediaIds, QStringLiteral("Failed to load media for episodes: "));
+        co_await decorations->loadLocks(lockType, idsOf(episodes), lockFailure);
+    };
+    // The form that opens takes the episode's lock: show it a moment later.
+    config.selected = [decorations, heldIds](const PodcastEpisode &) {
+        decorations->reloadLocksSoon(lockType, [heldIds] { return *heldIds; }, lockFailure);
+    };
+    config.matches = &PodcastEpisodeListView::matches;
+    config.text = [](const PodcastEpisode &episode) { return episode.title; };
+    useTextRows<PodcastEpisode>(config, &state, [decorations](const PodcastEpisode &episode, bool isSelected) {
+        const auto lock = decorations->locks().constFind(episode.id);
+        return PodcastEpisodeListView::row(
+            episode, lock == decorations->locks().constEnd() ? std::nullopt : std::optional<DocumentLock>(*lock),
+            isSelected);
+    });
+    return config;
+}
+
+} // namespace
+
+PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
+                                               UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                                               QWidget *parent)
+    : PodcastEpisodeListView(website, state, unsavedChanges, new RowDecorations(website.id, backendOf(client)),
+                             client, parent)
+{
+}
+
+PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
+                                               UnsavedChangesManager &unsavedChanges, RowDecorations *decorations,
+                                               BackendClient *client, QWidget *parent)
+    : ListColumn<PodcastEpisode>(state, unsavedChanges,
+                                 episodeListConfig(website.id, backendOf(client), state, decorations), parent)
+    , m_decorations(decorations)
+{
+    m_decorations->setParent(this);
+    connect(m_decorations, &RowDecorations::changed, this, [this] { rowsDecorationChanged(); });
+}
+
+const QHash<qint64, Media> &PodcastEpisodeListView::episodeMedia() const
+{
+    return m_decorations->media();
+}
+
+const QHash<qint64, DocumentLock> &PodcastEpisodeListView::documentLocks() const
+{
+    return m_decorations->locks();
+}
+
+bool PodcastEpisodeListView::matches(const PodcastEpisode &episode, const QString &lowerSearch)
+{
+    return episode.title.toLower().contains(lowerSearch)
+        || QString::number(episode.episodeNumber).contains(lowerSearch);
+}
+
+TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock,
+                                    bool isSelected)
+{
+    TextRow row;
+    row.isSelected = isSelected;
+    row.badgeLineText = QObject::tr("Episode %1").arg(episode.episodeNumber);
+    if (episode.draft.value_or(false))
+        row.badges.append({QObject::tr("Draft"), Theme::orange()});
+    if (lock)
+        row.editingInitials = EditingIndicator::initials(lock->lockedByUser);
+    TextRow::Line title{episode.title, Theme::TextStyle::Headline};
+    title.opacity = lock ? 0.5 : 1.0;
+    row.lines.append(title);
+    row.lines.append({episode.formattedPublishDate(), Theme::TextStyle::Caption, true});
+    return row;
+}

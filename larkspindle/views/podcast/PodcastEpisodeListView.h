@@ -1,0 +1,37 @@
+#pragma once
+
+#include "components/ListColumn.h"
+#include "models/DocumentLock.h"
+#include "models/Media.h"
+#include "models/PodcastEpisode.h"
+#include "models/Website.h"
+
+class BackendClient;
+class RowDecorations;
+struct TextRow;
+
+// The middle column of the home window while "Podcast Episodes" is chosen:
+// the website's episodes, highest number first, searched by title and number,
+// with their images' media rows and who is editing each one.
+class PodcastEpisodeListView : public ListColumn<PodcastEpisode>
+{
+public:
+    // Without a client the process-wide one is used.
+    PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
+                           UnsavedChangesManager &unsavedChanges, BackendClient *client = nullptr,
+                           QWidget *parent = nullptr);
+
+    const QHash<qint64, Media> &episodeMedia() const;
+    // The live locks, by episode id.
+    const QHash<qint64, DocumentLock> &documentLocks() const;
+
+    static bool matches(const PodcastEpisode &episode, const QString &lowerSearch);
+    static TextRow row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock, bool isSelected);
+
+private:
+    PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
+                           UnsavedChangesManager &unsavedChanges, RowDecorations *decorations, BackendClient *client,
+                           QWidget *parent);
+
+    RowDecorations *m_decorations;
+};

@@ -1,0 +1,412 @@
+// The events section against the local backend: the event form's bodies on the
+// wire, its change test, the rules of the shared form layer for events (an
+// update that changes no row, a row that never arrived), the events list's
+// query, search, image reads and create button, and pictures of the screen.
+#include "components/SaveState.h"
+#include "components/UnsavedChangesManager.h"
+#include "components/list/TextRow.h"
+#include "support/AwaitTask.h"
+#include "support/DarkPalette.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "views/events/EventFormView.h"
+#include "views/events/EventListView.h"
+#include "views/events/EventsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+Event stub(qint64 id)
+{
+    Event event;
+    event.id = id;
+    return event;
+}
+
+bool awaitLoad(FormController &form)
+{
+    QSignalSpy loaded(&form, &FormController::loadFinished);
+    return loaded.wait(10000);
+}
+
+QStringList sortedKeys(const QJsonValue &body)
+{
+    QStringList keys = body.toObject().keys();
+    keys.sort();
+    return keys;
+}
+
+QList<qint64> idsOf(const QList<Event> &events)
+{
+    QList<qint64> ids;
+    for (const Event &event : events)
+        ids.append(event.id);
+    return ids;
+}
+
+} // namespace
+
+class EventSectionTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    std::unique_ptr<EventFormController> loadedForm(qint64 id, const FormCallbacks &callbacks = {})
+    {
+        auto form = std::make_unique<EventFormController>(fixture->website(bakery), stub(id), callbacks,
+                                                          fixture->environment());
+        form->appear();
+        if (!awaitLoad(*form))
+            return nullptr;
+        return form;
+    }
+
+    void insertEvent(const QJsonObject &fields)
+    {
+        QJsonObject row{{"title", "Extra"}, {"slug", "extra"}, {"website_id", bakery}, {"posted_by_user_id", 1},
+                        {"created_at", "2025-03-20T08:00:00Z"}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            row.insert(it.key(), it.value());
+        awaitTask(fixture->service().from(QStringLiteral("events")).insert(row).executeWithoutResult());
+    }
+
+    // A shown list with its first load done; the request log starts with that load.
+    std::unique_ptr<EventListView> shownList(SectionState<Event> &state)
+    {
+        DevBackend::clearRequestLog();
+        auto list = std::make_unique<EventListView>(fixture->website(bakery), state, *fixture->guard());
+        QSignalSpy loaded(list.get(), &ListColumnBase::loadFinished);
+        list->show();
+        if (!loaded.wait(10000))
+            return nullptr;
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        fixture->guard()->reset();
+    }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void createSendsEmptyTextsAndLeavesOutEndDateAndImage()
+    {
+        int saves = 0;
+        EventFormController form(fixture->website(bakery), std::nullopt, FormCallbacks{[&saves] { ++saves; }, {}, {}},
+                                 fixture->environment());
+        form.appear();
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QVERIFY(!form.canSave());
+        form.update([](EventFormState &state) { state.setTitle(QStringLiteral("Q&A: Live!")); });
+        QCOMPARE(form.state().values().slug, QStringLiteral("qa-live"));
+        QTRY_VERIFY(form.canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form.save());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+
+        const QList<QJsonObject> inserts = fixture->requests(QStringLiteral("POST"), QStringLiteral("/events"));
+        QCOMPARE(inserts.size(), 1);
+        const QJsonObject body = fixture->body(inserts.first()).toObject();
+        QCOMPARE(sortedKeys(body),
+                 QStringList({"call_to_action_text", "call_to_action_url", "created_at", "description", "draft",
+                              "external_video_url", "is_weekly_news", "posted_by_user_id", "slug", "start_date",
+                              "title", "website_id"}));
+        for (const char *key : {"description", "external_video_url", "call_to_action_text", "call_to_action_url"})
+            QCOMPARE(body.value(QLatin1String(key)), QJsonValue(QString()));
+        QCOMPARE(body.value(QLatin1String("posted_by_user_id")).toInteger(), form.userId());
+        QVERIFY(form.userId() != 0);
+        QVERIFY(body.value(QLatin1String("start_date")).toString().endsWith(QLatin1Char('Z')));
+
+        const QJsonArray stored = fixture->rows(QStringLiteral("events"), QStringLiteral("website_id"), bakery);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(saves, 1);
+        QVERIFY(form.isCreating());
+        form.disappear();
+    }
+
+    void updateSendsRemovedEndDateAndImageAsNull()
+    {
+        auto form = loadedForm(1);
+        QVERIFY(form);
+        QVERIFY(form->state().values().endDate);
+        QCOMPARE(form->state().values().selectedImageId, std::optional<qint64>(1));
+        QTRY_VERIFY(form->state().selectedImage());
+        form->update([](EventFormState &state) {
+            state.clearEndDate();
+            state.applyPickedImage(std::nullopt);
+            state.editableValues().callToActionText.clear();
+        });
+        QVERIFY(form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+
+        const QList<QJsonObject> updates = fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/events"));
+        QCOMPARE(updates.size(), 1);
+        const QJsonObject body = fixture->body(updates.first()).toObject();
+        QCOMPARE(body.size(), 11);
+        QVERIFY(body.value(QLatin1String("end_date")).isNull());
+        QVERIFY(body.value(QLatin1String("main_image")).isNull());
+        QCOMPARE(body.value(QLatin1String("call_to_action_text")), QJsonValue(QString()));
+        QVERIFY(!body.contains(QLatin1String("website_id")));
+        QVERIFY(!body.contains(QLatin1String("posted_by_user_id")));
+
+        const QJsonObject row =
+            fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
+        QVERIFY(row.value(QLatin1String("end_date")).isNull());
+        QVERIFY(row.value(QLatin1String("main_image")).isNull());
+        QCOMPARE(row.value(QLatin1String("call_to_action_text")).toString(), QString());
+        QVERIFY(!form->hasChanges());
+        QVERIFY(!form->canSave());
+        form->disappear();
+    }
+
+    // Save follows the change test: on, and off again once a field is back.
+    void saveFollowsTheChangeTest()
+    {
+        auto form = loadedForm(2);
+        QVERIFY(form);
+        QCOMPARE(form->state().values().title, QStringLiteral("Night bake"));
+        QVERIFY(!form->state().values().endDate);
+        QVERIFY(!form->canSave());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        form->update([](EventFormState &state) { state.setTitle(QStringLiteral("Night bakes")); });
+        QVERIFY(form->canSave());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        // An edit form's slug does not follow its title.
+        QCOMPARE(form->state().values().slug, QStringLiteral("night-bake"));
+        form->update([](EventFormState &state) { state.setTitle(QStringLiteral("Night bake")); });
+        QVERIFY(!form->canSave());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        form->update([](EventFormState &state) { state.addEndDate(); });
+        QCOMPARE(form->state().values().endDate, std::optional<QDateTime>(form->state().values().startDate));
+        QVERIFY(form->canSave());
+        form->update([](EventFormState &state) { state.clearEndDate(); });
+        QVERIFY(!form->canSave());
+
+        form->update([](EventFormState &state) { state.editableValues().slug = QStringLiteral("Night bake"); });
+        QVERIFY(!form->state().isSlugValid());
+        QVERIFY(!form->canSave());
+        form->disappear();
+    }
+
+    // Events have no lock: another editor may delete the row under an open form.
+    void updateOfADeletedEventKeepsTheEdits()
+    {
+        int saves = 0;
+        auto form = loadedForm(1, FormCallbacks{[&saves] { ++saves; }, {}, {}});
+        QVERIFY(form);
+        form->update([](EventFormState &state) { state.setTitle(QStringLiteral("Bread festival 2025")); });
+        awaitTask(fixture->service().from(QStringLiteral("events")).remove().eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QVERIFY(form->errorMessage()->contains(QStringLiteral("no longer exists")));
+        QVERIFY(!form->saveState()->saveSucceeded());
+        QCOMPARE(form->state().values().title, QStringLiteral("Bread festival 2025"));
+        QVERIFY(form->hasChanges());
+        QCOMPARE(saves, 0);
+        form->disappear();
+    }
+
+    void failedLoadKeepsSaveDisabled()
+    {
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/events"), 500);
+        auto form = loadedForm(1);
+        QVERIFY(form);
+        QVERIFY(form->loadError());
+        QVERIFY(!form->hasLoadedRow());
+        form->update([](EventFormState &state) { state.setTitle(QStringLiteral("Typed")); });
+        QVERIFY(!form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/events")).isEmpty());
+
+        EventFormView view(fixture->website(bakery), stub(1), {}, fixture->environment());
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/events"), 500);
+        QSignalSpy loaded(view.controller(), &FormController::loadFinished);
+        view.show();
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(view.controller()->loadError());
+        QVERIFY(!view.controller()->canSave());
+        form->disappear();
+    }
+
+    void weeklyNewsOnlyForTheFirstWebsite_data()
+    {
+        QTest::addColumn<qint64>("websiteId");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("1") << qint64(1) << true;
+        QTest::newRow("2") << qint64(2) << false;
+    }
+
+    void weeklyNewsOnlyForTheFirstWebsite()
+    {
+        QFETCH(qint64, websiteId);
+        QFETCH(bool, shown);
+        Website website = fixture->website(bakery);
+        website.id = websiteId;
+        EventFormView form(website, std::nullopt, {}, fixture->environment());
+        QCOMPARE(form.findChild<QWidget *>(QStringLiteral("weeklyNewsToggle")) != nullptr, shown);
+        QVERIFY(form.findChild<QWidget *>(QStringLiteral("draftToggle")));
+    }
+
+    void listOrdersByStartWithUndatedLast()
+    {
+        insertEvent({{"title", "Undated"}, {"slug", "undated"}});
+        insertEvent({{"title", "Early"}, {"slug", "early"}, {"start_date", "2024-01-01T10:00:00Z"},
+                     {"main_image", 1}});
+        SectionState<Event> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        const QList<qint64> ids = idsOf(list->rows());
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(ids.mid(0, 2), QList<qint64>({2, 1}));
+        QCOMPARE(list->rows().at(2).title, QStringLiteral("Early"));
+        QCOMPARE(list->rows().at(3).title, QStringLiteral("Undated"));
+
+        const QList<QJsonObject> loads = fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/events"));
+        QCOMPARE(loads.size(), 1);
+        const QString query = QUrl::fromPercentEncoding(loads.first().value(QLatin1String("query")).toString().toUtf8());
+        QVERIFY2(query.contains(QStringLiteral("website_id=eq.1")), qPrintable(query));
+        QVERIFY2(query.contains(QStringLiteral("order=start_date.desc.nullslast")), qPrintable(query));
+
+        // Two events share image 1: one read, the id once.
+        const QList<QJsonObject> media = fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/media"));
+        QCOMPARE(media.size(), 1);
+        const QString mediaQuery =
+            QUrl::fromPercentEncoding(media.first().value(QLatin1String("query")).toString().toUtf8());
+        QVERIFY2(mediaQuery.contains(QStringLiteral("id=in.(1)")), qPrintable(mediaQuery));
+        QVERIFY(list->eventMedia().contains(1));
+
+        const TextRow undated = EventListView::row(list->rows().at(3), false);
+        QCOMPARE(undated.lines.last().text, QStringLiteral("No date set"));
+        QCOMPARE(undated.lines.at(1).text, QStringLiteral("No description"));
+        const TextRow night = EventListView::row(list->rows().at(0), false);
+        QCOMPARE(night.badges.size(), 1);
+        QCOMPARE(night.badges.first().text, QStringLiteral("Draft"));
+    }
+
+    void listReadsNoMediaWithoutImages()
+    {
+        awaitTask(fixture->service().from(QStringLiteral("events")).update({{"main_image", QJsonValue::Null}})
+                      .eq(QStringLiteral("website_id"), bakery).executeWithoutResult());
+        SectionState<Event> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        QCOMPARE(list->rows().size(), 2);
+        QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/media")).isEmpty());
+        QVERIFY(list->eventMedia().isEmpty());
+    }
+
+    void searchCoversTitleAndDescription_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<qint64>>("shown");
+        QTest::addColumn<ListColumnBase::Content>("content");
+        QTest::newRow("title") << "NIGHT" << QList<qint64>{2} << ListColumnBase::Content::Rows;
+        QTest::newRow("title or description") << "bake" << QList<qint64>{2, 1} << ListColumnBase::Content::Rows;
+        QTest::newRow("description only") << "tastings" << QList<qint64>{1} << ListColumnBase::Content::Rows;
+        QTest::newRow("nothing") << "zzz" << QList<qint64>{} << ListColumnBase::Content::NoResults;
+    }
+
+    void searchCoversTitleAndDescription()
+    {
+        QFETCH(QString, search);
+        QFETCH(QList<qint64>, shown);
+        QFETCH(ListColumnBase::Content, content);
+        SectionState<Event> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        list->setSearchText(search);
+        QCOMPARE(idsOf(list->shownRows()), shown);
+        QCOMPARE(list->content(), content);
+    }
+
+    // "No Events" wins over a search without results.
+    void emptyListBeforeNoResults()
+    {
+        awaitTask(fixture->service().from(QStringLiteral("events")).remove().eq(QStringLiteral("website_id"), bakery)
+                      .executeWithoutResult());
+        SectionState<Event> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        list->setSearchText(QStringLiteral("bake"));
+        QCOMPARE(list->content(), ListColumnBase::Content::Empty);
+    }
+
+    // "plus" with unsaved edits waits for "Discard".
+    void createWaitsBehindTheGuard()
+    {
+        SectionState<Event> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        state.setSelected(list->rows().first());
+        fixture->guard()->setHasUnsavedChanges(true);
+        list->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        QVERIFY(!state.isCreating());
+        QCOMPARE(state.selectedId(), std::optional<qint64>(2));
+        QVERIFY(fixture->guard()->showingDiscardConfirmation());
+        fixture->guard()->confirmDiscard();
+        QTRY_VERIFY(state.isCreating());
+        QVERIFY(!state.selected());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(darkPalette());
+        {
+            EventsView events(fixture->website(bakery), fixture->environment());
+            events.resize(1100, 800);
+            events.show();
+            QTRY_COMPARE_WITH_TIMEOUT(events.column()->rows().size(), 2, 10000);
+            QListView *rows = events.column()->listView();
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              rows->visualRect(rows->model()->index(1, 0)).center());
+            auto *form = qobject_cast<EventFormView *>(events.detail());
+            QVERIFY(form);
+            QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+            QVERIFY(loaded.wait(10000));
+            QDir().mkpath(QStringLiteral("artifacts"));
+            QVERIFY(events.grab().save(QDir(QStringLiteral("artifacts"))
+                                           .filePath(QStringLiteral("events") + (dark ? "-dark.png" : "-light.png"))));
+        }
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(EventSectionTest)
+#include "tst_eventsection.moc"

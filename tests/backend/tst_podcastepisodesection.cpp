@@ -1,0 +1,420 @@
+// The podcast episodes section against the local backend: the episode form's
+// bodies, its success window before onSave, the episode number rules and the
+// edit lock; the episodes list's query, live locks and search; pictures of
+// the screen.
+#include "components/DocumentLockBanner.h"
+#include "components/SaveState.h"
+#include "components/UnsavedChangesManager.h"
+#include "components/list/TextRow.h"
+#include "models/DateFormatting.h"
+#include "support/AwaitTask.h"
+#include "support/DarkPalette.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "views/podcast/PodcastEpisodeFormView.h"
+#include "views/podcast/PodcastEpisodeListView.h"
+#include "views/podcast/PodcastEpisodesView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+constexpr qint64 bakeryEpisode = 3;
+constexpr qint64 adminId = 1;
+constexpr qint64 editorId = 2;
+
+PodcastEpisode stub(qint64 id)
+{
+    PodcastEpisode episode;
+    episode.id = id;
+    return episode;
+}
+
+bool awaitLoad(FormController &form)
+{
+    QSignalSpy loaded(&form, &FormController::loadFinished);
+    return loaded.wait(10000);
+}
+
+QStringList sortedKeys(const QJsonObject &body)
+{
+    QStringList keys = body.keys();
+    keys.sort();
+    return keys;
+}
+
+QList<qint64> idsOf(const QList<PodcastEpisode> &episodes)
+{
+    QList<qint64> ids;
+    for (const PodcastEpisode &episode : episodes)
+        ids.append(episode.id);
+    return ids;
+}
+
+QString secondsAgo(int seconds)
+{
+    return DateFormatting::isoText(QDateTime::currentDateTimeUtc().addSecs(-seconds));
+}
+
+} // namespace
+
+class PodcastEpisodeSectionTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    std::unique_ptr<PodcastEpisodeFormController> loadedForm(qint64 id, const FormCallbacks &callbacks = {})
+    {
+        auto form = std::make_unique<PodcastEpisodeFormController>(fixture->website(bakery), stub(id), callbacks,
+                                                                   fixture->environment());
+        form->appear();
+        if (!awaitLoad(*form))
+            return nullptr;
+        return form;
+    }
+
+    qint64 insertEpisode(const QString &title, qint64 number, std::optional<qint64> image = std::nullopt)
+    {
+        QJsonObject row{{"title", title},
+                        {"slug", QStringLiteral("episode-%1").arg(number)},
+                        {"episode_number", number},
+                        {"publish_date", "2025-04-01T06:00:00Z"},
+                        {"website_id", bakery},
+                        {"created_at", "2025-04-01T06:00:00Z"}};
+        if (image)
+            row.insert(QStringLiteral("image"), *image);
+        awaitTask(fixture->service().from(QStringLiteral("podcast_episodes")).insert(row).executeWithoutResult());
+        const QJsonArray rows = fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"), bakery);
+        qint64 id = 0;
+        for (const QJsonValue &value : rows)
+            id = std::max(id, value.toObject().value(QLatin1String("id")).toInteger());
+        return id;
+    }
+
+    void insertLock(qint64 episodeId, qint64 userId, int heartbeatAge)
+    {
+        const QJsonObject lock{{"website_id", bakery},         {"document_type", "podcast_episode"},
+                               {"document_id", episodeId},     {"locked_by_user_id", userId},
+                               {"locked_at", secondsAgo(heartbeatAge)}, {"last_heartbeat", secondsAgo(heartbeatAge)}};
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).insert(lock).executeWithoutResult());
+    }
+
+    QJsonArray episodeLocks(qint64 episodeId) const
+    {
+        QJsonArray found;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"),
+                                                   episodeId))
+            if (row.toObject().value(QLatin1String("document_type")).toString() == QLatin1String("podcast_episode"))
+                found.append(row);
+        return found;
+    }
+
+    std::unique_ptr<PodcastEpisodeListView> shownList(SectionState<PodcastEpisode> &state)
+    {
+        DevBackend::clearRequestLog();
+        auto list = std::make_unique<PodcastEpisodeListView>(fixture->website(bakery), state, *fixture->guard());
+        QSignalSpy loaded(list.get(), &ListColumnBase::loadFinished);
+        list->show();
+        if (!loaded.wait(10000))
+            return nullptr;
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        fixture->guard()->reset();
+    }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void episodeNumberRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("digits") << "12" << "12" << qint64(12);
+        QTest::newRow("empty is one") << "" << "" << qint64(1);
+        QTest::newRow("zeros") << "00" << "00" << qint64(0);
+        QTest::newRow("letters, blanks and signs go") << "-1 2a+" << "12" << qint64(12);
+        QTest::newRow("other scripts stay but count as one") << "١٢" << "١٢" << qint64(1);
+        QTest::newRow("too large") << "99999999999999999999" << "99999999999999999999" << qint64(1);
+    }
+
+    void episodeNumberRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(qint64, number);
+        PodcastEpisodeFormState state(std::nullopt);
+        state.setEpisodeNumberText(typed);
+        QCOMPARE(state.values().episodeNumberText, shown);
+        QCOMPARE(state.episodeNumber(), number);
+        state.setTitle(QStringLiteral("Rye"));
+        QCOMPARE(state.isValid(), number > 0);
+    }
+
+    // A create with no URLs or image leaves their keys out; an empty number is sent as 1.
+    void createBodyAndTheSuccessWindow()
+    {
+        QElapsedTimer sinceSaved;
+        qint64 onSaveAfter = -1;
+        bool succeededBeforeOnSave = false;
+        PodcastEpisodeFormController form(fixture->website(bakery), std::nullopt,
+                                          FormCallbacks{[&] { onSaveAfter = sinceSaved.elapsed(); }, {}, {}},
+                                          fixture->environment());
+        form.appear();
+        form.update([](PodcastEpisodeFormState &state) {
+            state.setTitle(QStringLiteral("Rye Talk"));
+            state.setEpisodeNumberText(QString());
+        });
+        QTRY_VERIFY(form.canSave());
+        DevBackend::clearRequestLog();
+        // The row is written first; onSave follows after the success window.
+        connect(form.saveState(), &SaveState::saveSucceededChanged, this, [&](bool on) {
+            if (on && onSaveAfter < 0) {
+                succeededBeforeOnSave = true;
+                sinceSaved.start();
+            }
+        });
+        awaitTask(form.save());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QVERIFY(succeededBeforeOnSave);
+        const QList<QJsonObject> inserts =
+            fixture->requests(QStringLiteral("POST"), QStringLiteral("/podcast_episodes"));
+        QCOMPARE(inserts.size(), 1);
+        const QJsonObject body = fixture->body(inserts.first()).toObject();
+        QCOMPARE(sortedKeys(body), QStringList({"created_at", "description", "draft", "episode_number", "notes",
+                                                "publish_date", "slug", "title", "website_id"}));
+        QCOMPARE(body.value(QLatin1String("episode_number")).toInteger(), qint64(1));
+        QCOMPARE(body.value(QLatin1String("description")), QJsonValue(QString()));
+        QCOMPARE(body.value(QLatin1String("notes")), QJsonValue(QString()));
+        QCOMPARE(body.value(QLatin1String("slug")).toString(), QStringLiteral("rye-talk"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(onSaveAfter >= 0, 5000);
+        QVERIFY2(onSaveAfter >= 1400, qPrintable(QString::number(onSaveAfter)));
+        form.disappear();
+    }
+
+    // Emptied URLs and a removed image are sent as null; the transcript is never touched.
+    void updateBodyKeepsTheTranscript()
+    {
+        const qint64 id = insertEpisode(QStringLiteral("Sourdough"), 7, 2);
+        awaitTask(fixture->service().from(QStringLiteral("podcast_episodes"))
+                      .update({{"transcript", "Hello bakers."}, {"audio_url", "https://audio.example.com/7.mp3"}})
+                      .eq(QStringLiteral("id"), id).executeWithoutResult());
+        auto form = loadedForm(id);
+        QVERIFY(form);
+        QCOMPARE(form->state().values().audioUrl, QStringLiteral("https://audio.example.com/7.mp3"));
+        QVERIFY(!form->canSave());
+        form->update([](PodcastEpisodeFormState &state) {
+            state.editableValues().audioUrl.clear();
+            state.applyPickedImage(std::nullopt);
+        });
+        QVERIFY(form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        const QJsonObject body =
+            fixture->body(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/podcast_episodes")).first())
+                .toObject();
+        QCOMPARE(sortedKeys(body), QStringList({"audio_url", "description", "draft", "episode_number", "image",
+                                                "notes", "publish_date", "slug", "title", "video_url"}));
+        QVERIFY(body.value(QLatin1String("audio_url")).isNull());
+        QVERIFY(body.value(QLatin1String("video_url")).isNull());
+        QVERIFY(body.value(QLatin1String("image")).isNull());
+
+        form->update([](PodcastEpisodeFormState &state) { state.editableValues().notes = QStringLiteral("More"); });
+        QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 5000);
+        awaitTask(form->save());
+        const QJsonObject row =
+            fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), id).first().toObject();
+        QCOMPARE(row.value(QLatin1String("transcript")).toString(), QStringLiteral("Hello bakers."));
+        QVERIFY(row.value(QLatin1String("audio_url")).isNull());
+        QCOMPARE(row.value(QLatin1String("notes")).toString(), QStringLiteral("More"));
+        form->disappear();
+    }
+
+    void zeroNumberDisablesSaveAndEditsComeBack()
+    {
+        auto form = loadedForm(bakeryEpisode);
+        QVERIFY(form);
+        QCOMPARE(form->state().values().episodeNumberText, QStringLiteral("1"));
+        form->update([](PodcastEpisodeFormState &state) { state.setEpisodeNumberText(QStringLiteral("0")); });
+        QVERIFY(form->hasChanges());
+        QVERIFY(!form->canSave());
+        form->update([](PodcastEpisodeFormState &state) { state.setEpisodeNumberText(QStringLiteral("1")); });
+        QVERIFY(!form->canSave());
+        form->disappear();
+    }
+
+    void failedLoadKeepsSaveDisabled()
+    {
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/podcast_episodes"), 500);
+        auto form = loadedForm(bakeryEpisode);
+        QVERIFY(form);
+        QVERIFY(form->loadError());
+        form->update([](PodcastEpisodeFormState &state) { state.setTitle(QStringLiteral("Typed")); });
+        QVERIFY(!form->canSave());
+        form->disappear();
+    }
+
+    // A's open form holds the lock; a form opened under someone else's live lock is shut.
+    void twoEditors()
+    {
+        {
+            PodcastEpisodeFormView a(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                     fixture->environment());
+            a.show();
+            QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(bakeryEpisode).size(), 1, 30000);
+            QCOMPARE(episodeLocks(bakeryEpisode).first().toObject().value(QLatin1String("locked_by_user_id"))
+                         .toInteger(),
+                     adminId);
+        }
+        // A left: the row is gone.
+        QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(bakeryEpisode).size(), 0, 30000);
+
+        insertLock(bakeryEpisode, editorId, 5);
+        PodcastEpisodeFormView b(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                 fixture->environment());
+        b.show();
+        auto *banner = b.findChild<DocumentLockBanner *>();
+        QVERIFY(banner);
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 30000);
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+        QVERIFY(b.controller()->isLockedByOtherUser());
+        int controls = 0;
+        for (QWidget *widget : b.findChildren<QWidget *>()) {
+            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget))
+                continue;
+            if (banner->isAncestorOf(widget))
+                continue;
+            ++controls;
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(controls >= 6);
+        QVERIFY(!b.controller()->canSave());
+    }
+
+    void listQueryAndLiveLocks()
+    {
+        const qint64 fresh = insertEpisode(QStringLiteral("Fresh lock"), 5, 2);
+        const qint64 stale = insertEpisode(QStringLiteral("Stale lock"), 4, 2);
+        insertLock(fresh, editorId, 170);
+        insertLock(stale, editorId, 190);
+        SectionState<PodcastEpisode> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        QCOMPARE(idsOf(list->rows()), QList<qint64>({fresh, stale, bakeryEpisode}));
+
+        const QList<QJsonObject> loads =
+            fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/podcast_episodes"));
+        QCOMPARE(loads.size(), 1);
+        const QString query = QUrl::fromPercentEncoding(loads.first().value(QLatin1String("query")).toString().toUtf8());
+        QVERIFY2(query.contains(QStringLiteral("website_id=eq.1")), qPrintable(query));
+        QVERIFY2(query.contains(QStringLiteral("order=episode_number.desc")), qPrintable(query));
+
+        const QList<QJsonObject> media = fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/media"));
+        QCOMPARE(media.size(), 1);
+        QVERIFY(QUrl::fromPercentEncoding(media.first().value(QLatin1String("query")).toString().toUtf8())
+                    .contains(QStringLiteral("id=in.(2)")));
+
+        const QList<QJsonObject> lockReads =
+            fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+        QCOMPARE(lockReads.size(), 1);
+        const QString lockQuery =
+            QUrl::fromPercentEncoding(lockReads.first().value(QLatin1String("query")).toString().toUtf8());
+        QCOMPARE(QUrlQuery(lockReads.first().value(QLatin1String("query")).toString())
+                     .queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded),
+                 QString::fromLatin1(DocumentLock::selection).remove(QLatin1Char(' ')));
+        for (const QString &filter : {QStringLiteral("website_id=eq.1"), QStringLiteral("document_type=eq.podcast_episode"),
+                                      QStringLiteral("last_heartbeat=gte.")})
+            QVERIFY2(lockQuery.contains(filter), qPrintable(lockQuery));
+        QVERIFY2(lockQuery.contains(QStringLiteral("document_id=in.(%1,%2,%3)").arg(fresh).arg(stale).arg(bakeryEpisode)),
+                 qPrintable(lockQuery));
+
+        QVERIFY(list->documentLocks().contains(fresh));
+        QVERIFY(!list->documentLocks().contains(stale));
+        const TextRow locked = PodcastEpisodeListView::row(list->rows().at(0), list->documentLocks().value(fresh), false);
+        QVERIFY(locked.editingInitials);
+        QCOMPARE(locked.lines.first().opacity, 0.5);
+        QCOMPARE(locked.badgeLineText, QStringLiteral("Episode 5"));
+        const TextRow free = PodcastEpisodeListView::row(list->rows().at(1), std::nullopt, false);
+        QVERIFY(!free.editingInitials);
+        QCOMPARE(free.lines.first().opacity, 1.0);
+    }
+
+    void searchFindsTitlesAndNumbers()
+    {
+        const qint64 twelve = insertEpisode(QStringLiteral("Crusts"), 12);
+        const qint64 hundredTwelve = insertEpisode(QStringLiteral("Crumbs"), 112);
+        const qint64 hundredTwenty = insertEpisode(QStringLiteral("Ovens"), 120);
+        insertEpisode(QStringLiteral("Flour"), 21);
+        SectionState<PodcastEpisode> state;
+        auto list = shownList(state);
+        QVERIFY(list);
+        list->setSearchText(QStringLiteral("12"));
+        QCOMPARE(idsOf(list->shownRows()), QList<qint64>({hundredTwenty, hundredTwelve, twelve}));
+        list->setSearchText(QStringLiteral("CRU"));
+        QCOMPARE(idsOf(list->shownRows()), QList<qint64>({hundredTwelve, twelve}));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(darkPalette());
+        const qint64 locked = insertEpisode(QStringLiteral("Proofing baskets"), 2, 2);
+        insertLock(locked, editorId, 5);
+        {
+            PodcastEpisodesView episodes(fixture->website(bakery), fixture->environment());
+            episodes.resize(1100, 800);
+            episodes.show();
+            QTRY_COMPARE_WITH_TIMEOUT(episodes.column()->rows().size(), 2, 10000);
+            QListView *rows = episodes.column()->listView();
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              rows->visualRect(rows->model()->index(1, 0)).center());
+            auto *form = qobject_cast<PodcastEpisodeFormView *>(episodes.detail());
+            QVERIFY(form);
+            QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+            QVERIFY(loaded.wait(10000));
+            QDir().mkpath(QStringLiteral("artifacts"));
+            QVERIFY(episodes.grab().save(QDir(QStringLiteral("artifacts"))
+                                             .filePath(QStringLiteral("podcast-episodes")
+                                                       + (dark ? "-dark.png" : "-light.png"))));
+        }
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(PodcastEpisodeSectionTest)
+#include "tst_podcastepisodesection.moc"
