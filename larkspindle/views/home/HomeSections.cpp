@@ -10,6 +10,7 @@
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "components/EmptyStateView.h"
+#include "services/AuthManager.h"
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
 #include "views/media/MediaListView.h"
@@ -47,6 +48,12 @@ HomeSection placeholderSection(HomeSection section)
 }
 
 // A section whose list and form take the website, its state and the window's guard.
+// The session's client, which the forms use too; none: the process-wide one.
+BackendClient *clientOf(const ViewEnvironment &environment)
+{
+    return environment.authManager ? &environment.authManager->client() : nullptr;
+}
+
 template<class Item, class List, class Form>
 HomeSection listAndFormSection(HomeSection section)
 {
@@ -54,7 +61,7 @@ HomeSection listAndFormSection(HomeSection section)
         std::move(section),
         [](const Website &website, SectionState<Item> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new List(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new List(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Item> &item, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -88,7 +95,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select an episode from the list or create a new one")}),
         [](const Website &website, SectionState<PodcastEpisode> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new PodcastEpisodeListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new PodcastEpisodeListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<PodcastEpisode> &episode, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -100,6 +107,8 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select a post from the list or create a new one")}),
         [](const Website &website, SectionState<Post> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
+            if (BackendClient *client = clientOf(environment))
+                return new PostListView(website, state, environment.unsavedChangesManager, *client, parent);
             return new PostListView(website, state, environment.unsavedChangesManager, parent);
         },
         [](const Website &website, const std::optional<Post> &post, const FormCallbacks &callbacks,
@@ -112,7 +121,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select a testimonial from the list or create a new one")}),
         [](const Website &website, SectionState<Testimonial> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new TestimonialListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new TestimonialListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Testimonial> &testimonial, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -123,7 +132,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                      {tr("No Tag Selected"), QStringLiteral("tag"), tr("Select a tag from the list or create a new one")}),
         [](const Website &website, SectionState<Tag> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new TagListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new TagListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Tag> &tag, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -145,7 +154,7 @@ std::map<SidebarItem, HomeSection> makeSections()
               {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")}),
         [](const Website &website, SectionState<Order> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new OrderListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new OrderListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Order> &order, const FormCallbacks &,
            const ViewEnvironment &, QWidget *parent) -> QWidget * {
@@ -161,7 +170,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select an event from the list or create a new one")}),
         [](const Website &website, SectionState<Event> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new EventListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new EventListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Event> &event, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -172,7 +181,7 @@ std::map<SidebarItem, HomeSection> makeSections()
               {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")}),
         [](const Website &website, SectionState<WebsiteUser> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new UserListView(website, state, *environment.unsavedChangesManager, nullptr, parent);
+            return new UserListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<WebsiteUser> &user, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
