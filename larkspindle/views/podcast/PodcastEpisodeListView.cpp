@@ -1,5 +1,7 @@
 #include "views/podcast/PodcastEpisodeListView.h"
 
+#include <QPointer>
+
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
 #include "components/EditingIndicator.h"
@@ -57,7 +59,12 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
         for (const PodcastEpisode &episode : episodes)
             if (episode.image)
                 mediaIds.append(*episode.image);
-        co_await decorations->loadMedia(mediaIds, QStringLiteral("Failed to load media for episodes: "));
+        // The list, and its decorations with it, may go while the media are read.
+        QPointer<RowDecorations> guard(decorations);
+        const QString mediaFailure = QString::fromLatin1("Failed to load media for episodes: ");
+        co_await decorations->loadMedia(mediaIds, mediaFailure);
+        if (!guard)
+            co_return;
         co_await decorations->loadLocks(lockType, idsOf(episodes), lockFailure);
     };
     // The form that opens takes the episode's lock: show it a moment later.
