@@ -10,6 +10,7 @@
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "components/EmptyStateView.h"
+#include "components/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
@@ -54,6 +55,12 @@ BackendClient *clientOf(const ViewEnvironment &environment)
     return environment.authManager ? &environment.authManager->client() : nullptr;
 }
 
+// The window's guard; a window without one gets a list that never waits.
+UnsavedChangesManager &guardOf(const ViewEnvironment &environment, QObject *owner)
+{
+    return environment.unsavedChangesManager ? *environment.unsavedChangesManager : *new UnsavedChangesManager(owner);
+}
+
 template<class Item, class List, class Form>
 HomeSection listAndFormSection(HomeSection section)
 {
@@ -61,7 +68,7 @@ HomeSection listAndFormSection(HomeSection section)
         std::move(section),
         [](const Website &website, SectionState<Item> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new List(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new List(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Item> &item, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -95,7 +102,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select an episode from the list or create a new one")}),
         [](const Website &website, SectionState<PodcastEpisode> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new PodcastEpisodeListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new PodcastEpisodeListView(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<PodcastEpisode> &episode, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -121,7 +128,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select a testimonial from the list or create a new one")}),
         [](const Website &website, SectionState<Testimonial> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new TestimonialListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new TestimonialListView(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Testimonial> &testimonial, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -132,7 +139,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                      {tr("No Tag Selected"), QStringLiteral("tag"), tr("Select a tag from the list or create a new one")}),
         [](const Website &website, SectionState<Tag> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new TagListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new TagListView(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Tag> &tag, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -154,7 +161,7 @@ std::map<SidebarItem, HomeSection> makeSections()
               {tr("No Order Selected"), QStringLiteral("cart"), tr("Select an order from the list to view its details")}),
         [](const Website &website, SectionState<Order> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new OrderListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new OrderListView(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Order> &order, const FormCallbacks &,
            const ViewEnvironment &, QWidget *parent) -> QWidget * {
@@ -170,7 +177,7 @@ std::map<SidebarItem, HomeSection> makeSections()
                       tr("Select an event from the list or create a new one")}),
         [](const Website &website, SectionState<Event> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new EventListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new EventListView(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<Event> &event, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
@@ -181,7 +188,7 @@ std::map<SidebarItem, HomeSection> makeSections()
               {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")}),
         [](const Website &website, SectionState<WebsiteUser> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
-            return new UserListView(website, state, *environment.unsavedChangesManager, clientOf(environment), parent);
+            return new UserListView(website, state, guardOf(environment, parent), clientOf(environment), parent);
         },
         [](const Website &website, const std::optional<WebsiteUser> &user, const FormCallbacks &callbacks,
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
