@@ -4,6 +4,7 @@
 // screens in the light and the dark palette are kept with the test results.
 #include "components/SaveState.h"
 #include "support/AwaitTask.h"
+#include "support/DarkPalette.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
 #include "support/SectionTestHelpers.h"
@@ -140,7 +141,7 @@ private slots:
         QFETCH(bool, dark);
         const QPalette original = QApplication::palette();
         if (dark)
-            QApplication::setPalette(darkPalette());
+            QApplication::setPalette(::darkPalette());
         const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         {
             TagsView tags(fixture->website(bakery), fixture->environment());

@@ -77,7 +77,7 @@ private slots:
         QTest::newRow("unicode") << QStringLiteral("Grüße 👋🏽 — “quoted” ✓");
         QTest::newRow("escaped markup") << QStringLiteral("\\# not a heading, \\*not emphasis\\*");
         QTest::newRow("blank lines kept") << QStringLiteral("\n\nOne\n\n\n\nTwo\n\n- a\n- b\n");
-        // Constructs of the Markdown specification, one kind per row.
+        // CommonMark constructs, one kind per row.
         QTest::newRow("setext headings") << QStringLiteral("Title\n=====\n\nSub\n---\n\n# ATX #");
         QTest::newRow("heading ending in number signs") << QStringLiteral("### foo \\###\n\n## bar #\\#");
         QTest::newRow("emphasis spellings")
