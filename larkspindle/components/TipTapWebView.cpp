@@ -56,13 +56,17 @@ void TipTapWebView::sendContent(const QString &markdown)
     if (!m_coordinator->isReady())
         return;
     emit contentSent(markdown);
-    QPointer<TipTapWebView> self(this);
+    // A page torn down with this view answers its pending calls with no result
+    // while the view is half destroyed, so the answer is looked at before the
+    // view, and the view is held as a plain object until then.
+    QPointer<QObject> self(this);
     evaluate(QStringLiteral("editorBridge.setContent(%1)").arg(TipTapEditorController::scriptString(markdown)),
              [self](const QVariant &result) {
-                 if (!self || result.typeId() != QMetaType::Bool)
+                 if (result.typeId() != QMetaType::Bool || !self)
                      return;
-                 self->m_contentRoundTrips = result.toBool();
-                 emit self->contentRoundTripChecked(self->m_contentRoundTrips);
+                 auto *view = static_cast<TipTapWebView *>(self.data());
+                 view->m_contentRoundTrips = result.toBool();
+                 emit view->contentRoundTripChecked(view->m_contentRoundTrips);
              });
 }
 

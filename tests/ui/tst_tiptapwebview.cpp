@@ -336,6 +336,18 @@ private slots:
         QVERIFY(evaluate(editor->view->page(), QStringLiteral("window.hacked === undefined")).toBool());
     }
 
+    // The page answers its pending calls while the view is being torn down.
+    void closingWithTextInFlight()
+    {
+        for (int round = 0; round < 5; ++round) {
+            auto editor = makeEditor();
+            QTRY_VERIFY_WITH_TIMEOUT(editor->view->isReady(), startTimeoutMs);
+            editor->view->setMarkdown(QStringLiteral("text %1").arg(round));
+            editor->view.reset();
+            QVERIFY(!editor->controller.webView());
+        }
+    }
+
     void loadSendsTheTextOfThatMoment()
     {
         auto editor = makeEditor(QStringLiteral("first"));
