@@ -9,19 +9,9 @@
 //
 // The website and its rows are inserted with the service key before the
 // rounds and removed again after them.
-#include "backend/Auth.h"
-#include "backend/BackendClient.h"
-#include "backend/MemorySessionStore.h"
-#include "components/PopoutWindowTracker.h"
-#include "components/UnsavedChangesManager.h"
-#include "models/BackendConfig.h"
+#include "SectionBench.h"
+
 #include "models/DateFormatting.h"
-#include "support/AwaitTask.h"
-#include "support/DevBackend.h"
-#include "support/PostFixtures.h"
-#include "views/home/HomeView.h"
-#include "views/posts/PostListView.h"
-#include "views/posts/PostRowDetails.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,23 +30,6 @@ namespace {
 constexpr int postCount = 10000;
 constexpr int mediaCount = 300;
 constexpr int chunk = 1000;
-
-// Resident and peak resident memory of this process, in MB.
-std::pair<double, double> memoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0, peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const auto kb = [&line] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
-            if (line.startsWith("VmRSS:"))
-                rss = kb();
-            else if (line.startsWith("VmHWM:"))
-                peak = kb();
-        }
-    }
-    return {rss, peak};
-}
 
 QString paragraph(int index)
 {
@@ -132,76 +105,6 @@ qint64 seedWebsite(BackendClient &service)
     return websiteId;
 }
 
-struct Round
-{
-    // The posts arrived and decoded (request, server, transfer, parsing).
-    qint64 arrived = -1;
-    qint64 painted = -1;
-    qint64 finished = -1;
-    double rss = 0;
-};
-
-// Shows the home window on its first section, then chooses "Posts".
-Round measure(const WebsiteWithPermission &chosen)
-{
-    UnsavedChangesManager guard;
-    PopoutWindowTracker tracker;
-    AppUser user;
-    user.id = 1;
-    user.email = QStringLiteral("admin@example.com");
-    auto home = std::make_unique<HomeView>(ViewEnvironment{nullptr, &guard, &tracker, false}, user, chosen);
-    home->resize(1180, 760);
-    home->show();
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
-
-    Round round;
-    QElapsedTimer timer;
-    QEventLoop loop;
-    timer.start();
-    home->requestSectionChange(SidebarItem::Posts);
-    auto *list = qobject_cast<PostListView *>(home->listColumn());
-    if (!list)
-        return round;
-    QListView *rows = list->column()->listView();
-
-    // Rows are painted once the viewport has had a paint event while rows are shown.
-    struct PaintWatch : QObject
-    {
-        std::function<void()> painted;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && painted)
-                QTimer::singleShot(0, this, painted);
-            return false;
-        }
-    } watch;
-    watch.painted = [&] {
-        if (round.painted < 0 && list->column()->content() == ListColumnBase::Content::Rows)
-            round.painted = timer.elapsed();
-        if (round.painted >= 0 && round.finished >= 0)
-            loop.quit();
-    };
-    rows->viewport()->installEventFilter(&watch);
-    QObject::connect(list->column(), &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
-        if (content == ListColumnBase::Content::Rows && round.arrived < 0)
-            round.arrived = timer.elapsed();
-    });
-    QObject::connect(list->column(), &ListColumnBase::loadFinished, &loop, [&] {
-        round.finished = timer.elapsed();
-        if (round.painted >= 0)
-            loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    rows->viewport()->removeEventFilter(&watch);
-    round.rss = memoryMB().first;
-    if (list->column()->rows().size() != postCount)
-        std::fprintf(stderr, "the list shows %lld rows\n", qlonglong(list->column()->rows().size()));
-    return round;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,31 +125,16 @@ int main(int argc, char **argv)
     const qint64 websiteId = seedWebsite(*service);
     std::printf("seeded %d posts in %.1f s\n", postCount, seeding.elapsed() / 1000.0);
 
-    setBackendSessionStore(std::make_unique<MemorySessionStore>());
-    const QString email = QStringLiteral("admin@example.com");
-    awaitTask(backendClient().auth().signInWithOtp(email));
-    awaitTask(backendClient().auth().verifyOtp(email, DevBackend::latestCode(email)));
-    WebsiteWithPermission chosen{PostFixtures::website(backendClient(), websiteId), {}};
-    chosen.permission.permissionType = PermissionType::Admin;
+    SectionBench::signInAdmin();
+    const WebsiteWithPermission chosen = SectionBench::adminOf(websiteId);
 
-    const double baseline = memoryMB().first;
-    std::printf("resident memory before the first round: %.0f MB\n", baseline);
-    QList<qint64> painted;
-    bool failed = false;
-    for (int index = 0; index < rounds; ++index) {
-        const Round round = measure(chosen);
-        std::printf("round %d: rows painted %lld ms (posts arrived and decoded %lld ms, then laid out and "
-                    "painted %lld ms), reads after the posts done %lld ms, VmRSS %.0f MB\n",
-                    index + 1, qlonglong(round.painted), qlonglong(round.arrived),
-                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss);
-        failed |= round.painted < 0 || round.finished < 0;
-        painted.append(round.painted);
-    }
-    std::sort(painted.begin(), painted.end());
-    const auto [rss, peak] = memoryMB();
-    std::printf("median time to rows painted: %lld ms (goal < 1000 ms)\n", qlonglong(painted.at(painted.size() / 2)));
-    std::printf("VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", rss, peak);
+    std::printf("load average %.2f; resident memory before the first round: %.0f MB\n",
+                SectionBench::loadAverage(), SectionBench::memoryMB().first);
+    const bool ok = SectionBench::report("posts", chosen, SidebarItem::Posts, rounds, postCount, 1000);
+    const auto [rss, peak] = SectionBench::memoryMB();
+    std::printf("load average %.2f; VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", SectionBench::loadAverage(),
+                rss, peak);
 
     awaitTask(service->from(QStringLiteral("websites")).remove().eq(QStringLiteral("id"), websiteId).executeWithoutResult());
-    return failed ? 1 : 0;
+    return ok ? 0 : 1;
 }

@@ -7,10 +7,13 @@
 #include "platform/BoottimeTimer.h"
 #include "services/DocumentLockDecision.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdio>
+
+#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -34,6 +37,41 @@ QString idText(qint64 id)
 {
     return QString::number(id);
 }
+
+// Releases still on their way, by document and holder. A form that opens a
+// document its user just left (the same item chosen again, or a window that
+// replaces a form) would otherwise find the old row, keep it, and then lose it
+// to the old form's delete: it waits for that delete first.
+class PendingReleases : public QObject
+{
+    Q_OBJECT
+public:
+    static PendingReleases &instance()
+    {
+        static auto *releases = new PendingReleases;
+        return *releases;
+    }
+
+    static QString key(qint64 websiteId, const QString &type, qint64 documentId, qint64 userId)
+    {
+        return QStringLiteral("%1/%2/%3/%4").arg(websiteId).arg(type).arg(documentId).arg(userId);
+    }
+
+    void begin(const QString &key) { ++m_counts[key]; }
+    void end(const QString &key)
+    {
+        if (--m_counts[key] <= 0)
+            m_counts.remove(key);
+        emit finished();
+    }
+    bool isPending(const QString &key) const { return m_counts.contains(key); }
+
+signals:
+    void finished();
+
+private:
+    QHash<QString, int> m_counts;
+};
 
 } // namespace
 
@@ -62,6 +100,13 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
 
     log(QStringLiteral("Acquiring lock: websiteId=%1, type=%2, docId=%3, userId=%4")
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
+    PendingReleases &releases = PendingReleases::instance();
+    const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
+    while (releases.isPending(releaseKey)) {
+        co_await qCoro(&releases, &PendingReleases::finished);
+        if (!self)
+            co_return;
+    }
     log(QStringLiteral("Querying existing locks..."));
 
     try {
@@ -177,6 +222,9 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
 
     log(QStringLiteral("Releasing lock: type=%1, docId=%2, userId=%3")
             .arg(*m_documentType, idText(*m_documentId), idText(*m_userId)));
+    PendingReleases &releases = PendingReleases::instance();
+    const QString releaseKey = PendingReleases::key(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+    releases.begin(releaseKey);
     try {
         // Filtered by the holder as well, so only a row this user holds can go.
         co_await m_client.from(lockTable)
@@ -190,6 +238,7 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR releasing lock: ") + describe(error));
     }
+    releases.end(releaseKey);
 }
 
 void DocumentLockManager::setLockedByOtherUser(bool locked)
@@ -263,3 +312,5 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
         log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
     }
 }
+
+#include "DocumentLockManager.moc"
