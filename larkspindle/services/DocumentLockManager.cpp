@@ -57,7 +57,13 @@ public:
         return QStringLiteral("%1/%2/%3/%4").arg(websiteId).arg(type).arg(documentId).arg(userId);
     }
 
-    void begin(const QString &key) { ++m_counts[key]; }
+    void begin(const QString &key)
+    {
+        ++m_counts[key];
+        ++m_started[key];
+    }
+    // How many releases of the key have begun so far.
+    int started(const QString &key) const { return m_started.value(key); }
     void end(const QString &key)
     {
         if (--m_counts[key] <= 0)
@@ -71,6 +77,7 @@ signals:
 
 private:
     QHash<QString, int> m_counts;
+    QHash<QString, int> m_started;
 };
 
 } // namespace
@@ -102,13 +109,33 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
-    while (releases.isPending(releaseKey)) {
-        co_await qCoro(&releases, &PendingReleases::finished);
-        if (!self)
+    for (;;) {
+        while (releases.isPending(releaseKey)) {
+            co_await qCoro(&releases, &PendingReleases::finished);
+            if (!self)
+                co_return;
+        }
+        const int releasesBefore = releases.started(releaseKey);
+        const bool held = co_await acquireOnce(websiteId, documentType, documentId, userId);
+        // A late answer for a manager that is gone changes nothing.
+        if (!self || !held)
             co_return;
+        // A release of this document by this user that ran meanwhile may have
+        // deleted the row just taken or refreshed: take it again once it is done.
+        if (releases.started(releaseKey) == releasesBefore)
+            break;
+        log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
     }
-    log(QStringLiteral("Querying existing locks..."));
+    setLockedByOtherUser(false);
+    setLockOwner(std::nullopt);
+    startHeartbeat();
+}
 
+QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType, qint64 documentId,
+                                                   qint64 userId)
+{
+    QPointer<DocumentLockManager> self(this);
+    log(QStringLiteral("Querying existing locks..."));
     try {
         const QJsonValue answer = co_await m_client.from(lockTable)
                                       .select(QString::fromLatin1(DocumentLock::selection))
@@ -118,7 +145,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                                       .execute();
         const QList<DocumentLock> rows = decodeRecords<DocumentLock>(answer);
         if (!self)
-            co_return;
+            co_return false;
         log(QStringLiteral("Found %1 existing lock(s)").arg(rows.size()));
 
         const QDateTime now = m_now();
@@ -156,7 +183,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                 setLockedByOtherUser(true);
                 setLockOwner(decision.row->lockedByUser);
                 log(QStringLiteral("Document is actively locked by user %1").arg(decision.row->lockedByUserId));
-                co_return;
+                co_return false;
             }
             log(QStringLiteral("Taking over expired lock..."));
             // Only the abandoned row as it was read: when another editor took it over
@@ -175,7 +202,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                                              .returning(QStringLiteral("id"))
                                              .execute();
             if (!self)
-                co_return;
+                co_return false;
             if (takenRows.toArray().isEmpty()) {
                 log(QStringLiteral("Expired lock was taken over by someone else meanwhile"));
                 const QJsonValue current = co_await m_client.from(lockTable)
@@ -183,25 +210,20 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                                                .eq(QStringLiteral("id"), rowId)
                                                .execute();
                 if (!self)
-                    co_return;
+                    co_return false;
                 const QList<DocumentLock> holders = decodeRecords<DocumentLock>(current);
                 setLockedByOtherUser(true);
                 setLockOwner(holders.isEmpty() ? std::nullopt : holders.first().lockedByUser);
-                co_return;
+                co_return false;
             }
             log(QStringLiteral("Took over expired lock successfully"));
         }
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR acquiring lock: ") + describe(error));
-        co_return;
+        co_return false;
     }
 
-    // A late answer for a manager that is gone changes nothing.
-    if (!self)
-        co_return;
-    setLockedByOtherUser(false);
-    setLockOwner(std::nullopt);
-    startHeartbeat();
+    co_return true;
 }
 
 QCoro::Task<void> DocumentLockManager::releaseLock()

@@ -487,7 +487,19 @@ private slots:
         const QList<DocumentLock> rows = locksOf(document);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().lockedByUserId, adminId);
-        awaitTask(reopened->releaseLock());
+
+        // The leaving form starts its release while the new one is reading the rows.
+        DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 300);
+        auto next = newManager(*m_admin);
+        QCoro::Task<void> acquiring = next->acquireLock(website, QStringLiteral("post"), document, adminId);
+        watch = reopened;
+        reopened->releaseLock();
+        reopened.reset();
+        awaitTask(std::move(acquiring));
+        QVERIFY(watch.expired());
+        QVERIFY(next->isHeartbeatRunning());
+        QCOMPARE(locksOf(document).size(), 1);
+        awaitTask(next->releaseLock());
     }
 
     void simultaneousTakeOversLeaveOneHolder()
