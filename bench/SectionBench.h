@@ -15,9 +15,12 @@
 #include "support/PostFixtures.h"
 #include "views/home/HomeView.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QListView>
 #include <QTimer>
 
@@ -42,6 +45,31 @@ inline std::pair<double, double> memoryMB()
         }
     }
     return {rss, peak};
+}
+
+// A website titled "Bench Bakery" with `flags` switched on, administered by
+// the seeded admin (user 1); returns its id.
+inline qint64 insertWebsite(const QStringList &flags)
+{
+    QJsonObject website{{QStringLiteral("title"), QStringLiteral("Bench Bakery")}};
+    for (const QString &flag : flags)
+        website.insert(flag, true);
+    const qint64 websiteId = PostFixtures::insert(QStringLiteral("websites"), {website}).first();
+    PostFixtures::insert(QStringLiteral("website_permissions"),
+                         {QJsonObject{{QStringLiteral("user_id"), 1},
+                                      {QStringLiteral("website_id"), websiteId},
+                                      {QStringLiteral("permission_type"), QStringLiteral("admin")}}});
+    return websiteId;
+}
+
+// `count` media rows of the website (no stored files); returns their ids.
+inline QList<qint64> insertMedia(qint64 websiteId, int count)
+{
+    QJsonArray media;
+    for (int index = 0; index < count; ++index)
+        media.append(QJsonObject{{QStringLiteral("filename"), QStringLiteral("%1/bench-%2.jpg").arg(websiteId).arg(index)},
+                                 {QStringLiteral("website_id"), websiteId}});
+    return PostFixtures::insert(QStringLiteral("media"), media);
 }
 
 // Points the app at the local backend of the env file and signs the seeded admin in.
@@ -173,6 +201,49 @@ inline double loadAverage()
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     return file.readAll().split(' ').first().toDouble();
+}
+
+// The whole run of a list benchmark: seeds a website with `seed` (which says
+// what it made), signs in, runs `rounds` rounds of each section, prints the
+// memory and removes the website again. Returns the process's exit code.
+struct Section
+{
+    const char *name;
+    SidebarItem item;
+    qsizetype expectedRows;
+    qint64 goalMs;
+};
+
+inline int run(int argc, char **argv, const std::function<qint64()> &seed, const QList<Section> &sections)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s ENV_FILE [ROUNDS] (of a local backend started with --test-mode)\n", argv[0]);
+        return 2;
+    }
+    qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    QApplication app(argc, argv);
+
+    DevBackend::url(); // also points the app's client at the local backend
+    DevBackend::reset();
+    QElapsedTimer seeding;
+    seeding.start();
+    const qint64 websiteId = seed();
+    std::printf("seeded in %.1f s\n", seeding.elapsed() / 1000.0);
+    signInAdmin();
+    const WebsiteWithPermission chosen = adminOf(websiteId);
+
+    std::printf("load average %.2f; resident memory before the first round: %.0f MB\n", loadAverage(),
+                memoryMB().first);
+    bool ok = true;
+    for (const Section &section : sections)
+        ok &= report(section.name, chosen, section.item, rounds, section.expectedRows, section.goalMs);
+    const auto [rss, peak] = memoryMB();
+    std::printf("load average %.2f; VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", loadAverage(), rss, peak);
+
+    auto service = PostFixtures::serviceClient();
+    awaitTask(service->from(QStringLiteral("websites")).remove().eq(QStringLiteral("id"), websiteId).executeWithoutResult());
+    return ok ? 0 : 1;
 }
 
 } // namespace SectionBench

@@ -38,20 +38,9 @@ QString description(int index)
 qint64 seedWebsite()
 {
     using namespace PostFixtures;
-    const qint64 websiteId = insert(QStringLiteral("websites"),
-                                    {QJsonObject{{QStringLiteral("title"), QStringLiteral("Bench Bakery")},
-                                                 {QStringLiteral("enable_events"), true},
-                                                 {QStringLiteral("enable_podcast_episodes"), true},
-                                                 {QStringLiteral("enable_media"), true}}})
-                                 .first();
-    insert(QStringLiteral("website_permissions"), {QJsonObject{{QStringLiteral("user_id"), 1},
-                                                               {QStringLiteral("website_id"), websiteId},
-                                                               {QStringLiteral("permission_type"), QStringLiteral("admin")}}});
-    QJsonArray media;
-    for (int index = 0; index < mediaCount; ++index)
-        media.append(QJsonObject{{QStringLiteral("filename"), QStringLiteral("%1/bench-%2.jpg").arg(websiteId).arg(index)},
-                                 {QStringLiteral("website_id"), websiteId}});
-    const QList<qint64> mediaIds = insert(QStringLiteral("media"), media);
+    const qint64 websiteId = SectionBench::insertWebsite(
+        {QStringLiteral("enable_events"), QStringLiteral("enable_podcast_episodes"), QStringLiteral("enable_media")});
+    const QList<qint64> mediaIds = SectionBench::insertMedia(websiteId, mediaCount);
     const auto imageOf = [&mediaIds](int index) {
         return index % 4 == 0 ? QJsonValue() : QJsonValue(mediaIds.at(index % mediaIds.size()));
     };
@@ -104,32 +93,6 @@ qint64 seedWebsite()
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ENV_FILE [ROUNDS] (of a local backend started with --test-mode)\n", argv[0]);
-        return 2;
-    }
-    qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QApplication app(argc, argv);
-
-    DevBackend::url(); // also points the app's client at the local backend
-    DevBackend::reset();
-    auto service = PostFixtures::serviceClient();
-    QElapsedTimer seeding;
-    seeding.start();
-    const qint64 websiteId = seedWebsite();
-    std::printf("seeded %d events and %d episodes in %.1f s\n", eventCount, episodeCount,
-                seeding.elapsed() / 1000.0);
-    SectionBench::signInAdmin();
-    const WebsiteWithPermission chosen = SectionBench::adminOf(websiteId);
-
-    std::printf("load average %.2f; resident memory before the first round: %.0f MB\n",
-                SectionBench::loadAverage(), SectionBench::memoryMB().first);
-    bool ok = SectionBench::report("events", chosen, SidebarItem::Events, rounds, eventCount, 500);
-    ok &= SectionBench::report("episodes", chosen, SidebarItem::PodcastEpisodes, rounds, episodeCount, 500);
-    const auto [rss, peak] = SectionBench::memoryMB();
-    std::printf("load average %.2f; VmRSS %.0f MB, peak VmHWM %.0f MB\n", SectionBench::loadAverage(), rss, peak);
-
-    awaitTask(service->from(QStringLiteral("websites")).remove().eq(QStringLiteral("id"), websiteId).executeWithoutResult());
-    return ok ? 0 : 1;
+    return SectionBench::run(argc, argv, &seedWebsite, {{"events", SidebarItem::Events, eventCount, 500},
+                               {"episodes", SidebarItem::PodcastEpisodes, episodeCount, 500}});
 }

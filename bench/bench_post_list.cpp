@@ -39,23 +39,12 @@ QString paragraph(int index)
 }
 
 // A website of its own with everything the list reads; returns its id.
-qint64 seedWebsite(BackendClient &service)
+qint64 seedWebsite()
 {
     using namespace PostFixtures;
-    const qint64 websiteId = insert(QStringLiteral("websites"),
-                                    {QJsonObject{{QStringLiteral("title"), QStringLiteral("Bench Bakery")},
-                                                 {QStringLiteral("enable_posts"), true},
-                                                 {QStringLiteral("enable_tags"), true},
-                                                 {QStringLiteral("enable_media"), true}}})
-                                 .first();
-    insert(QStringLiteral("website_permissions"), {QJsonObject{{QStringLiteral("user_id"), 1},
-                                                               {QStringLiteral("website_id"), websiteId},
-                                                               {QStringLiteral("permission_type"), QStringLiteral("admin")}}});
-    QJsonArray media;
-    for (int index = 0; index < mediaCount; ++index)
-        media.append(QJsonObject{{QStringLiteral("filename"), QStringLiteral("%1/bench-%2.jpg").arg(websiteId).arg(index)},
-                                 {QStringLiteral("website_id"), websiteId}});
-    const QList<qint64> mediaIds = insert(QStringLiteral("media"), media);
+    const qint64 websiteId = SectionBench::insertWebsite(
+        {QStringLiteral("enable_posts"), QStringLiteral("enable_tags"), QStringLiteral("enable_media")});
+    const QList<qint64> mediaIds = SectionBench::insertMedia(websiteId, mediaCount);
     QJsonArray tags;
     for (int index = 0; index < 8; ++index)
         tags.append(QJsonObject{{QStringLiteral("tag_name"), QStringLiteral("Tag %1").arg(index)},
@@ -101,7 +90,6 @@ qint64 seedWebsite(BackendClient &service)
     for (int index = 0; index < 30; ++index)
         locks.append(lockRow(websiteId, postIds.at(postCount - 1 - index * 7), 2, 10));
     insert(QStringLiteral("document_locks"), locks);
-    Q_UNUSED(service);
     return websiteId;
 }
 
@@ -109,32 +97,5 @@ qint64 seedWebsite(BackendClient &service)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ENV_FILE [ROUNDS] (of a local backend started with --test-mode)\n", argv[0]);
-        return 2;
-    }
-    qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QApplication app(argc, argv);
-
-    DevBackend::url(); // also points the app's client at the local backend
-    DevBackend::reset();
-    auto service = PostFixtures::serviceClient();
-    QElapsedTimer seeding;
-    seeding.start();
-    const qint64 websiteId = seedWebsite(*service);
-    std::printf("seeded %d posts in %.1f s\n", postCount, seeding.elapsed() / 1000.0);
-
-    SectionBench::signInAdmin();
-    const WebsiteWithPermission chosen = SectionBench::adminOf(websiteId);
-
-    std::printf("load average %.2f; resident memory before the first round: %.0f MB\n",
-                SectionBench::loadAverage(), SectionBench::memoryMB().first);
-    const bool ok = SectionBench::report("posts", chosen, SidebarItem::Posts, rounds, postCount, 1000);
-    const auto [rss, peak] = SectionBench::memoryMB();
-    std::printf("load average %.2f; VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", SectionBench::loadAverage(),
-                rss, peak);
-
-    awaitTask(service->from(QStringLiteral("websites")).remove().eq(QStringLiteral("id"), websiteId).executeWithoutResult());
-    return ok ? 0 : 1;
+    return SectionBench::run(argc, argv, &seedWebsite, {{"posts", SidebarItem::Posts, postCount, 1000}});
 }
