@@ -31,8 +31,9 @@ RowThumbnail RowThumbnail::of(const std::optional<Media> &media, const QString &
     return thumbnail;
 }
 
-void RowThumbnail::paint(QPainter *painter, const QRect &rect, const QPalette &palette) const
+void RowThumbnail::paint(QPainter *painter, const QRect &rect, const QPalette &palette, bool isSelected) const
 {
+    const QColor ink = isSelected ? Theme::selectedText(palette) : Theme::secondaryText(palette);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -45,14 +46,14 @@ void RowThumbnail::paint(QPainter *painter, const QRect &rect, const QPalette &p
         painter->setClipPath(shape);
         painter->drawImage(QRectF(rect), image, source);
     } else {
-        painter->fillPath(shape, Theme::withAlpha(Theme::secondaryText(palette), 0.2));
+        painter->fillPath(shape, Theme::withAlpha(ink, 0.2));
         const QRect middle(rect.center().x() - 11, rect.center().y() - 11, 22, 22);
         if (phase == Phase::Loading) {
             if (!spinner.isNull())
                 painter->drawPixmap(rect.center() - QPoint(8, 8), spinner);
         } else {
             const QString symbol = phase == Phase::Failure ? QStringLiteral("photo") : placeholderSymbol;
-            Symbols::icon(symbol, Theme::secondaryText(palette)).paint(painter, middle);
+            Symbols::icon(symbol, ink).paint(painter, middle);
         }
     }
     painter->restore();

@@ -43,7 +43,8 @@ struct RowThumbnail
     static std::optional<QUrl> urlOf(const std::optional<Media> &media);
     static RowThumbnail of(const std::optional<Media> &media, const QString &placeholderSymbol);
 
-    void paint(QPainter *painter, const QRect &rect, const QPalette &palette) const;
+    // On a selected row the placeholder takes the selection's text colour.
+    void paint(QPainter *painter, const QRect &rect, const QPalette &palette, bool isSelected = false) const;
 };
 
 // The images of one list's rows, loaded only for rows that get painted, with

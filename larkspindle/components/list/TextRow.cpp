@@ -113,7 +113,8 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
     int width = rect.width();
     int y = rect.top() + padding;
     if (thumbnail) {
-        thumbnail->paint(painter, QRect(QPoint(left, y), QSize(RowThumbnail::side, RowThumbnail::side)), palette);
+        thumbnail->paint(painter, QRect(QPoint(left, y), QSize(RowThumbnail::side, RowThumbnail::side)), palette,
+                         isSelected);
         left += RowThumbnail::side + RowThumbnail::spacing;
         width = std::max(1, width - RowThumbnail::side - RowThumbnail::spacing);
     }

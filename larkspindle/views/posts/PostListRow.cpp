@@ -121,7 +121,7 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
                         const QImage &avatar) const
 {
     const RowFonts &fonts = rowFonts();
-    thumbnail.paint(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette);
+    thumbnail.paint(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette, isSelected);
 
     const int left = rect.left() + thumbnailSide + thumbnailSpacing;
     const int width = std::max(0, rect.right() + 1 - left);
