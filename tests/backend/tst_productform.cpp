@@ -402,6 +402,7 @@ private slots:
         QTest::newRow("assets") << "enable_product_assets"
                                 << QStringList{"pricingSection", "mediaSection", "descriptionSection", "seoSection",
                                                "publishingSection", "assetsSection", "availabilitySection"};
+        QTest::newRow("image card") << "enable_product_image_card" << always;
         QTest::newRow("galleries") << "enable_product_galleries" << always + QStringList{"gallerySection"};
         QTest::newRow("variants") << "enable_product_variants" << always + QStringList{"variantsSection"};
         QTest::newRow("tags") << "enable_tags" << always + QStringList{"tagsSection"};
@@ -430,7 +431,7 @@ private slots:
             QVERIFY2(visible == shown.contains(name), qPrintable(name));
         }
         QCOMPARE(view->findChild<QWidget *>("productTypePicker") != nullptr, flag == "enable_product_assets");
-        QCOMPARE(view->findChild<QWidget *>("pageCardImageField") != nullptr, false);
+        QCOMPARE(view->findChild<QWidget *>("pageCardImageField") != nullptr, flag == "enable_product_image_card");
         QVERIFY(!view->findChild<QWidget *>("orderField"));
         if (auto *type = view->findChild<SegmentedControl *>("productTypePicker")) {
             // Physical swaps Availability for Shipping at once.
@@ -545,7 +546,7 @@ private slots:
             QApplication::setPalette(::darkPalette());
         {
             auto view = openView(sourdough, fixture->website(bakery));
-            view->resize(1000, 2600);
+            view->resize(1000, 4400); // tall enough for every section
             QTRY_COMPARE(view->gallery()->list()->model()->rowCount(), 3);
             QVERIFY(savePicture(*view, dark ? QStringLiteral("product-form-dark.png")
                                             : QStringLiteral("product-form-light.png")));
