@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
     : QWidget(parent)
     , m_text(new QLabel(text, this))
@@ -19,6 +21,9 @@ FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
     m_text->setWordWrap(true);
     // The asterisk shares the label's size and weight.
     setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
+    // A wrapping label asks for less width than its line needs; a label of a
+    // few words keeps its one line, a long one still wraps in a narrow form.
+    m_text->setMinimumWidth(std::min(m_text->fontMetrics().horizontalAdvance(text) + 1, 320));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
