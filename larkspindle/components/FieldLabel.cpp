@@ -4,7 +4,9 @@
 #include "platform/Theme.h"
 
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -23,7 +25,8 @@ FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
     setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
     // A wrapping label asks for less width than its line needs; a label of a
     // few words keeps its one line, a long one still wraps in a narrow form.
-    m_text->setMinimumWidth(std::min(m_text->fontMetrics().horizontalAdvance(text) + 1, 320));
+    const int lineWidth = qCeil(QFontMetricsF(m_text->font()).horizontalAdvance(text)) + 4;
+    m_text->setMinimumWidth(std::min(lineWidth, 320));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
