@@ -3,6 +3,7 @@
 // a price typo that must not clear the stored price, a row gone meanwhile, a
 // retried create, the edit lock, and the form itself: sections by flag and
 // type, the page address, the gallery dragged and pruned, and pictures.
+#include "components/DialogSheet.h"
 #include "components/DocumentLockBanner.h"
 #include "components/FormHeaderBar.h"
 #include "components/SaveButton.h"
@@ -16,6 +17,7 @@
 #include "support/PostFormFixture.h"
 #include "support/SectionTestHelpers.h"
 #include "support/StdoutCapture.h"
+#include "views/media/MediaMultiPickerView.h"
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
 
@@ -528,6 +530,36 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
         QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{3, 1}));
+    }
+
+    // However the gallery picker closes, the form reads the website's images again;
+    // confirming an unchanged choice keeps the gallery's order.
+    void galleryPickerClosingReloadsTheImages_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void galleryPickerClosingReloadsTheImages()
+    {
+        QFETCH(bool, confirm);
+        auto view = openView(sourdough, fixture->website(bakery));
+        view->controller()->update(
+            [](ProductFormState &state) { state.editableValues().galleryImageIds = {3, 1, 3}; });
+        QTest::mouseClick(view->findChild<QPushButton *>("addGalleryImagesButton"), Qt::LeftButton);
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = view->window()->findChild<DialogSheet *>()));
+        auto *picker = sheet->findChild<MediaMultiPickerView *>();
+        QTRY_VERIFY(!picker->state().filteredMedia().isEmpty());
+        const qsizetype before = fixture->requests("GET", "/media").size();
+        if (confirm)
+            picker->confirm();
+        else
+            sheet->reject();
+        QTRY_VERIFY(!view->window()->findChild<DialogSheet *>());
+        QTRY_COMPARE(fixture->requests("GET", "/media").size(), before + 1);
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{3, 1, 3}));
     }
 
     void screenshots_data()
