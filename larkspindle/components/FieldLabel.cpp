@@ -4,7 +4,11 @@
 #include "platform/Theme.h"
 
 #include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QtMath>
+
+#include <algorithm>
 
 FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
     : QWidget(parent)
@@ -19,6 +23,10 @@ FieldLabel::FieldLabel(const QString &text, bool isRequired, QWidget *parent)
     m_text->setWordWrap(true);
     // The asterisk shares the label's size and weight.
     setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
+    // A wrapping label asks for less width than its line needs; a label of a
+    // few words keeps its one line, a long one still wraps in a narrow form.
+    const int lineWidth = qCeil(QFontMetricsF(m_text->font()).horizontalAdvance(text)) + 4;
+    m_text->setMinimumWidth(std::min(lineWidth, 320));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

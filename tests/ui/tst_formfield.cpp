@@ -37,6 +37,17 @@ private slots:
         }
     }
 
+    // A label of a few words stays on one line in a wide field instead of wrapping after a word or two.
+    void labelOfAFewWordsKeepsItsLine()
+    {
+        FormField field(QStringLiteral("Require Variant Selection"), false, new QCheckBox);
+        field.resize(600, field.sizeHint().height());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        auto *text = field.findChild<QLabel *>(QStringLiteral("fieldLabelText"));
+        QCOMPARE(text->height(), text->fontMetrics().lineSpacing());
+    }
+
     void descriptionLineOnlyWhenGiven()
     {
         FormField plain(QStringLiteral("Slug"), true, new QLineEdit);

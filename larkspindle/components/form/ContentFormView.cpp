@@ -124,6 +124,11 @@ ContentFormView::~ContentFormView()
     delete m_content;
 }
 
+FormHeaderBar *ContentFormView::headerBar() const
+{
+    return m_chrome->headerBar();
+}
+
 QWidget *ContentFormView::buildToolbar()
 {
     auto *bar = new QWidget(m_content);

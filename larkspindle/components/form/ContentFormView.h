@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class FormHeaderBar;
 class FormHeaderBarModifier;
 class GrowingTextEdit;
 class ImageField;
@@ -54,6 +55,8 @@ public:
 protected:
     // Where sections go, in order; the error and delete sections follow them.
     QWidget *page() const { return m_page; }
+    // For what a section sets beyond the title and save label (the "View on website" address).
+    FormHeaderBar *headerBar() const;
     QWidget *addSection(const QString &header, const QList<QWidget *> &fields, const QString &objectName = {});
     // Call at the end of the section's constructor: adds the delete section and shows the state.
     void finishLayout();

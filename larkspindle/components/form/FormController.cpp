@@ -327,15 +327,20 @@ QCoro::Task<void> FormController::save()
     // What is sent becomes the baseline, whatever happens to the fields meanwhile.
     const SaveJob job = prepareSave(QDateTime::currentDateTimeUtc());
     BackendClient &backend = client();
+    bool rowWritten = false;
     try {
         const qint64 id = co_await writeRow(backend, job);
+        rowWritten = true;
         if (job.afterWrite)
             co_await job.afterWrite(backend, id);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
+        if (rowWritten && job.markPartlySaved)
+            job.markPartlySaved();
         setErrorMessage(describe(error));
         setSaving(false);
+        changed();
         co_return;
     }
     if (!self)

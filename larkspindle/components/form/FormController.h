@@ -63,6 +63,9 @@ public:
         std::function<QCoro::Task<>(BackendClient &, qint64 id)> afterWrite;
         // The snapshot becomes the baseline.
         std::function<void()> markSaved;
+        // The row was written but a later step failed: what did get stored
+        // becomes the baseline, so the form shows only the rest as unsaved.
+        std::function<void()> markPartlySaved;
         // Reads after a successful save while the form is still disabled (the chosen image's row).
         std::function<QCoro::Task<>()> afterSaved;
     };

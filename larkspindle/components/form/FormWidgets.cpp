@@ -52,6 +52,17 @@ QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
     return edit;
 }
 
+QWidget *withMessage(QWidget *field, QLabel *message, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(field);
+    layout->addWidget(message);
+    return box;
+}
+
 QLabel *fieldMessage(const QString &objectName, const QString &text, QWidget *parent)
 {
     auto *message = new QLabel(text, parent);

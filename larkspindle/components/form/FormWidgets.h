@@ -21,6 +21,9 @@ QLineEdit *lineEdit(const QString &objectName, QWidget *parent);
 // A red caption under a field for a text the field cannot take; hidden at first.
 QLabel *fieldMessage(const QString &objectName, const QString &text, QWidget *parent);
 
+// A field with its message under it, 4 points apart.
+QWidget *withMessage(QWidget *field, QLabel *message, QWidget *parent);
+
 // A full-width bordered button with a symbol, optionally tinted.
 QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,
                          QWidget *parent);

@@ -56,13 +56,7 @@ void OptionFormView<Controller>::addTitleSection(const QString &titleHint, const
 template<class Controller>
 QWidget *OptionFormView<Controller>::withMessage(QWidget *field, QLabel *message)
 {
-    auto *box = new QWidget(page());
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(field);
-    layout->addWidget(message);
-    return box;
+    return FormWidgets::withMessage(field, message, page());
 }
 
 template class OptionFormView<ProductVariantFormController>;

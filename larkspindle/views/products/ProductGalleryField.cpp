@@ -1,0 +1,335 @@
+#include "views/products/ProductGalleryField.h"
+
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "views/media/ThumbnailImageSource.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int rowPadding = 4;
+constexpr int handleSize = 44;
+constexpr int thumbnailSize = 80;
+constexpr int spacing = 12;
+constexpr int removeSize = 20;
+constexpr int rowHeight = thumbnailSize + 2 * rowPadding;
+
+QRect handleRect(const QRect &row)
+{
+    return QRect(row.left(), row.top() + (row.height() - handleSize) / 2, handleSize, handleSize);
+}
+
+QRect thumbnailRect(const QRect &row)
+{
+    return QRect(handleRect(row).right() + 1 + spacing, row.top() + rowPadding, thumbnailSize, thumbnailSize);
+}
+
+QRect removeRect(const QRect &row)
+{
+    return QRect(row.right() - removeSize - 4, row.top() + (row.height() - removeSize) / 2, removeSize, removeSize);
+}
+
+QRect labelRect(const QRect &row)
+{
+    const int left = thumbnailRect(row).right() + 1 + spacing;
+    return QRect(left, row.top(), removeRect(row).left() - spacing - left, row.height());
+}
+
+// Draws one row: handle, thumbnail (spinner-free: grey while loading, "photo" on failure), label and remove mark.
+class GalleryRowDelegate : public QStyledItemDelegate
+{
+public:
+    GalleryRowDelegate(ProductGalleryList *list, ThumbnailImageSource *thumbnails)
+        : QStyledItemDelegate(list), m_list(list), m_thumbnails(thumbnails)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {200, rowHeight}; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect;
+        const QPalette &palette = option.palette;
+        const qint64 id = index.data(ProductGalleryModel::MediaIdRole).toLongLong();
+        if (m_list->draggingItem() == id) {
+            QPainterPath highlight;
+            highlight.addRoundedRect(QRectF(row).adjusted(0, 1, 0, -1), 8, 8);
+            painter->fillPath(highlight, Theme::withAlpha(Theme::accent(palette), 0.1));
+        }
+        const QColor secondary = Theme::secondaryText(palette);
+        Symbols::icon(QStringLiteral("line.3.horizontal"), secondary).paint(painter, handleRect(row).adjusted(12, 12, -12, -12));
+
+        const QRect tile = thumbnailRect(row);
+        const QUrl url = index.data(ProductGalleryModel::ThumbnailURLRole).toUrl();
+        const qreal ratio = painter->device()->devicePixelRatioF();
+        const ThumbnailImageSource::Result result =
+            m_thumbnails->tile(url, tile.size() * ratio, ratio, 8);
+        if (result.phase == RemoteImage::Phase::Image) {
+            painter->drawImage(tile, result.image);
+        } else {
+            QPainterPath box;
+            box.addRoundedRect(QRectF(tile), 8, 8);
+            painter->fillPath(box, Theme::withAlpha(secondary, 0.12));
+            if (result.phase == RemoteImage::Phase::Failure)
+                Symbols::icon(QStringLiteral("photo"), secondary).paint(painter, tile.adjusted(26, 26, -26, -26));
+        }
+
+        QFont caption = Theme::font(Theme::TextStyle::Caption);
+        painter->setFont(caption);
+        painter->setPen(secondary);
+        const QRect label = labelRect(row);
+        const QString text = QFontMetrics(caption).elidedText(index.data(ProductGalleryModel::LabelRole).toString(),
+                                                             Qt::ElideMiddle, label.width());
+        painter->drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        Symbols::icon(QStringLiteral("xmark.circle.fill"), secondary).paint(painter, removeRect(row));
+        painter->restore();
+    }
+
+private:
+    ProductGalleryList *m_list;
+    ThumbnailImageSource *m_thumbnails;
+};
+
+} // namespace
+
+void ProductGalleryModel::setItems(const QList<QPair<qint64, Media>> &items)
+{
+    const auto sameRows = [this, &items] {
+        if (items.size() != m_items.size())
+            return false;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const Media &a = items[i].second;
+            const Media &b = m_items[i].second;
+            if (items[i].first != m_items[i].first || a.id != b.id || a.filename != b.filename
+                || a.caption != b.caption)
+                return false;
+        }
+        return true;
+    };
+    if (sameRows())
+        return;
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+int ProductGalleryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant ProductGalleryModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const auto &[id, media] = m_items.at(index.row());
+    switch (role) {
+    case MediaIdRole:
+        return id;
+    case LabelRole:
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        // A caption, even an empty one, stands for the file.
+        return media.caption ? *media.caption : media.filename;
+    case ThumbnailURLRole: {
+        const std::optional<QUrl> url = media.thumbnailURL() ? media.thumbnailURL() : media.publicURL();
+        return url.value_or(QUrl());
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ProductGalleryModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+QStringList ProductGalleryModel::mimeTypes() const
+{
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData *ProductGalleryModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    auto *mime = new QMimeData;
+    mime->setText(QString::number(idAt(indexes.first().row())));
+    return mime;
+}
+
+ProductGalleryList::ProductGalleryList(QWidget *parent)
+    : QListView(parent), m_model(new ProductGalleryModel(this)), m_thumbnails(new ThumbnailImageSource(this))
+{
+    setObjectName(QStringLiteral("galleryList"));
+    setModel(m_model);
+    setItemDelegate(new GalleryRowDelegate(this, m_thumbnails));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setSpacing(4);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_thumbnails, &ThumbnailImageSource::imageChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ProductGalleryList::fitHeight);
+}
+
+QRect ProductGalleryList::removeButtonRect(const QRect &row)
+{
+    return removeRect(row);
+}
+
+QSize ProductGalleryList::sizeHint() const
+{
+    const int rows = m_model->rowCount();
+    return {QListView::sizeHint().width(), rows * (rowHeight + 2 * spacing()) + 2};
+}
+
+void ProductGalleryList::fitHeight()
+{
+    setFixedHeight(sizeHint().height());
+}
+
+void ProductGalleryList::beginDrag(qint64 id)
+{
+    m_draggingItem = id;
+    m_lastEntered = id;
+    viewport()->update();
+}
+
+void ProductGalleryList::enterRow(qint64 id)
+{
+    if (m_lastEntered == id)
+        return;
+    m_lastEntered = id;
+    if (!m_draggingItem || *m_draggingItem == id)
+        return;
+    emit moveRequested(*m_draggingItem, id);
+}
+
+void ProductGalleryList::dropOnRow()
+{
+    m_draggingItem.reset();
+    m_lastEntered.reset();
+    viewport()->update();
+}
+
+void ProductGalleryList::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex index = indexAt(m_pressPosition);
+    if (!index.isValid())
+        return;
+    beginDrag(m_model->idAt(index.row()));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(m_model->mimeData({index}));
+    drag->exec(supportedActions, Qt::MoveAction);
+    // Ended anywhere: the moves made on the way stay, and so does the highlight unless a row took the drop.
+    m_lastEntered.reset();
+}
+
+void ProductGalleryList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ProductGalleryList::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    if (index.isValid())
+        enterRow(m_model->idAt(index.row()));
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ProductGalleryList::dropEvent(QDropEvent *event)
+{
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->ignore();
+        return;
+    }
+    // The order changed on the way; the dropped text is not read.
+    dropOnRow();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void ProductGalleryList::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+void ProductGalleryList::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton
+        && removeRect(visualRect(index)).contains(event->position().toPoint())) {
+        emit removeRequested(m_model->idAt(index.row()));
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+ProductGalleryField::ProductGalleryField(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("galleryField"));
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    m_empty = new QLabel(tr("No gallery images selected"), this);
+    m_empty->setObjectName(QStringLiteral("noGalleryImagesLabel"));
+    m_empty->setFont(Theme::font(Theme::TextStyle::Subheadline));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name()));
+    stack->addWidget(m_empty);
+    m_list = new ProductGalleryList(this);
+    stack->addWidget(m_list);
+    m_add = new QPushButton(Symbols::icon(QStringLiteral("plus.circle")), tr("Add Images"), this);
+    m_add->setObjectName(QStringLiteral("addGalleryImagesButton"));
+    m_add->setFlat(true);
+    connect(m_add, &QPushButton::clicked, this, &ProductGalleryField::addImagesClicked);
+    stack->addWidget(m_add, 0, Qt::AlignLeft);
+    auto *note = new QLabel(tr("Drag to reorder. Images will be displayed in this order."), this);
+    note->setObjectName(QStringLiteral("galleryFooter"));
+    note->setWordWrap(true);
+    note->setFont(Theme::font(Theme::TextStyle::Caption));
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name()));
+    stack->addWidget(note);
+    setItems({});
+}
+
+void ProductGalleryField::setItems(const QList<QPair<qint64, Media>> &items)
+{
+    m_list->galleryModel()->setItems(items);
+    m_list->setVisible(!items.isEmpty());
+    m_empty->setVisible(items.isEmpty());
+}

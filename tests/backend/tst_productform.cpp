@@ -1,0 +1,591 @@
+// The product form against the local backend: its reads in order, the bodies
+// it writes, the join tables brought in line (and what a failed link leaves),
+// a price typo that must not clear the stored price, a row gone meanwhile, a
+// retried create, the edit lock, and the form itself: sections by flag and
+// type, the page address, the gallery dragged and pruned, and pictures.
+#include "components/DialogSheet.h"
+#include "components/DocumentLockBanner.h"
+#include "components/FormHeaderBar.h"
+#include "components/SaveButton.h"
+#include "components/SaveState.h"
+#include "components/UnsavedChangesManager.h"
+#include "components/form/SegmentedControl.h"
+#include "models/DateFormatting.h"
+#include "support/AwaitTask.h"
+#include "support/DarkPalette.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "support/SectionTestHelpers.h"
+#include "support/StdoutCapture.h"
+#include "views/media/MediaMultiPickerView.h"
+#include "views/products/ProductFormView.h"
+#include "views/products/ProductGalleryField.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace SectionTestHelpers;
+
+namespace {
+
+constexpr qint64 bakery = 1;
+constexpr qint64 sourdough = 1; // tags {1}, assets {1}, variants {1, 2}, shipping {1, 2}, gallery [1, 2, 3]
+constexpr qint64 editorId = 2;  // Eli Brook
+
+QStringList sortedKeys(const QJsonValue &body)
+{
+    QStringList keys = body.toObject().keys();
+    keys.sort();
+    return keys;
+}
+
+// Table and method of each logged request, oldest first, for the tables named.
+QStringList logOf(const QStringList &tables)
+{
+    QStringList entries;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        const QJsonObject request = entry.toObject();
+        const QString table = request.value("path").toString().section(QLatin1Char('/'), -1);
+        if (tables.contains(table))
+            entries.append(request.value("method").toString() + QLatin1Char(' ') + table);
+    }
+    return entries;
+}
+
+QSet<qint64> idsOf(const QJsonArray &rows, const QString &column)
+{
+    QSet<qint64> ids;
+    for (const QJsonValue &row : rows)
+        ids.insert(row.toObject().value(column).toInteger());
+    return ids;
+}
+
+} // namespace
+
+class ProductFormTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+    int saves = 0;
+
+    FormCallbacks callbacks()
+    {
+        FormCallbacks callbacks;
+        callbacks.onSave = [this] { ++saves; };
+        callbacks.onCancel = [] {};
+        callbacks.onDelete = [] {};
+        return callbacks;
+    }
+
+    std::unique_ptr<ProductFormController> openController(std::optional<qint64> id, const Website &website)
+    {
+        std::optional<Product> product;
+        if (id)
+            product = stub<Product>(*id);
+        auto form = std::make_unique<ProductFormController>(website, product, callbacks(), fixture->environment());
+        form->appear();
+        if (!awaitLoad(*form))
+            qWarning("The product form did not finish loading");
+        return form;
+    }
+    std::unique_ptr<ProductFormController> openController(std::optional<qint64> id)
+    {
+        return openController(id, fixture->website(bakery));
+    }
+
+    std::unique_ptr<ProductFormView> openView(std::optional<qint64> id, const Website &website)
+    {
+        std::optional<Product> product;
+        if (id)
+            product = decodeRecord<Product>(fixture->rows("products", "id", *id).first());
+        auto view = std::make_unique<ProductFormView>(website, product, callbacks(), fixture->environment());
+        view->resize(900, 1400);
+        QSignalSpy loaded(view->controller(), &FormController::loadFinished);
+        view->show();
+        if (!loaded.wait(10000))
+            qWarning("The product form did not finish loading");
+        return view;
+    }
+
+    static void edit(ProductFormController &form, const std::function<void(ProductFormValues &)> &change)
+    {
+        form.update([&change](ProductFormState &state) { change(state.editableValues()); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        fixture->guard()->reset();
+        saves = 0;
+    }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    // The row first; then the six option reads together; then the four join tables one by one.
+    void loadReadsInOrderAndFillsTheForm()
+    {
+        DevBackend::clearRequestLog();
+        auto form = openController(sourdough);
+        const ProductFormValues &values = form->state().values();
+        QCOMPARE(values.title, QStringLiteral("Sourdough loaf"));
+        QCOMPARE(values.priceAmountText, QStringLiteral("8.5"));
+        QCOMPARE(values.stockText, QStringLiteral("20"));
+        QCOMPARE(values.galleryImageIds, (QList<qint64>{1, 2, 3}));
+        QCOMPARE(values.tagIds, (QSet<qint64>{1}));
+        QCOMPARE(values.variantIds, (QSet<qint64>{1, 2}));
+        QCOMPARE(values.shippingOptionIds, (QSet<qint64>{1, 2}));
+        QCOMPARE(values.assetIds, (QSet<qint64>{1}));
+        QVERIFY(form->state().mainImage());
+        QVERIFY(form->state().pageCardImage());
+        QCOMPARE(form->state().availableGalleryMedia().size(), 4); // the bakery's four images, newest first
+        QCOMPARE(form->state().availableGalleryMedia().first().id, qint64(7));
+        QVERIFY(!form->hasChanges());
+
+        const QStringList log = logOf({"products", "tags", "assets", "product_variants", "shipping_options", "media",
+                                       "product_tags", "products_assets", "products_product_variants",
+                                       "products_shipping_options"});
+        QCOMPARE(log.first(), QStringLiteral("GET products"));
+        QCOMPARE(log.mid(log.size() - 4), (QStringList{"GET product_tags", "GET products_assets",
+                                                       "GET products_product_variants",
+                                                       "GET products_shipping_options"}));
+        QStringList options = log.mid(1, log.size() - 5);
+        options.sort();
+        QCOMPARE(options, (QStringList{"GET assets", "GET media", "GET media", "GET media", "GET product_variants",
+                                       "GET shipping_options", "GET tags"}));
+        form->disappear();
+    }
+
+    void updateBodyOnTheWire()
+    {
+        auto form = openController(2); // cinnamon buns: a store price of "11.99", no gallery
+        edit(*form, [](ProductFormValues &values) { values.title = QStringLiteral("Cinnamon buns (box of 6)"); });
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        const QList<QJsonObject> updates = fixture->requests("PATCH", "/products");
+        QCOMPARE(updates.size(), 1);
+        QVERIFY(updates.first().value("query").toString().contains(QLatin1String("id=eq.2")));
+        const QJsonObject body = fixture->body(updates.first()).toObject();
+        QCOMPARE(body.size(), 24);
+        QCOMPARE(body.value("external_store_price_amount"), QJsonValue(QStringLiteral("11.99")));
+        QCOMPARE(body.value("price_amount"), QJsonValue(12.0));
+        QVERIFY(body.value("image_gallery").isNull());
+        QVERIFY(body.value("description").isNull());
+        QCOMPARE(body.value("created_at").toString(), QStringLiteral("2025-03-12T08:05:00Z"));
+        // No link changed: no join table is written.
+        QVERIFY(logOf({"product_tags", "products_assets", "products_product_variants", "products_shipping_options"})
+                    .isEmpty());
+        QCOMPARE(saves, 1);
+        QVERIFY(!form->hasChanges());
+        form->disappear();
+    }
+
+    void createSendsTheMinimalInsertThenItsLinks()
+    {
+        DevBackend::clearRequestLog();
+        auto form = openController(std::nullopt);
+        // A new product reads what it offers, and no product row, no link and no chosen image.
+        QVERIFY(fixture->requests("GET", "/products").isEmpty());
+        QVERIFY(logOf({"product_tags", "products_assets", "products_product_variants", "products_shipping_options"})
+                    .isEmpty());
+        QCOMPARE(fixture->requests("GET", "/media").size(), 1);
+        QCOMPARE(form->state().values().productType, QStringLiteral("digital")); // the bakery offers assets
+        form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Rye bread")); });
+        edit(*form, [](ProductFormValues &values) { values.tagIds = {1, 2, 3}; });
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        const QList<QJsonObject> inserts = fixture->requests("POST", "/products");
+        QCOMPARE(inserts.size(), 1);
+        QCOMPARE(sortedKeys(fixture->body(inserts.first())),
+                 (QStringList{"created_at", "draft", "must_select_variant", "product_type", "slug", "title",
+                              "website_id"}));
+        QCOMPARE(logOf({"product_tags"}), (QStringList{"POST product_tags", "POST product_tags", "POST product_tags"}));
+        QCOMPARE(saves, 1);
+        form->disappear();
+    }
+
+    // Per table the removals come first; the tables follow one fixed order; a
+    // tag swap is one delete filtered by product and tag, then one insert.
+    void joinTablesFollowTheSelection()
+    {
+        auto form = openController(sourdough);
+        edit(*form, [](ProductFormValues &values) {
+            values.tagIds = {2};
+            values.assetIds = {2};
+            values.variantIds = {2};
+            values.shippingOptionIds = {1, 2};
+            values.productType = QStringLiteral("digital"); // hides Shipping; its links are still written
+        });
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(logOf({"product_tags", "products_assets", "products_product_variants", "products_shipping_options"}),
+                 (QStringList{"DELETE product_tags", "POST product_tags", "DELETE products_assets",
+                              "POST products_assets", "DELETE products_product_variants"}));
+        const QString removal = fixture->requests("DELETE", "/product_tags").first().value("query").toString();
+        QVERIFY2(removal.contains(QLatin1String("product_id=eq.1")) && removal.contains(QLatin1String("tag_id=eq.1")),
+                 qPrintable(removal));
+        QCOMPARE(fixture->body(fixture->requests("POST", "/product_tags").first()).toObject(),
+                 (QJsonObject{{"product_id", 1}, {"tag_id", 2}}));
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"), (QSet<qint64>{2}));
+        QCOMPARE(idsOf(fixture->rows("products_assets", "product_id", sourdough), "asset_id"), (QSet<qint64>{2}));
+        QVERIFY(!form->hasChanges());
+        form->disappear();
+    }
+
+    // A link that cannot be written is not a success: the error names the
+    // table, the form still shows that change, and a retry sends only it.
+    void failedLinkIsAnErrorAndRetriesAlone()
+    {
+        auto form = openController(sourdough);
+        edit(*form, [](ProductFormValues &values) {
+            values.tagIds = {2};
+            values.assetIds = {1, 2};
+            values.title = QStringLiteral("Sourdough loaf (large)");
+        });
+        DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
+        QSignalSpy succeeded(form->saveState(), &SaveState::saveSucceededChanged);
+        {
+            StdoutCapture output;
+            awaitTask(form->save());
+            QCOMPARE(output.lines("Failed to add to product_tags: ").size(), 1);
+        }
+        QVERIFY(form->errorMessage());
+        QVERIFY2(form->errorMessage()->contains(QLatin1String("product_tags")), qPrintable(*form->errorMessage()));
+        QVERIFY(!form->errorMessage()->contains(QLatin1String("products_assets")));
+        QVERIFY(succeeded.isEmpty());
+        QCOMPARE(saves, 0);
+        QVERIFY(!form->isBusy());
+        // Stored: the row, the tag removal and the asset; the tag addition is still a change.
+        QCOMPARE(fixture->rows("products", "id", sourdough).first().toObject().value("title").toString(),
+                 QStringLiteral("Sourdough loaf (large)"));
+        QVERIFY(form->hasChanges());
+        QCOMPARE(form->state().baseline().tagIds, QSet<qint64>());
+        QCOMPARE(form->state().baseline().assetIds, (QSet<qint64>{1, 2}));
+        QCOMPARE(form->state().baseline().title, QStringLiteral("Sourdough loaf (large)"));
+
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(logOf({"product_tags", "products_assets", "products_product_variants", "products_shipping_options"}),
+                 QStringList{"POST product_tags"});
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"), (QSet<qint64>{2}));
+        QVERIFY(!form->hasChanges());
+        QCOMPARE(saves, 1);
+        form->disappear();
+    }
+
+    // After the insert went through and a link failed, the retry updates the new product.
+    void retryAfterPartialCreateUpdatesTheCreatedProduct()
+    {
+        auto form = openController(std::nullopt);
+        form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Seeded rye")); });
+        edit(*form, [](ProductFormValues &values) { values.tagIds = {1}; });
+        DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QVERIFY(fixture->requests("POST", "/products").isEmpty());
+        QCOMPARE(fixture->requests("PATCH", "/products").size(), 1);
+        const QJsonArray rows = fixture->rows("products", "website_id", bakery);
+        qint64 created = 0;
+        int count = 0;
+        for (const QJsonValue &row : rows) {
+            if (row.toObject().value("slug").toString() == QLatin1String("seeded-rye")) {
+                created = row.toObject().value("id").toInteger();
+                ++count;
+            }
+        }
+        QCOMPARE(count, 1);
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", created), "tag_id"), (QSet<qint64>{1}));
+        form->disappear();
+    }
+
+    // A price that does not convert blocks the save; the stored price stays.
+    void priceTypoBlocksTheSave()
+    {
+        auto form = openController(sourdough);
+        edit(*form, [](ProductFormValues &values) { values.priceAmountText = QStringLiteral("8,75"); });
+        QVERIFY(form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QVERIFY(fixture->requests("PATCH", "/products").isEmpty());
+        QCOMPARE(form->state().values().priceAmountText, QStringLiteral("8,75"));
+        QCOMPARE(fixture->rows("products", "id", sourdough).first().toObject().value("price_amount").toDouble(), 8.5);
+        form->disappear();
+    }
+
+    void updateMatchingNoRowKeepsTheEdits()
+    {
+        auto form = openController(3); // the baking class, which no order names
+        awaitTask(fixture->service().from("products").remove().eq("id", qint64(3)).executeWithoutResult());
+        edit(*form, [](ProductFormValues &values) { values.title = QStringLiteral("Gone class"); });
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QCOMPARE(form->state().values().title, QStringLiteral("Gone class"));
+        QVERIFY(form->hasChanges());
+        QCOMPARE(saves, 0);
+        form->disappear();
+    }
+
+    // The form holds the product's lock while it is shown and gives it back after.
+    void editFormTakesAndReleasesTheLock()
+    {
+        auto form = openController(sourdough);
+        const auto productLocks = [this] {
+            QList<qint64> holders;
+            for (const QJsonValue &row : fixture->rows("document_locks", "document_id", sourdough))
+                if (row.toObject().value("document_type").toString() == QLatin1String("product"))
+                    holders.append(row.toObject().value("locked_by_user_id").toInteger());
+            return holders;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(productLocks(), QList<qint64>{1}, 10000);
+        form->disappear();
+        QTRY_COMPARE_WITH_TIMEOUT(productLocks(), QList<qint64>{}, 10000);
+        // A create form asks for no lock.
+        DevBackend::clearRequestLog();
+        auto creating = openController(std::nullopt);
+        QVERIFY(fixture->requests("*", "/document_locks").isEmpty());
+        creating->disappear();
+    }
+
+    void anotherEditorsLockDisablesTheForm()
+    {
+        // The seeded lock of the sourdough is Eli's; it becomes live.
+        const QString now = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc());
+        awaitTask(fixture->service()
+                      .from("document_locks")
+                      .update(QJsonObject{{"locked_at", now}, {"last_heartbeat", now}})
+                      .eq("document_type", QStringLiteral("product"))
+                      .eq("document_id", sourdough)
+                      .eq("locked_by_user_id", editorId)
+                      .executeWithoutResult());
+        auto view = openView(sourdough, fixture->website(bakery));
+        auto *banner = view->findChild<DocumentLockBanner *>();
+        QTRY_VERIFY(banner && banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+        QVERIFY(!view->findChild<FormHeaderBar *>()->saveButton()->isEnabled());
+        QVERIFY(!view->findChild<QLineEdit *>("titleField")->isEnabled());
+        QVERIFY(!view->findChild<QPushButton *>("deleteButton")->isEnabled());
+    }
+
+    // Which sections a website's flags and the product's type show.
+    void sectionsByFlagAndType_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList always{"pricingSection", "mediaSection", "descriptionSection", "seoSection",
+                                 "publishingSection", "shippingSection"};
+        QTest::newRow("no flags") << QString() << always;
+        QTest::newRow("assets") << "enable_product_assets"
+                                << QStringList{"pricingSection", "mediaSection", "descriptionSection", "seoSection",
+                                               "publishingSection", "assetsSection", "availabilitySection"};
+        QTest::newRow("image card") << "enable_product_image_card" << always;
+        QTest::newRow("galleries") << "enable_product_galleries" << always + QStringList{"gallerySection"};
+        QTest::newRow("variants") << "enable_product_variants" << always + QStringList{"variantsSection"};
+        QTest::newRow("tags") << "enable_tags" << always + QStringList{"tagsSection"};
+        QTest::newRow("external store") << "enable_product_external_store"
+                                        << always + QStringList{"externalStoreSection"};
+        QTest::newRow("activecampaign") << "enable_product_activecampaign_tags"
+                                        << always + QStringList{"marketingSection"};
+        QTest::newRow("stock") << "enable_stock" << always + QStringList{"inventorySection"};
+    }
+
+    void sectionsByFlagAndType()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QStringList, shown);
+        QJsonObject json{{"id", bakery}, {"title", "Harbour Bakery"}};
+        if (!flag.isEmpty())
+            json.insert(flag, true);
+        auto view = openView(std::nullopt, decodeRecord<Website>(json));
+        const QStringList all{"pricingSection", "mediaSection", "gallerySection", "descriptionSection",
+                              "assetsSection", "variantsSection", "shippingSection", "tagsSection",
+                              "externalStoreSection", "availabilitySection", "seoSection", "marketingSection",
+                              "inventorySection", "publishingSection", "deleteSection"};
+        for (const QString &name : all) {
+            QWidget *section = view->findChild<QWidget *>(name);
+            const bool visible = section && section->isVisible();
+            QVERIFY2(visible == shown.contains(name), qPrintable(name));
+        }
+        QCOMPARE(view->findChild<QWidget *>("productTypePicker") != nullptr, flag == "enable_product_assets");
+        QCOMPARE(view->findChild<QWidget *>("pageCardImageField") != nullptr, flag == "enable_product_image_card");
+        QVERIFY(!view->findChild<QWidget *>("orderField"));
+        if (auto *type = view->findChild<SegmentedControl *>("productTypePicker")) {
+            // Physical swaps Availability for Shipping at once.
+            QCOMPARE(type->value(), QStringLiteral("digital"));
+            emit type->valueChosen(QStringLiteral("physical"));
+            QVERIFY(view->findChild<QWidget *>("shippingSection")->isVisible());
+            QVERIFY(!view->findChild<QWidget *>("availabilitySection")->isVisible());
+        }
+    }
+
+    // Chosen records as chips in the lists' order, the rest in the add menus.
+    void relatedSectionsShowChipsAndMenus()
+    {
+        auto view = openView(sourdough, fixture->website(bakery));
+        const auto chips = [&view](const QString &name) {
+            QStringList texts;
+            for (QWidget *chip : view->findChildren<QWidget *>(name))
+                if (chip->isVisibleTo(view.get()))
+                    texts.append(chip->findChild<QLabel *>()->text());
+            return texts;
+        };
+        const auto menu = [&view](const QString &button) {
+            auto *add = view->findChild<QToolButton *>(button);
+            emit add->menu()->aboutToShow();
+            QStringList entries;
+            for (QAction *action : add->menu()->actions())
+                entries.append(action->text());
+            return entries;
+        };
+        QTRY_COMPARE(chips("variantChip"), (QStringList{"Large", "Small"}));
+        QCOMPARE(view->findChild<QLabel *>("variantChipDetail")->text(), QStringLiteral("($6.50)"));
+        QCOMPARE(chips("assetChip"), QStringList{"Recipe card"});
+        QCOMPARE(menu("addAssetButton"), QStringList{"Class video"});
+        QVERIFY(view->findChild<QWidget *>("mustSelectVariantField")->isVisible());
+
+        // Attaching the last asset removes the menu; removing both variants hides the variant rule.
+        view->findChild<QToolButton *>("addAssetButton")->menu()->actions().first()->trigger();
+        QCOMPARE(chips("assetChip"), (QStringList{"Class video", "Recipe card"}));
+        QVERIFY(!view->findChild<QToolButton *>("addAssetButton")->isVisible());
+        for (int removed = 0; removed < 2; ++removed)
+            QTest::mouseClick(view->findChild<QToolButton *>("removeVariantButton"), Qt::LeftButton);
+        QTRY_VERIFY(chips("variantChip").isEmpty());
+        QVERIFY(!view->findChild<QWidget *>("mustSelectVariantField")->isVisible());
+        QVERIFY(view->findChild<QLabel *>("noVariantsLabel")->isVisible());
+        QCOMPARE(menu("addVariantButton"), (QStringList{"Large (uses product price)", "Small ($6.50)"}));
+        QCOMPARE(view->controller()->state().values().mustSelectVariant, true); // hidden, kept
+    }
+
+    void pageAddressOnlyWhileEditing()
+    {
+        auto editing = openView(sourdough, fixture->website(bakery));
+        QCOMPARE(editing->findChild<FormHeaderBar *>()->viewOnWebsiteURL(),
+                 QUrl("https://harbour-bakery.example.com/products/sourdough"));
+        QCOMPARE(editing->findChild<QLabel *>("navigationTitle")->text(), QStringLiteral("Edit Product"));
+        editing.reset();
+        auto creating = openView(std::nullopt, fixture->website(bakery));
+        QVERIFY(creating->findChild<FormHeaderBar *>()->viewOnWebsiteURL().isEmpty());
+        QVERIFY(!creating->findChild<QWidget *>("deleteSection"));
+    }
+
+    // The order changes as the drag enters each row; the drop only ends the drag.
+    void galleryReordersWhileDragging()
+    {
+        auto view = openView(sourdough, fixture->website(bakery));
+        ProductGalleryList *list = view->gallery()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        const auto rowCentre = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        QMimeData text;
+        text.setText(QStringLiteral("1"));
+        const auto dragOver = [&](int row) {
+            QDragMoveEvent move(rowCentre(row), Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(list->viewport(), &move);
+        };
+        list->beginDrag(1);
+        QDragEnterEvent enter(rowCentre(0), Qt::MoveAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        dragOver(0); // its own row: nothing
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{1, 2, 3}));
+        dragOver(1);
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 1, 3}));
+        dragOver(2);
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 3, 1}));
+        QCOMPARE(list->draggingItem(), std::optional<qint64>(1));
+        QVERIFY(view->controller()->hasChanges());
+        QDropEvent drop(QPointF(rowCentre(0)), Qt::MoveAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &drop);
+        QVERIFY(!list->draggingItem());
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 3, 1}));
+
+        // Removing an image removes every occurrence of it.
+        view->controller()->update(
+            [](ProductFormState &state) { state.editableValues().galleryImageIds = {2, 3, 2, 1}; });
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{3, 1}));
+    }
+
+    // However the gallery picker closes, the form reads the website's images again;
+    // confirming an unchanged choice keeps the gallery's order.
+    void galleryPickerClosingReloadsTheImages_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void galleryPickerClosingReloadsTheImages()
+    {
+        QFETCH(bool, confirm);
+        auto view = openView(sourdough, fixture->website(bakery));
+        view->controller()->update(
+            [](ProductFormState &state) { state.editableValues().galleryImageIds = {3, 1, 3}; });
+        QTest::mouseClick(view->findChild<QPushButton *>("addGalleryImagesButton"), Qt::LeftButton);
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = view->window()->findChild<DialogSheet *>()));
+        auto *picker = sheet->findChild<MediaMultiPickerView *>();
+        QTRY_VERIFY(!picker->state().filteredMedia().isEmpty());
+        const qsizetype before = fixture->requests("GET", "/media").size();
+        if (confirm)
+            picker->confirm();
+        else
+            sheet->reject();
+        QTRY_VERIFY(!view->window()->findChild<DialogSheet *>());
+        QTRY_COMPARE(fixture->requests("GET", "/media").size(), before + 1);
+        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{3, 1, 3}));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // A product with a gallery, for reviewers.
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(::darkPalette());
+        {
+            auto view = openView(sourdough, fixture->website(bakery));
+            view->resize(1000, 4400); // tall enough for every section
+            QTRY_COMPARE(view->gallery()->list()->model()->rowCount(), 3);
+            QVERIFY(savePicture(*view, dark ? QStringLiteral("product-form-dark.png")
+                                            : QStringLiteral("product-form-light.png")));
+        }
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(ProductFormTest)
+#include "tst_productform.moc"
