@@ -102,6 +102,8 @@ class TestPopoutWindows : public QObject
         AuthManager *auth = m_app->authManager();
         QVERIFY(QTest::qWaitFor([auth] { return auth->authState().kind() != AuthState::Case::Loading; }, 10000));
         if (!auth->authState().isSignedIn()) {
+            // Clears the one-code-a-minute limit an earlier test may have left behind.
+            DevBackend::reset();
             const QString email = QStringLiteral("admin@example.com");
             awaitTask(auth->sendOTP(email));
             awaitTask(auth->verifyCode(email, DevBackend::latestCode(email)));
