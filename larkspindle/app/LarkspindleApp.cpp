@@ -31,6 +31,7 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
         auto *dialog = new UpdateResultDialog(result, QApplication::activeWindow());
         dialog->show();
     });
+    connect(m_authManager, &AuthManager::authStateChanged, this, &LarkspindleApp::followSession);
     // Ending the desktop session asks about unsaved edits where the session
     // lets the app ask, and keeps the pop-out windows for next time.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
@@ -75,8 +76,10 @@ MainWindow *LarkspindleApp::openMainWindow()
 
 PopoutWindow *LarkspindleApp::openPopoutWindow(const ItemWindowData &windowData)
 {
+    // One window per item, whichever website the request names.
     for (const OpenPopout &popout : std::as_const(m_popoutWindows)) {
-        if (popout.windowData == windowData && popout.window) {
+        if (popout.windowData.itemType == windowData.itemType && popout.windowData.itemId == windowData.itemId
+            && popout.window) {
             popout.window->show();
             popout.window->raise();
             popout.window->activateWindow();
@@ -118,6 +121,23 @@ QList<PopoutWindow *> LarkspindleApp::popoutWindows() const
             windows.append(popout.window);
     }
     return windows;
+}
+
+void LarkspindleApp::followSession()
+{
+    const AuthState &state = m_authManager->authState();
+    std::optional<qint64> user;
+    if (state.isSignedIn())
+        user = state.user().id;
+    else if (state.kind() == AuthState::Case::Loading)
+        return;
+    // Signing out, or another user signing in, ends every pop-out window: what
+    // they show belongs to the session that has gone.
+    if (m_sessionUser && m_sessionUser != user) {
+        for (PopoutWindow *window : popoutWindows())
+            window->closeWithoutAsking();
+    }
+    m_sessionUser = user;
 }
 
 void LarkspindleApp::rememberPopoutWindows()
@@ -165,6 +185,20 @@ void LarkspindleApp::quit()
     if (m_unsavedChangesManager->hasUnsavedChanges()) {
         QPointer<LarkspindleApp> self(this);
         m_unsavedChangesManager->requestNavigation([self] {
+            if (self)
+                self->quit();
+        });
+        return;
+    }
+    // Each pop-out window with unsaved edits asks in its own dialog, one after the other.
+    for (PopoutWindow *window : popoutWindows()) {
+        UnsavedChangesManager *guard = window->unsavedChangesManager();
+        if (!guard->hasUnsavedChanges())
+            continue;
+        window->raise();
+        window->activateWindow();
+        QPointer<LarkspindleApp> self(this);
+        guard->requestNavigation([self] {
             if (self)
                 self->quit();
         });

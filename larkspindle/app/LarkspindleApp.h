@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class BackendClient;
 class MainWindow;
@@ -39,7 +40,8 @@ public:
     Updater *updater() const { return m_updater; }
 
     MainWindow *openMainWindow();
-    // Shows the window of this value, creating it when none is open.
+    // Shows the window of this value's item, creating it when none is open.
+    // Every pop-out window closes when the signed-in user signs out or changes.
     PopoutWindow *openPopoutWindow(const ItemWindowData &windowData);
     // Reopens the pop-out windows that were open at the last quit.
     void restoreWindows();
@@ -49,7 +51,8 @@ public:
 
     void showAbout(QWidget *parent);
     // Remembers the open pop-out windows, then closes everything and quits;
-    // with unsaved edits only after "Discard Changes?" was answered "Discard".
+    // with unsaved edits (in the main window or a pop-out window) only after
+    // that window's "Discard Changes?" was answered "Discard".
     void quit();
     // The desktop session is ending: true when it may end. With unsaved edits
     // and mayInteract() allowing it, the "Discard Changes?" dialog decides
@@ -57,6 +60,7 @@ public:
     bool confirmEndingSession(const std::function<bool()> &mayInteract);
 
 private:
+    void followSession();
     void rememberPopoutWindows();
 
     AuthManager *m_authManager;
@@ -73,5 +77,7 @@ private:
         QPointer<PopoutWindow> window;
     };
     QList<OpenPopout> m_popoutWindows;
+    // The user of the signed-in session, as last seen.
+    std::optional<qint64> m_sessionUser;
     bool m_quitting = false;
 };

@@ -4,11 +4,10 @@
 #include "app/ContentView.h"
 #include "app/LarkspindleApp.h"
 #include "app/TempDownloadCleanup.h"
+#include "components/DiscardChangesDialog.h"
 #include "components/UnsavedChangesManager.h"
 
-#include <QCloseEvent>
 #include <QMenuBar>
-#include <QPointer>
 
 MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
     : QMainWindow(parent)
@@ -28,17 +27,8 @@ MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_guard && m_guard->hasUnsavedChanges()) {
-        // Stays open; "Discard" clears the edits and closes it again.
-        event->ignore();
-        QPointer<MainWindow> self(this);
-        m_guard->requestNavigation([self] {
-            if (self)
-                self->close();
-        });
-        return;
-    }
-    QMainWindow::closeEvent(event);
+    if (!DiscardChangesDialog::holdClose(m_guard, this, event))
+        QMainWindow::closeEvent(event);
 }
 
 void MainWindow::buildMenus(LarkspindleApp &app)

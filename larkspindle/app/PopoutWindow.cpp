@@ -1,5 +1,7 @@
 #include "app/PopoutWindow.h"
 
+#include "components/DiscardChangesDialog.h"
+#include "components/UnsavedChangesManager.h"
 #include "views/itemwindow/ItemEditorWindow.h"
 
 #include <QVBoxLayout>
@@ -21,4 +23,21 @@ PopoutWindow::PopoutWindow(const ViewEnvironment &environment, const ItemWindowD
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
+}
+
+UnsavedChangesManager *PopoutWindow::unsavedChangesManager() const
+{
+    return m_editor->unsavedChangesManager();
+}
+
+void PopoutWindow::closeWithoutAsking()
+{
+    unsavedChangesManager()->reset();
+    close();
+}
+
+void PopoutWindow::closeEvent(QCloseEvent *event)
+{
+    if (!DiscardChangesDialog::holdClose(unsavedChangesManager(), this, event))
+        QWidget::closeEvent(event);
 }

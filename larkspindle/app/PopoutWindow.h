@@ -6,9 +6,11 @@
 #include <QWidget>
 
 class ItemEditorWindow;
+class UnsavedChangesManager;
 
 // A top-level window presenting one item's editor, identified by its
-// ItemWindowData value. Opens at 900 × 700.
+// ItemWindowData value. Opens at 900 × 700. Closing it with unsaved edits asks
+// its own "Discard Changes?" dialog first.
 class PopoutWindow : public QWidget
 {
     Q_OBJECT
@@ -17,6 +19,13 @@ public:
 
     const ItemWindowData &windowData() const { return m_windowData; }
     ItemEditorWindow *editor() const { return m_editor; }
+    UnsavedChangesManager *unsavedChangesManager() const;
+
+    // Closes the window whatever its form holds (the session it edited for has ended).
+    void closeWithoutAsking();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     ItemWindowData m_windowData;

@@ -46,3 +46,8 @@ void PopoutWindowTracker::markClosed(const QString &itemType, qint64 itemId)
     m_openPopoutItems.remove(popoutKey(itemType, itemId));
     emit openPopoutItemsChanged(m_openPopoutItems);
 }
+
+void PopoutWindowTracker::reportDeleted(ItemType itemType, qint64 itemId)
+{
+    emit itemDeleted(enumRawValue(itemType), itemId);
+}

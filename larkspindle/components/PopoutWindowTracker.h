@@ -32,8 +32,13 @@ public:
     void markOpen(ItemType itemType, qint64 itemId);
     void markClosed(ItemType itemType, qint64 itemId);
 
+    // A pop-out window's form deleted its item: windows that list it reload.
+    void reportDeleted(ItemType itemType, qint64 itemId);
+
 signals:
     void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);
+    // The item type's raw value and the id of an item deleted in a pop-out window.
+    void itemDeleted(const QString &itemType, qint64 itemId);
 
 private:
     QSet<QString> m_openPopoutItems;

@@ -5,6 +5,7 @@
 #include "components/PopoutWindowTracker.h"
 #include "components/UnsavedChangesManager.h"
 #include "platform/Updater.h"
+#include "platform/WindowRestoration.h"
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"
 #include "views/itemwindow/ItemEditorWindow.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -280,6 +282,28 @@ private slots:
         QCOMPARE(restored, (QList<ItemWindowData>{episode, product}));
         QCOMPARE(app.popoutWindowTracker()->openPopoutItems(),
                  (QSet<QString>{QStringLiteral("podcastEpisode:5"), QStringLiteral("product:9")}));
+    }
+
+    // Quitting with unsaved edits in a pop-out window asks in that window first.
+    void quitAsksAboutAPopoutWindowsEdits()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        const ItemWindowData tag{7, ItemType::Tag, 1};
+        QPointer<PopoutWindow> window = app.openPopoutWindow(tag);
+        window->unsavedChangesManager()->setHasUnsavedChanges(true);
+
+        app.quit();
+        QVERIFY(window->editor()->discardDialog());
+        answer(window->editor()->discardDialog(), QStringLiteral("cancelButton"));
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+
+        app.quit();
+        answer(window->editor()->discardDialog(), QStringLiteral("discardButton"));
+        QTRY_VERIFY(!window);
+        QCOMPARE(WindowRestoration(settings.get()).popoutWindows(), QList<ItemWindowData>{tag});
     }
 
     void unreadableRememberedValuesAreSkipped()

@@ -2,7 +2,9 @@
 
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
+#include "components/DiscardChangesDialog.h"
 #include "components/EmptyStateView.h"
+#include "components/ListColumnBase.h"
 #include "components/PopoutWindowTracker.h"
 #include "components/SheetPresentationModifier.h"
 #include "components/UnsavedChangesManager.h"
@@ -17,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -87,16 +88,12 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager) {
-        connect(guard, &UnsavedChangesManager::showingDiscardConfirmationChanged, this, [this](bool showing) {
-            if (showing)
-                showDiscardDialog();
-            else if (m_discardDialog)
-                m_discardDialog->hide();
-        });
-    }
-    if (PopoutWindowTracker *tracker = m_environment.popoutWindowTracker)
+    if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager)
+        new DiscardChangesDialog(guard, this);
+    if (PopoutWindowTracker *tracker = m_environment.popoutWindowTracker) {
         connect(tracker, &PopoutWindowTracker::openPopoutItemsChanged, this, &HomeView::updateDetailColumn);
+        connect(tracker, &PopoutWindowTracker::itemDeleted, this, &HomeView::itemDeletedElsewhere);
+    }
 
     rebuildColumns();
 }
@@ -403,39 +400,17 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
     return nullptr;
 }
 
-void HomeView::showDiscardDialog()
+void HomeView::itemDeletedElsewhere(const QString &itemType, qint64 itemId)
 {
-    if (!m_discardDialog) {
-        auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
-                                       tr("You have unsaved changes. Are you sure you want to discard them?"),
-                                       QMessageBox::NoButton, this);
-        dialog->setObjectName(QStringLiteral("discardChangesDialog"));
-        QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
-        discard->setObjectName(QStringLiteral("discardButton"));
-        QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        dialog->setEscapeButton(cancel);
-        connect(dialog, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *button) {
-            UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
-            if (button == discard)
-                guard->confirmDiscard();
-            else
-                guard->cancelNavigation();
-        });
-        // Closed by the window manager rather than a button: the edits stay.
-        connect(dialog, &QDialog::finished, this, [this] {
-            UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
-            if (guard && guard->showingDiscardConfirmation())
-                guard->cancelNavigation();
-        });
-        m_discardDialog = dialog;
+    for (const auto &[item, state] : m_states) {
+        if (HomeSections::section(item).popoutItemType != itemType)
+            continue;
+        // Clearing the selection reloads the list; otherwise a shown list reloads itself.
+        if (state->selectedId() == itemId)
+            state->clearSelection();
+        else if (auto *list = qobject_cast<ListColumnBase *>(m_list.data()); list && m_selectedSidebarItem == item)
+            list->reload();
     }
-    if (m_discardDialog->isVisible())
-        return;
-    // Every showing starts on "Cancel", whichever button had the focus last time,
-    // so that Return never discards by accident.
-    m_discardDialog->setDefaultButton(m_discardDialog->findChild<QPushButton *>(QStringLiteral("cancelButton")));
-    m_discardDialog->open();
 }
 
 void HomeView::setShowingProfileSheet(bool showing)

@@ -17,7 +17,6 @@
 
 class QDialog;
 class QListWidget;
-class QMessageBox;
 class QSplitter;
 class QVBoxLayout;
 struct HomeSection;
@@ -90,7 +89,8 @@ private:
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
 
-    void showDiscardDialog();
+    // An item deleted in a pop-out window: its list reloads, its form goes.
+    void itemDeletedElsewhere(const QString &itemType, qint64 itemId);
     // Runs the action now, or after "Discard" while edits are pending.
     void afterDiscardingEdits(std::function<void()> action);
     void showProfileSheet();
@@ -115,6 +115,5 @@ private:
     QPointer<QWidget> m_detail;
     DetailContent m_detailContent;
     QList<int> m_threeColumnSizes;
-    QPointer<QMessageBox> m_discardDialog;
     QPointer<QDialog> m_profileSheet;
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QCloseEvent;
+class QMessageBox;
+class QWidget;
+class UnsavedChangesManager;
+
+// A window's "Discard Changes?" dialog, bound to that window's unsaved-changes
+// guard: it shows while the guard asks, "Discard" answers confirmDiscard() and
+// "Cancel" (or closing the dialog) cancelNavigation(). The dialog is a child of
+// `host`, named "discardChangesDialog", its buttons "discardButton" and
+// "cancelButton"; every showing starts on "Cancel".
+class DiscardChangesDialog : public QObject
+{
+    Q_OBJECT
+public:
+    DiscardChangesDialog(UnsavedChangesManager *guard, QWidget *host);
+
+    // A window closing while `guard` holds unsaved edits stays open and asks;
+    // "Discard" closes it again. True when the close was held back.
+    static bool holdClose(UnsavedChangesManager *guard, QWidget *window, QCloseEvent *event);
+
+    // The dialog while it is shown, else null.
+    QMessageBox *shownDialog() const;
+
+private:
+    void show();
+
+    QPointer<UnsavedChangesManager> m_guard;
+    QWidget *m_host;
+    QPointer<QMessageBox> m_dialog;
+};

@@ -1,0 +1,518 @@
+// Pop-out editor windows against the local backend, through the application
+// object as the program uses it: each item type's window reads its item within
+// the window's website and hosts that type's form, the home window shows its
+// notice while the window is open, a delete in the window closes it and reloads
+// the home list, the window keeps its own guard and dialog, windows come back
+// after a restart and go on sign-out. Pictures of a window with a post open in
+// the light and the dark palette are kept with the test results.
+#include "app/ContentView.h"
+#include "app/LarkspindleApp.h"
+#include "app/MainWindow.h"
+#include "app/PopoutWindow.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "backend/Query.h"
+#include "components/EmptyStateView.h"
+#include "components/PopoutWindowTracker.h"
+#include "components/UnsavedChangesManager.h"
+#include "components/form/ContentFormView.h"
+#include "models/BackendConfig.h"
+#include "models/Tag.h"
+#include "platform/Updater.h"
+#include "platform/WindowRestoration.h"
+#include "services/AuthManager.h"
+#include "support/AwaitTask.h"
+#include "support/DarkPalette.h"
+#include "support/DevBackend.h"
+#include "support/SectionTestHelpers.h"
+#include "views/home/HomeView.h"
+#include "views/itemwindow/ItemEditorWindow.h"
+#include "views/tags/TagListView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+QString loadingText(QWidget *host)
+{
+    auto *label = host ? host->findChild<QLabel *>(QStringLiteral("loadingLabel")) : nullptr;
+    return label ? label->text() : QString();
+}
+
+EmptyStateView *emptyState(StatefulHost *host)
+{
+    return host ? qobject_cast<EmptyStateView *>(host->shown()) : nullptr;
+}
+
+ContentFormView *formOf(PopoutWindow *window)
+{
+    EditorWindowContents *contents = window ? window->editor()->contents() : nullptr;
+    return contents ? qobject_cast<ContentFormView *>(contents->form()) : nullptr;
+}
+
+// Logged requests with this method to a path ending in `pathEnd`.
+int requestCount(const QString &method, const QString &pathEnd)
+{
+    int count = 0;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        const QJsonObject request = entry.toObject();
+        count += request.value(QLatin1String("method")).toString() == method
+            && request.value(QLatin1String("path")).toString().endsWith(pathEnd);
+    }
+    return count;
+}
+
+QMessageBox *shownDialog(QWidget *host, const QString &name)
+{
+    auto *dialog = host->findChild<QMessageBox *>(name);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ItemType)
+
+class TestPopoutWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<LarkspindleApp> m_app;
+
+    // A new application object on the stored settings, its session ready on the bakery.
+    void startApp()
+    {
+        m_app = std::make_unique<LarkspindleApp>(backendClient(), new Updater(QUrl(), QStringLiteral("1.0")),
+                                                 m_settings.get());
+        AuthManager *auth = m_app->authManager();
+        QVERIFY(QTest::qWaitFor([auth] { return auth->authState().kind() != AuthState::Case::Loading; }, 10000));
+        if (!auth->authState().isSignedIn()) {
+            // Clears the one-code-a-minute limit an earlier test may have left behind.
+            DevBackend::reset();
+            const QString email = QStringLiteral("admin@example.com");
+            awaitTask(auth->sendOTP(email));
+            awaitTask(auth->verifyCode(email, DevBackend::latestCode(email)));
+            QVERIFY(QTest::qWaitFor([auth] { return auth->authState().isSignedIn(); }, 10000));
+        }
+        chooseWebsite(bakery);
+    }
+
+    void chooseWebsite(qint64 websiteId)
+    {
+        AuthManager *auth = m_app->authManager();
+        for (const WebsiteWithPermission &candidate : auth->cachedWebsites()) {
+            if (candidate.website.id == websiteId)
+                auth->setAuthState(AuthState::ready(*auth->cachedUser(), candidate));
+        }
+        QCOMPARE(auth->authState().kind(), AuthState::Case::Ready);
+    }
+
+    PopoutWindow *open(ItemWindowData data)
+    {
+        PopoutWindow *window = m_app->openPopoutWindow(data);
+        return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    }
+
+    // The window's form once it has read its row.
+    ContentFormView *loadedForm(PopoutWindow *window)
+    {
+        ContentFormView *form = nullptr;
+        if (!QTest::qWaitFor([&] { return (form = formOf(window)) != nullptr; }, 10000))
+            return nullptr;
+        FormController *controller = form->formController();
+        if (!QTest::qWaitFor([controller] { return controller->hasLoadedRow() && !controller->isLoading(); }, 10000))
+            return nullptr;
+        return form;
+    }
+
+    void closeEveryWindow()
+    {
+        for (PopoutWindow *window : m_app->popoutWindows())
+            window->closeWithoutAsking();
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+    }
+
+    HomeView *homeOn(MainWindow *main, SidebarItem section)
+    {
+        HomeView *home = nullptr;
+        if (!QTest::qWaitFor([&] { return (home = qobject_cast<HomeView *>(main->contentView()->currentScreen())); },
+                             10000))
+            return nullptr;
+        home->requestSectionChange(section);
+        return home;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DevBackend::url();
+        setBackendSessionStore(std::make_unique<MemorySessionStore>());
+        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        startApp();
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        if (m_app->authManager()->authState().kind() != AuthState::Case::Ready)
+            chooseWebsite(bakery);
+    }
+
+    void cleanup() { closeEveryWindow(); }
+
+    void cleanupTestCase() { m_app.reset(); }
+
+    void readsTheItemWithinItsWebsite_data()
+    {
+        QTest::addColumn<ItemType>("type");
+        QTest::addColumn<qint64>("itemId");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("loading");
+        QTest::addColumn<QString>("formName");       // empty: "Not Found"
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("notFound");
+
+        struct Type {
+            const char *name;
+            ItemType type;
+            qint64 own;     // an item of the bakery
+            qint64 other;   // an item of another website the user administers too
+            const char *table;
+            const char *loading;
+            const char *formName;
+            const char *symbol;
+            const char *notFound;
+        };
+        const Type types[] = {
+            {"post", ItemType::Post, 1, 4, "posts", "Loading post...", "postFormView", "doc.text", "Post not found"},
+            {"event", ItemType::Event, 1, 3, "events", "Loading event...", "eventFormView", "calendar",
+             "Event not found"},
+            {"testimonial", ItemType::Testimonial, 1, 3, "testimonials", "Loading testimonial...",
+             "testimonialFormView", "star", "Testimonial not found"},
+            {"tag", ItemType::Tag, 1, 4, "tags", "Loading tag...", "tagFormView", "tag", "Tag not found"},
+            {"episode", ItemType::PodcastEpisode, 3, 1, "podcast_episodes", "Loading episode...",
+             "podcastEpisodeFormView", "mic", "Episode not found"},
+            {"variant", ItemType::ProductVariant, 1, 3, "product_variants", "Loading variant...",
+             "productVariantFormView", "square.stack.3d.up", "Variant not found"},
+            {"shipping option", ItemType::ShippingOption, 1, 3, "shipping_options", "Loading shipping option...",
+             "shippingOptionFormView", "shippingbox", "Shipping option not found"},
+        };
+        for (const Type &t : types) {
+            const auto row = [&](const char *what, qint64 id, const char *formName) {
+                QTest::addRow("%s: %s", t.name, what)
+                    << t.type << id << QString::fromLatin1(t.table) << QString::fromLatin1(t.loading)
+                    << QString::fromLatin1(formName) << QString::fromLatin1(t.symbol) << QString::fromLatin1(t.notFound);
+            };
+            row("own item", t.own, t.formName);
+            row("missing id", 999999, "");
+            row("item of another website", t.other, "");
+        }
+    }
+
+    void readsTheItemWithinItsWebsite()
+    {
+        QFETCH(ItemType, type);
+        QFETCH(qint64, itemId);
+        QFETCH(QString, table);
+        QFETCH(QString, loading);
+        QFETCH(QString, formName);
+        QFETCH(QString, symbol);
+        QFETCH(QString, notFound);
+        // The item's read waits a moment, so its loading state can be seen.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + table, 0, 1, 600);
+
+        PopoutWindow *window = open({bakery, type, itemId});
+        QVERIFY(window);
+        QCOMPARE(window->size(), QSize(900, 700));
+        QTRY_VERIFY_WITH_TIMEOUT(window->editor()->contents(), 10000);
+        EditorWindowContents *contents = window->editor()->contents();
+        QCOMPARE(contents->state(), StatefulHost::State::Loading);
+        QCOMPARE(loadingText(contents), loading);
+
+        if (formName.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(contents->state(), StatefulHost::State::NotFound, 10000);
+            QCOMPARE(emptyState(contents)->title(), QStringLiteral("Not Found"));
+            QCOMPARE(emptyState(contents)->systemImage(), symbol);
+            QCOMPARE(emptyState(contents)->description(), notFound);
+        } else {
+            ContentFormView *form = loadedForm(window);
+            QVERIFY(form);
+            QCOMPARE(form->objectName(), formName);
+            QCOMPARE(form->formController()->itemId(), std::optional<qint64>(itemId));
+            QCOMPARE(form->formController()->website().id, bakery);
+            // Edit mode with only a delete: no "Close" button in a pop-out window.
+            QVERIFY(!form->findChild<QWidget *>(QStringLiteral("closeButton")));
+        }
+        // The window's read of its item names the item and the window's website.
+        bool filtered = false;
+        for (const QJsonValue &entry : DevBackend::requestLog()) {
+            const QJsonObject request = entry.toObject();
+            const QStringList terms = request.value(QLatin1String("query")).toString().split(QLatin1Char('&'));
+            filtered = filtered
+                || (request.value(QLatin1String("path")).toString() == QStringLiteral("/rest/v1/") + table
+                    && terms.contains(QStringLiteral("id=eq.%1").arg(itemId))
+                    && terms.contains(QStringLiteral("website_id=eq.%1").arg(bakery)));
+        }
+        QVERIFY(filtered);
+        QVERIFY(m_app->popoutWindowTracker()->isOpen(type, itemId));
+    }
+
+    // Until the products form lands, a product's window says so plainly.
+    void productsAreNotEditableInAWindowYet()
+    {
+        PopoutWindow *window = open({bakery, ItemType::Product, 1});
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->editor()->contents(), 10000);
+        EmptyStateView *state = emptyState(window->editor()->contents());
+        QVERIFY(state);
+        QCOMPARE(state->title(), QStringLiteral("Not Available Yet"));
+        QVERIFY(m_app->popoutWindowTracker()->isOpen(ItemType::Product, 1));
+    }
+
+    void windowStates_data()
+    {
+        QTest::addColumn<qint64>("websiteId");
+        QTest::addColumn<QString>("faultPath"); // a GET that fails with 500; empty: none
+        QTest::addColumn<bool>("windowError");  // the window's own state, else its contents'
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description"); // empty: any
+
+        QTest::newRow("website not administered") << qint64(3) << QString() << false << QStringLiteral("Not Found")
+                                                  << QStringLiteral("Could not load the requested item");
+        QTest::newRow("missing website") << qint64(999) << QString() << false << QStringLiteral("Not Found")
+                                         << QStringLiteral("Could not load the requested item");
+        QTest::newRow("website read fails") << bakery << QStringLiteral("/rest/v1/websites") << true
+                                            << QStringLiteral("Error") << QString();
+        QTest::newRow("item read fails") << bakery << QStringLiteral("/rest/v1/tags") << false
+                                         << QStringLiteral("Error") << QString();
+    }
+
+    // Whatever the window shows, its item counts as open in a window.
+    void windowStates()
+    {
+        QFETCH(qint64, websiteId);
+        QFETCH(QString, faultPath);
+        QFETCH(bool, windowError);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        if (!faultPath.isEmpty())
+            DevBackend::injectFault(QStringLiteral("GET"), faultPath, 500);
+
+        PopoutWindow *window = open({websiteId, ItemType::Tag, 1});
+        QVERIFY(window);
+        ItemEditorWindow *editor = window->editor();
+        StatefulHost *host = editor;
+        if (title == QLatin1String("Error") && !windowError) {
+            QTRY_VERIFY_WITH_TIMEOUT(editor->contents(), 10000);
+            host = editor->contents();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(host->state() == StatefulHost::State::Error
+                                     || host->state() == StatefulHost::State::NotFound,
+                                 10000);
+        EmptyStateView *state = emptyState(host);
+        QCOMPARE(state->title(), title);
+        if (!description.isEmpty())
+            QCOMPARE(state->description(), description);
+        else
+            QVERIFY(!state->description().isEmpty());
+        if (title == QLatin1String("Error"))
+            QCOMPARE(state->systemImage(), QStringLiteral("exclamationmark.triangle"));
+        QVERIFY(m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 1));
+        window->close();
+        QTRY_VERIFY(!m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 1));
+    }
+
+    void oneWindowPerItem()
+    {
+        PopoutWindow *window = open({bakery, ItemType::Tag, 2});
+        QCOMPARE(m_app->openPopoutWindow({bakery, ItemType::Tag, 2}), window);
+        // The item is the same whichever website a request names.
+        QCOMPARE(m_app->openPopoutWindow({2, ItemType::Tag, 2}), window);
+        QCOMPARE(m_app->popoutWindows().size(), 1);
+    }
+
+    void homeWindowShowsTheNoticeWhileTheWindowIsOpen()
+    {
+        MainWindow *main = m_app->openMainWindow();
+        HomeView *home = homeOn(main, SidebarItem::Tags);
+        QVERIFY(home);
+        const Tag bread = awaitTask(backendClient().from(QStringLiteral("tags")).select()
+                                        .eq(QStringLiteral("id"), 1).fetchOne<Tag>());
+        home->state<Tag>(SidebarItem::Tags)->setSelected(bread);
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::EditForm);
+
+        PopoutWindow *window = open({bakery, ItemType::Tag, 1});
+        QVERIFY(m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 1));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::PopoutNotice);
+        QCOMPARE(home->detailColumn()->objectName(), QStringLiteral("popoutNotice"));
+        QVERIFY(loadedForm(window));
+
+        window->close();
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+        QVERIFY(!m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 1));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::EditForm);
+        delete main;
+    }
+
+    void deleteClosesTheWindowAndReloadsTheHomeList_data()
+    {
+        QTest::addColumn<bool>("selectedAtHome");
+        QTest::newRow("selected in the home window") << true;
+        QTest::newRow("not selected") << false;
+    }
+
+    void deleteClosesTheWindowAndReloadsTheHomeList()
+    {
+        QFETCH(bool, selectedAtHome);
+        MainWindow *main = m_app->openMainWindow();
+        HomeView *home = homeOn(main, SidebarItem::Tags);
+        QVERIFY(home);
+        TagListView *list = nullptr;
+        QTRY_VERIFY((list = dynamic_cast<TagListView *>(home->listColumn())));
+        QTRY_COMPARE_WITH_TIMEOUT(list->rows().size(), 3, 10000);
+        SectionState<Tag> *state = home->state<Tag>(SidebarItem::Tags);
+        if (selectedAtHome)
+            state->setSelected(list->rows().at(2));
+
+        PopoutWindow *window = open({bakery, ItemType::Tag, 3});
+        ContentFormView *form = loadedForm(window);
+        QVERIFY(form);
+        form->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
+        QMessageBox *confirmation = nullptr;
+        QTRY_VERIFY((confirmation = shownDialog(form, QStringLiteral("deleteConfirmation"))));
+        confirmation->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->popoutWindows().isEmpty(), 10000);
+        QVERIFY(!m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 3));
+        QTRY_VERIFY(dynamic_cast<TagListView *>(home->listColumn()));
+        list = dynamic_cast<TagListView *>(home->listColumn());
+        QTRY_COMPARE_WITH_TIMEOUT(list->rows().size(), 2, 10000);
+        QCOMPARE(state->selectedId(), std::nullopt);
+        delete main;
+    }
+
+    void windowKeepsItsOwnGuard()
+    {
+        PopoutWindow *window = open({bakery, ItemType::Tag, 2});
+        ContentFormView *form = loadedForm(window);
+        QVERIFY(form);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" & cakes"));
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+        QVERIFY(!m_app->unsavedChangesManager()->hasUnsavedChanges());
+
+        // Closing asks first; "Cancel" keeps the window and its edits.
+        window->close();
+        QVERIFY(window->isVisible());
+        QMessageBox *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->editor()->discardDialog()));
+        QCOMPARE(dialog->text(), QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!window->editor()->discardDialog());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+
+        // "Discard" closes it; nothing was written.
+        window->close();
+        QTRY_VERIFY((dialog = window->editor()->discardDialog()));
+        dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+        QVERIFY(!m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 2));
+        QCOMPARE(requestCount(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/tags")), 0);
+    }
+
+    void restartReopensStoredWindowsWithTheirForms()
+    {
+        open({bakery, ItemType::Event, 1});
+        open({bakery, ItemType::Tag, 2});
+        QCOMPARE(WindowRestoration(m_settings.get()).popoutWindows().size(), 2);
+        m_app->quit();
+        m_app.reset();
+        QApplication::processEvents();
+
+        startApp();
+        m_app->restoreWindows();
+        const QList<PopoutWindow *> windows = m_app->popoutWindows();
+        QCOMPARE(windows.size(), 2);
+        QStringList forms;
+        for (PopoutWindow *window : windows) {
+            ContentFormView *form = loadedForm(window);
+            QVERIFY(form);
+            forms << form->objectName();
+        }
+        QCOMPARE(forms, (QStringList{QStringLiteral("eventFormView"), QStringLiteral("tagFormView")}));
+    }
+
+    void sessionEndClosesEveryWindow_data()
+    {
+        QTest::addColumn<bool>("anotherUser");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("another user signs in") << true;
+    }
+
+    // Even a window with unsaved edits goes: its session has ended.
+    void sessionEndClosesEveryWindow()
+    {
+        QFETCH(bool, anotherUser);
+        open({bakery, ItemType::Tag, 1});
+        PopoutWindow *edited = open({bakery, ItemType::Tag, 2});
+        ContentFormView *form = loadedForm(edited);
+        QVERIFY(form);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral("!"));
+        QVERIFY(edited->unsavedChangesManager()->hasUnsavedChanges());
+
+        AuthManager *auth = m_app->authManager();
+        const AuthState before = auth->authState();
+        if (anotherUser) {
+            AppUser other = before.user();
+            other.id = 2;
+            auth->setAuthState(AuthState::ready(other, before.websiteWithPermission()));
+        } else {
+            auth->setAuthState(AuthState::unauthenticated());
+        }
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+        QVERIFY(m_app->popoutWindowTracker()->openPopoutItems().isEmpty());
+        QVERIFY(WindowRestoration(m_settings.get()).popoutWindows().isEmpty());
+        // The next test signs the same user in again on the same client session.
+        auth->setAuthState(before);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(::darkPalette());
+        PopoutWindow *window = open({bakery, ItemType::Post, 1});
+        QVERIFY(loadedForm(window));
+        QVERIFY(SectionTestHelpers::savePicture(
+            *window, dark ? QStringLiteral("popout-post-dark.png") : QStringLiteral("popout-post-light.png")));
+        window->closeWithoutAsking();
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(TestPopoutWindows)
+#include "tst_popoutwindows.moc"
