@@ -199,6 +199,8 @@ private slots:
             const char *notFound;
         };
         const Type types[] = {
+            {"product", ItemType::Product, 1, 4, "products", "Loading product...", "productFormView", "bag",
+             "Product not found"},
             {"post", ItemType::Post, 1, 4, "posts", "Loading post...", "postFormView", "doc.text", "Post not found"},
             {"event", ItemType::Event, 1, 3, "events", "Loading event...", "eventFormView", "calendar",
              "Event not found"},
@@ -270,18 +272,6 @@ private slots:
         }
         QVERIFY(filtered);
         QVERIFY(m_app->popoutWindowTracker()->isOpen(type, itemId));
-    }
-
-    // Until the products form lands, a product's window says so plainly.
-    void productsAreNotEditableInAWindowYet()
-    {
-        PopoutWindow *window = open({bakery, ItemType::Product, 1});
-        QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(window->editor()->contents(), 10000);
-        EmptyStateView *state = emptyState(window->editor()->contents());
-        QVERIFY(state);
-        QCOMPARE(state->title(), QStringLiteral("Not Available Yet"));
-        QVERIFY(m_app->popoutWindowTracker()->isOpen(ItemType::Product, 1));
     }
 
     void windowStates_data()
@@ -504,10 +494,10 @@ private slots:
         const QPalette original = QApplication::palette();
         if (dark)
             QApplication::setPalette(::darkPalette());
-        PopoutWindow *window = open({bakery, ItemType::Post, 1});
+        PopoutWindow *window = open({bakery, ItemType::Product, 1});
         QVERIFY(loadedForm(window));
         QVERIFY(SectionTestHelpers::savePicture(
-            *window, dark ? QStringLiteral("popout-post-dark.png") : QStringLiteral("popout-post-light.png")));
+            *window, dark ? QStringLiteral("popout-product-dark.png") : QStringLiteral("popout-product-light.png")));
         window->closeWithoutAsking();
         QTRY_VERIFY(m_app->popoutWindows().isEmpty());
         QApplication::setPalette(original);

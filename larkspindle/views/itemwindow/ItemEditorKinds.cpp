@@ -3,6 +3,7 @@
 #include "models/Event.h"
 #include "models/PodcastEpisode.h"
 #include "models/Post.h"
+#include "models/Product.h"
 #include "models/ProductVariant.h"
 #include "models/Tag.h"
 #include "models/Testimonial.h"
@@ -10,6 +11,7 @@
 #include "views/options/OptionFormViews.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
 #include "views/posts/PostFormView.h"
+#include "views/products/ProductFormView.h"
 #include "views/tags/TagFormView.h"
 #include "views/testimonials/TestimonialFormView.h"
 
@@ -28,6 +30,8 @@ std::map<ItemType, ItemEditorKind> makeKinds()
 {
     using Kind = ItemEditorKind;
     return {
+        {ItemType::Product, Kind::of<Product, ProductFormView>(QStringLiteral("products"), tr("Loading product..."),
+                                                               QStringLiteral("bag"), tr("Product not found"))},
         {ItemType::Post, Kind::of<Post, PostFormView>(QStringLiteral("posts"), tr("Loading post..."),
                                                       QStringLiteral("doc.text"), tr("Post not found"))},
         {ItemType::Event, Kind::of<Event, EventFormView>(QStringLiteral("events"), tr("Loading event..."),

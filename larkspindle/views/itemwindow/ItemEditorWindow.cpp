@@ -79,9 +79,10 @@ EditorWindowContents::EditorWindowContents(const Website &website, const ItemWin
     , m_kind(ItemEditorKinds::find(windowData.itemType))
 {
     setObjectName(QStringLiteral("editorWindowContents"));
+    // Every item type has its entry; a window stored by a newer version may name one this one lacks.
     if (!m_kind) {
-        showEmptyState(State::NotFound, tr("Not Available Yet"), QStringLiteral("questionmark.folder"),
-                       tr("This kind of item cannot be edited in a separate window yet."));
+        showEmptyState(State::NotFound, tr("Not Found"), QStringLiteral("questionmark.folder"),
+                       tr("Could not load the requested item"));
         return;
     }
     showLoading(m_kind->loadingText);
