@@ -9,6 +9,7 @@
 //
 // The website and its rows are inserted with the service key before the
 // rounds and removed again after them.
+#include "BenchMeasure.h"
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
@@ -40,23 +41,6 @@ namespace {
 constexpr int postCount = 10000;
 constexpr int mediaCount = 300;
 constexpr int chunk = 1000;
-
-// Resident and peak resident memory of this process, in MB.
-std::pair<double, double> memoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0, peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const auto kb = [&line] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
-            if (line.startsWith("VmRSS:"))
-                rss = kb();
-            else if (line.startsWith("VmHWM:"))
-                peak = kb();
-        }
-    }
-    return {rss, peak};
-}
 
 QString paragraph(int index)
 {
@@ -167,16 +151,7 @@ Round measure(const WebsiteWithPermission &chosen)
     QListView *rows = list->column()->listView();
 
     // Rows are painted once the viewport has had a paint event while rows are shown.
-    struct PaintWatch : QObject
-    {
-        std::function<void()> painted;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && painted)
-                QTimer::singleShot(0, this, painted);
-            return false;
-        }
-    } watch;
+    BenchMeasure::PaintWatch watch;
     watch.painted = [&] {
         if (round.painted < 0 && list->column()->content() == ListColumnBase::Content::Rows)
             round.painted = timer.elapsed();
@@ -196,7 +171,7 @@ Round measure(const WebsiteWithPermission &chosen)
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     rows->viewport()->removeEventFilter(&watch);
-    round.rss = memoryMB().first;
+    round.rss = BenchMeasure::memoryMB().first;
     if (list->column()->rows().size() != postCount)
         std::fprintf(stderr, "the list shows %lld rows\n", qlonglong(list->column()->rows().size()));
     return round;
@@ -229,7 +204,7 @@ int main(int argc, char **argv)
     WebsiteWithPermission chosen{PostFixtures::website(backendClient(), websiteId), {}};
     chosen.permission.permissionType = PermissionType::Admin;
 
-    const double baseline = memoryMB().first;
+    const double baseline = BenchMeasure::memoryMB().first;
     std::printf("resident memory before the first round: %.0f MB\n", baseline);
     QList<qint64> painted;
     bool failed = false;
@@ -243,7 +218,7 @@ int main(int argc, char **argv)
         painted.append(round.painted);
     }
     std::sort(painted.begin(), painted.end());
-    const auto [rss, peak] = memoryMB();
+    const auto [rss, peak] = BenchMeasure::memoryMB();
     std::printf("median time to rows painted: %lld ms (goal < 1000 ms)\n", qlonglong(painted.at(painted.size() / 2)));
     std::printf("VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", rss, peak);
 

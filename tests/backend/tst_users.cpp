@@ -13,6 +13,7 @@
 #include "views/users/UserListView.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -194,6 +195,11 @@ private slots:
         const QPalette original = QApplication::palette();
         if (dark)
             QApplication::setPalette(ScreenPictures::darkPalette());
+        // The first user has links in the seed; tags for the picture's "User Tags" section.
+        Query tags = fixture->service().from(QStringLiteral("app_user_tags"));
+        tags.insert(QJsonArray{QJsonObject{{"user_id", 1}, {"tag_id", 1}, {"website_id", bakery}},
+                               QJsonObject{{"user_id", 1}, {"tag_id", 2}, {"website_id", bakery}}});
+        awaitTask(tags.executeWithoutResult());
         SectionState<WebsiteUser> state;
         QSplitter window;
         window.resize(1100, 800);
