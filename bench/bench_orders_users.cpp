@@ -27,6 +27,7 @@
 #include "views/users/UserListView.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -114,6 +115,8 @@ Seeded seed()
 
 struct Round
 {
+    // The first rows arrived and were decoded.
+    qint64 arrived = -1;
     qint64 painted = -1;
     qint64 finished = -1;
     qsizetype rows = 0;
@@ -155,6 +158,10 @@ Round measure(const WebsiteWithPermission &chosen, SidebarItem item)
             loop.quit();
     };
     rows->viewport()->installEventFilter(&watch);
+    QObject::connect(list, &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
+        if (content == ListColumnBase::Content::Rows && round.arrived < 0)
+            round.arrived = timer.elapsed();
+    });
     QObject::connect(list, &ListColumnBase::loadFinished, &loop, [&] {
         round.finished = timer.elapsed();
         if (round.painted >= 0)
@@ -175,8 +182,10 @@ bool runRounds(const char *name, const WebsiteWithPermission &chosen, SidebarIte
     bool failed = false;
     for (int index = 0; index < rounds; ++index) {
         const Round round = measure<ListView>(chosen, item);
-        std::printf("%s round %d: rows painted %lld ms, load finished %lld ms, %lld rows, VmRSS %.0f MB\n", name,
-                    index + 1, qlonglong(round.painted), qlonglong(round.finished), qlonglong(round.rows), round.rss);
+        std::printf("%s round %d: rows painted %lld ms (rows arrived and decoded %lld ms), all reads done %lld ms, "
+                    "%lld rows, VmRSS %.0f MB\n",
+                    name, index + 1, qlonglong(round.painted), qlonglong(round.arrived), qlonglong(round.finished),
+                    qlonglong(round.rows), round.rss);
         failed |= round.painted < 0 || round.rows != expected;
         painted.append(round.painted);
     }
@@ -214,6 +223,18 @@ int main(int argc, char **argv)
     WebsiteWithPermission chosen{PostFixtures::website(backendClient(), seeded.websiteId), {}};
     chosen.permission.permissionType = PermissionType::Admin;
 
+    // The orders request alone (backend, transfer and JSON parsing, no records), as signed in.
+    {
+        QElapsedTimer alone;
+        alone.start();
+        Query orders = backendClient().from(QStringLiteral("orders"));
+        orders.select(QStringLiteral("*"))
+            .eq(QStringLiteral("website_id"), seeded.websiteId)
+            .order(QStringLiteral("created_at"), SortOrder::Descending);
+        const QJsonValue rows = awaitTask(orders.execute());
+        std::printf("the orders request alone: %lld ms for %lld rows\n", qlonglong(alone.elapsed()),
+                    qlonglong(rows.toArray().size()));
+    }
     std::printf("load average before the rounds: %s\n", qPrintable(BenchMeasure::loadAverage()));
     std::printf("resident memory before the first round: %.0f MB\n", BenchMeasure::memoryMB().first);
     bool ok = runRounds<OrderListView>("orders", chosen, SidebarItem::Orders, orderCount, rounds);

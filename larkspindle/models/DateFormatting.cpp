@@ -4,7 +4,9 @@
 
 #include <unicode/datefmt.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace DateFormatting {
 
@@ -30,12 +32,31 @@ bool charAt(QStringView text, qsizetype pos, char16_t expected)
     return pos < text.size() && text[pos].unicode() == expected;
 }
 
+// Making a formatter costs far more than using one, and a list of thousands
+// of rows asks for one per row: each thread keeps the one it made last for a
+// time style, remade when the default locale changed.
+const icu::DateFormat *dateFormat(icu::DateFormat::EStyle timeStyle)
+{
+    struct Made {
+        std::string locale;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local std::map<icu::DateFormat::EStyle, Made> made;
+    const std::string locale = icu::Locale::getDefault().getName();
+    Made &entry = made[timeStyle];
+    if (entry.format && entry.locale == locale)
+        return entry.format.get();
+    entry = {locale, std::unique_ptr<icu::DateFormat>(
+                         timeStyle == icu::DateFormat::kNone
+                             ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault())
+                             : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle,
+                                                                       icu::Locale::getDefault()))};
+    return entry.format.get();
+}
+
 QString icuFormat(const QDateTime &moment, icu::DateFormat::EStyle timeStyle)
 {
-    std::unique_ptr<icu::DateFormat> format(
-        timeStyle == icu::DateFormat::kNone
-            ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault())
-            : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, icu::Locale::getDefault()));
+    const icu::DateFormat *format = dateFormat(timeStyle);
     if (!format)
         return {};
     icu::UnicodeString text;

@@ -493,7 +493,11 @@ private slots:
         auto *view = sheet->findChild<ProfileView *>();
         QVERIFY(awaitLoad(view->controller()));
         QTRY_VERIFY_WITH_TIMEOUT(view->controller()->state().selectedImage().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->linksAndTags()->links().isEmpty(), 15000);
         QVERIFY(ScreenPictures::save(*sheet, dark ? QStringLiteral("profile-dark.png") : QStringLiteral("profile-light.png")));
+        // The whole page, down to the links and tags.
+        QVERIFY(ScreenPictures::save(*view->findChild<QWidget *>(QStringLiteral("formPage")),
+                                     dark ? QStringLiteral("profile-page-dark.png") : QStringLiteral("profile-page-light.png")));
         sheet->dismiss();
         QApplication::setPalette(original);
     }

@@ -217,6 +217,9 @@ private slots:
         window.setSizes({340, 760});
         QVERIFY(loaded.wait(15000));
         QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("users-dark.png") : QStringLiteral("users-light.png")));
+        // The whole form, down to the links and tags.
+        QVERIFY(ScreenPictures::save(*form->findChild<QWidget *>(QStringLiteral("formPage")),
+                                     dark ? QStringLiteral("users-form-dark.png") : QStringLiteral("users-form-light.png")));
         QApplication::setPalette(original);
     }
 };

@@ -171,6 +171,7 @@ QWidget *LinksAndTagsEditor::buildTagsSection()
         });
     });
     auto *saveRow = new QWidget(this);
+    m_saveTagsRow = saveRow;
     auto *saveLayout = new QHBoxLayout(saveRow);
     saveLayout->setContentsMargins(0, 0, 0, 0);
     saveLayout->addWidget(m_saveTagsButton);
@@ -463,7 +464,8 @@ void LinksAndTagsEditor::refresh()
         }
         m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags);
         m_tagChips->setEnabled(canEditTags() && !m_isSavingTags);
-        m_saveTagsButton->setVisible(tagsChanged());
+        // Shown only while the selection differs from what is stored.
+        m_saveTagsRow->setVisible(tagsChanged());
         m_saveTagsButton->setEnabled(canEditTags() && !m_isSavingTags);
         if (m_isSavingTags) {
             m_saveTagsButton->setText({});

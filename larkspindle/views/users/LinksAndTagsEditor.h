@@ -112,6 +112,7 @@ private:
     QList<Link> m_shownLinks;
     TagChipsField *m_tagChips = nullptr;
     QPushButton *m_saveTagsButton = nullptr;
+    QWidget *m_saveTagsRow = nullptr;
     BusySpinner *m_spinner = nullptr;
     QPointer<QMessageBox> m_deleteConfirmation;
 };
