@@ -59,16 +59,7 @@ class ProfileTest : public QObject
         return decodeRecord<AppUser>(fixture->rows(QStringLiteral("app_users"), QStringLiteral("id"), id).first());
     }
 
-    WebsiteUser websiteUser(qint64 id) const
-    {
-        const QList<WebsiteUser> users = awaitTask(fixture->service().rpcDecoded<WebsiteUser>(
-            QStringLiteral("get_website_users"), QJsonObject{{QStringLiteral("p_website_id"), bakery}}));
-        for (const WebsiteUser &user : users) {
-            if (user.id == id)
-                return user;
-        }
-        return {};
-    }
+    WebsiteUser websiteUser(qint64 id) const { return fixture->websiteUser(bakery, id); }
 
     QList<qint64> storedTags(qint64 userId) const
     {

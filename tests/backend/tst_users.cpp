@@ -33,16 +33,7 @@ class UsersTest : public QObject
 
     std::unique_ptr<PostFormFixture> fixture;
 
-    WebsiteUser websiteUser(qint64 id)
-    {
-        const QList<WebsiteUser> users = awaitTask(fixture->service().rpcDecoded<WebsiteUser>(
-            QStringLiteral("get_website_users"), QJsonObject{{QStringLiteral("p_website_id"), bakery}}));
-        for (const WebsiteUser &user : users) {
-            if (user.id == id)
-                return user;
-        }
-        return {};
-    }
+    WebsiteUser websiteUser(qint64 id) const { return fixture->websiteUser(bakery, id); }
 
     // A shown form for the user, its loads finished.
     std::unique_ptr<UserFormView> openForm(const WebsiteUser &user, const FormCallbacks &callbacks = {})
