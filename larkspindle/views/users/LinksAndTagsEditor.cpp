@@ -475,7 +475,6 @@ void LinksAndTagsEditor::refresh()
             m_saveTagsButton->setIcon(Symbols::icon(QStringLiteral("checkmark")));
         }
     }
-    emit stateChanged();
 }
 
 void LinksAndTagsEditor::refreshLinks()

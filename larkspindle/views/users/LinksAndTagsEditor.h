@@ -79,7 +79,6 @@ public:
 
 signals:
     void errorOccurred(const QString &message);
-    void stateChanged();
 
 private:
     BackendClient &client() const;
