@@ -4,7 +4,6 @@
 
 #include <unicode/datefmt.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -32,31 +31,32 @@ bool charAt(QStringView text, qsizetype pos, char16_t expected)
     return pos < text.size() && text[pos].unicode() == expected;
 }
 
-// Making a formatter costs far more than using one, and a list of thousands
-// of rows asks for one per row: each thread keeps the one it made last for a
-// time style, remade when the default locale changed.
-const icu::DateFormat *dateFormat(icu::DateFormat::EStyle timeStyle)
+// Making a formatter loads the locale's patterns and symbols, which costs far
+// more than formatting: a list of thousands of dates keeps one per thread and
+// style, made again when the default locale changes.
+icu::DateFormat *formatterFor(icu::DateFormat::EStyle timeStyle)
 {
-    struct Made {
+    struct Cached {
         std::string locale;
+        icu::DateFormat::EStyle style = icu::DateFormat::kNone;
         std::unique_ptr<icu::DateFormat> format;
     };
-    thread_local std::map<icu::DateFormat::EStyle, Made> made;
-    const std::string locale = icu::Locale::getDefault().getName();
-    Made &entry = made[timeStyle];
-    if (entry.format && entry.locale == locale)
-        return entry.format.get();
-    entry = {locale, std::unique_ptr<icu::DateFormat>(
-                         timeStyle == icu::DateFormat::kNone
-                             ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault())
-                             : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle,
-                                                                       icu::Locale::getDefault()))};
-    return entry.format.get();
+    thread_local Cached dateOnly, dateAndTime;
+    Cached &cached = timeStyle == icu::DateFormat::kNone ? dateOnly : dateAndTime;
+    const icu::Locale &locale = icu::Locale::getDefault();
+    if (!cached.format || cached.locale != locale.getName() || cached.style != timeStyle) {
+        cached.locale = locale.getName();
+        cached.style = timeStyle;
+        cached.format.reset(timeStyle == icu::DateFormat::kNone
+                                ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale)
+                                : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, locale));
+    }
+    return cached.format.get();
 }
 
 QString icuFormat(const QDateTime &moment, icu::DateFormat::EStyle timeStyle)
 {
-    const icu::DateFormat *format = dateFormat(timeStyle);
+    icu::DateFormat *format = formatterFor(timeStyle);
     if (!format)
         return {};
     icu::UnicodeString text;
