@@ -6,19 +6,34 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace AmountFormatting {
 
 namespace {
 
-std::unique_ptr<icu::NumberFormat> numberFormat(UNumberFormatStyle style)
+// Making a formatter costs far more than using one, and a list of thousands
+// of rows asks for one per row: each thread keeps the one it made last for a
+// style, remade when the default locale changed. Null when ICU has none.
+icu::NumberFormat *numberFormat(UNumberFormatStyle style)
 {
+    struct Made {
+        std::string locale;
+        std::unique_ptr<icu::NumberFormat> format;
+    };
+    thread_local std::map<UNumberFormatStyle, Made> made;
+    const std::string locale = icu::Locale::getDefault().getName();
+    Made &entry = made[style];
+    if (entry.format && entry.locale == locale)
+        return entry.format.get();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), style, status));
     if (U_FAILURE(status))
-        return nullptr;
-    return format;
+        format.reset();
+    entry = {locale, std::move(format)};
+    return entry.format.get();
 }
 
 std::optional<QString> formatted(const icu::NumberFormat &format, double amount)
@@ -34,7 +49,7 @@ std::optional<QString> formatted(const icu::NumberFormat &format, double amount)
 
 std::optional<QString> formatCurrency(double amount, const QString &currencyCode)
 {
-    auto format = numberFormat(UNUM_CURRENCY);
+    icu::NumberFormat *format = numberFormat(UNUM_CURRENCY);
     if (!format)
         return std::nullopt;
     // ICU reads the code up to its terminating null; an empty code keeps the generic sign.
@@ -48,7 +63,7 @@ std::optional<QString> formatCurrency(double amount, const QString &currencyCode
 
 std::optional<QString> formatDecimal(double amount)
 {
-    auto format = numberFormat(UNUM_DECIMAL);
+    icu::NumberFormat *format = numberFormat(UNUM_DECIMAL);
     if (!format)
         return std::nullopt;
     format->setMinimumFractionDigits(2);

@@ -38,3 +38,25 @@ struct Link
     bool operator==(const Link &) const = default;
     friend size_t qHash(const Link &link, size_t seed = 0) { return hashRecord(link, seed); }
 };
+
+// A new `links` row of a person; an absent icon address is left out of the body.
+struct LinkInsert
+{
+    static constexpr const char *recordName = "LinkInsert";
+
+    QString title;
+    QString url;
+    qint64 userId = 0;
+    std::optional<QString> iconUrl;
+    QString createdAt;
+
+    template<class V>
+    void fields(V &v)
+    {
+        v("title", title);
+        v("url", url);
+        v("user_id", userId);
+        v("icon_url", iconUrl);
+        v("created_at", createdAt);
+    }
+};

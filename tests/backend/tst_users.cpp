@@ -13,6 +13,7 @@
 #include "views/users/UserListView.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -32,16 +33,7 @@ class UsersTest : public QObject
 
     std::unique_ptr<PostFormFixture> fixture;
 
-    WebsiteUser websiteUser(qint64 id)
-    {
-        const QList<WebsiteUser> users = awaitTask(fixture->service().rpcDecoded<WebsiteUser>(
-            QStringLiteral("get_website_users"), QJsonObject{{QStringLiteral("p_website_id"), bakery}}));
-        for (const WebsiteUser &user : users) {
-            if (user.id == id)
-                return user;
-        }
-        return {};
-    }
+    WebsiteUser websiteUser(qint64 id) const { return fixture->websiteUser(bakery, id); }
 
     // A shown form for the user, its loads finished.
     std::unique_ptr<UserFormView> openForm(const WebsiteUser &user, const FormCallbacks &callbacks = {})
@@ -194,6 +186,11 @@ private slots:
         const QPalette original = QApplication::palette();
         if (dark)
             QApplication::setPalette(ScreenPictures::darkPalette());
+        // The first user has links in the seed; tags for the picture's "User Tags" section.
+        Query tags = fixture->service().from(QStringLiteral("app_user_tags"));
+        tags.insert(QJsonArray{QJsonObject{{"user_id", 1}, {"tag_id", 1}, {"website_id", bakery}},
+                               QJsonObject{{"user_id", 1}, {"tag_id", 2}, {"website_id", bakery}}});
+        awaitTask(tags.executeWithoutResult());
         SectionState<WebsiteUser> state;
         QSplitter window;
         window.resize(1100, 800);
@@ -211,6 +208,9 @@ private slots:
         window.setSizes({340, 760});
         QVERIFY(loaded.wait(15000));
         QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("users-dark.png") : QStringLiteral("users-light.png")));
+        // The whole form, down to the links and tags.
+        QVERIFY(ScreenPictures::save(*form->findChild<QWidget *>(QStringLiteral("formPage")),
+                                     dark ? QStringLiteral("users-form-dark.png") : QStringLiteral("users-form-light.png")));
         QApplication::setPalette(original);
     }
 };

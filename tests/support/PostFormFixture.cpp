@@ -56,6 +56,17 @@ Website PostFormFixture::website(qint64 id) const
                          .fetchOne<Website>());
 }
 
+WebsiteUser PostFormFixture::websiteUser(qint64 websiteId, qint64 userId) const
+{
+    const QList<WebsiteUser> users = awaitTask(m_service->rpcDecoded<WebsiteUser>(
+        QStringLiteral("get_website_users"), QJsonObject{{QStringLiteral("p_website_id"), websiteId}}));
+    for (const WebsiteUser &user : users) {
+        if (user.id == userId)
+            return user;
+    }
+    return {};
+}
+
 QJsonArray PostFormFixture::rows(const QString &table, const QString &column, qint64 value) const
 {
     return awaitTask(m_service->from(table).select().eq(column, value).execute()).toArray();

@@ -3,6 +3,7 @@
 #include "app/ViewEnvironment.h"
 #include "backend/BackendClient.h"
 #include "models/Website.h"
+#include "models/WebsiteUser.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +34,8 @@ public:
 
     // The website row as the signed-in user reads it.
     Website website(qint64 id) const;
+    // A user of a website as the users list reads it (an empty record when there is none).
+    WebsiteUser websiteUser(qint64 websiteId, qint64 userId) const;
     BackendClient &service() const { return *m_service; }
     // Rows of a table where `column` equals `value`, read past row security.
     QJsonArray rows(const QString &table, const QString &column, qint64 value) const;

@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+#include <unicode/locid.h>
+
 using std::optional;
 
 namespace {
@@ -38,6 +40,7 @@ private slots:
     void plainNumberText_data();
     void plainNumberText();
     void priceHelpers();
+    void formattersFollowTheLocale();
     void graphemes_data();
     void graphemes();
 };
@@ -211,6 +214,26 @@ void FormattingTest::priceHelpers()
     QCOMPARE(option.formattedPrice(), "12.50");
     QCOMPARE(option.formattedPrice(QString("EUR")), "€12.50");
     QCOMPARE(option.formattedPrice(QString("us")), "12.5");
+}
+
+void FormattingTest::formattersFollowTheLocale()
+{
+    // Formatters are kept between calls; a changed default locale still takes effect.
+    Order order;
+    order.createdAt = "2024-05-01T09:30:00Z";
+    QCOMPARE(order.formattedDate(), mayFirstMorning);
+    QCOMPARE(AmountFormatting::format(1234.5, std::nullopt), optional<QString>("1,234.50"));
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    QVERIFY(U_SUCCESS(status));
+    const optional<QString> german = AmountFormatting::format(1234.5, std::nullopt);
+    const QString germanDate = order.formattedDate();
+    icu::Locale::setDefault(before, status);
+    QCOMPARE(german, optional<QString>("1.234,50"));
+    QVERIFY2(germanDate.startsWith("01.05.2024"), qPrintable(germanDate));
+    QCOMPARE(order.formattedDate(), mayFirstMorning);
+    QCOMPARE(AmountFormatting::format(1234.5, std::nullopt), optional<QString>("1,234.50"));
 }
 
 void FormattingTest::graphemes_data()

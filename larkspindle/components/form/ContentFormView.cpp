@@ -111,6 +111,10 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
 
     m_chrome->setContent(body);
     contentLayout->addWidget(m_chrome, 1);
+    if (m_texts.inSheet) {
+        m_content->findChild<QWidget *>(QStringLiteral("formToolbar"))->hide();
+        header->hide();
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,6 +162,12 @@ QWidget *ContentFormView::addSection(const QString &header, const QList<QWidget 
         section->setObjectName(objectName);
     m_pageLayout->addWidget(section);
     return section;
+}
+
+void ContentFormView::addToPage(QWidget *widget)
+{
+    widget->setParent(m_page);
+    m_pageLayout->addWidget(widget);
 }
 
 void ContentFormView::finishLayout()

@@ -45,6 +45,9 @@ public:
         QString deleteMessage; // "Are you sure you want to delete this post? This action cannot be undone."
         // Whether the host's onCancel gets a "Close" button.
         bool offersClose = false;
+        // Shown in a sheet whose own title bar carries the title and the save
+        // button: the form leaves out its navigation row and its header bar.
+        bool inSheet = false;
     };
 
     ContentFormView(FormController *controller, Texts texts, QWidget *parent = nullptr);
@@ -58,6 +61,8 @@ protected:
     // For what a section sets beyond the title and save label (the "View on website" address).
     FormHeaderBar *headerBar() const;
     QWidget *addSection(const QString &header, const QList<QWidget *> &fields, const QString &objectName = {});
+    // A widget that lays out sections of its own, placed between the others.
+    void addToPage(QWidget *widget);
     // Call at the end of the section's constructor: adds the delete section and shows the state.
     void finishLayout();
 

@@ -211,7 +211,7 @@ QCoro::Task<void> FormController::loadFormData()
         }
         changed();
     }
-    const QList<std::function<QCoro::Task<>()>> steps = dependentLoads();
+    const QList<std::function<QCoro::Task<>()>> steps = dependentLoads() + m_viewLoads;
     for (const std::function<QCoro::Task<>()> &step : steps) {
         co_await step();
         if (!self || !isCurrentLoad(generation))

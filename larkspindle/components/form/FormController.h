@@ -116,6 +116,14 @@ public:
 
     QCoro::Task<void> loadFormData();
     QCoro::Task<void> save();
+
+    // A read of the view's own, after the section's dependent loads, in the
+    // same appearance (sections with reads of their own: a person's links).
+    // It reports its own failure and never throws.
+    void addLoad(std::function<QCoro::Task<>()> load) { m_viewLoads.append(std::move(load)); }
+    // A failure of something the view writes on its own (a link, tags),
+    // shown in the form's error row until the next save starts.
+    void reportError(const QString &message) { setErrorMessage(message); }
     QCoro::Task<void> deleteItem();
 
     // The signed-in user's id, 0 unless the session is ready.
@@ -174,6 +182,7 @@ private:
     bool m_rowLoaded = false;
     bool m_mirroredChanges = false;
     quint64 m_loadGeneration = 0;
+    QList<std::function<QCoro::Task<>()>> m_viewLoads;
 
     struct LockTicket;
     std::shared_ptr<LockTicket> m_lockTicket;

@@ -9,6 +9,7 @@
 #include "models/Tag.h"
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
+#include "components/DialogSheet.h"
 #include "components/EmptyStateView.h"
 #include "components/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
@@ -23,6 +24,7 @@
 #include "views/podcast/PodcastEpisodeListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
+#include "views/profile/ProfileView.h"
 #include "views/tags/TagFormView.h"
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
@@ -231,11 +233,25 @@ void replace(HomeSection section)
 
 } // namespace HomeSections
 
-QWidget *HomeSections::makeProfileView(const AppUser &, const Website &, bool, const ViewEnvironment &,
-                                       QWidget *parent)
+namespace {
+
+HomeSections::ProfileSheetFactory &profileSheetFactory()
 {
-    auto *view = new EmptyStateView(tr("Not Available Yet"), QStringLiteral("person.circle"),
-                                    tr("Your profile cannot be edited in this version."), parent);
-    view->setObjectName(QStringLiteral("profileView"));
-    return view;
+    static HomeSections::ProfileSheetFactory factory;
+    return factory;
+}
+
+} // namespace
+
+QDialog *HomeSections::openProfileSheet(const AppUser &user, const Website &website, bool isAdmin,
+                                       const ViewEnvironment &environment, QWidget *parent)
+{
+    if (const ProfileSheetFactory &factory = profileSheetFactory())
+        return factory(user, website, isAdmin, environment, parent);
+    return ProfileView::present(parent, user, website, isAdmin, environment);
+}
+
+void HomeSections::replaceProfileSheet(ProfileSheetFactory factory)
+{
+    profileSheetFactory() = std::move(factory);
 }

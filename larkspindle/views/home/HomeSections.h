@@ -6,6 +6,10 @@
 #include "views/home/PlaceholderListView.h"
 #include "views/home/SidebarItem.h"
 
+#include <functional>
+
+class QDialog;
+
 // The plug-in point of the home window: one entry per sidebar section, saying
 // how its selection state, list and form are built.
 namespace HomeSections {
@@ -33,8 +37,14 @@ HomeSection placeholder(HomeSection section)
         });
 }
 
-// The content of the profile sheet for the signed-in user.
-QWidget *makeProfileView(const AppUser &user, const Website &website, bool isAdmin,
-                         const ViewEnvironment &environment, QWidget *parent);
+// The profile sheet of the signed-in user over `parent`, opened; it deletes itself when closed.
+QDialog *openProfileSheet(const AppUser &user, const Website &website, bool isAdmin,
+                          const ViewEnvironment &environment, QWidget *parent);
+
+// Swaps the profile sheet for another that opens the same way, so the home
+// window can be exercised without a backend or a web engine (tests).
+using ProfileSheetFactory = std::function<QDialog *(const AppUser &, const Website &, bool isAdmin,
+                                                    const ViewEnvironment &, QWidget *parent)>;
+void replaceProfileSheet(ProfileSheetFactory factory);
 
 } // namespace HomeSections

@@ -6,7 +6,6 @@
 #include "components/EmptyStateView.h"
 #include "components/ListColumnBase.h"
 #include "components/PopoutWindowTracker.h"
-#include "components/SheetPresentationModifier.h"
 #include "components/UnsavedChangesManager.h"
 #include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
@@ -426,19 +425,12 @@ void HomeView::setShowingProfileSheet(bool showing)
 
 void HomeView::showProfileSheet()
 {
-    auto *sheet = new QDialog(this);
-    sheet->setObjectName(QStringLiteral("profileSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(tr("Edit Profile"));
-    SheetPresentationModifier::apply(sheet, {SheetDetent::Large});
     const bool isAdmin = m_websiteWithPermission.permission.permissionType == PermissionType::Admin;
-    auto *layout = new QVBoxLayout(sheet);
-    layout->addWidget(HomeSections::makeProfileView(m_user, website(), isAdmin, m_environment, sheet));
+    QDialog *sheet = HomeSections::openProfileSheet(m_user, website(), isAdmin, m_environment, this);
     connect(sheet, &QDialog::finished, this, [this] {
         m_showingProfileSheet = false;
     });
     m_profileSheet = sheet;
-    sheet->open();
 }
 
 void HomeView::afterDiscardingEdits(std::function<void()> action)

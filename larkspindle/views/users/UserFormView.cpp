@@ -10,6 +10,7 @@
 #include "components/form/SegmentedControl.h"
 #include "models/DateFormatting.h"
 #include "platform/Theme.h"
+#include "views/users/LinksAndTagsEditor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,40 +46,46 @@ QString permissionValue(PermissionType type)
 
 } // namespace
 
-UserFormController::UserFormController(const Website &website, const WebsiteUser &user,
-                                       const FormCallbacks &callbacks, const ViewEnvironment &environment,
-                                       QObject *parent)
-    : ContentFormController({QStringLiteral("app_users"), QStringLiteral("user"), {}},
-                            UserFormState(user.id, UserFormState::valuesFrom(user)), website, user.id, callbacks,
-                            environment, parent)
-    , m_user(user)
-{
-}
-
-QList<std::function<QCoro::Task<>()>> UserFormController::dependentLoads()
+QList<std::function<QCoro::Task<>()>> PersonFormController::dependentLoads()
 {
     return {[this] { return loadSelectedImage(state().values().selectedImageId); }};
 }
 
-QCoro::Task<> UserFormController::loadSelectedImage(std::optional<qint64> mediaId)
+QCoro::Task<> PersonFormController::loadSelectedImage(std::optional<qint64> mediaId)
 {
     if (!mediaId)
         co_return;
-    QPointer<UserFormController> self(this);
+    QPointer<PersonFormController> self(this);
     const std::optional<Media> media = co_await loadMedia(*mediaId, QStringLiteral("Failed to load profile image: "));
     if (self && media)
         update([&media](UserFormState &state) { state.setSelectedImage(media); });
 }
 
-FormController::SaveJob UserFormController::prepareSave(const QDateTime &)
+FormController::SaveJob PersonFormController::prepareSave(const QDateTime &)
 {
     const UserFormValues sent = state().values();
     SaveJob job = saveJobFor(sent);
     job.updateBody = encodeRecord(UserFormState::updatePayload(sent));
+    return job;
+}
+
+UserFormController::UserFormController(const Website &website, const WebsiteUser &user,
+                                       const FormCallbacks &callbacks, const ViewEnvironment &environment,
+                                       QObject *parent)
+    : PersonFormController({QStringLiteral("app_users"), QStringLiteral("user"), {}},
+                           UserFormState(user.id, UserFormState::valuesFrom(user)), website, user.id, callbacks,
+                           environment, parent)
+    , m_user(user)
+{
+}
+
+FormController::SaveJob UserFormController::prepareSave(const QDateTime &now)
+{
+    SaveJob job = PersonFormController::prepareSave(now);
     // The permission lives in its own table: written after the row, only when it changed.
     if (state().permissionChanged()) {
         const qint64 websiteId = website().id;
-        const QJsonObject permission = UserFormState::permissionPayload(sent.permissionType);
+        const QJsonObject permission = UserFormState::permissionPayload(state().values().permissionType);
         job.afterWrite = [websiteId, permission](BackendClient &backend, qint64 userId) -> QCoro::Task<> {
             Query query = backend.from(QStringLiteral("website_permissions"));
             query.update(permission).eq(QStringLiteral("user_id"), userId).eq(QStringLiteral("website_id"), websiteId);
@@ -88,15 +95,14 @@ FormController::SaveJob UserFormController::prepareSave(const QDateTime &)
     return job;
 }
 
-UserFormView::UserFormView(const Website &website, const WebsiteUser &user, const FormCallbacks &callbacks,
-                           const ViewEnvironment &environment, QWidget *parent)
-    : ContentFormView(new UserFormController(website, user, callbacks, environment),
-                      {QStringLiteral("userFormView"), QStringLiteral("person.fill"), QColor(0x32, 0xad, 0xe6), tr("Edit User"),
-                       tr("Edit User"), QString(), QString(), true},
-                      parent)
-    , m_controller(static_cast<UserFormController *>(formController()))
+PersonFormView::PersonFormView(PersonFormController *controller, Texts texts, QWidget *parent)
+    : ContentFormView(controller, std::move(texts), parent), m_person(controller)
 {
-    UserFormController *form = m_controller;
+}
+
+void PersonFormView::addPersonSections(const QString &bioDescription)
+{
+    PersonFormController *form = m_person;
     const auto values = [form] { return form->state().values(); };
     const auto edit = [form](std::function<void(UserFormValues &)> change) {
         form->update([&change](UserFormState &state) { change(state.editableValues()); });
@@ -111,7 +117,7 @@ UserFormView::UserFormView(const Website &website, const WebsiteUser &user, cons
     addSection({}, {new FormField(tr("First Name"), true, firstName, std::nullopt, page()),
                     new FormField(tr("Last Name"), true, lastName, std::nullopt, page())});
 
-    auto *bio = new MarkdownEditorField(tr("Bio"), false, tr("A short bio about this user (supports Markdown)"), page());
+    auto *bio = new MarkdownEditorField(tr("Bio"), false, bioDescription, page());
     bio->setObjectName(QStringLiteral("bioField"));
     bind(bio, [values] { return values().bio; },
          [edit](const QString &text) { edit([&text](UserFormValues &v) { v.bio = text; }); });
@@ -124,6 +130,22 @@ UserFormView::UserFormView(const Website &website, const WebsiteUser &user, cons
          });
     addSection(tr("Photo"), {new FormField(tr("Profile Picture"), false, picture,
                                            tr("Select an image from the media library"), page())});
+}
+
+UserFormView::UserFormView(const Website &website, const WebsiteUser &user, const FormCallbacks &callbacks,
+                           const ViewEnvironment &environment, QWidget *parent)
+    : PersonFormView(new UserFormController(website, user, callbacks, environment),
+                     {QStringLiteral("userFormView"), QStringLiteral("person.fill"), QColor(0x32, 0xad, 0xe6),
+                      tr("Edit User"), tr("Edit User"), QString(), QString(), true},
+                     parent)
+    , m_controller(static_cast<UserFormController *>(formController()))
+{
+    UserFormController *form = m_controller;
+    const auto values = [form] { return form->state().values(); };
+    const auto edit = [form](std::function<void(UserFormValues &)> change) {
+        form->update([&change](UserFormState &state) { change(state.editableValues()); });
+    };
+    addPersonSections(tr("A short bio about this user (supports Markdown)"));
 
     auto *permission = new SegmentedControl({{tr("User"), QStringLiteral("user")},
                                              {tr("Admin"), QStringLiteral("admin")}},
@@ -136,6 +158,11 @@ UserFormView::UserFormView(const Website &website, const WebsiteUser &user, cons
     footer->setFont(Theme::font(Theme::TextStyle::Caption));
     footer->setForegroundRole(QPalette::PlaceholderText);
     addSection(tr("Permission Level"), {permission, footer}, QStringLiteral("permissionSection"));
+
+    m_linksAndTags = LinksAndTagsEditor::forForm(
+        form, {user.id, website, website.enableTags.value_or(false), tr("Assign tags to this user profile"), {}},
+        page());
+    addToPage(m_linksAndTags);
 
     addSection(tr("System Info"),
                {infoRow(QStringLiteral("userIdRow"), tr("User ID"), QString::number(user.id), page()),

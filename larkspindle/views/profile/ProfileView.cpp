@@ -1,0 +1,168 @@
+#include "views/profile/ProfileView.h"
+
+#include "components/AsyncAction.h"
+#include "components/DialogSheet.h"
+#include "components/SheetPresentationModifier.h"
+#include "platform/RemoteImage.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "views/users/LinksAndTagsEditor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int avatarSide = 60;
+
+// The header's round picture: the chosen image once it has loaded, the
+// person symbol without one or when it fails.
+class ProfileAvatar : public QLabel
+{
+public:
+    explicit ProfileAvatar(QWidget *parent) : QLabel(parent), m_image(new RemoteImage(this))
+    {
+        setObjectName(QStringLiteral("profileAvatar"));
+        setFixedSize(avatarSide, avatarSide);
+        connect(m_image, &RemoteImage::phaseChanged, this, [this] { update(); });
+    }
+
+    void setMedia(const std::optional<Media> &media)
+    {
+        const std::optional<QUrl> url = media ? media->publicURL() : std::nullopt;
+        const QUrl target = url.value_or(QUrl());
+        if (target != m_image->url())
+            m_image->load(target);
+        m_hasMedia = media.has_value();
+        update();
+    }
+
+    bool showsImage() const { return m_hasMedia && m_image->phase() == RemoteImage::Phase::Image; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect box = rect();
+        if (showsImage()) {
+            QPainterPath circle;
+            circle.addEllipse(box);
+            painter.setClipPath(circle);
+            const QImage image = m_image->image();
+            // Fills the circle, cropped to its middle.
+            const QSize scaled = image.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
+            painter.drawImage(target, image);
+            return;
+        }
+        Symbols::icon(QStringLiteral("person.circle.fill"), Theme::secondaryText()).paint(&painter, box);
+    }
+
+private:
+    RemoteImage *m_image;
+    bool m_hasMedia = false;
+};
+
+} // namespace
+
+ProfileController::ProfileController(const AppUser &user, const Website &website, const FormCallbacks &callbacks,
+                                     const ViewEnvironment &environment, QObject *parent)
+    : PersonFormController({QStringLiteral("app_users"), QStringLiteral("profile"), {}},
+                           UserFormState(user.id, UserFormState::valuesFrom(user, {})), website, user.id, callbacks,
+                           environment, parent)
+    , m_user(user)
+{
+}
+
+ProfileView::ProfileView(const AppUser &user, const Website &website, bool isAdmin, const FormCallbacks &callbacks,
+                         const ViewEnvironment &environment, QWidget *parent)
+    : PersonFormView(new ProfileController(user, website, callbacks, environment),
+                     {QStringLiteral("profileView"), QStringLiteral("person.circle"), QColor(), tr("Edit Profile"),
+                      tr("Edit Profile"), QString(), QString(), false, true},
+                     parent)
+    , m_controller(static_cast<ProfileController *>(formController()))
+{
+    auto *header = new QWidget(page());
+    header->setObjectName(QStringLiteral("profileHeader"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 8, 0, 8);
+    auto *avatar = new ProfileAvatar(header);
+    headerRow->addWidget(avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(tr("Profile"), header);
+    title->setFont(Theme::font(Theme::TextStyle::Headline));
+    auto *email = new QLabel(user.email, header);
+    email->setObjectName(QStringLiteral("profileEmail"));
+    email->setTextFormat(Qt::PlainText);
+    email->setFont(Theme::font(Theme::TextStyle::Caption));
+    email->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(title);
+    texts->addWidget(email);
+    headerRow->addLayout(texts);
+    headerRow->addStretch(1);
+    addToPage(header);
+    ProfileController *form = m_controller;
+    addRefresher([avatar, form] { avatar->setMedia(form->state().selectedImage()); });
+
+    addPersonSections(tr("A short bio about yourself (supports Markdown)"));
+
+    // Tags only for an administrator of a website that uses them.
+    m_linksAndTags = LinksAndTagsEditor::forForm(
+        form, {user.id, website, isAdmin && website.enableTags.value_or(false), tr("Assign tags to your profile"), {}},
+        page());
+    addToPage(m_linksAndTags);
+    finishLayout();
+}
+
+QString ProfileView::subtitle() const
+{
+    return m_controller->user().email;
+}
+
+DialogSheet *ProfileView::present(QWidget *over, const AppUser &user, const Website &website, bool isAdmin,
+                                  const ViewEnvironment &environment, std::function<void()> onSave)
+{
+    // The sheet keeps no unsaved-changes guard: "Cancel" drops the edits without asking.
+    ViewEnvironment sheetEnvironment = environment;
+    sheetEnvironment.unsavedChangesManager = nullptr;
+    // Filled once the sheet exists: a save closes it.
+    const auto closing = std::make_shared<QPointer<DialogSheet>>();
+    FormCallbacks callbacks;
+    callbacks.onSave = [closing, onSave = std::move(onSave)] {
+        if (onSave)
+            onSave();
+        if (*closing)
+            (*closing)->dismiss();
+    };
+    auto *view = new ProfileView(user, website, isAdmin, callbacks, sheetEnvironment);
+    auto *sheet = new DialogSheet(tr("Edit Profile"), view, over);
+    *closing = sheet;
+    sheet->setObjectName(QStringLiteral("profileSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setContentScrollsItself(true);
+    sheet->setCancel(tr("Cancel"), [sheet] { sheet->dismiss(); });
+    ProfileController *form = view->controller();
+    sheet->setConfirm(tr("Save"), [form] {
+        startAsyncAction(form, [form = QPointer<ProfileController>(form)]() -> QCoro::Task<void> {
+            if (form)
+                co_await form->save();
+        });
+    });
+    const auto sync = [sheet, form] {
+        sheet->setConfirmDisabled(!form->canSave());
+        sheet->setLoading(form->isBusy());
+    };
+    QObject::connect(form, &FormController::stateChanged, sheet, sync);
+    QObject::connect(form, &FormController::busyChanged, sheet, sync);
+    sync();
+    SheetPresentationModifier::apply(sheet, {SheetDetent::Large});
+    sheet->open();
+    return sheet;
+}

@@ -1,0 +1,495 @@
+#include "views/users/LinksAndTagsEditor.h"
+
+#include "backend/BackendClient.h"
+#include "backend/Query.h"
+#include "components/AsyncAction.h"
+#include "components/BusySpinner.h"
+#include "components/FormField.h"
+#include "components/form/FormController.h"
+#include "components/form/FormWidgets.h"
+#include "components/form/TagChipsField.h"
+#include "models/AppUser.h"
+#include "models/BackendConfig.h"
+#include "models/DateFormatting.h"
+#include "platform/ActivityIndicator.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QList<qint64> sortedIds(const QSet<qint64> &ids)
+{
+    QList<qint64> list(ids.begin(), ids.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// The rows of a read, or none when it failed: the failure is printed after
+// `failurePrefix` and the shown rows stay as they were.
+template<class T>
+QCoro::Task<std::optional<QList<T>>> fetchOrPrint(std::function<Query()> build, QString failurePrefix)
+{
+    try {
+        const Query query = build();
+        QList<T> rows = co_await query.template fetch<T>();
+        co_return rows;
+    } catch (const std::exception &error) {
+        FormController::printLine(failurePrefix + FormController::describe(error));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+LinksAndTagsEditor::LinksAndTagsEditor(Options options, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_spinner(new BusySpinner(this))
+{
+    setObjectName(QStringLiteral("linksAndTagsEditor"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(20);
+    layout->addWidget(buildLinksSection());
+    if (m_options.showsTags)
+        layout->addWidget(buildTagsSection());
+    connect(m_spinner, &BusySpinner::frameChanged, this, &LinksAndTagsEditor::refresh);
+    refresh();
+}
+
+LinksAndTagsEditor::~LinksAndTagsEditor() = default;
+
+LinksAndTagsEditor *LinksAndTagsEditor::forForm(FormController *form, Options options, QWidget *parent)
+{
+    options.client = [form = QPointer<FormController>(form)]() -> BackendClient & {
+        return form ? form->client() : backendClient();
+    };
+    auto *editor = new LinksAndTagsEditor(std::move(options), parent);
+    connect(editor, &LinksAndTagsEditor::errorOccurred, form, &FormController::reportError);
+    form->addLoad([editor = QPointer<LinksAndTagsEditor>(editor)]() -> QCoro::Task<> {
+        if (editor)
+            co_await editor->load();
+    });
+    return editor;
+}
+
+BackendClient &LinksAndTagsEditor::client() const
+{
+    return m_options.client ? m_options.client() : backendClient();
+}
+
+QWidget *LinksAndTagsEditor::buildLinksSection()
+{
+    m_newLinkTitle = FormWidgets::lineEdit(QStringLiteral("newLinkTitleField"), this);
+    m_newLinkTitle->setPlaceholderText(tr("e.g. LinkedIn"));
+    m_newLinkUrl = FormWidgets::lineEdit(QStringLiteral("newLinkUrlField"), this);
+    m_newLinkUrl->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    connect(m_newLinkTitle, &QLineEdit::textChanged, this, &LinksAndTagsEditor::refresh);
+    connect(m_newLinkUrl, &QLineEdit::textChanged, this, &LinksAndTagsEditor::refresh);
+
+    m_addLinkButton = new QPushButton(this);
+    m_addLinkButton->setObjectName(QStringLiteral("addLinkButton"));
+    connect(m_addLinkButton, &QPushButton::clicked, this, [this] {
+        const QPointer<LinksAndTagsEditor> self(this);
+        startAsyncAction(this, [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->addLink();
+        });
+    });
+    auto *addRow = new QWidget(this);
+    auto *addLayout = new QHBoxLayout(addRow);
+    addLayout->setContentsMargins(0, 0, 0, 0);
+    addLayout->addWidget(m_addLinkButton);
+    addLayout->addStretch(1);
+
+    auto *list = new QWidget(this);
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(8);
+    m_linksLoading = new QWidget(list);
+    m_linksLoading->setObjectName(QStringLiteral("linksLoading"));
+    auto *loadingLayout = new QHBoxLayout(m_linksLoading);
+    loadingLayout->setContentsMargins(0, 0, 0, 0);
+    loadingLayout->addWidget(new ActivityIndicator(m_linksLoading, 16));
+    loadingLayout->addWidget(new QLabel(tr("Loading links..."), m_linksLoading));
+    loadingLayout->addStretch(1);
+    listLayout->addWidget(m_linksLoading);
+    m_noLinks = new QLabel(tr("No social links added yet"), list);
+    m_noLinks->setObjectName(QStringLiteral("noLinksLabel"));
+    m_noLinks->setFont(Theme::font(Theme::TextStyle::Subheadline));
+    m_noLinks->setForegroundRole(QPalette::PlaceholderText);
+    listLayout->addWidget(m_noLinks);
+    m_linkRows = new QWidget(list);
+    m_linkRows->setObjectName(QStringLiteral("linkRows"));
+    m_linkRowsLayout = new QVBoxLayout(m_linkRows);
+    m_linkRowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_linkRowsLayout->setSpacing(10);
+    listLayout->addWidget(m_linkRows);
+
+    QWidget *section = FormWidgets::section(tr("Social Links"),
+                                            {new FormField(tr("Title"), true, m_newLinkTitle, std::nullopt, this),
+                                             new FormField(tr("URL"), true, m_newLinkUrl, std::nullopt, this),
+                                             addRow, list},
+                                            this);
+    section->setObjectName(QStringLiteral("socialLinksSection"));
+    return section;
+}
+
+QWidget *LinksAndTagsEditor::buildTagsSection()
+{
+    m_tagChips = new TagChipsField([this] {
+        QList<Tag> addable;
+        for (const Tag &tag : std::as_const(m_allTags)) {
+            if (!m_selectedTagIds.contains(tag.id))
+                addable.append(tag);
+        }
+        return addable;
+    }, this);
+    m_tagChips->setObjectName(QStringLiteral("userTagsField"));
+    connect(m_tagChips, &TagChipsField::tagAdded, this, &LinksAndTagsEditor::selectTag);
+    connect(m_tagChips, &TagChipsField::tagRemoved, this, &LinksAndTagsEditor::deselectTag);
+
+    m_saveTagsButton = new QPushButton(this);
+    m_saveTagsButton->setObjectName(QStringLiteral("saveTagsButton"));
+    m_saveTagsButton->setDefault(false);
+    m_saveTagsButton->setAutoDefault(false);
+    connect(m_saveTagsButton, &QPushButton::clicked, this, [this] {
+        const QPointer<LinksAndTagsEditor> self(this);
+        startAsyncAction(this, [self]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->saveUserTags();
+        });
+    });
+    auto *saveRow = new QWidget(this);
+    m_saveTagsRow = saveRow;
+    auto *saveLayout = new QHBoxLayout(saveRow);
+    saveLayout->setContentsMargins(0, 0, 0, 0);
+    saveLayout->addWidget(m_saveTagsButton);
+    saveLayout->addStretch(1);
+
+    QWidget *section = FormWidgets::section(
+        tr("User Tags"), {new FormField(tr("Tags"), false, m_tagChips, m_options.tagsDescription, this), saveRow},
+        this);
+    section->setObjectName(QStringLiteral("userTagsSection"));
+    return section;
+}
+
+QWidget *LinksAndTagsEditor::linkRow(const Link &link)
+{
+    auto *row = new QWidget(m_linkRows);
+    row->setObjectName(QStringLiteral("linkRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new QLabel(link.title, row);
+    title->setObjectName(QStringLiteral("linkTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
+    auto *url = new QLabel(link.url, row);
+    url->setObjectName(QStringLiteral("linkUrl"));
+    url->setTextFormat(Qt::PlainText);
+    url->setFont(Theme::font(Theme::TextStyle::Caption));
+    url->setForegroundRole(QPalette::PlaceholderText);
+    url->setMinimumWidth(0);
+    url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    texts->addWidget(url);
+    layout->addLayout(texts, 1);
+    auto *remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("deleteLinkButton"));
+    remove->setIcon(Symbols::icon(QStringLiteral("trash"), Theme::red()));
+    remove->setAutoRaise(true);
+    remove->setAccessibleName(tr("Delete %1").arg(link.title));
+    connect(remove, &QToolButton::clicked, this, [this, link] { confirmDelete(link); });
+    layout->addWidget(remove);
+    return row;
+}
+
+void LinksAndTagsEditor::confirmDelete(const Link &link)
+{
+    m_linkToDelete = link;
+    if (m_deleteConfirmation)
+        return;
+    auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Delete Link"),
+                                   tr("Are you sure you want to delete this link?"), QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("deleteLinkConfirmation"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *confirm = dialog->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmDeleteLinkButton"));
+    QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
+        if (button != confirm || !m_linkToDelete)
+            return;
+        const QPointer<LinksAndTagsEditor> self(this);
+        const Link target = *m_linkToDelete;
+        startAsyncAction(this, [self, target]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->deleteLink(target);
+        });
+    });
+    m_deleteConfirmation = dialog;
+    dialog->open();
+}
+
+QCoro::Task<> LinksAndTagsEditor::load()
+{
+    const QPointer<LinksAndTagsEditor> self(this);
+    co_await loadLinks();
+    if (!self || !m_options.showsTags)
+        co_return;
+    co_await loadTags();
+    if (!self)
+        co_return;
+    co_await loadUserTags();
+}
+
+QCoro::Task<> LinksAndTagsEditor::loadLinks()
+{
+    const QPointer<LinksAndTagsEditor> self(this);
+    m_isLoadingLinks = true;
+    refresh();
+    std::optional<QList<Link>> links = co_await fetchOrPrint<Link>([this] {
+        Query query = client().from(QStringLiteral("links"));
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("user_id"), m_options.userId)
+            .order(QStringLiteral("created_at"), SortOrder::Descending);
+        return query;
+    }, QStringLiteral("Failed to load links: "));
+    if (!self)
+        co_return;
+    if (links)
+        m_links = std::move(*links);
+    m_isLoadingLinks = false;
+    refresh();
+}
+
+QCoro::Task<> LinksAndTagsEditor::loadTags()
+{
+    const QPointer<LinksAndTagsEditor> self(this);
+    m_isLoadingTags = true;
+    refresh();
+    std::optional<QList<Tag>> tags = co_await fetchOrPrint<Tag>([this] {
+        Query query = client().from(QStringLiteral("tags"));
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("website_id"), m_options.website.id)
+            .order(QStringLiteral("tag_name"), SortOrder::Ascending);
+        return query;
+    }, QStringLiteral("Failed to load tags: "));
+    if (!self)
+        co_return;
+    if (tags)
+        m_allTags = std::move(*tags);
+    m_isLoadingTags = false;
+    refresh();
+}
+
+QCoro::Task<> LinksAndTagsEditor::loadUserTags()
+{
+    const QPointer<LinksAndTagsEditor> self(this);
+    const std::optional<QList<AppUserTag>> rows = co_await fetchOrPrint<AppUserTag>([this] {
+        Query query = client().from(QStringLiteral("app_user_tags"));
+        query.select(QStringLiteral("*"))
+            .eq(QStringLiteral("user_id"), m_options.userId)
+            .eq(QStringLiteral("website_id"), m_options.website.id);
+        return query;
+    }, QStringLiteral("Failed to load user tags: "));
+    if (!self || !rows)
+        co_return;
+    QSet<qint64> ids;
+    for (const AppUserTag &row : *rows)
+        ids.insert(row.tagId);
+    m_selectedTagIds = ids;
+    m_originalTagIds = ids;
+    m_userTagsLoaded = true;
+    refresh();
+}
+
+QCoro::Task<> LinksAndTagsEditor::addLink()
+{
+    const QString title = m_newLinkTitle->text();
+    const QString url = m_newLinkUrl->text();
+    // Used as typed: a title of blanks is a title.
+    if (title.isEmpty() || url.isEmpty() || m_isAddingLink)
+        co_return;
+    const QPointer<LinksAndTagsEditor> self(this);
+    m_isAddingLink = true;
+    refresh();
+    const LinkInsert row{title, url, m_options.userId, std::nullopt,
+                         DateFormatting::isoText(QDateTime::currentDateTimeUtc())};
+    try {
+        Query query = client().from(QStringLiteral("links"));
+        query.insert(encodeRecord(row));
+        co_await query.executeWithoutResult();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_isAddingLink = false;
+        refresh();
+        emit errorOccurred(FormController::describe(error));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_newLinkTitle->clear();
+    m_newLinkUrl->clear();
+    // The list always comes back from the backend, the new row with it.
+    co_await loadLinks();
+    if (!self)
+        co_return;
+    m_isAddingLink = false;
+    refresh();
+}
+
+QCoro::Task<> LinksAndTagsEditor::deleteLink(Link link)
+{
+    const QPointer<LinksAndTagsEditor> self(this);
+    try {
+        Query query = client().from(QStringLiteral("links"));
+        query.remove().eq(QStringLiteral("id"), link.id);
+        co_await query.executeWithoutResult();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        emit errorOccurred(FormController::describe(error));
+        m_linkToDelete.reset();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await loadLinks();
+    if (self)
+        m_linkToDelete.reset();
+}
+
+void LinksAndTagsEditor::selectTag(qint64 tagId)
+{
+    if (!canEditTags() || m_isSavingTags)
+        return;
+    m_selectedTagIds.insert(tagId);
+    refresh();
+}
+
+void LinksAndTagsEditor::deselectTag(qint64 tagId)
+{
+    if (!canEditTags() || m_isSavingTags)
+        return;
+    m_selectedTagIds.remove(tagId);
+    refresh();
+}
+
+QCoro::Task<> LinksAndTagsEditor::saveUserTags()
+{
+    if (!canEditTags() || m_isSavingTags || !tagsChanged())
+        co_return;
+    const QPointer<LinksAndTagsEditor> self(this);
+    const QSet<qint64> added = m_selectedTagIds - m_originalTagIds;
+    const QSet<qint64> removed = m_originalTagIds - m_selectedTagIds;
+    const qint64 userId = m_options.userId;
+    const qint64 websiteId = m_options.website.id;
+    BackendClient &backend = client();
+    m_isSavingTags = true;
+    refresh();
+    try {
+        // Added first: a failure after this step costs the person no tag they kept.
+        if (!added.isEmpty()) {
+            const QString now = DateFormatting::isoText(QDateTime::currentDateTimeUtc());
+            QJsonArray rows;
+            for (qint64 tagId : sortedIds(added))
+                rows.append(encodeRecord(AppUserTagInsert{userId, tagId, websiteId, now}));
+            Query insert = backend.from(QStringLiteral("app_user_tags"));
+            insert.insert(rows);
+            co_await insert.executeWithoutResult();
+            if (!self)
+                co_return;
+            m_originalTagIds += added;
+        }
+        if (!removed.isEmpty()) {
+            Query remove = backend.from(QStringLiteral("app_user_tags"));
+            remove.remove()
+                .eq(QStringLiteral("user_id"), userId)
+                .eq(QStringLiteral("website_id"), websiteId)
+                .in(QStringLiteral("tag_id"), sortedIds(removed));
+            co_await remove.executeWithoutResult();
+            if (!self)
+                co_return;
+            m_originalTagIds -= removed;
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_isSavingTags = false;
+        refresh();
+        emit errorOccurred(FormController::describe(error));
+        co_return;
+    }
+    m_isSavingTags = false;
+    refresh();
+}
+
+void LinksAndTagsEditor::refresh()
+{
+    const bool adding = m_isAddingLink;
+    m_spinner->setRunning(adding || m_isSavingTags);
+    if (adding) {
+        m_addLinkButton->setText({});
+        m_addLinkButton->setIcon(m_spinner->icon(Theme::text()));
+    } else {
+        m_addLinkButton->setText(tr("Add Link"));
+        m_addLinkButton->setIcon(Symbols::icon(QStringLiteral("plus")));
+    }
+    m_addLinkButton->setEnabled(!m_newLinkTitle->text().isEmpty() && !m_newLinkUrl->text().isEmpty() && !adding);
+    refreshLinks();
+
+    if (m_tagChips) {
+        QList<Tag> chips;
+        bool anyAddable = false;
+        for (const Tag &tag : std::as_const(m_allTags)) {
+            if (m_selectedTagIds.contains(tag.id))
+                chips.append(tag);
+            else
+                anyAddable = true;
+        }
+        m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags);
+        m_tagChips->setEnabled(canEditTags() && !m_isSavingTags);
+        // Shown only while the selection differs from what is stored.
+        m_saveTagsRow->setVisible(tagsChanged());
+        m_saveTagsButton->setEnabled(canEditTags() && !m_isSavingTags);
+        if (m_isSavingTags) {
+            m_saveTagsButton->setText({});
+            m_saveTagsButton->setIcon(m_spinner->icon(Theme::text()));
+        } else {
+            m_saveTagsButton->setText(tr("Save Tags"));
+            m_saveTagsButton->setIcon(Symbols::icon(QStringLiteral("checkmark")));
+        }
+    }
+}
+
+void LinksAndTagsEditor::refreshLinks()
+{
+    m_linksLoading->setVisible(m_isLoadingLinks);
+    m_noLinks->setVisible(!m_isLoadingLinks && m_links.isEmpty());
+    m_linkRows->setVisible(!m_isLoadingLinks && !m_links.isEmpty());
+    if (m_shownLinks == m_links)
+        return;
+    m_shownLinks = m_links;
+    while (QLayoutItem *item = m_linkRowsLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    for (const Link &link : std::as_const(m_links))
+        m_linkRowsLayout->addWidget(linkRow(link));
+}

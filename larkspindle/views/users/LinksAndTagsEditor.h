@@ -1,0 +1,117 @@
+#pragma once
+
+#include "models/Link.h"
+#include "models/Tag.h"
+#include "models/Website.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BackendClient;
+class BusySpinner;
+class FormController;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+class QVBoxLayout;
+class TagChipsField;
+
+// A person's social links and their tags on a website, as both the profile
+// sheet and the user form show them. Links are written at once ("Add Link",
+// a link's delete); the tag selection is edited locally and written only by
+// "Save Tags", which sends the difference: the added tags first, then the
+// removed ones, so a failure between the two never leaves the person with
+// fewer of their tags than they kept. Nothing here counts as a change of the
+// host form; failures go to the host's error row through errorOccurred().
+class LinksAndTagsEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Options {
+        qint64 userId = 0;
+        Website website;
+        // Whether the "User Tags" section is there (and its two reads are sent).
+        bool showsTags = false;
+        QString tagsDescription;
+        // Empty: the application's client. Asked for at each request.
+        std::function<BackendClient &()> client;
+    };
+
+    explicit LinksAndTagsEditor(Options options, QWidget *parent = nullptr);
+    ~LinksAndTagsEditor() override;
+
+    // An editor on a form's page: it reads with the form's client, after the
+    // form's own loads of each opening, and its failures show in the form's
+    // error row.
+    static LinksAndTagsEditor *forForm(FormController *form, Options options, QWidget *parent);
+
+    // The reads of an opening, one after another: the links, then (when the
+    // tags are shown) the website's tags and the person's.
+    QCoro::Task<> load();
+    QCoro::Task<> loadLinks();
+    QCoro::Task<> loadTags();
+    QCoro::Task<> loadUserTags();
+    QCoro::Task<> addLink();
+    QCoro::Task<> deleteLink(Link link);
+    QCoro::Task<> saveUserTags();
+
+    bool showsTags() const { return m_options.showsTags; }
+    const QList<Link> &links() const { return m_links; }
+    bool isLoadingLinks() const { return m_isLoadingLinks; }
+    bool isAddingLink() const { return m_isAddingLink; }
+    const QList<Tag> &allTags() const { return m_allTags; }
+    const QSet<qint64> &selectedTagIds() const { return m_selectedTagIds; }
+    const QSet<qint64> &originalTagIds() const { return m_originalTagIds; }
+    // The person's tags arrived: until then (and after a failed read) the
+    // editor takes no change, so an empty selection never replaces stored tags.
+    bool canEditTags() const { return m_userTagsLoaded; }
+    bool tagsChanged() const { return m_selectedTagIds != m_originalTagIds; }
+
+    void selectTag(qint64 tagId);
+    void deselectTag(qint64 tagId);
+
+signals:
+    void errorOccurred(const QString &message);
+
+private:
+    BackendClient &client() const;
+    QWidget *buildLinksSection();
+    QWidget *buildTagsSection();
+    QWidget *linkRow(const Link &link);
+    void confirmDelete(const Link &link);
+    void refresh();
+    void refreshLinks();
+
+    Options m_options;
+    QList<Link> m_links;
+    bool m_isLoadingLinks = true;
+    bool m_isAddingLink = false;
+    std::optional<Link> m_linkToDelete;
+    QList<Tag> m_allTags;
+    QSet<qint64> m_selectedTagIds;
+    QSet<qint64> m_originalTagIds;
+    bool m_isLoadingTags = false;
+    bool m_isSavingTags = false;
+    bool m_userTagsLoaded = false;
+
+    QLineEdit *m_newLinkTitle = nullptr;
+    QLineEdit *m_newLinkUrl = nullptr;
+    QPushButton *m_addLinkButton = nullptr;
+    QWidget *m_linksLoading = nullptr;
+    QLabel *m_noLinks = nullptr;
+    QWidget *m_linkRows = nullptr;
+    QVBoxLayout *m_linkRowsLayout = nullptr;
+    QList<Link> m_shownLinks;
+    TagChipsField *m_tagChips = nullptr;
+    QPushButton *m_saveTagsButton = nullptr;
+    QWidget *m_saveTagsRow = nullptr;
+    BusySpinner *m_spinner = nullptr;
+    QPointer<QMessageBox> m_deleteConfirmation;
+};

@@ -1,0 +1,498 @@
+// The profile sheet and the social links and user tags that it shares with
+// the user form, against the local backend: the sheet reads the signed-in
+// user's row each time it opens, so a second save of one session keeps the
+// first one's names; "Add Link" inserts without an icon and reloads; "Save
+// Tags" writes only the difference, added tags first, so a failure of the
+// second write leaves every tag that was not removed; the tag editor stays
+// shut when the person's tags could not be read; "User Tags" appears only
+// where tags are enabled (and in the profile only for an administrator);
+// picture requests carry no credentials; pictures of the sheet.
+#include "backend/Query.h"
+#include "components/DialogSheet.h"
+#include "components/UnsavedChangesManager.h"
+#include "components/form/TagChipsField.h"
+#include "platform/RemoteImage.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
+#include "support/ScreenPictures.h"
+#include "views/profile/ProfileView.h"
+#include "views/users/LinksAndTagsEditor.h"
+#include "views/users/UserFormView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+constexpr qint64 ada = 1;  // the signed-in administrator
+constexpr qint64 uma = 3;  // a user of the bakery with the tag "Bread" (1)
+
+QList<qint64> sorted(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+class ProfileTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PostFormFixture> fixture;
+
+    AppUser appUser(qint64 id) const
+    {
+        return decodeRecord<AppUser>(fixture->rows(QStringLiteral("app_users"), QStringLiteral("id"), id).first());
+    }
+
+    WebsiteUser websiteUser(qint64 id) const { return fixture->websiteUser(bakery, id); }
+
+    QList<qint64> storedTags(qint64 userId) const
+    {
+        QList<qint64> ids;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("app_user_tags"), QStringLiteral("user_id"), userId)) {
+            if (row.toObject().value(QLatin1String("website_id")).toInteger() == bakery)
+                ids.append(row.toObject().value(QLatin1String("tag_id")).toInteger());
+        }
+        return sorted(ids);
+    }
+
+    static bool awaitLoad(FormController *form)
+    {
+        QSignalSpy loaded(form, &FormController::loadFinished);
+        return loaded.wait(15000);
+    }
+
+    // A shown form of the kind asked for, its loads finished: the profile of
+    // the signed-in user or the user form of `userId`.
+    std::unique_ptr<ContentFormView> openForm(bool profile, qint64 userId, const Website &website, bool isAdmin = true)
+    {
+        std::unique_ptr<ContentFormView> form;
+        if (profile)
+            form = std::make_unique<ProfileView>(appUser(ada), website, isAdmin, FormCallbacks{}, environment());
+        else
+            form = std::make_unique<UserFormView>(website, websiteUser(userId), FormCallbacks{},
+                                                  fixture->environment());
+        QSignalSpy loaded(form->formController(), &FormController::loadFinished);
+        form->resize(700, 900);
+        form->show();
+        if (!loaded.wait(15000))
+            return nullptr;
+        return form;
+    }
+
+    // The sheet keeps no guard.
+    ViewEnvironment environment() const
+    {
+        ViewEnvironment environment = fixture->environment();
+        environment.unsavedChangesManager = nullptr;
+        return environment;
+    }
+
+    static LinksAndTagsEditor *editorOf(QWidget *form) { return form->findChild<LinksAndTagsEditor *>(); }
+
+    static QStringList writesTo(const QString &table)
+    {
+        QStringList writes;
+        for (const QJsonValue &entry : DevBackend::requestLog()) {
+            const QJsonObject request = entry.toObject();
+            const QString method = request.value(QLatin1String("method")).toString();
+            if (method != QLatin1String("GET") && request.value(QLatin1String("path")).toString().endsWith(table))
+                writes.append(method);
+        }
+        return writes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture = std::make_unique<PostFormFixture>();
+        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        fixture->guard()->reset();
+    }
+
+    void cleanupTestCase() { fixture.reset(); }
+
+    void secondSaveKeepsTheFirstSavesNames()
+    {
+        // The session's record of the user, as signed in: it never changes.
+        const AppUser session = appUser(ada);
+        QWidget host;
+        host.resize(1000, 800);
+        host.show();
+
+        const auto saveIn = [&](const QString &field, const QString &text) -> bool {
+            QPointer<DialogSheet> sheet = ProfileView::present(&host, session, fixture->website(bakery), true,
+                                                               environment());
+            auto *view = sheet->findChild<ProfileView *>();
+            if (!awaitLoad(view->controller()))
+                return false;
+            auto *edit = view->findChild<QLineEdit *>(field);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            auto *save = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"));
+            if (!save->isEnabled())
+                return false;
+            save->click();
+            // A save closes the sheet.
+            return QTest::qWaitFor([&sheet] { return !sheet; }, 15000);
+        };
+
+        QVERIFY(saveIn(QStringLiteral("firstNameField"), QStringLiteral("Ann")));
+        QCOMPARE(appUser(ada).firstName, std::optional<QString>(QStringLiteral("Ann")));
+
+        // Opened again from the same session record: it shows the saved row.
+        DevBackend::clearRequestLog();
+        QVERIFY(saveIn(QStringLiteral("lastNameField"), QStringLiteral("Vale")));
+        const AppUser stored = appUser(ada);
+        QCOMPARE(stored.firstName, std::optional<QString>(QStringLiteral("Ann")));
+        QCOMPARE(stored.lastName, std::optional<QString>(QStringLiteral("Vale")));
+        // All four keys, the untouched picture written back as it was.
+        const QJsonObject body =
+            PostFormFixture::body(PostFormFixture::requests(QStringLiteral("PATCH"), QStringLiteral("/app_users")).first())
+                .toObject();
+        QCOMPARE(body, (QJsonObject{{"first_name", "Ann"}, {"last_name", "Vale"}, {"profile_picture", 7},
+                                    {"bio", "Runs the **bakery** website and the journal."}}));
+    }
+
+    void failedSaveKeepsTheSheetOpen()
+    {
+        QWidget host;
+        host.resize(1000, 800);
+        host.show();
+        QPointer<DialogSheet> sheet =
+            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        QVERIFY(awaitLoad(view->controller()));
+        auto *firstName = view->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        firstName->selectAll();
+        QTest::keyClicks(firstName, QStringLiteral("Ann"));
+        // An emptied name blocks the save.
+        auto *lastName = view->findChild<QLineEdit *>(QStringLiteral("lastNameField"));
+        auto *save = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"));
+        lastName->selectAll();
+        QTest::keyClick(lastName, Qt::Key_Backspace);
+        QVERIFY(!save->isEnabled());
+        QTest::keyClicks(lastName, QStringLiteral("Marsh"));
+        QVERIFY(save->isEnabled());
+
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/app_users"), 500);
+        save->click();
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->errorMessage().has_value(), 15000);
+        QTRY_VERIFY(save->isEnabled());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(firstName->text(), QStringLiteral("Ann"));
+        QVERIFY(view->findChild<QLabel *>(QStringLiteral("errorLabel"))->isVisibleTo(view));
+        QCOMPARE(appUser(ada).firstName, std::optional<QString>(QStringLiteral("Ada")));
+    }
+
+    void userTagsOnlyWhereEnabled_data()
+    {
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<bool>("isAdmin");
+        QTest::addColumn<QVariant>("enableTags");  // invalid: absent
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("profile, admin, tags on") << true << true << QVariant(true) << true;
+        QTest::newRow("profile, not admin") << true << false << QVariant(true) << false;
+        QTest::newRow("profile, tags off") << true << true << QVariant(false) << false;
+        QTest::newRow("profile, tags absent") << true << true << QVariant() << false;
+        QTest::newRow("user form, tags on") << false << true << QVariant(true) << true;
+        QTest::newRow("user form, tags off") << false << true << QVariant(false) << false;
+        QTest::newRow("user form, tags absent") << false << true << QVariant() << false;
+    }
+
+    void userTagsOnlyWhereEnabled()
+    {
+        QFETCH(bool, profile);
+        QFETCH(bool, isAdmin);
+        QFETCH(QVariant, enableTags);
+        QFETCH(bool, shown);
+        Website website = fixture->website(bakery);
+        website.enableTags = enableTags.isValid() ? std::optional<bool>(enableTags.toBool()) : std::nullopt;
+        DevBackend::clearRequestLog();
+        auto form = openForm(profile, profile ? ada : uma, website, isAdmin);
+        QVERIFY(form);
+        QCOMPARE(form->findChild<QWidget *>(QStringLiteral("userTagsSection")) != nullptr, shown);
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/tags")).size(), shown ? 1 : 0);
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/app_user_tags")).size(), shown ? 1 : 0);
+        // The links load either way.
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/links")).size(), 1);
+        QVERIFY(!editorOf(form.get())->isLoadingLinks());
+    }
+
+    void addLinkInsertsWithoutIconAndReloads_data()
+    {
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<qint64>("subject");
+        QTest::newRow("profile") << true << ada;
+        QTest::newRow("user form: the edited user") << false << uma;
+    }
+
+    void addLinkInsertsWithoutIconAndReloads()
+    {
+        QFETCH(bool, profile);
+        QFETCH(qint64, subject);
+        auto form = openForm(profile, subject, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        const int before = editor->links().size();
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("newLinkTitleField"));
+        auto *url = form->findChild<QLineEdit *>(QStringLiteral("newLinkUrlField"));
+        auto *add = form->findChild<QPushButton *>(QStringLiteral("addLinkButton"));
+        QVERIFY(!add->isEnabled());
+        // Used as typed: blanks make a title.
+        QTest::keyClicks(title, QStringLiteral("  "));
+        QVERIFY(!add->isEnabled());
+        QTest::keyClicks(url, QStringLiteral("x"));
+        QVERIFY(add->isEnabled());
+
+        DevBackend::clearRequestLog();
+        add->click();
+        QTRY_COMPARE_WITH_TIMEOUT(editor->links().size(), before + 1, 15000);
+        QTRY_VERIFY(!editor->isAddingLink());
+        QCOMPARE(editor->links().first().title, QStringLiteral("  "));
+        QVERIFY(title->text().isEmpty());
+        QVERIFY(url->text().isEmpty());
+        // A link is written at once: the user form has nothing unsaved.
+        if (!profile)
+            QVERIFY(!form->formController()->hasChanges());
+
+        const QJsonArray log = DevBackend::requestLog();
+        QStringList order;
+        for (const QJsonValue &entry : log) {
+            const QJsonObject request = entry.toObject();
+            if (request.value(QLatin1String("path")).toString().endsWith(QLatin1String("/links")))
+                order.append(request.value(QLatin1String("method")).toString());
+        }
+        QCOMPARE(order, (QStringList{"POST", "GET"}));
+        const QJsonObject body =
+            PostFormFixture::body(PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/links")).first())
+                .toObject();
+        QVERIFY(!body.contains(QLatin1String("icon_url")));
+        QCOMPARE(body.value(QLatin1String("user_id")).toInteger(), subject);
+        QCOMPARE(body.value(QLatin1String("url")).toString(), QStringLiteral("x"));
+        QVERIFY(QDateTime::fromString(body.value(QLatin1String("created_at")).toString(), Qt::ISODate).isValid());
+    }
+
+    void deleteLinkAsksThenReloads_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("delete fails") << true;
+    }
+
+    void deleteLinkAsksThenReloads()
+    {
+        QFETCH(bool, fails);
+        auto form = openForm(true, ada, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QCOMPARE(editor->links().size(), 2);
+        const Link newest = editor->links().first();
+        if (fails)
+            DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/links"), 500);
+        form->findChildren<QAbstractButton *>(QStringLiteral("deleteLinkButton")).first()->click();
+        auto *dialog = form->findChild<QMessageBox *>(QStringLiteral("deleteLinkConfirmation"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete Link"));
+        dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteLinkButton"))->click();
+        if (fails) {
+            QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+            QCOMPARE(editor->links().size(), 2);
+            QCOMPARE(fixture->rows(QStringLiteral("links"), QStringLiteral("user_id"), ada).size(), 2);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(editor->links().size(), 1, 15000);
+            QVERIFY(editor->links().first().id != newest.id);
+            QVERIFY(!form->formController()->errorMessage());
+        }
+    }
+
+    void saveTagsWritesTheDifference_data()
+    {
+        QTest::addColumn<QList<qint64>>("add");
+        QTest::addColumn<QList<qint64>>("remove");
+        QTest::addColumn<QString>("failing");  // the write that fails, "" for none
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<QList<qint64>>("stored");
+        // Uma starts with Bread (1); the bakery also has Pastry (2) and Seasonal (3).
+        QTest::newRow("swap") << QList<qint64>{2} << QList<qint64>{1} << QString() << QStringList{"POST", "DELETE"}
+                              << QList<qint64>{2};
+        QTest::newRow("add only") << QList<qint64>{2, 3} << QList<qint64>{} << QString() << QStringList{"POST"}
+                                  << QList<qint64>{1, 2, 3};
+        QTest::newRow("remove every tag") << QList<qint64>{} << QList<qint64>{1} << QString()
+                                          << QStringList{"DELETE"} << QList<qint64>{};
+        QTest::newRow("second write fails") << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("DELETE")
+                                            << QStringList{"POST", "DELETE"} << QList<qint64>{1, 2};
+        QTest::newRow("first write fails") << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("POST")
+                                           << QStringList{"POST"} << QList<qint64>{1};
+    }
+
+    void saveTagsWritesTheDifference()
+    {
+        QFETCH(QList<qint64>, add);
+        QFETCH(QList<qint64>, remove);
+        QFETCH(QString, failing);
+        QFETCH(QStringList, writes);
+        QFETCH(QList<qint64>, stored);
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QCOMPARE(editor->allTags().size(), 3);
+        QVERIFY(editor->selectedTagIds() == QSet<qint64>{1});
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        QVERIFY(!saveTags->isVisibleTo(form.get()));
+
+        for (qint64 id : add)
+            editor->selectTag(id);
+        for (qint64 id : remove)
+            editor->deselectTag(id);
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        // Tag edits are not edits of the form.
+        QVERIFY(!form->formController()->hasChanges());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        if (!failing.isEmpty())
+            DevBackend::injectFault(failing, QStringLiteral("/rest/v1/app_user_tags"), 500);
+        DevBackend::clearRequestLog();
+        saveTags->click();
+        QTRY_COMPARE_WITH_TIMEOUT(writesTo(QStringLiteral("/app_user_tags")), writes, 15000);
+        QTRY_VERIFY(saveTags->isEnabled() || !saveTags->isVisibleTo(form.get()));
+        QCOMPARE(storedTags(uma), stored);
+
+        if (!add.isEmpty()) {
+            const QJsonArray rows =
+                PostFormFixture::body(PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/app_user_tags")).first())
+                    .toArray();
+            QCOMPARE(rows.size(), add.size());
+            for (const QJsonValue &row : rows) {
+                const QJsonObject object = row.toObject();
+                QCOMPARE(object.value(QLatin1String("user_id")).toInteger(), uma);
+                QCOMPARE(object.value(QLatin1String("website_id")).toInteger(), bakery);
+                QVERIFY(object.contains(QLatin1String("created_at")));
+            }
+        }
+        if (writes.contains(QLatin1String("DELETE"))) {
+            const QString query =
+                PostFormFixture::requests(QStringLiteral("DELETE"), QStringLiteral("/app_user_tags")).first()
+                    .value(QLatin1String("query")).toString();
+            QVERIFY2(query.contains(QLatin1String("tag_id=in.(1)")), qPrintable(query));
+            QVERIFY(query.contains(QLatin1String("user_id=eq.3")));
+        }
+
+        if (failing.isEmpty()) {
+            QVERIFY(!form->formController()->errorMessage());
+            QVERIFY(!saveTags->isVisibleTo(form.get()));
+            return;
+        }
+        // The failure shows and the selection stays, so "Save Tags" can be pressed again.
+        QVERIFY(form->formController()->errorMessage().has_value());
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        DevBackend::clearRequestLog();
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
+        QCOMPARE(storedTags(uma), QList<qint64>{2});
+        // After the failed delete only the delete is left to send.
+        if (failing == QLatin1String("DELETE"))
+            QCOMPARE(writesTo(QStringLiteral("/app_user_tags")), QStringList{"DELETE"});
+    }
+
+    void unreadTagsLockTheEditor()
+    {
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"), 500);
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QVERIFY(!editor->canEditTags());
+        QVERIFY(!form->findChild<TagChipsField *>()->isEnabled());
+        // Choosing and saving change nothing: an empty editor never replaces the stored tags.
+        editor->selectTag(2);
+        QVERIFY(editor->selectedTagIds().isEmpty());
+        QVERIFY(!form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"))->isVisibleTo(form.get()));
+        DevBackend::clearRequestLog();
+        awaitTask(editor->saveUserTags());
+        QVERIFY(writesTo(QStringLiteral("/app_user_tags")).isEmpty());
+        QCOMPARE(storedTags(uma), QList<qint64>{1});
+    }
+
+    void pictureRequestsCarryNoCredentials()
+    {
+        // A picture server of our own that keeps what it was asked.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&received, socket] {
+                received += socket->readAll();
+                if (!received.contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        // The application's client holds a session (signed in above).
+        RemoteImage image;
+        image.load(QUrl(QStringLiteral("http://127.0.0.1:%1/storage/v1/object/public/media/1/a.jpg").arg(server.serverPort())));
+        QTRY_COMPARE_WITH_TIMEOUT(image.phase(), RemoteImage::Phase::Failure, 15000);
+        const QByteArray headers = received.toLower();
+        QVERIFY2(headers.startsWith("get /storage/v1/object/public/media/1/a.jpg"), headers.constData());
+        QVERIFY2(!headers.contains("authorization:"), headers.constData());
+        QVERIFY2(!headers.contains("apikey:"), headers.constData());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        if (dark)
+            QApplication::setPalette(ScreenPictures::darkPalette());
+        Query tags = fixture->service().from(QStringLiteral("app_user_tags"));
+        tags.insert(QJsonArray{QJsonObject{{"user_id", ada}, {"tag_id", 1}, {"website_id", bakery}},
+                               QJsonObject{{"user_id", ada}, {"tag_id", 3}, {"website_id", bakery}}});
+        awaitTask(tags.executeWithoutResult());
+        QWidget host;
+        host.resize(1000, 900);
+        host.show();
+        QPointer<DialogSheet> sheet =
+            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        QVERIFY(awaitLoad(view->controller()));
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->state().selectedImage().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->linksAndTags()->links().isEmpty(), 15000);
+        QVERIFY(ScreenPictures::save(*sheet, dark ? QStringLiteral("profile-dark.png") : QStringLiteral("profile-light.png")));
+        // The whole page, down to the links and tags.
+        QVERIFY(ScreenPictures::save(*view->findChild<QWidget *>(QStringLiteral("formPage")),
+                                     dark ? QStringLiteral("profile-page-dark.png") : QStringLiteral("profile-page-light.png")));
+        sheet->dismiss();
+        QApplication::setPalette(original);
+    }
+};
+
+QTEST_MAIN(ProfileTest)
+#include "tst_profile.moc"
