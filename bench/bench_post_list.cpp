@@ -9,6 +9,7 @@
 //
 // The website and its rows are inserted with the service key before the
 // rounds and removed again after them.
+#include "BenchMeasure.h"
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
@@ -37,26 +38,12 @@
 
 namespace {
 
+using BenchMeasure::memoryMB;
+using BenchMeasure::PaintWatch;
+
 constexpr int postCount = 10000;
 constexpr int mediaCount = 300;
 constexpr int chunk = 1000;
-
-// Resident and peak resident memory of this process, in MB.
-std::pair<double, double> memoryMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0, peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const auto kb = [&line] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
-            if (line.startsWith("VmRSS:"))
-                rss = kb();
-            else if (line.startsWith("VmHWM:"))
-                peak = kb();
-        }
-    }
-    return {rss, peak};
-}
 
 QString paragraph(int index)
 {
@@ -167,16 +154,7 @@ Round measure(const WebsiteWithPermission &chosen)
     QListView *rows = list->column()->listView();
 
     // Rows are painted once the viewport has had a paint event while rows are shown.
-    struct PaintWatch : QObject
-    {
-        std::function<void()> painted;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && painted)
-                QTimer::singleShot(0, this, painted);
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     watch.painted = [&] {
         if (round.painted < 0 && list->column()->content() == ListColumnBase::Content::Rows)
             round.painted = timer.elapsed();

@@ -23,6 +23,7 @@
 #include "views/podcast/PodcastEpisodeListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
+#include "views/products/ProductListView.h"
 #include "views/tags/TagFormView.h"
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
@@ -35,6 +36,9 @@
 #include <map>
 
 namespace {
+
+// The products section's form.
+using ProductEditor = PlaceholderFormFor<Product>;
 
 QString tr(const char *text)
 {
@@ -145,7 +149,7 @@ std::map<SidebarItem, HomeSection> makeSections()
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
             return new TagFormView(website, tag, callbacks, environment, parent);
         }));
-    add(placeholderSection<Product>(contentEntry(
+    add(listAndFormSection<Product, ProductListView, ProductEditor>(contentEntry(
         SidebarItem::Products, QStringLiteral("product"),
         {tr("No Product Selected"), QStringLiteral("bag"), tr("Select a product from the list or create a new one")})));
     add(listAndFormSection<ProductVariant, ProductVariantListView, ProductVariantFormView>(contentEntry(

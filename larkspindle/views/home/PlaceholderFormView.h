@@ -21,3 +21,17 @@ public:
 private:
     std::optional<qint64> m_itemId;
 };
+
+// The same, built like a section's real form (website, item, callbacks,
+// environment), so a section can name it where its form will go.
+template<class Item>
+class PlaceholderFormFor : public PlaceholderFormView
+{
+public:
+    PlaceholderFormFor(const Website &, const std::optional<Item> &item, const FormCallbacks &callbacks,
+                       const ViewEnvironment &, QWidget *parent = nullptr)
+        : PlaceholderFormView(QString::fromLatin1(Item::recordName),
+                              item ? std::optional<qint64>(item->id) : std::nullopt, callbacks, parent)
+    {
+    }
+};

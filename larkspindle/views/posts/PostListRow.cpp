@@ -60,37 +60,6 @@ QColor secondary(const QPalette &palette, bool isSelected)
     return Theme::readable(Theme::secondaryText(palette), rowGround(palette, false));
 }
 
-void paintThumbnail(QPainter *painter, const QRect &rect, const QPalette &palette,
-                    const PostListRow::Thumbnail &thumbnail)
-{
-    using Phase = PostListRow::Thumbnail::Phase;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect), PostListRow::thumbnailRadius, PostListRow::thumbnailRadius);
-    if (thumbnail.phase == Phase::Image && !thumbnail.image.isNull()) {
-        // Fill the square: keep the aspect ratio and cut what overflows.
-        const QImage &image = thumbnail.image;
-        const qreal side = std::min(image.width(), image.height());
-        const QRectF source((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-        painter->setClipPath(shape);
-        painter->drawImage(QRectF(rect), image, source);
-    } else {
-        painter->fillPath(shape, Theme::withAlpha(Theme::secondaryText(palette), 0.2));
-        const QRect middle(rect.center().x() - 11, rect.center().y() - 11, 22, 22);
-        if (thumbnail.phase == Phase::Loading) {
-            if (!thumbnail.spinner.isNull())
-                painter->drawPixmap(rect.center() - QPoint(8, 8), thumbnail.spinner);
-        } else {
-            const QString symbol =
-                thumbnail.phase == Phase::Failure ? QStringLiteral("photo") : QStringLiteral("doc.text");
-            Symbols::icon(symbol, Theme::secondaryText(palette)).paint(painter, middle);
-        }
-    }
-    painter->restore();
-}
-
 } // namespace
 
 QColor PostListRow::titleColor(const QPalette &palette, bool isSelected, bool isLocked)
@@ -162,7 +131,8 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
                         const QImage &avatar) const
 {
     const RowFonts &fonts = rowFonts();
-    paintThumbnail(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette, thumbnail);
+    thumbnail.paint(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette, thumbnailRadius,
+                    QStringLiteral("doc.text"));
 
     const int left = rect.left() + thumbnailSide + thumbnailSpacing;
     const int width = std::max(0, rect.right() + 1 - left);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/list/RowImages.h"
 #include "models/DocumentLock.h"
 #include "models/Media.h"
 #include "models/Post.h"
@@ -34,13 +35,7 @@ struct PostListRow
     static constexpr int excerptLines = 2;
 
     // What the thumbnail square shows.
-    struct Thumbnail {
-        enum class Phase { NoImage, Loading, Image, Failure };
-        Phase phase = Phase::NoImage;
-        QImage image;
-        // The frame of the spinner while loading.
-        QPixmap spinner;
-    };
+    using Thumbnail = RowThumbnail;
 
     // The resized rendition of the featured image, or the file itself when no
     // rendition address can be formed; none without a featured image.

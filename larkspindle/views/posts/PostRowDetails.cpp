@@ -1,20 +1,16 @@
 #include "views/posts/PostRowDetails.h"
 
-#include "components/BusySpinner.h"
-#include "components/EditingIndicator.h"
 #include "components/list/RowDecorations.h"
+#include "components/list/RowImages.h"
 #include "models/BackendConfig.h"
-#include "platform/Theme.h"
 #include "views/media/ThumbnailImageSource.h"
 #include "views/posts/PostListQueries.h"
 
 #include <QAbstractItemView>
 #include <QListView>
-#include <QScrollBar>
 #include <QApplication>
 #include <QDateTime>
 #include <QPointer>
-#include <QSet>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
 
@@ -38,13 +34,15 @@ PostRowDetails::PostRowDetails(const Website &website, BackendClient *client, QO
     , m_website(website)
     , m_client(client)
     , m_decorations(new RowDecorations(website.id, [this]() -> BackendClient & { return this->client(); }, this))
-    , m_images(new ThumbnailImageSource(this))
-    , m_spinner(new BusySpinner(this))
+    , m_images(new RowImages(this))
 {
     connect(m_decorations, &RowDecorations::changed, this, &PostRowDetails::rowsChanged);
-    connect(m_images, &ThumbnailImageSource::imageChanged, this, &PostRowDetails::imagesChanged);
-    connect(m_images, &ThumbnailImageSource::loadingChanged, m_spinner, &BusySpinner::setRunning);
-    connect(m_spinner, &BusySpinner::frameChanged, this, &PostRowDetails::imagesChanged);
+    connect(m_images, &RowImages::changed, this, &PostRowDetails::imagesChanged);
+}
+
+ThumbnailImageSource *PostRowDetails::images() const
+{
+    return m_images->source();
 }
 
 BackendClient &PostRowDetails::client() const
@@ -181,54 +179,14 @@ int PostRowDetails::excerptWidth(const Post &post) const
 void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected)
 {
     const PostListRow shown = row(post, isSelected);
-    using Phase = PostListRow::Thumbnail::Phase;
-    PostListRow::Thumbnail thumbnail;
-    if (const std::optional<QUrl> url = shown.thumbnailURL()) {
-        const ThumbnailImageSource::Result result = m_images->image(*url);
-        switch (result.phase) {
-        case RemoteImage::Phase::Empty:
-            thumbnail.phase = Phase::Loading;
-            thumbnail.spinner = m_spinner->icon(Theme::secondaryText(option.palette), 16).pixmap(16, 16);
-            break;
-        case RemoteImage::Phase::Image:
-            thumbnail.phase = Phase::Image;
-            thumbnail.image = result.image;
-            break;
-        case RemoteImage::Phase::Failure:
-            thumbnail.phase = Phase::Failure;
-            break;
-        }
-    }
-    QImage avatar;
-    if (shown.lock) {
-        if (const std::optional<QUrl> url = EditingIndicator::avatarUrl(*shown.lock)) {
-            const ThumbnailImageSource::Result result = m_images->image(*url);
-            if (result.phase == RemoteImage::Phase::Image)
-                avatar = result.image;
-        }
-    }
-    shown.paint(painter, option.rect, option.palette, thumbnail, avatar);
+    shown.paint(painter, option.rect, option.palette, m_images->thumbnail(shown.thumbnailURL(), option.palette),
+                m_images->avatar(shown.lock));
 }
 
 void PostRowDetails::followVisibleRows(QListView *view, std::function<const Post &(int row)> postAt)
 {
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, view, postAt] {
-        const QModelIndex first = view->indexAt(QPoint(0, 0));
-        if (!first.isValid())
-            return;
-        QModelIndex last = view->indexAt(QPoint(0, view->viewport()->height() - 1));
-        if (!last.isValid())
-            last = view->model()->index(view->model()->rowCount() - 1, 0);
-        QSet<QUrl> wanted;
-        for (int row = first.row(); row <= last.row(); ++row) {
-            const PostListRow shown = this->row(postAt(row), false);
-            if (const std::optional<QUrl> url = shown.thumbnailURL())
-                wanted.insert(*url);
-            if (shown.lock) {
-                if (const std::optional<QUrl> avatar = EditingIndicator::avatarUrl(*shown.lock))
-                    wanted.insert(*avatar);
-            }
-        }
-        m_images->keepOnly(wanted);
+    m_images->followVisibleRows(view, [this, postAt](int index) {
+        const PostListRow shown = row(postAt(index), false);
+        return RowImages::RowPictures{shown.thumbnailURL(), shown.lock};
     });
 }

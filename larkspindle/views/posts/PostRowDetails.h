@@ -15,8 +15,8 @@
 #include <functional>
 
 class BackendClient;
-class BusySpinner;
 class RowDecorations;
+class RowImages;
 class QStyleOptionViewItem;
 class QListView;
 class ThumbnailImageSource;
@@ -64,7 +64,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const Post &post) const;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected);
 
-    ThumbnailImageSource *images() const { return m_images; }
+    ThumbnailImageSource *images() const;
 
     // Drops the thumbnail loads of rows that scrolled out of `view`, so the rows
     // on screen load first; `postAt` gives the post of a shown row.
@@ -84,8 +84,7 @@ private:
     Website m_website;
     BackendClient *m_client;
     RowDecorations *m_decorations;
-    ThumbnailImageSource *m_images;
-    BusySpinner *m_spinner;
+    RowImages *m_images;
     // Measured excerpt widths by post id, with the text and font they were measured in.
     struct ExcerptWidth {
         QString text;
