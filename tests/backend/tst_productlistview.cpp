@@ -625,13 +625,18 @@ private slots:
         QTRY_VERIFY(popover && popover->isVisible());
         popover->setTagSearchText(QStringLiteral("s"));
 
-        QPixmap picture(list->width() + 40, std::max(list->height(), popover->height() + 80));
+        // Let the panel lay out what the search left.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        // The list and the panel over it, on one picture of both.
+        const QRect panel(popover->mapToGlobal(QPoint(0, 0)) - list->mapToGlobal(QPoint(0, 0)), popover->size());
+        const QRect whole = QRect(QPoint(0, 0), list->size()).united(panel).adjusted(0, 0, 8, 8);
+        QPixmap picture(whole.size());
         picture.fill(QApplication::palette().color(QPalette::Window));
         {
             QPainter painter(&picture);
-            painter.drawPixmap(0, 0, list->grab());
-            const QPoint at = popover->mapToGlobal(QPoint(0, 0)) - list->mapToGlobal(QPoint(0, 0));
-            painter.drawPixmap(at, popover->grab());
+            painter.drawPixmap(-whole.topLeft(), list->grab());
+            painter.drawPixmap(panel.topLeft() - whole.topLeft(), popover->grab());
         }
         QDir().mkpath(QStringLiteral("artifacts"));
         const QString name = dark ? QStringLiteral("product-list-filters-dark.png")

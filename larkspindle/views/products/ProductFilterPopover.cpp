@@ -25,6 +25,16 @@ constexpr int chipPaddingY = 6;
 constexpr int chipSpacing = 4;
 constexpr int symbolSide = 11;
 
+// Chips or tag buttons wrapped into rows inside the scrolling panel: their
+// height follows the width they get, so they ask for no height of their own
+// (the rows stacked one item each would leave the panel mostly empty).
+class WrappingArea : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 } // namespace
 
 FilterTagButton::FilterTagButton(const Tag &tag, Kind kind, QWidget *parent)
@@ -105,13 +115,15 @@ ProductFilterPopover::ProductFilterPopover(const Filters &filters, const QList<T
     setFixedWidth(panelWidth);
     setMaximumHeight(panelMaximumHeight);
 
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(tr("Filters"), this);
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("filterHeader"));
+    auto *header = new QHBoxLayout(m_header);
+    auto *title = new QLabel(tr("Filters"), m_header);
     title->setObjectName(QStringLiteral("filtersTitle"));
     title->setFont(Theme::font(Theme::TextStyle::Headline));
     header->addWidget(title);
     header->addStretch(1);
-    m_clearAll = new QPushButton(tr("Clear All"), this);
+    m_clearAll = new QPushButton(tr("Clear All"), m_header);
     m_clearAll->setObjectName(QStringLiteral("clearAllButton"));
     m_clearAll->setFont(Theme::font(Theme::TextStyle::Subheadline));
     m_clearAll->setFlat(true);
@@ -124,6 +136,7 @@ ProductFilterPopover::ProductFilterPopover(const Filters &filters, const QList<T
     header->addWidget(m_clearAll);
 
     auto *divider = new QFrame(this);
+    m_divider = divider;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::separator().name(QColor::HexArgb)));
@@ -155,7 +168,7 @@ ProductFilterPopover::ProductFilterPopover(const Filters &filters, const QList<T
         heading->setFont(Theme::font(Theme::TextStyle::Subheadline));
         heading->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb)));
         tagLayout->addWidget(heading);
-        m_chips = new QWidget(tagSection);
+        m_chips = new WrappingArea(tagSection);
         m_chips->setObjectName(QStringLiteral("selectedTagChips"));
         new FlowLayout(8, m_chips);
         tagLayout->addWidget(m_chips);
@@ -166,7 +179,7 @@ ProductFilterPopover::ProductFilterPopover(const Filters &filters, const QList<T
         StyledTextFieldModifier::apply(m_tagSearch);
         connect(m_tagSearch, &QLineEdit::textChanged, this, &ProductFilterPopover::showSearch);
         tagLayout->addWidget(m_tagSearch);
-        m_tagButtons = new QWidget(tagSection);
+        m_tagButtons = new WrappingArea(tagSection);
         m_tagButtons->setObjectName(QStringLiteral("tagFilterButtons"));
         auto *flow = new FlowLayout(8, m_tagButtons);
         for (const Tag &tag : std::as_const(m_availableTags)) {
@@ -180,20 +193,20 @@ ProductFilterPopover::ProductFilterPopover(const Filters &filters, const QList<T
     }
     sections->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("filterScrollArea"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("filterScrollArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(body);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(header);
+    layout->addWidget(m_header);
     header->setContentsMargins(12, 10, 12, 10);
     layout->addWidget(divider);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(m_scroll, 1);
 
     showFilters();
 }
@@ -263,6 +276,8 @@ void ProductFilterPopover::toggle(qint64 tagId)
 void ProductFilterPopover::showFilters()
 {
     m_clearAll->setVisible(m_filters.isActive());
+    // The header keeps its height with or without "Clear All".
+    m_header->setMinimumHeight(m_header->sizeHint().height());
     if (m_inStockOnly)
         m_inStockOnly->setChecked(m_filters.inStockOnly);
     if (!m_chips)
@@ -294,6 +309,7 @@ void ProductFilterPopover::showFilters()
         m_chips->layout()->addWidget(chip);
         chip->show();
     }
+    fitHeight();
 }
 
 void ProductFilterPopover::showSearch()
@@ -303,13 +319,32 @@ void ProductFilterPopover::showSearch()
         shown.insert(tag.id);
     for (FilterTagButton *button : std::as_const(m_toggles))
         button->setVisible(shown.contains(button->tagId()));
+    fitHeight();
+}
+
+void ProductFilterPopover::fitHeight()
+{
+    QWidget *body = m_scroll->widget();
+    if (!body)
+        return;
+    // Styled fields measure their padding only once polished.
+    ensurePolished();
+    const int bodyWidth = panelWidth - 2 * frameWidth();
+    const int bodyHeight = body->hasHeightForWidth() ? body->heightForWidth(bodyWidth) : body->sizeHint().height();
+    const int chrome = m_header->sizeHint().height() + m_divider->sizeHint().height() + 2 * frameWidth();
+    const int height = std::min(int(panelMaximumHeight), chrome + bodyHeight);
+    // The scroll bar shows only when the content is taller than the panel may be.
+    m_scroll->setVerticalScrollBarPolicy(chrome + bodyHeight > panelMaximumHeight ? Qt::ScrollBarAsNeeded
+                                                                                 : Qt::ScrollBarAlwaysOff);
+    resize(panelWidth, height);
 }
 
 void ProductFilterPopover::popUp(QWidget *anchor)
 {
     m_anchor = anchor;
-    adjustSize();
-    QPoint place = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
+    fitHeight();
+    // Centred under the anchor.
+    QPoint place = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height() + 4));
     // Keep the panel on the anchor's screen.
     if (const QScreen *screen = anchor->screen()) {
         const QRect available = screen->availableGeometry();

@@ -88,10 +88,15 @@ private:
     void showFilters();
     void showSearch();
     void toggle(qint64 tagId);
+    // As tall as the content, up to the panel's maximum; the rest scrolls.
+    void fitHeight();
 
     Filters m_filters;
     QList<Tag> m_availableTags;
     QPointer<QWidget> m_anchor;
+    QWidget *m_header = nullptr;
+    QWidget *m_divider = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QPushButton *m_clearAll = nullptr;
     QCheckBox *m_inStockOnly = nullptr;
     QWidget *m_chips = nullptr;
