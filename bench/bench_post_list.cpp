@@ -39,7 +39,6 @@
 namespace {
 
 using BenchMeasure::memoryMB;
-using BenchMeasure::PaintWatch;
 
 constexpr int postCount = 10000;
 constexpr int mediaCount = 300;
@@ -119,62 +118,18 @@ qint64 seedWebsite(BackendClient &service)
     return websiteId;
 }
 
-struct Round
-{
-    // The posts arrived and decoded (request, server, transfer, parsing).
-    qint64 arrived = -1;
-    qint64 painted = -1;
-    qint64 finished = -1;
-    double rss = 0;
-};
-
 // Shows the home window on its first section, then chooses "Posts".
-Round measure(const WebsiteWithPermission &chosen)
+BenchMeasure::Opening measure(const WebsiteWithPermission &chosen, double *rss)
 {
-    UnsavedChangesManager guard;
-    PopoutWindowTracker tracker;
-    AppUser user;
-    user.id = 1;
-    user.email = QStringLiteral("admin@example.com");
-    auto home = std::make_unique<HomeView>(ViewEnvironment{nullptr, &guard, &tracker, false}, user, chosen);
-    home->resize(1180, 760);
-    home->show();
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
-
-    Round round;
+    BenchMeasure::Home home(chosen);
     QElapsedTimer timer;
-    QEventLoop loop;
     timer.start();
-    home->requestSectionChange(SidebarItem::Posts);
-    auto *list = qobject_cast<PostListView *>(home->listColumn());
+    home.view->requestSectionChange(SidebarItem::Posts);
+    auto *list = qobject_cast<PostListView *>(home.view->listColumn());
     if (!list)
-        return round;
-    QListView *rows = list->column()->listView();
-
-    // Rows are painted once the viewport has had a paint event while rows are shown.
-    PaintWatch watch;
-    watch.painted = [&] {
-        if (round.painted < 0 && list->column()->content() == ListColumnBase::Content::Rows)
-            round.painted = timer.elapsed();
-        if (round.painted >= 0 && round.finished >= 0)
-            loop.quit();
-    };
-    rows->viewport()->installEventFilter(&watch);
-    QObject::connect(list->column(), &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
-        if (content == ListColumnBase::Content::Rows && round.arrived < 0)
-            round.arrived = timer.elapsed();
-    });
-    QObject::connect(list->column(), &ListColumnBase::loadFinished, &loop, [&] {
-        round.finished = timer.elapsed();
-        if (round.painted >= 0)
-            loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    rows->viewport()->removeEventFilter(&watch);
-    round.rss = memoryMB().first;
+        return {};
+    const BenchMeasure::Opening round = BenchMeasure::awaitRows(list->column(), timer);
+    *rss = memoryMB().first;
     if (list->column()->rows().size() != postCount)
         std::fprintf(stderr, "the list shows %lld rows\n", qlonglong(list->column()->rows().size()));
     return round;
@@ -200,23 +155,19 @@ int main(int argc, char **argv)
     const qint64 websiteId = seedWebsite(*service);
     std::printf("seeded %d posts in %.1f s\n", postCount, seeding.elapsed() / 1000.0);
 
-    setBackendSessionStore(std::make_unique<MemorySessionStore>());
-    const QString email = QStringLiteral("admin@example.com");
-    awaitTask(backendClient().auth().signInWithOtp(email));
-    awaitTask(backendClient().auth().verifyOtp(email, DevBackend::latestCode(email)));
-    WebsiteWithPermission chosen{PostFixtures::website(backendClient(), websiteId), {}};
-    chosen.permission.permissionType = PermissionType::Admin;
+    const WebsiteWithPermission chosen = BenchMeasure::signInAdmin(websiteId);
 
     const double baseline = memoryMB().first;
     std::printf("resident memory before the first round: %.0f MB\n", baseline);
     QList<qint64> painted;
     bool failed = false;
     for (int index = 0; index < rounds; ++index) {
-        const Round round = measure(chosen);
+        double roundRss = 0;
+        const BenchMeasure::Opening round = measure(chosen, &roundRss);
         std::printf("round %d: rows painted %lld ms (posts arrived and decoded %lld ms, then laid out and "
                     "painted %lld ms), reads after the posts done %lld ms, VmRSS %.0f MB\n",
                     index + 1, qlonglong(round.painted), qlonglong(round.arrived),
-                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss);
+                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), roundRss);
         failed |= round.painted < 0 || round.finished < 0;
         painted.append(round.painted);
     }

@@ -39,7 +39,6 @@
 namespace {
 
 using BenchMeasure::memoryMB;
-using BenchMeasure::PaintWatch;
 
 constexpr int productCount = 5000;
 constexpr int tagCount = 500;
@@ -132,9 +131,7 @@ Seeded seedWebsite()
 
 struct Round
 {
-    qint64 arrived = -1;
-    qint64 painted = -1;
-    qint64 finished = -1;
+    BenchMeasure::Opening opening;
     qint64 filtered = -1;
     qsizetype filteredRows = -1;
     double rss = 0;
@@ -144,64 +141,35 @@ struct Round
 // changes the filters.
 Round measure(const WebsiteWithPermission &chosen, const QSet<qint64> &filterTags)
 {
-    UnsavedChangesManager guard;
-    PopoutWindowTracker tracker;
-    AppUser user;
-    user.id = 1;
-    user.email = QStringLiteral("admin@example.com");
-    auto home = std::make_unique<HomeView>(ViewEnvironment{nullptr, &guard, &tracker, false}, user, chosen);
-    home->resize(1180, 760);
-    home->show();
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
-
+    BenchMeasure::Home home(chosen);
     Round round;
     QElapsedTimer timer;
-    QEventLoop loop;
     timer.start();
-    home->requestSectionChange(SidebarItem::Products);
-    auto *list = qobject_cast<ProductListView *>(home->listColumn());
+    home.view->requestSectionChange(SidebarItem::Products);
+    auto *list = qobject_cast<ProductListView *>(home.view->listColumn());
     if (!list)
         return round;
-    QListView *rows = list->column()->listView();
-
-    PaintWatch watch;
-    watch.painted = [&] {
-        if (round.painted < 0 && list->column()->content() == ListColumnBase::Content::Rows)
-            round.painted = timer.elapsed();
-        if (round.painted >= 0 && round.finished >= 0)
-            loop.quit();
-    };
-    rows->viewport()->installEventFilter(&watch);
-    QObject::connect(list->column(), &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
-        if (content == ListColumnBase::Content::Rows && round.arrived < 0)
-            round.arrived = timer.elapsed();
-    });
-    QObject::connect(list->column(), &ListColumnBase::loadFinished, &loop, [&] {
-        round.finished = timer.elapsed();
-        if (round.painted >= 0)
-            loop.quit();
-    });
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
+    round.opening = BenchMeasure::awaitRows(list->column(), timer);
     if (list->column()->rows().size() != productCount)
         std::fprintf(stderr, "the list shows %lld rows\n", qlonglong(list->column()->rows().size()));
 
     // The filter change: from the new filters to the next paint of the rows.
     QEventLoop repaint;
+    BenchMeasure::PaintWatch watch;
     watch.painted = [&] {
         if (round.filtered < 0) {
             round.filtered = timer.elapsed();
             repaint.quit();
         }
     };
+    QWidget *viewport = list->column()->listView()->viewport();
+    viewport->installEventFilter(&watch);
     QTimer::singleShot(5000, &repaint, &QEventLoop::quit);
     timer.restart();
     list->setFilters({true, filterTags});
     repaint.exec();
+    viewport->removeEventFilter(&watch);
     round.filteredRows = list->column()->shownRows().size();
-    rows->viewport()->removeEventFilter(&watch);
     round.rss = memoryMB().first;
     return round;
 }
@@ -227,12 +195,7 @@ int main(int argc, char **argv)
     std::printf("seeded %d products, %d tags, %d tag links, %d locks in %.1f s\n", productCount, tagCount, linkCount,
                 lockCount, seeding.elapsed() / 1000.0);
 
-    setBackendSessionStore(std::make_unique<MemorySessionStore>());
-    const QString email = QStringLiteral("admin@example.com");
-    awaitTask(backendClient().auth().signInWithOtp(email));
-    awaitTask(backendClient().auth().verifyOtp(email, DevBackend::latestCode(email)));
-    WebsiteWithPermission chosen{PostFixtures::website(backendClient(), seeded.websiteId), {}};
-    chosen.permission.permissionType = PermissionType::Admin;
+    const WebsiteWithPermission chosen = BenchMeasure::signInAdmin(seeded.websiteId);
     const QSet<qint64> filterTags{seeded.tagIds.at(3), seeded.tagIds.at(140), seeded.tagIds.at(377)};
 
     std::printf("resident memory before the first round: %.0f MB\n", memoryMB().first);
@@ -243,10 +206,11 @@ int main(int argc, char **argv)
         const Round round = measure(chosen, filterTags);
         std::printf("round %d: rows painted %lld ms (products arrived and decoded %lld ms), reads after the products "
                     "done %lld ms, filter change repainted %lld ms (%lld rows left), VmRSS %.0f MB\n",
-                    index + 1, qlonglong(round.painted), qlonglong(round.arrived), qlonglong(round.finished),
-                    qlonglong(round.filtered), qlonglong(round.filteredRows), round.rss);
-        failed |= round.painted < 0 || round.finished < 0 || round.filtered < 0;
-        painted.append(round.painted);
+                    index + 1, qlonglong(round.opening.painted), qlonglong(round.opening.arrived),
+                    qlonglong(round.opening.finished), qlonglong(round.filtered), qlonglong(round.filteredRows),
+                    round.rss);
+        failed |= round.opening.painted < 0 || round.opening.finished < 0 || round.filtered < 0;
+        painted.append(round.opening.painted);
         filtered.append(round.filtered);
     }
     std::sort(painted.begin(), painted.end());

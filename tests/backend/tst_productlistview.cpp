@@ -347,6 +347,17 @@ private slots:
         QCOMPARE(rowOf(1).lock->lockedByUser->firstName, std::optional<QString>(QStringLiteral("Eli")));
         QVERIFY(!rowOf(2).lock);
         QCOMPARE(rowOf(3).lock->lockedByUserId, 1);
+
+        // Choosing a product reads the locks again half a second later (its
+        // editor takes one), and nothing else.
+        DevBackend::clearRequestLog();
+        setProductLocks({productLock(1, 2, 1, 0)});
+        state->setSelected(list->column()->rows().at(1));
+        QTRY_COMPARE_WITH_TIMEOUT(getsOf(locksPath).size(), 1, 3000);
+        QCOMPARE(getsOf(locksPath).first().queryItemValue(QStringLiteral("document_type")), QStringLiteral("eq.product"));
+        QCOMPARE(getsOf(productsPath).size(), 0);
+        QTRY_VERIFY(rowOf(2).lock);
+        QVERIFY(!rowOf(1).lock);
     }
 
     void failedFollowUpReadsKeepWhatWasThere_data()
