@@ -13,6 +13,7 @@
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/StdoutCapture.h"
+#include "views/home/HomeSections.h"
 #include "views/home/PlaceholderFormView.h"
 #include "views/media/ThumbnailImageSource.h"
 #include "views/products/ProductFilterPopover.h"
@@ -608,6 +609,19 @@ private slots:
         form->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         QTRY_VERIFY(qobject_cast<EmptyStateView *>(screen.detail()));
         QCOMPARE(screen.state().selected(), std::nullopt);
+    }
+
+    void homeWindowSectionShowsThisList()
+    {
+        const HomeSection &section = HomeSections::section(SidebarItem::Products);
+        std::unique_ptr<SectionStateBase> sectionState = section.makeState();
+        QWidget host;
+        const SectionContext context{website(*admin, 1), sectionState.get(), ViewEnvironment{}};
+        auto *made = qobject_cast<ProductListView *>(section.makeList(context, &host));
+        QVERIFY(made);
+        QVERIFY(made->filterButton());
+        // The editor's place holds a form built like the real one.
+        QVERIFY(qobject_cast<PlaceholderFormView *>(section.makeForm(context, true, FormCallbacks{}, &host)));
     }
 
     void screenshots_data()
