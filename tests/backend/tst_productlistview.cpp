@@ -477,7 +477,8 @@ private slots:
         QVERIFY(!pastry->isChosen());
         QCOMPARE(shownIds(), (QList<qint64>{3, 2, 1}));
         QVERIFY(clearAll->isHidden());
-        popover->close();
+        // The filter button closes the open panel.
+        QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(!list->filterPopover());
 
         // A fresh panel shows the list's filters and an empty tag search.

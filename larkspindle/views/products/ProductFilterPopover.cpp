@@ -367,9 +367,3 @@ void ProductFilterPopover::mousePressEvent(QMouseEvent *event)
     }
     QFrame::mousePressEvent(event);
 }
-
-void ProductFilterPopover::hideEvent(QHideEvent *event)
-{
-    QFrame::hideEvent(event);
-    emit closed();
-}

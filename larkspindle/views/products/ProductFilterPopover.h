@@ -77,11 +77,9 @@ public:
 
 signals:
     void filtersChanged(const ProductListQueries::Filters &filters);
-    void closed();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void write(const Filters &filters);
