@@ -7,10 +7,13 @@
 #include "platform/BoottimeTimer.h"
 #include "services/DocumentLockDecision.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdio>
+
+#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -34,6 +37,48 @@ QString idText(qint64 id)
 {
     return QString::number(id);
 }
+
+// Releases still on their way, by document and holder. A form that opens a
+// document its user just left (the same item chosen again, or a window that
+// replaces a form) would otherwise find the old row, keep it, and then lose it
+// to the old form's delete: it waits for that delete first.
+class PendingReleases : public QObject
+{
+    Q_OBJECT
+public:
+    static PendingReleases &instance()
+    {
+        static auto *releases = new PendingReleases;
+        return *releases;
+    }
+
+    static QString key(qint64 websiteId, const QString &type, qint64 documentId, qint64 userId)
+    {
+        return QStringLiteral("%1/%2/%3/%4").arg(websiteId).arg(type).arg(documentId).arg(userId);
+    }
+
+    void begin(const QString &key)
+    {
+        ++m_counts[key];
+        ++m_started[key];
+    }
+    // How many releases of the key have begun so far.
+    int started(const QString &key) const { return m_started.value(key); }
+    void end(const QString &key)
+    {
+        if (--m_counts[key] <= 0)
+            m_counts.remove(key);
+        emit finished();
+    }
+    bool isPending(const QString &key) const { return m_counts.contains(key); }
+
+signals:
+    void finished();
+
+private:
+    QHash<QString, int> m_counts;
+    QHash<QString, int> m_started;
+};
 
 } // namespace
 
@@ -62,8 +107,35 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
 
     log(QStringLiteral("Acquiring lock: websiteId=%1, type=%2, docId=%3, userId=%4")
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
-    log(QStringLiteral("Querying existing locks..."));
+    PendingReleases &releases = PendingReleases::instance();
+    const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
+    for (;;) {
+        while (releases.isPending(releaseKey)) {
+            co_await qCoro(&releases, &PendingReleases::finished);
+            if (!self)
+                co_return;
+        }
+        const int releasesBefore = releases.started(releaseKey);
+        const bool held = co_await acquireOnce(websiteId, documentType, documentId, userId);
+        // A late answer for a manager that is gone changes nothing.
+        if (!self || !held)
+            co_return;
+        // A release of this document by this user that ran meanwhile may have
+        // deleted the row just taken or refreshed: take it again once it is done.
+        if (releases.started(releaseKey) == releasesBefore)
+            break;
+        log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
+    }
+    setLockedByOtherUser(false);
+    setLockOwner(std::nullopt);
+    startHeartbeat();
+}
 
+QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType, qint64 documentId,
+                                                   qint64 userId)
+{
+    QPointer<DocumentLockManager> self(this);
+    log(QStringLiteral("Querying existing locks..."));
     try {
         const QJsonValue answer = co_await m_client.from(lockTable)
                                       .select(QString::fromLatin1(DocumentLock::selection))
@@ -73,7 +145,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                                       .execute();
         const QList<DocumentLock> rows = decodeRecords<DocumentLock>(answer);
         if (!self)
-            co_return;
+            co_return false;
         log(QStringLiteral("Found %1 existing lock(s)").arg(rows.size()));
 
         const QDateTime now = m_now();
@@ -111,7 +183,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                 setLockedByOtherUser(true);
                 setLockOwner(decision.row->lockedByUser);
                 log(QStringLiteral("Document is actively locked by user %1").arg(decision.row->lockedByUserId));
-                co_return;
+                co_return false;
             }
             log(QStringLiteral("Taking over expired lock..."));
             // Only the abandoned row as it was read: when another editor took it over
@@ -130,7 +202,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                                              .returning(QStringLiteral("id"))
                                              .execute();
             if (!self)
-                co_return;
+                co_return false;
             if (takenRows.toArray().isEmpty()) {
                 log(QStringLiteral("Expired lock was taken over by someone else meanwhile"));
                 const QJsonValue current = co_await m_client.from(lockTable)
@@ -138,25 +210,20 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                                                .eq(QStringLiteral("id"), rowId)
                                                .execute();
                 if (!self)
-                    co_return;
+                    co_return false;
                 const QList<DocumentLock> holders = decodeRecords<DocumentLock>(current);
                 setLockedByOtherUser(true);
                 setLockOwner(holders.isEmpty() ? std::nullopt : holders.first().lockedByUser);
-                co_return;
+                co_return false;
             }
             log(QStringLiteral("Took over expired lock successfully"));
         }
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR acquiring lock: ") + describe(error));
-        co_return;
+        co_return false;
     }
 
-    // A late answer for a manager that is gone changes nothing.
-    if (!self)
-        co_return;
-    setLockedByOtherUser(false);
-    setLockOwner(std::nullopt);
-    startHeartbeat();
+    co_return true;
 }
 
 QCoro::Task<void> DocumentLockManager::releaseLock()
@@ -177,6 +244,9 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
 
     log(QStringLiteral("Releasing lock: type=%1, docId=%2, userId=%3")
             .arg(*m_documentType, idText(*m_documentId), idText(*m_userId)));
+    PendingReleases &releases = PendingReleases::instance();
+    const QString releaseKey = PendingReleases::key(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+    releases.begin(releaseKey);
     try {
         // Filtered by the holder as well, so only a row this user holds can go.
         co_await m_client.from(lockTable)
@@ -190,6 +260,7 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR releasing lock: ") + describe(error));
     }
+    releases.end(releaseKey);
 }
 
 void DocumentLockManager::setLockedByOtherUser(bool locked)
@@ -263,3 +334,5 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
         log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
     }
 }
+
+#include "DocumentLockManager.moc"

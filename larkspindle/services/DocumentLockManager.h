@@ -58,6 +58,8 @@ private:
     void setLockOwner(std::optional<DocumentLockUser> owner);
     bool hasLockParameters() const;
 
+    // One reading of the lock rows and what it decides; true when the lock is held.
+    QCoro::Task<bool> acquireOnce(qint64 websiteId, QString documentType, qint64 documentId, qint64 userId);
     void startHeartbeat();
     void cancelHeartbeat();
     QCoro::Task<void> runHeartbeatPass(QPointer<BoottimeTimer> timer);

@@ -469,6 +469,39 @@ private slots:
         QCOMPARE(lockLines(capture).last(), QStringLiteral("Lock released successfully"));
     }
 
+    // The same document opened again while the form that left it is still releasing.
+    void reopeningWaitsForTheLeavingFormsRelease()
+    {
+        const qint64 document = m_nextDocument;
+        auto leaving = newManager(*m_admin);
+        awaitTask(leaving->acquireLock(website, QStringLiteral("post"), document, adminId));
+        std::weak_ptr<DocumentLockManager> watch = leaving;
+
+        DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 300);
+        auto form = std::make_unique<LockedForm>(std::move(leaving));
+        form.reset();
+        auto reopened = newManager(*m_admin);
+        awaitTask(reopened->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(watch.expired());
+        QVERIFY(reopened->isHeartbeatRunning());
+        const QList<DocumentLock> rows = locksOf(document);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().lockedByUserId, adminId);
+
+        // The leaving form starts its release while the new one is reading the rows.
+        DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 300);
+        auto next = newManager(*m_admin);
+        QCoro::Task<void> acquiring = next->acquireLock(website, QStringLiteral("post"), document, adminId);
+        watch = reopened;
+        reopened->releaseLock();
+        reopened.reset();
+        awaitTask(std::move(acquiring));
+        QVERIFY(watch.expired());
+        QVERIFY(next->isHeartbeatRunning());
+        QCOMPARE(locksOf(document).size(), 1);
+        awaitTask(next->releaseLock());
+    }
+
     void simultaneousTakeOversLeaveOneHolder()
     {
         // A third editor who may lock the website's documents too.

@@ -5,6 +5,7 @@
 #include "components/SaveState.h"
 #include "components/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
+#include "platform/ImageCache.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -279,6 +280,7 @@ private slots:
         insertEvent({{"title", "Undated"}, {"slug", "undated"}});
         insertEvent({{"title", "Early"}, {"slug", "early"}, {"start_date", "2024-01-01T10:00:00Z"},
                      {"main_image", 1}});
+        ImageCache::shared().clear();
         SectionState<Event> state;
         auto list = shownList(state);
         QVERIFY(list);
@@ -308,6 +310,20 @@ private slots:
         const TextRow night = EventListView::row(list->rows().at(0), false);
         QCOMPARE(night.badges.size(), 1);
         QCOMPARE(night.badges.first().text, QStringLiteral("Draft"));
+
+        // Rows with an image load it as they are painted; the others show the calendar.
+        QVERIFY(undated.thumbnail && !undated.thumbnail->url);
+        QCOMPARE(undated.thumbnail->placeholderSymbol, QStringLiteral("calendar"));
+        const TextRow early = EventListView::row(list->rows().at(2), false, list->eventMedia().value(1));
+        QVERIFY(early.thumbnail && early.thumbnail->url);
+        const auto imageRequested = [] {
+            const QJsonArray log = DevBackend::requestLog();
+            return std::any_of(log.cbegin(), log.cend(), [](const QJsonValue &entry) {
+                return entry.toObject().value(QLatin1String("path")).toString().startsWith(u"/storage/v1/render/");
+            });
+        };
+        list->resize(320, 900);
+        QTRY_VERIFY(imageRequested());
     }
 
     void listReadsNoMediaWithoutImages()

@@ -363,6 +363,12 @@ private slots:
         const TextRow free = PodcastEpisodeListView::row(list->rows().at(1), std::nullopt, false);
         QVERIFY(!free.editingInitials);
         QCOMPARE(free.lines.first().opacity, 1.0);
+        QVERIFY(free.thumbnail && !free.thumbnail->url);
+        QCOMPARE(free.thumbnail->placeholderSymbol, QStringLiteral("mic"));
+        QVERIFY(list->episodeMedia().contains(2));
+        const TextRow pictured =
+            PodcastEpisodeListView::row(list->rows().at(1), std::nullopt, false, list->episodeMedia().value(2));
+        QVERIFY(pictured.thumbnail && pictured.thumbnail->url);
     }
 
     void searchFindsTitlesAndNumbers()

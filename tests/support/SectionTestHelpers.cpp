@@ -1,5 +1,6 @@
 #include "support/DarkPalette.h"
 #include "support/SectionTestHelpers.h"
+#include "support/ScreenPictures.h"
 
 #include "components/form/FormController.h"
 
@@ -29,8 +30,7 @@ QPalette darkPalette()
 
 bool savePicture(QWidget &view, const QString &name)
 {
-    QDir().mkpath(QStringLiteral("artifacts"));
-    return view.grab().save(QDir(QStringLiteral("artifacts")).filePath(name));
+    return ScreenPictures::save(view, name);
 }
 
 } // namespace SectionTestHelpers

@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
+#include "components/list/RowThumbnail.h"
 #include "models/DateFormatting.h"
 
 #include <QJsonArray>
@@ -79,8 +80,22 @@ QCoro::Task<Links> readLinks(BackendClient &client, QString table, QString keyCo
 } // namespace
 
 RowDecorations::RowDecorations(qint64 websiteId, std::function<BackendClient &()> client, QObject *parent)
-    : QObject(parent), m_websiteId(websiteId), m_client(std::move(client))
+    : QObject(parent), m_websiteId(websiteId), m_client(std::move(client)), m_images(new RowImages(this))
 {
+}
+
+std::optional<Media> RowDecorations::mediaOf(std::optional<qint64> mediaId) const
+{
+    if (!mediaId)
+        return std::nullopt;
+    const auto found = m_media.constFind(*mediaId);
+    return found == m_media.cend() ? std::nullopt : std::optional<Media>(*found);
+}
+
+std::optional<DocumentLock> RowDecorations::lockOf(qint64 id) const
+{
+    const auto found = m_locks.constFind(id);
+    return found == m_locks.cend() ? std::nullopt : std::optional<DocumentLock>(*found);
 }
 
 QList<QList<qint64>> RowDecorations::batches(const QList<qint64> &ids)

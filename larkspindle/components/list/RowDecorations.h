@@ -13,6 +13,7 @@
 #include <functional>
 
 class BackendClient;
+class RowImages;
 
 // What a list's rows show beyond their records, read after the rows arrived:
 // the media rows of their images (for thumbnails), how many links each row has
@@ -38,6 +39,11 @@ public:
     // column is named (the tags of each product, for a tag filter).
     const QHash<qint64, QSet<qint64>> &linked() const { return m_linked; }
     const QHash<qint64, DocumentLock> &locks() const { return m_locks; }
+    // The media row of an image id, and the live lock of a row, when held.
+    std::optional<Media> mediaOf(std::optional<qint64> mediaId) const;
+    std::optional<DocumentLock> lockOf(qint64 id) const;
+    // The pictures of the rows, loaded as they get painted.
+    RowImages *images() const { return m_images; }
 
     // The media rows of these ids (repeats are read once); none: the map empties.
     QCoro::Task<> loadMedia(QList<qint64> mediaIds, QString failurePrefix);
@@ -68,6 +74,7 @@ signals:
 private:
     qint64 m_websiteId;
     std::function<BackendClient &()> m_client;
+    RowImages *m_images;
     QHash<qint64, Media> m_media;
     QHash<qint64, qint64> m_counts;
     QHash<qint64, QSet<qint64>> m_linked;

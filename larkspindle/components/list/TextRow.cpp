@@ -74,6 +74,8 @@ QColor TextRow::textColor(const QPalette &palette, bool isSelected, bool seconda
 
 int TextRow::height(int width) const
 {
+    if (thumbnail)
+        width = std::max(1, width - RowThumbnail::side - RowThumbnail::spacing);
     int total = padding * 2;
     int blocks = 0;
     if (hasBadgeLine()) {
@@ -93,14 +95,39 @@ int TextRow::height(int width) const
         total += lineHeight;
         ++blocks;
     }
-    return total + std::max(0, blocks - 1) * lineSpacing;
+    total += std::max(0, blocks - 1) * lineSpacing;
+    return thumbnail ? std::max(total, RowThumbnail::side + padding * 2) : total;
+}
+
+void TextRow::resolveImages(RowImages &images, const QPalette &palette)
+{
+    if (thumbnail)
+        images.resolve(*thumbnail, palette);
+    if (editingInitials && editingAvatarUrl)
+        editingAvatar = images.loaded(*editingAvatarUrl);
+}
+
+QList<QUrl> TextRow::imageUrls() const
+{
+    QList<QUrl> urls;
+    if (thumbnail && thumbnail->url)
+        urls.append(*thumbnail->url);
+    if (editingInitials && editingAvatarUrl)
+        urls.append(*editingAvatarUrl);
+    return urls;
 }
 
 void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palette) const
 {
-    const int left = rect.left();
-    const int width = rect.width();
+    int left = rect.left();
+    int width = rect.width();
     int y = rect.top() + padding;
+    if (thumbnail) {
+        thumbnail->paint(painter, QRect(QPoint(left, y), QSize(RowThumbnail::side, RowThumbnail::side)), palette,
+                         isSelected);
+        left += RowThumbnail::side + RowThumbnail::spacing;
+        width = std::max(1, width - RowThumbnail::side - RowThumbnail::spacing);
+    }
     if (hasBadgeLine()) {
         const int lineHeight = badgeLineHeight(*this);
         int x = left;
@@ -123,7 +150,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         if (editingInitials) {
             const QSize size = EditingIndicator::badgeSize();
             EditingIndicator::paintBadge(*painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size),
-                                         *editingInitials, QImage(), palette, isSelected);
+                                         *editingInitials, editingAvatar, palette, isSelected);
         }
         y += lineHeight + lineSpacing;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/list/RowThumbnail.h"
 #include "platform/Theme.h"
 
 #include <QColor>
@@ -39,6 +40,11 @@ struct TextRow
     std::optional<BadgeItem> trailingBadge;
     // The initials of someone editing the row: the editing badge ends the badge line.
     std::optional<QString> editingInitials;
+    // The editor's picture in the editing badge (drawn when loaded; else the initials).
+    std::optional<QUrl> editingAvatarUrl;
+    QImage editingAvatar;
+    // A picture at the leading edge; the text stands beside it.
+    std::optional<RowThumbnail> thumbnail;
     QList<Line> lines;
     bool isSelected = false;
 
@@ -50,6 +56,10 @@ struct TextRow
 
     // Height for a row `width` wide; texts are measured, not laid out.
     int height(int width) const;
+    // Looks up the row's pictures, starting the loads of those not loaded yet.
+    void resolveImages(RowImages &images, const QPalette &palette);
+    // What the row loads, for the loads of rows out of view to be dropped.
+    QList<QUrl> imageUrls() const;
     void paint(QPainter *painter, const QRect &rect, const QPalette &palette) const;
 
     // What a row is painted on, and its text colours on it: the primary one,

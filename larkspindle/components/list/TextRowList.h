@@ -7,12 +7,18 @@
 
 // Fills a list column's painting from a function that describes a row as a
 // TextRow, for sections whose rows are text only.
+// With `images`, the rows' pictures are loaded as rows get painted; the list
+// follows them with RowImages::follow (see followRowImages).
 template<class Item>
 void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
-                 std::function<TextRow(const Item &, bool isSelected)> describe)
+                 std::function<TextRow(const Item &, bool isSelected)> describe, RowImages *images = nullptr)
 {
-    config.paint = [state, describe](QPainter *painter, const QStyleOptionViewItem &option, const Item &item) {
-        describe(item, state->selectedId() == state->idOf(item)).paint(painter, option.rect, option.palette);
+    config.paint = [state, describe, images](QPainter *painter, const QStyleOptionViewItem &option,
+                                             const Item &item) {
+        TextRow row = describe(item, state->selectedId() == state->idOf(item));
+        if (images)
+            row.resolveImages(*images, option.palette);
+        row.paint(painter, option.rect, option.palette);
     };
     config.sizeHint = [describe](const QStyleOptionViewItem &option, const Item &item) {
         // Rows span the view; the delegate adds its own padding of 16.
@@ -22,4 +28,14 @@ void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
         width = std::max(width, 80);
         return QSize(width, describe(item, false).height(width));
     };
+}
+
+// Repaints `column` as its rows' pictures arrive and keeps the loads to the rows on screen.
+template<class Item>
+void followRowImages(RowImages *images, ListColumn<Item> *column,
+                     std::function<TextRow(const Item &, bool isSelected)> describe)
+{
+    images->follow(column->listView(), [column, describe](int row) {
+        return describe(column->shownRow(row), false).imageUrls();
+    });
 }

@@ -9,6 +9,13 @@
 
 namespace {
 
+std::function<TextRow(const Event &, bool)> describeWith(const RowDecorations *decorations)
+{
+    return [decorations](const Event &event, bool isSelected) {
+        return EventListView::row(event, isSelected, decorations->mediaOf(event.mainImage));
+    };
+}
+
 ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
                                         SectionState<Event> &state, RowDecorations *decorations)
 {
@@ -40,7 +47,7 @@ ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendC
     };
     config.matches = &EventListView::matches;
     config.text = [](const Event &event) { return event.title; };
-    useTextRows<Event>(config, &state, &EventListView::row);
+    useTextRows<Event>(config, &state, describeWith(decorations), decorations->images());
     return config;
 }
 
@@ -65,6 +72,7 @@ EventListView::EventListView(const Website &website, SectionState<Event> &state,
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);
+    followRowImages<Event>(m_decorations->images(), this, describeWith(m_decorations));
 }
 
 const QHash<qint64, Media> &EventListView::eventMedia() const
@@ -78,10 +86,11 @@ bool EventListView::matches(const Event &event, const QString &lowerSearch)
         || (event.description && event.description->toLower().contains(lowerSearch));
 }
 
-TextRow EventListView::row(const Event &event, bool isSelected)
+TextRow EventListView::row(const Event &event, bool isSelected, const std::optional<Media> &media)
 {
     TextRow row;
     row.isSelected = isSelected;
+    row.thumbnail = RowThumbnail::of(media, QStringLiteral("calendar"));
     if (event.draft.value_or(false))
         row.badges.append({QObject::tr("Draft"), Theme::orange()});
     if (event.isWeeklyNews.value_or(false))

@@ -23,7 +23,7 @@ public:
     const QHash<qint64, Media> &eventMedia() const;
 
     static bool matches(const Event &event, const QString &lowerSearch);
-    static TextRow row(const Event &event, bool isSelected);
+    static TextRow row(const Event &event, bool isSelected, const std::optional<Media> &media = std::nullopt);
 
 private:
     EventListView(const Website &website, SectionState<Event> &state, UnsavedChangesManager &unsavedChanges,

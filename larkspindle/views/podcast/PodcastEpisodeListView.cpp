@@ -29,6 +29,14 @@ QList<qint64> idsOf(const QList<PodcastEpisode> &episodes)
     return ids;
 }
 
+std::function<TextRow(const PodcastEpisode &, bool)> describeWith(const RowDecorations *decorations)
+{
+    return [decorations](const PodcastEpisode &episode, bool isSelected) {
+        return PodcastEpisodeListView::row(episode, decorations->lockOf(episode.id), isSelected,
+                                           decorations->mediaOf(episode.image));
+    };
+}
+
 ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
                                                    SectionState<PodcastEpisode> &state, RowDecorations *decorations)
 {
@@ -73,12 +81,7 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
     };
     config.matches = &PodcastEpisodeListView::matches;
     config.text = [](const PodcastEpisode &episode) { return episode.title; };
-    useTextRows<PodcastEpisode>(config, &state, [decorations](const PodcastEpisode &episode, bool isSelected) {
-        const auto lock = decorations->locks().constFind(episode.id);
-        return PodcastEpisodeListView::row(
-            episode, lock == decorations->locks().constEnd() ? std::nullopt : std::optional<DocumentLock>(*lock),
-            isSelected);
-    });
+    useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images());
     return config;
 }
 
@@ -101,6 +104,7 @@ PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionSt
 {
     m_decorations->setParent(this);
     connect(m_decorations, &RowDecorations::changed, this, [this] { rowsDecorationChanged(); });
+    followRowImages<PodcastEpisode>(m_decorations->images(), this, describeWith(m_decorations));
 }
 
 const QHash<qint64, Media> &PodcastEpisodeListView::episodeMedia() const
@@ -120,15 +124,18 @@ bool PodcastEpisodeListView::matches(const PodcastEpisode &episode, const QStrin
 }
 
 TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock,
-                                    bool isSelected)
+                                    bool isSelected, const std::optional<Media> &media)
 {
     TextRow row;
     row.isSelected = isSelected;
+    row.thumbnail = RowThumbnail::of(media, QStringLiteral("mic"));
     row.badgeLineText = QObject::tr("Episode %1").arg(episode.episodeNumber);
     if (episode.draft.value_or(false))
         row.badges.append({QObject::tr("Draft"), Theme::orange()});
-    if (lock)
+    if (lock) {
         row.editingInitials = EditingIndicator::initials(lock->lockedByUser);
+        row.editingAvatarUrl = EditingIndicator::avatarUrl(*lock);
+    }
     TextRow::Line title{episode.title, Theme::TextStyle::Headline};
     title.opacity = lock ? 0.5 : 1.0;
     row.lines.append(title);

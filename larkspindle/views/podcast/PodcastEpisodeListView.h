@@ -26,7 +26,8 @@ public:
     const QHash<qint64, DocumentLock> &documentLocks() const;
 
     static bool matches(const PodcastEpisode &episode, const QString &lowerSearch);
-    static TextRow row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock, bool isSelected);
+    static TextRow row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock, bool isSelected,
+                       const std::optional<Media> &media = std::nullopt);
 
 private:
     PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,

@@ -73,16 +73,6 @@ QColor PostListRow::secondaryColor(const QPalette &palette, bool isSelected)
     return secondary(palette, isSelected);
 }
 
-std::optional<QUrl> PostListRow::thumbnailURL() const
-{
-    if (!media)
-        return std::nullopt;
-    const std::optional<QUrl> publicURL = media->publicURL();
-    if (!publicURL)
-        return std::nullopt;
-    return media->thumbnailURL().value_or(*publicURL);
-}
-
 bool PostListRow::hasBadgeLine() const
 {
     return post.draft.value_or(false) || tagCount > 0 || lock.has_value();
@@ -131,8 +121,7 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
                         const QImage &avatar) const
 {
     const RowFonts &fonts = rowFonts();
-    thumbnail.paint(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette, thumbnailRadius,
-                    QStringLiteral("doc.text"));
+    thumbnail.paint(painter, QRect(rect.topLeft(), QSize(thumbnailSide, thumbnailSide)), palette, isSelected);
 
     const int left = rect.left() + thumbnailSide + thumbnailSpacing;
     const int width = std::max(0, rect.right() + 1 - left);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/list/RowImages.h"
+#include "components/list/RowThumbnail.h"
 #include "models/DocumentLock.h"
 #include "models/Media.h"
 #include "models/Post.h"
@@ -27,19 +27,17 @@ struct PostListRow
     std::optional<DocumentLock> lock;
     bool isSelected = false;
 
-    static constexpr int thumbnailSide = 60;
-    static constexpr int thumbnailRadius = 8;
-    static constexpr int thumbnailSpacing = 12;
+    static constexpr int thumbnailSide = RowThumbnail::side;
+    static constexpr int thumbnailSpacing = RowThumbnail::spacing;
     static constexpr int lineSpacing = 4;
     static constexpr int badgeSpacing = 6;
     static constexpr int excerptLines = 2;
 
-    // What the thumbnail square shows.
     using Thumbnail = RowThumbnail;
 
     // The resized rendition of the featured image, or the file itself when no
     // rendition address can be formed; none without a featured image.
-    std::optional<QUrl> thumbnailURL() const;
+    std::optional<QUrl> thumbnailURL() const { return RowThumbnail::urlOf(media); }
 
     bool hasBadgeLine() const;
     bool hasExcerpt() const;

@@ -73,7 +73,6 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     m_details->followVisibleRows(m_column->listView(), [column = m_column](int row) -> const Post & {
         return column->shownRow(row);
     });
-    connect(m_details, &PostRowDetails::imagesChanged, m_column->listView()->viewport(), qOverload<>(&QWidget::update));
 }
 
 QSize PostListView::sizeHint() const

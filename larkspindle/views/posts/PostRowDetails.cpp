@@ -1,8 +1,10 @@
 #include "views/posts/PostRowDetails.h"
 
+#include "components/EditingIndicator.h"
 #include "components/list/RowDecorations.h"
-#include "components/list/RowImages.h"
+#include "components/list/RowThumbnail.h"
 #include "models/BackendConfig.h"
+#include "platform/Theme.h"
 #include "views/media/ThumbnailImageSource.h"
 #include "views/posts/PostListQueries.h"
 
@@ -34,10 +36,9 @@ PostRowDetails::PostRowDetails(const Website &website, BackendClient *client, QO
     , m_website(website)
     , m_client(client)
     , m_decorations(new RowDecorations(website.id, [this]() -> BackendClient & { return this->client(); }, this))
-    , m_images(new RowImages(this))
+    , m_images(m_decorations->images())
 {
     connect(m_decorations, &RowDecorations::changed, this, &PostRowDetails::rowsChanged);
-    connect(m_images, &RowImages::changed, this, &PostRowDetails::imagesChanged);
 }
 
 ThumbnailImageSource *PostRowDetails::images() const
@@ -179,14 +180,27 @@ int PostRowDetails::excerptWidth(const Post &post) const
 void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected)
 {
     const PostListRow shown = row(post, isSelected);
-    shown.paint(painter, option.rect, option.palette, m_images->thumbnail(shown.thumbnailURL(), option.palette),
-                m_images->avatar(shown.lock));
+    RowThumbnail thumbnail = RowThumbnail::of(shown.media, QStringLiteral("doc.text"));
+    m_images->resolve(thumbnail, option.palette);
+    QImage avatar;
+    if (shown.lock) {
+        if (const std::optional<QUrl> url = EditingIndicator::avatarUrl(*shown.lock))
+            avatar = m_images->loaded(*url);
+    }
+    shown.paint(painter, option.rect, option.palette, thumbnail, avatar);
 }
 
 void PostRowDetails::followVisibleRows(QListView *view, std::function<const Post &(int row)> postAt)
 {
-    m_images->followVisibleRows(view, [this, postAt](int index) {
-        const PostListRow shown = row(postAt(index), false);
-        return RowImages::RowPictures{shown.thumbnailURL(), shown.lock};
+    m_images->follow(view, [this, postAt = std::move(postAt)](int row) {
+        const PostListRow shown = this->row(postAt(row), false);
+        QList<QUrl> urls;
+        if (const std::optional<QUrl> url = shown.thumbnailURL())
+            urls.append(*url);
+        if (shown.lock) {
+            if (const std::optional<QUrl> avatar = EditingIndicator::avatarUrl(*shown.lock))
+                urls.append(*avatar);
+        }
+        return urls;
     });
 }

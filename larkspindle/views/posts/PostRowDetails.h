@@ -66,16 +66,15 @@ public:
 
     ThumbnailImageSource *images() const;
 
-    // Drops the thumbnail loads of rows that scrolled out of `view`, so the rows
-    // on screen load first; `postAt` gives the post of a shown row.
+    // Repaints `view` as thumbnails arrive, and drops the loads of rows that
+    // scrolled out of it, so the rows on screen load first; `postAt` gives the
+    // post of a shown row.
     void followVisibleRows(QListView *view, std::function<const Post &(int row)> postAt);
 
 signals:
     // A map changed; `heightsChanged` when a row may have gained or lost its
     // line of badges.
     void rowsChanged(bool heightsChanged);
-    // A thumbnail arrived or the spinner turned: a repaint is enough.
-    void imagesChanged();
 
 private:
     bool hasBadgeLine(const Post &post) const;

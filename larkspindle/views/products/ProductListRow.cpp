@@ -49,16 +49,6 @@ int previewLineCount(int previewWidth, int textWidth)
 
 } // namespace
 
-std::optional<QUrl> ProductListRow::thumbnailURL() const
-{
-    if (!media)
-        return std::nullopt;
-    const std::optional<QUrl> publicURL = media->publicURL();
-    if (!publicURL)
-        return std::nullopt;
-    return media->thumbnailURL().value_or(*publicURL);
-}
-
 QString ProductListRow::stockText(const std::optional<qint64> &stock)
 {
     if (!stock || *stock == 0)
@@ -153,8 +143,7 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
 {
     const RowFonts &fonts = rowFonts();
     const int top = rect.top();
-    thumbnail.paint(painter, QRect(QPoint(rect.left(), top), QSize(thumbnailSide, thumbnailSide)), palette,
-                    thumbnailRadius, QStringLiteral("bag"));
+    thumbnail.paint(painter, QRect(QPoint(rect.left(), top), QSize(thumbnailSide, thumbnailSide)), palette);
 
     const int left = rect.left() + thumbnailSide + thumbnailSpacing;
     const int width = std::max(0, rect.right() + 1 - left);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/list/RowImages.h"
+#include "components/list/RowThumbnail.h"
 #include "models/DocumentLock.h"
 #include "models/Media.h"
 #include "models/Product.h"
@@ -35,9 +35,8 @@ struct ProductListRow
     bool isSelected = false;
     Style style = Style::List;
 
-    static constexpr int thumbnailSide = 60;
-    static constexpr int thumbnailRadius = 8;
-    static constexpr int thumbnailSpacing = 12;
+    static constexpr int thumbnailSide = RowThumbnail::side;
+    static constexpr int thumbnailSpacing = RowThumbnail::spacing;
     static constexpr int lineSpacing = 4;
     static constexpr int badgeSpacing = 4;
     static constexpr int previewLines = 2;
@@ -54,7 +53,7 @@ struct ProductListRow
 
     // The resized rendition of the main image, or the file itself when no
     // rendition address can be formed; none without a media row.
-    std::optional<QUrl> thumbnailURL() const;
+    std::optional<QUrl> thumbnailURL() const { return RowThumbnail::urlOf(media); }
 
     // "Sold out" for an absent or zero stock, else the number and " in stock".
     static QString stockText(const std::optional<qint64> &stock);
@@ -71,7 +70,8 @@ struct ProductListRow
     static int heightFor(int width, int badgesHeight, int previewWidth, bool hasPrice);
     static int previewWidth(const QString &preview);
 
-    // Paints into `rect`; `avatar` is the lock holder's picture (null: initials).
+    // Paints into `rect` with the thumbnail as resolved for painting; `avatar`
+    // is the lock holder's picture (null: initials).
     void paint(QPainter *painter, const QRect &rect, const QPalette &palette, const RowThumbnail &thumbnail,
                const QImage &avatar) const;
 };

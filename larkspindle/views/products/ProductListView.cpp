@@ -102,8 +102,6 @@ ProductListView::ProductListView(const Website &website, SectionState<Product> &
     m_details->followVisibleRows(m_column->listView(), [column = m_column](int row) -> const Product & {
         return column->shownRow(row);
     });
-    connect(m_details, &ProductRowDetails::imagesChanged, m_column->listView()->viewport(),
-            qOverload<>(&QWidget::update));
 }
 
 QSize ProductListView::sizeHint() const

@@ -1,7 +1,8 @@
 #include "views/products/ProductRowDetails.h"
 
 #include "components/list/RowDecorations.h"
-#include "components/list/RowImages.h"
+#include "components/EditingIndicator.h"
+#include "components/list/RowThumbnail.h"
 #include "models/BackendConfig.h"
 #include "views/products/ProductListQueries.h"
 
@@ -40,10 +41,9 @@ ProductRowDetails::ProductRowDetails(const Website &website, ProductListRow::Sty
     , m_style(style)
     , m_client(client)
     , m_decorations(new RowDecorations(website.id, [this]() -> BackendClient & { return this->client(); }, this))
-    , m_images(new RowImages(this))
+    , m_images(m_decorations->images())
 {
     connect(m_decorations, &RowDecorations::changed, this, &ProductRowDetails::rowsChanged);
-    connect(m_images, &RowImages::changed, this, &ProductRowDetails::imagesChanged);
 }
 
 BackendClient &ProductRowDetails::client() const
@@ -219,14 +219,31 @@ void ProductRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &opt
                               bool isSelected)
 {
     const ProductListRow shown = row(product, isSelected);
-    shown.paint(painter, option.rect, option.palette, m_images->thumbnail(shown.thumbnailURL(), option.palette),
-                m_images->avatar(shown.lock));
+    RowThumbnail thumbnail = RowThumbnail::of(shown.media, QStringLiteral("bag"));
+    m_images->resolve(thumbnail, option.palette);
+    shown.paint(painter, option.rect, option.palette, thumbnail, avatarOf(shown.lock));
+}
+
+QImage ProductRowDetails::avatarOf(const std::optional<DocumentLock> &lock)
+{
+    if (lock) {
+        if (const std::optional<QUrl> url = EditingIndicator::avatarUrl(*lock))
+            return m_images->loaded(*url);
+    }
+    return {};
 }
 
 void ProductRowDetails::followVisibleRows(QListView *view, std::function<const Product &(int row)> productAt)
 {
-    m_images->followVisibleRows(view, [this, productAt](int index) {
+    m_images->follow(view, [this, productAt = std::move(productAt)](int index) {
         const ProductListRow shown = row(productAt(index), false);
-        return RowImages::RowPictures{shown.thumbnailURL(), shown.lock};
+        QList<QUrl> urls;
+        if (const std::optional<QUrl> url = shown.thumbnailURL())
+            urls.append(*url);
+        if (shown.lock) {
+            if (const std::optional<QUrl> avatar = EditingIndicator::avatarUrl(*shown.lock))
+                urls.append(*avatar);
+        }
+        return urls;
     });
 }

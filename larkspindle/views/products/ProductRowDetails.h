@@ -72,7 +72,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const Product &product, bool isSelected);
 
     RowImages *images() const { return m_images; }
-    // Drops the thumbnail loads of rows that scrolled out of `view`.
+    // Repaints `view` as pictures arrive, and drops the loads of rows that
+    // scrolled out of it.
     void followVisibleRows(QListView *view, std::function<const Product &(int row)> productAt);
 
 signals:
@@ -80,8 +81,6 @@ signals:
     void rowsChanged(bool heightsChanged);
     // The tag links or the website's tags changed (the tag filter reads them).
     void tagsChanged();
-    // A thumbnail arrived or the spinner turned: a repaint is enough.
-    void imagesChanged();
 
 private:
     // What a row's height depends on beyond the maps, measured once per text.
@@ -97,6 +96,8 @@ private:
     };
     const Measure &measure(const Product &product) const;
     int badgesHeight(const ProductListRow &row, int textWidth) const;
+    // The lock holder's picture once loaded (a miss starts its load); null meanwhile.
+    QImage avatarOf(const std::optional<DocumentLock> &lock);
 
     Website m_website;
     ProductListRow::Style m_style;

@@ -1,0 +1,260 @@
+#pragma once
+
+// What the list benchmarks share: the process's memory, signing in as the
+// seeded admin, and one timed round of choosing a section in the home window
+// until its list's rows are painted and the reads after them are done.
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "components/ListColumnBase.h"
+#include "components/PopoutWindowTracker.h"
+#include "components/UnsavedChangesManager.h"
+#include "models/BackendConfig.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/PostFixtures.h"
+#include "views/home/HomeView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace SectionBench {
+
+// Resident and peak resident memory of this process, in MB.
+inline std::pair<double, double> memoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const auto kb = [&line] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0; };
+            if (line.startsWith("VmRSS:"))
+                rss = kb();
+            else if (line.startsWith("VmHWM:"))
+                peak = kb();
+        }
+    }
+    return {rss, peak};
+}
+
+// A website titled "Bench Bakery" with `flags` switched on, administered by
+// the seeded admin (user 1); returns its id.
+inline qint64 insertWebsite(const QStringList &flags)
+{
+    QJsonObject website{{QStringLiteral("title"), QStringLiteral("Bench Bakery")}};
+    for (const QString &flag : flags)
+        website.insert(flag, true);
+    const qint64 websiteId = PostFixtures::insert(QStringLiteral("websites"), {website}).first();
+    PostFixtures::insert(QStringLiteral("website_permissions"),
+                         {QJsonObject{{QStringLiteral("user_id"), 1},
+                                      {QStringLiteral("website_id"), websiteId},
+                                      {QStringLiteral("permission_type"), QStringLiteral("admin")}}});
+    return websiteId;
+}
+
+// `count` media rows of the website (no stored files); returns their ids.
+inline QList<qint64> insertMedia(qint64 websiteId, int count)
+{
+    QJsonArray media;
+    for (int index = 0; index < count; ++index)
+        media.append(QJsonObject{{QStringLiteral("filename"), QStringLiteral("%1/bench-%2.jpg").arg(websiteId).arg(index)},
+                                 {QStringLiteral("website_id"), websiteId}});
+    return PostFixtures::insert(QStringLiteral("media"), media);
+}
+
+// Points the app at the local backend of the env file and signs the seeded admin in.
+inline void signInAdmin()
+{
+    setBackendSessionStore(std::make_unique<MemorySessionStore>());
+    const QString email = QStringLiteral("admin@example.com");
+    awaitTask(backendClient().auth().signInWithOtp(email));
+    awaitTask(backendClient().auth().verifyOtp(email, DevBackend::latestCode(email)));
+}
+
+inline WebsiteWithPermission adminOf(qint64 websiteId)
+{
+    WebsiteWithPermission chosen{PostFixtures::website(backendClient(), websiteId), {}};
+    chosen.permission.permissionType = PermissionType::Admin;
+    return chosen;
+}
+
+struct Round
+{
+    // The rows arrived and decoded (request, server, transfer, parsing).
+    qint64 arrived = -1;
+    qint64 painted = -1;
+    // The reads after the rows (media, counts, locks) are done.
+    qint64 finished = -1;
+    double rss = 0;
+    qsizetype rows = 0;
+};
+
+// Installed on a widget: calls `painted` just after each of its paint events.
+struct PaintWatch : QObject
+{
+    std::function<void()> painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && painted)
+            QTimer::singleShot(0, this, painted);
+        return false;
+    }
+};
+
+// What a benchmark times on the list once its rows are painted (a filter
+// change), given the list column's widget; the window goes after it.
+using AfterRows = std::function<void(QWidget *list)>;
+
+// Shows the home window on its first section, settles, then chooses `section`.
+inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, const AfterRows &afterRows = {})
+{
+    UnsavedChangesManager guard;
+    PopoutWindowTracker tracker;
+    AppUser user;
+    user.id = 1;
+    user.email = QStringLiteral("admin@example.com");
+    auto home = std::make_unique<HomeView>(ViewEnvironment{nullptr, &guard, &tracker, false}, user, chosen);
+    home->resize(1180, 760);
+    home->show();
+    // The window opens on its first section: leave it, so the timed choice
+    // starts from no list, whichever section that was.
+    const auto settle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    settle();
+    home->requestSectionChange(std::nullopt);
+    settle();
+
+    Round round;
+    QElapsedTimer timer;
+    QEventLoop loop;
+    timer.start();
+    home->requestSectionChange(section);
+    QWidget *listWidget = home->listColumn();
+    auto *column = listWidget ? qobject_cast<ListColumnBase *>(listWidget) : nullptr;
+    if (!column && listWidget)
+        column = listWidget->findChild<ListColumnBase *>();
+    if (!column)
+        return round;
+    QListView *rows = column->listView();
+
+    // Rows are painted once the viewport has had a paint event while rows are shown.
+    PaintWatch watch;
+    watch.painted = [&] {
+        if (round.painted < 0 && column->content() == ListColumnBase::Content::Rows)
+            round.painted = timer.elapsed();
+        if (round.painted >= 0 && round.finished >= 0)
+            loop.quit();
+    };
+    rows->viewport()->installEventFilter(&watch);
+    QObject::connect(column, &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
+        if (content == ListColumnBase::Content::Rows && round.arrived < 0)
+            round.arrived = timer.elapsed();
+    });
+    QObject::connect(column, &ListColumnBase::loadFinished, &loop, [&] {
+        round.finished = timer.elapsed();
+        if (round.painted >= 0)
+            loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    rows->viewport()->removeEventFilter(&watch);
+    round.rss = memoryMB().first;
+    round.rows = rows->model() ? rows->model()->rowCount() : 0;
+    if (afterRows)
+        afterRows(listWidget);
+    return round;
+}
+
+// Runs `rounds` rounds of `section`, printing each and the median; false when
+// a round did not finish or showed other than `expectedRows` rows.
+inline bool report(const char *name, const WebsiteWithPermission &chosen, SidebarItem section, int rounds,
+                   qsizetype expectedRows, qint64 goalMs, const AfterRows &afterRows = {})
+{
+    QList<qint64> painted;
+    bool ok = true;
+    for (int index = 0; index < rounds; ++index) {
+        const Round round = measure(chosen, section, afterRows);
+        std::printf("%s round %d: rows painted %lld ms (rows arrived and decoded %lld ms, then laid out and "
+                    "painted %lld ms), reads after the rows done %lld ms, VmRSS %.0f MB\n",
+                    name, index + 1, qlonglong(round.painted), qlonglong(round.arrived),
+                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss);
+        if (round.rows != expectedRows)
+            std::fprintf(stderr, "%s: the list shows %lld rows, not %lld\n", name, qlonglong(round.rows),
+                         qlonglong(expectedRows));
+        ok &= round.painted >= 0 && round.finished >= 0 && round.rows == expectedRows;
+        painted.append(round.painted);
+    }
+    std::sort(painted.begin(), painted.end());
+    std::printf("%s: median time to rows painted %lld ms (goal < %lld ms)\n", name,
+                qlonglong(painted.at(painted.size() / 2)), qlonglong(goalMs));
+    return ok;
+}
+
+// The load average of the last minute, to print beside the figures.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').first().toDouble();
+}
+
+// The whole run of a list benchmark: seeds a website with `seed` (which says
+// what it made), signs in, runs `rounds` rounds of each section, prints the
+// memory and removes the website again. Returns the process's exit code.
+struct Section
+{
+    const char *name;
+    SidebarItem item;
+    qsizetype expectedRows;
+    qint64 goalMs;
+    AfterRows afterRows = {};
+};
+
+inline int run(int argc, char **argv, const std::function<qint64()> &seed, const QList<Section> &sections)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s ENV_FILE [ROUNDS] (of a local backend started with --test-mode)\n", argv[0]);
+        return 2;
+    }
+    qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    QApplication app(argc, argv);
+
+    DevBackend::url(); // also points the app's client at the local backend
+    DevBackend::reset();
+    QElapsedTimer seeding;
+    seeding.start();
+    const qint64 websiteId = seed();
+    std::printf("seeded in %.1f s\n", seeding.elapsed() / 1000.0);
+    signInAdmin();
+    const WebsiteWithPermission chosen = adminOf(websiteId);
+
+    std::printf("load average %.2f; resident memory before the first round: %.0f MB\n", loadAverage(),
+                memoryMB().first);
+    bool ok = true;
+    for (const Section &section : sections)
+        ok &= report(section.name, chosen, section.item, rounds, section.expectedRows, section.goalMs,
+                     section.afterRows);
+    const auto [rss, peak] = memoryMB();
+    std::printf("load average %.2f; VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", loadAverage(), rss, peak);
+
+    auto service = PostFixtures::serviceClient();
+    awaitTask(service->from(QStringLiteral("websites")).remove().eq(QStringLiteral("id"), websiteId).executeWithoutResult());
+    return ok ? 0 : 1;
+}
+
+} // namespace SectionBench
