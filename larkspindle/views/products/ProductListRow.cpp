@@ -49,6 +49,18 @@ int previewLineCount(int previewWidth, int textWidth)
 
 } // namespace
 
+QList<QUrl> ProductListRow::imageUrls() const
+{
+    QList<QUrl> urls;
+    if (const std::optional<QUrl> url = thumbnailURL())
+        urls.append(*url);
+    if (lock) {
+        if (const std::optional<QUrl> avatar = EditingIndicator::avatarUrl(*lock))
+            urls.append(*avatar);
+    }
+    return urls;
+}
+
 QString ProductListRow::stockText(const std::optional<qint64> &stock)
 {
     if (!stock || *stock == 0)

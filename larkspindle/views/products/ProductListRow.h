@@ -54,6 +54,8 @@ struct ProductListRow
     // The resized rendition of the main image, or the file itself when no
     // rendition address can be formed; none without a media row.
     std::optional<QUrl> thumbnailURL() const { return RowThumbnail::urlOf(media); }
+    // What the row loads: the thumbnail and the lock holder's picture.
+    QList<QUrl> imageUrls() const;
 
     // "Sold out" for an absent or zero stock, else the number and " in stock".
     static QString stockText(const std::optional<qint64> &stock);

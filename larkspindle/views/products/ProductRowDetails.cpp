@@ -167,12 +167,8 @@ ProductListRow ProductRowDetails::row(const Product &product, bool isSelected) c
     row.enableStock = stockEnabled();
     if (tagsEnabled())
         row.tagCount = productTagCounts().value(product.id, 0);
-    if (product.mainImage) {
-        if (const auto media = productMedia().constFind(*product.mainImage); media != productMedia().cend())
-            row.media = *media;
-    }
-    if (const auto lock = documentLocks().constFind(product.id); lock != documentLocks().cend())
-        row.lock = *lock;
+    row.media = m_decorations->mediaOf(product.mainImage);
+    row.lock = m_decorations->lockOf(product.id);
     row.isSelected = isSelected;
     return row;
 }
@@ -226,24 +222,13 @@ void ProductRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 QImage ProductRowDetails::avatarOf(const std::optional<DocumentLock> &lock)
 {
-    if (lock) {
-        if (const std::optional<QUrl> url = EditingIndicator::avatarUrl(*lock))
-            return m_images->loaded(*url);
-    }
-    return {};
+    const std::optional<QUrl> url = lock ? EditingIndicator::avatarUrl(*lock) : std::nullopt;
+    return url ? m_images->loaded(*url) : QImage();
 }
 
 void ProductRowDetails::followVisibleRows(QListView *view, std::function<const Product &(int row)> productAt)
 {
     m_images->follow(view, [this, productAt = std::move(productAt)](int index) {
-        const ProductListRow shown = row(productAt(index), false);
-        QList<QUrl> urls;
-        if (const std::optional<QUrl> url = shown.thumbnailURL())
-            urls.append(*url);
-        if (shown.lock) {
-            if (const std::optional<QUrl> avatar = EditingIndicator::avatarUrl(*shown.lock))
-                urls.append(*avatar);
-        }
-        return urls;
+        return row(productAt(index), false).imageUrls();
     });
 }
