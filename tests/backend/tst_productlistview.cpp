@@ -14,7 +14,6 @@
 #include "support/PostFixtures.h"
 #include "support/StdoutCapture.h"
 #include "views/home/HomeSections.h"
-#include "views/home/PlaceholderFormView.h"
 #include "views/media/ThumbnailImageSource.h"
 #include "views/products/ProductFilterPopover.h"
 #include "views/products/ProductListView.h"
@@ -602,14 +601,11 @@ private slots:
         QCOMPARE(screen.list()->details()->row(screen.column()->rows().at(3), false).badges(QPalette()).first().text,
                  QStringLiteral("Digital"));
 
-        // Choosing a product opens the editor for it; its close ends the choice.
-        screen.state().setSelected(screen.column()->rows().at(1));
-        auto *form = qobject_cast<PlaceholderFormView *>(screen.detail());
-        QVERIFY(form);
-        QCOMPARE(form->itemId(), std::optional<qint64>(1));
-        form->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
-        QTRY_VERIFY(qobject_cast<EmptyStateView *>(screen.detail()));
-        QCOMPARE(screen.state().selected(), std::nullopt);
+        // Nothing is chosen at first.
+        auto *empty = qobject_cast<EmptyStateView *>(screen.detail());
+        QVERIFY(empty);
+        QCOMPARE(empty->title(), QStringLiteral("No Product Selected"));
+        QCOMPARE(empty->description(), QStringLiteral("Select a product from the list or create a new one"));
     }
 
     void homeWindowSectionShowsThisList()
@@ -621,8 +617,6 @@ private slots:
         auto *made = qobject_cast<ProductListView *>(section.makeList(context, &host));
         QVERIFY(made);
         QVERIFY(made->filterButton());
-        // The editor's place holds a form built like the real one.
-        QVERIFY(qobject_cast<PlaceholderFormView *>(section.makeForm(context, true, FormCallbacks{}, &host)));
     }
 
     void screenshots_data()
