@@ -99,8 +99,24 @@ struct Round
     qsizetype rows = 0;
 };
 
+// Installed on a widget: calls `painted` just after each of its paint events.
+struct PaintWatch : QObject
+{
+    std::function<void()> painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && painted)
+            QTimer::singleShot(0, this, painted);
+        return false;
+    }
+};
+
+// What a benchmark times on the list once its rows are painted (a filter
+// change), given the list column's widget; the window goes after it.
+using AfterRows = std::function<void(QWidget *list)>;
+
 // Shows the home window on its first section, settles, then chooses `section`.
-inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section)
+inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, const AfterRows &afterRows = {})
 {
     UnsavedChangesManager guard;
     PopoutWindowTracker tracker;
@@ -135,16 +151,7 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section)
     QListView *rows = column->listView();
 
     // Rows are painted once the viewport has had a paint event while rows are shown.
-    struct PaintWatch : QObject
-    {
-        std::function<void()> painted;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && painted)
-                QTimer::singleShot(0, this, painted);
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     watch.painted = [&] {
         if (round.painted < 0 && column->content() == ListColumnBase::Content::Rows)
             round.painted = timer.elapsed();
@@ -166,18 +173,20 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section)
     rows->viewport()->removeEventFilter(&watch);
     round.rss = memoryMB().first;
     round.rows = rows->model() ? rows->model()->rowCount() : 0;
+    if (afterRows)
+        afterRows(listWidget);
     return round;
 }
 
 // Runs `rounds` rounds of `section`, printing each and the median; false when
 // a round did not finish or showed other than `expectedRows` rows.
 inline bool report(const char *name, const WebsiteWithPermission &chosen, SidebarItem section, int rounds,
-                   qsizetype expectedRows, qint64 goalMs)
+                   qsizetype expectedRows, qint64 goalMs, const AfterRows &afterRows = {})
 {
     QList<qint64> painted;
     bool ok = true;
     for (int index = 0; index < rounds; ++index) {
-        const Round round = measure(chosen, section);
+        const Round round = measure(chosen, section, afterRows);
         std::printf("%s round %d: rows painted %lld ms (rows arrived and decoded %lld ms, then laid out and "
                     "painted %lld ms), reads after the rows done %lld ms, VmRSS %.0f MB\n",
                     name, index + 1, qlonglong(round.painted), qlonglong(round.arrived),
@@ -212,6 +221,7 @@ struct Section
     SidebarItem item;
     qsizetype expectedRows;
     qint64 goalMs;
+    AfterRows afterRows = {};
 };
 
 inline int run(int argc, char **argv, const std::function<qint64()> &seed, const QList<Section> &sections)
@@ -237,7 +247,8 @@ inline int run(int argc, char **argv, const std::function<qint64()> &seed, const
                 memoryMB().first);
     bool ok = true;
     for (const Section &section : sections)
-        ok &= report(section.name, chosen, section.item, rounds, section.expectedRows, section.goalMs);
+        ok &= report(section.name, chosen, section.item, rounds, section.expectedRows, section.goalMs,
+                     section.afterRows);
     const auto [rss, peak] = memoryMB();
     std::printf("load average %.2f; VmRSS %.0f MB, peak VmHWM %.0f MB (goal < 300 MB)\n", loadAverage(), rss, peak);
 

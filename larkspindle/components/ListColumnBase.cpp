@@ -37,7 +37,9 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     auto *refreshButton = new RefreshToolbarButton([this]() -> QCoro::Task<> { return reload(); }, this);
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
 
+    m_refreshButton = refreshButton;
     auto *header = new QHBoxLayout;
+    m_header = header;
     header->addWidget(m_titleLabel, 1);
     header->addWidget(refreshButton);
     if (!texts.createLabel.isEmpty()) {
@@ -118,7 +120,30 @@ ListColumnBase::Content ListColumnBase::content() const
 {
     if (m_errorMessage && m_errorReplacesRows)
         return Content::Error;
-    return contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount());
+    const Content content = contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount());
+    // A search that finds nothing keeps the search's own view, filters or not.
+    if (content == Content::NoResults && m_filteredOutView && m_searchText.isEmpty())
+        return Content::FilteredOut;
+    return content;
+}
+
+void ListColumnBase::addHeaderButton(QToolButton *button)
+{
+    button->setParent(this);
+    m_header->insertWidget(m_header->indexOf(m_refreshButton), button);
+}
+
+EmptyStateView *ListColumnBase::useFilteredOutState(const QString &title, const QString &systemImage,
+                                                    const QString &description)
+{
+    if (!m_filteredOutView) {
+        m_filteredOutView = new EmptyStateView(title, systemImage, description, this);
+        m_filteredOutView->setObjectName(QStringLiteral("filteredOutState"));
+        // Page order follows Content.
+        m_stack->addWidget(m_filteredOutView);
+    }
+    updateContent();
+    return m_filteredOutView;
 }
 
 void ListColumnBase::setSearchText(const QString &text)

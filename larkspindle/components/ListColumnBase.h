@@ -11,6 +11,7 @@
 
 class EmptyStateView;
 class QAbstractItemDelegate;
+class QHBoxLayout;
 class ListColumnModel;
 class QLabel;
 class QLineEdit;
@@ -41,7 +42,9 @@ class ListColumnBase : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Content { Loading, Error, Rows, NoResults, Empty };
+    // FilteredOut: rows are held, the section's own filters hide them all and
+    // the search field is empty (only for columns with such filters).
+    enum class Content { Loading, Error, Rows, NoResults, Empty, FilteredOut };
     Q_ENUM(Content)
 
     // Loading wins only while nothing is held, so a reload keeps its rows on
@@ -59,6 +62,13 @@ public:
     // For lists whose rows mean little without what a failed read was to add
     // (orders without their products and customers): the error replaces them.
     void setErrorReplacesRows(bool replaces) { m_errorReplacesRows = replaces; updateContent(); }
+
+    // A button of the section's own in the header, before the refresh button.
+    void addHeaderButton(QToolButton *button);
+    // For columns with filters of their own: the state shown when the filters
+    // leave no row while the search field is empty. The caller adds its action.
+    EmptyStateView *useFilteredOutState(const QString &title, const QString &systemImage,
+                                        const QString &description);
 
     // Reloads every row (refresh button, Ctrl+R, end of create mode).
     virtual QCoro::Task<> reload() = 0;
@@ -106,6 +116,8 @@ private:
     bool m_showingSelection = false;
 
     QLabel *m_titleLabel = nullptr;
+    QHBoxLayout *m_header = nullptr;
+    QWidget *m_refreshButton = nullptr;
     QLabel *m_errorBanner = nullptr;
     QLineEdit *m_searchField = nullptr;
     QStackedWidget *m_stack = nullptr;
@@ -114,4 +126,5 @@ private:
     QListView *m_listView = nullptr;
     EmptyStateView *m_noResultsView = nullptr;
     EmptyStateView *m_emptyView = nullptr;
+    EmptyStateView *m_filteredOutView = nullptr;
 };

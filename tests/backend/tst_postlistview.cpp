@@ -44,13 +44,6 @@ QList<qint64> idsOf(const QList<Post> &posts)
     return ids;
 }
 
-QString idList(const QList<qint64> &ids)
-{
-    QStringList texts;
-    for (qint64 id : ids)
-        texts.append(QString::number(id));
-    return QStringLiteral("in.(") + texts.join(QLatin1Char(',')) + QLatin1Char(')');
-}
 
 } // namespace
 
@@ -309,30 +302,9 @@ private slots:
 
         // Every request of a read fits an address of 8 KB; together they ask
         // for every listed post, in list order.
-        const auto idsAsked = [](const QString &path, const QString &column) {
-            QList<qint64> ids;
-            int requests = 0;
-            for (const QJsonValue &entry : DevBackend::requestLog()) {
-                const QJsonObject request = entry.toObject();
-                if (request.value(QStringLiteral("path")).toString() != path)
-                    continue;
-                const QString query = request.value(QStringLiteral("query")).toString();
-                const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query, "=&"));
-                if ((path + u'?' + encoded).size() > 8000)
-                    return QList<qint64>();
-                QString list = QUrlQuery(query).queryItemValue(column);
-                if (!list.startsWith(u"in.("))
-                    continue; // the form's own reads, should one run
-                ++requests;
-                list = list.mid(4, list.size() - 5);
-                for (const QString &part : list.split(QLatin1Char(',')))
-                    ids.append(part.toLongLong());
-            }
-            return requests > 1 ? ids : QList<qint64>();
-        };
         const QList<qint64> all = idsOf(list->column()->rows());
-        QCOMPARE(idsAsked(tagLinksPath, QStringLiteral("post_id")), all);
-        QCOMPARE(idsAsked(locksPath, QStringLiteral("document_id")), all);
+        QCOMPARE(idsAskedInBatches(tagLinksPath, QStringLiteral("post_id")), all);
+        QCOMPARE(idsAskedInBatches(locksPath, QStringLiteral("document_id")), all);
 
         const Post &last = list->column()->rows().at(all.indexOf(added.last()));
         QCOMPARE(list->details()->row(last, false).tagCount, 1);

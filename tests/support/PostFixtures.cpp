@@ -94,4 +94,35 @@ QList<QUrlQuery> getsOf(const QString &path)
     return queries;
 }
 
+QString idList(const QList<qint64> &ids)
+{
+    QStringList texts;
+    for (qint64 id : ids)
+        texts.append(QString::number(id));
+    return QStringLiteral("in.(") + texts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QList<qint64> idsAskedInBatches(const QString &path, const QString &column)
+{
+    QList<qint64> ids;
+    int requests = 0;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        const QJsonObject request = entry.toObject();
+        if (request.value(QStringLiteral("path")).toString() != path)
+            continue;
+        const QString query = request.value(QStringLiteral("query")).toString();
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(query, "=&"));
+        if ((path + u'?' + encoded).size() > 8000)
+            return {};
+        QString list = QUrlQuery(query).queryItemValue(column);
+        if (!list.startsWith(u"in.("))
+            continue; // a form's own reads, should one run
+        ++requests;
+        list = list.mid(4, list.size() - 5);
+        for (const QString &part : list.split(QLatin1Char(',')))
+            ids.append(part.toLongLong());
+    }
+    return requests > 1 ? ids : QList<qint64>();
+}
+
 } // namespace PostFixtures

@@ -33,4 +33,11 @@ QJsonObject lockRow(qint64 websiteId, qint64 postId, qint64 userId, int ageSecon
 // decoded query.
 QList<QUrlQuery> getsOf(const QString &path);
 
+// "in.(1,2,3)": the in-list filter of these ids.
+QString idList(const QList<qint64> &ids);
+// The ids that the logged in-list reads of `path` asked for in `column`, in
+// order, when they took more than one request and every address stayed
+// within 8 KB; empty otherwise.
+QList<qint64> idsAskedInBatches(const QString &path, const QString &column);
+
 } // namespace PostFixtures

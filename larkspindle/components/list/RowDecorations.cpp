@@ -50,19 +50,31 @@ QList<qint64> distinct(const QList<qint64> &ids)
     return out;
 }
 
-// Queries are named locals: g++ 12 mishandles some temporaries that live across a co_await.
-QCoro::Task<QHash<qint64, qint64>> countLinks(BackendClient &client, QString table, QString keyColumn,
-                                              QList<qint64> ids)
+struct Links
 {
     QHash<qint64, qint64> counts;
+    QHash<qint64, QSet<qint64>> linked;
+};
+
+// Queries are named locals: g++ 12 mishandles some temporaries that live across a co_await.
+QCoro::Task<Links> readLinks(BackendClient &client, QString table, QString keyColumn, QString linkedColumn,
+                             QList<qint64> ids)
+{
+    Links links;
+    const QString columns = linkedColumn.isEmpty() ? keyColumn : keyColumn + QLatin1Char(',') + linkedColumn;
     for (const QList<qint64> &part : RowDecorations::batches(ids)) {
         Query query = client.from(table);
-        query.select(keyColumn).in(keyColumn, part);
+        query.select(columns).in(keyColumn, part);
         const QJsonValue rows = co_await query.execute();
-        for (const QJsonValue &row : rows.toArray())
-            ++counts[row.toObject().value(keyColumn).toInteger()];
+        for (const QJsonValue &row : rows.toArray()) {
+            const QJsonObject link = row.toObject();
+            const qint64 key = link.value(keyColumn).toInteger();
+            ++links.counts[key];
+            if (!linkedColumn.isEmpty())
+                links.linked[key].insert(link.value(linkedColumn).toInteger());
+        }
     }
-    co_return counts;
+    co_return links;
 }
 
 } // namespace
@@ -136,17 +148,19 @@ QCoro::Task<> RowDecorations::loadMedia(QList<qint64> mediaIds, QString failureP
     }
 }
 
-QCoro::Task<> RowDecorations::loadCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix)
+QCoro::Task<> RowDecorations::loadCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix,
+                                         QString linkedColumn)
 {
     QPointer<RowDecorations> guard(this);
     if (ids.isEmpty())
         co_return;
     try {
-        QHash<qint64, qint64> counts = co_await countLinks(client(), table, keyColumn, ids);
+        Links links = co_await readLinks(client(), table, keyColumn, linkedColumn, ids);
         if (!guard)
             co_return;
-        const bool heightsChanged = !sameKeys(counts, m_counts);
-        m_counts = std::move(counts);
+        const bool heightsChanged = !sameKeys(links.counts, m_counts);
+        m_counts = std::move(links.counts);
+        m_linked = std::move(links.linked);
         emit changed(heightsChanged);
     } catch (const std::exception &error) {
         printFailure(failurePrefix, error);
@@ -154,23 +168,27 @@ QCoro::Task<> RowDecorations::loadCounts(QString table, QString keyColumn, QList
 }
 
 QCoro::Task<> RowDecorations::refreshCounts(QString table, QString keyColumn, QList<qint64> ids,
-                                            QString failurePrefix)
+                                            QString failurePrefix, QString linkedColumn)
 {
     QPointer<RowDecorations> guard(this);
     if (ids.isEmpty())
         co_return;
     try {
-        const QHash<qint64, qint64> counts = co_await countLinks(client(), table, keyColumn, ids);
+        const Links links = co_await readLinks(client(), table, keyColumn, linkedColumn, ids);
         if (!guard)
             co_return;
         bool heightsChanged = false;
         for (qint64 id : ids) {
-            const qint64 count = counts.value(id, 0);
+            const qint64 count = links.counts.value(id, 0);
             heightsChanged = heightsChanged || (count > 0) != m_counts.contains(id);
             if (count > 0)
                 m_counts.insert(id, count);
             else
                 m_counts.remove(id);
+            if (!linkedColumn.isEmpty() && count > 0)
+                m_linked.insert(id, links.linked.value(id));
+            else
+                m_linked.remove(id);
         }
         emit changed(heightsChanged);
     } catch (const std::exception &error) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,6 +35,9 @@ public:
 
     const QHash<qint64, Media> &media() const { return m_media; }
     const QHash<qint64, qint64> &counts() const { return m_counts; }
+    // The distinct linked ids of each row, read with the counts when a linked
+    // column is named (the tags of each product, for a tag filter).
+    const QHash<qint64, QSet<qint64>> &linked() const { return m_linked; }
     const QHash<qint64, DocumentLock> &locks() const { return m_locks; }
     // The media row of an image id, and the live lock of a row, when held.
     std::optional<Media> mediaOf(std::optional<qint64> mediaId) const;
@@ -43,10 +47,14 @@ public:
 
     // The media rows of these ids (repeats are read once); none: the map empties.
     QCoro::Task<> loadMedia(QList<qint64> mediaIds, QString failurePrefix);
-    // Rows of `table` whose `keyColumn` is one of `ids`, counted by key.
-    QCoro::Task<> loadCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix);
-    // The same for a few rows (after a save), merged into the counts held.
-    QCoro::Task<> refreshCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix);
+    // Rows of `table` whose `keyColumn` is one of `ids`, counted by key; with a
+    // `linkedColumn`, also the distinct values of that column by key. A key
+    // without rows has an entry in neither map.
+    QCoro::Task<> loadCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix,
+                             QString linkedColumn = {});
+    // The same for a few rows (after a save), merged into the maps held.
+    QCoro::Task<> refreshCounts(QString table, QString keyColumn, QList<qint64> ids, QString failurePrefix,
+                                QString linkedColumn = {});
     // Locks of these documents whose heartbeat is live now.
     QCoro::Task<> loadLocks(QString documentType, QList<qint64> ids, QString failurePrefix);
     // Half a second from now, re-reads the locks of the ids `ids` gives then,
@@ -69,5 +77,6 @@ private:
     RowImages *m_images;
     QHash<qint64, Media> m_media;
     QHash<qint64, qint64> m_counts;
+    QHash<qint64, QSet<qint64>> m_linked;
     QHash<qint64, DocumentLock> m_locks;
 };

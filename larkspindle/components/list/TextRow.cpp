@@ -29,18 +29,14 @@ int lineCount(const TextRow::Line &line, const QFontMetrics &metrics, int width)
     return 1;
 }
 
-// What the row is painted on.
 QColor rowGround(const QPalette &palette, bool isSelected)
 {
-    return isSelected ? Theme::selectionBackground(palette) : palette.color(QPalette::Active, QPalette::Base);
+    return TextRow::groundColor(palette, isSelected);
 }
 
 QColor lineColor(const QPalette &palette, bool isSelected, bool secondary)
 {
-    if (isSelected)
-        return secondary ? Theme::dimmed(Theme::selectedText(palette), rowGround(palette, true))
-                         : Theme::selectedText(palette);
-    return secondary ? Theme::readable(Theme::secondaryText(palette), rowGround(palette, false)) : Theme::text(palette);
+    return TextRow::textColor(palette, isSelected, secondary);
 }
 
 QFont badgeLineFont()
@@ -61,6 +57,20 @@ int badgeLineHeight(const TextRow &row)
 }
 
 } // namespace
+
+QColor TextRow::groundColor(const QPalette &palette, bool isSelected)
+{
+    return isSelected ? Theme::selectionBackground(palette) : palette.color(QPalette::Active, QPalette::Base);
+}
+
+QColor TextRow::textColor(const QPalette &palette, bool isSelected, bool secondary)
+{
+    if (isSelected)
+        return secondary ? Theme::dimmed(Theme::selectedText(palette), groundColor(palette, true))
+                         : Theme::selectedText(palette);
+    return secondary ? Theme::readable(Theme::secondaryText(palette), groundColor(palette, false))
+                     : Theme::text(palette);
+}
 
 int TextRow::height(int width) const
 {
@@ -168,32 +178,40 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         painter->setFont(font);
         painter->setOpacity(line.opacity);
         painter->setPen(lineColor(palette, isSelected, line.secondary));
-        QString text = line.text;
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(text, font, painter->device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (int index = 0; index < count; ++index) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid())
-                break;
-            textLine.setLineWidth(lineWidth);
-            const int start = textLine.textStart();
-            // The last line shown takes the rest of the text, cut with an ellipsis.
-            const bool last = index == count - 1;
-            QString shown = last ? text.mid(start) : text.mid(start, textLine.textLength());
-            shown.replace(QChar::LineSeparator, QLatin1Char(' '));
-            if (count > 1)
-                shown = shown.trimmed();
-            if (last)
-                shown = metrics.elidedText(shown, Qt::ElideRight, lineWidth);
-            painter->drawText(QRect(left, textTop + index * lineHeight, lineWidth, lineHeight),
-                              Qt::AlignLeft | Qt::AlignVCenter, shown);
-        }
-        layout.endLayout();
+        TextRow::paintWrapped(painter, QRect(left, textTop, lineWidth, count * lineHeight), line.text, count);
         y += blockHeight + lineSpacing;
     }
     painter->restore();
+}
+
+void TextRow::paintWrapped(QPainter *painter, const QRect &rect, const QString &source, int lineCount)
+{
+    const QFont font = painter->font();
+    const QFontMetrics metrics(font);
+    const int lineHeight = metrics.lineSpacing();
+    QString text = source;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font, painter->device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int index = 0; index < lineCount; ++index) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid())
+            break;
+        textLine.setLineWidth(rect.width());
+        const int start = textLine.textStart();
+        // The last line shown takes the rest of the text, cut with an ellipsis.
+        const bool last = index == lineCount - 1;
+        QString shown = last ? text.mid(start) : text.mid(start, textLine.textLength());
+        shown.replace(QChar::LineSeparator, QLatin1Char(' '));
+        if (lineCount > 1)
+            shown = shown.trimmed();
+        if (last)
+            shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
+        painter->drawText(QRect(rect.left(), rect.top() + index * lineHeight, rect.width(), lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+    layout.endLayout();
 }

@@ -61,4 +61,13 @@ struct TextRow
     // What the row loads, for the loads of rows out of view to be dropped.
     QList<QUrl> imageUrls() const;
     void paint(QPainter *painter, const QRect &rect, const QPalette &palette) const;
+
+    // What a row is painted on, and its text colours on it: the primary one,
+    // or the receding one of descriptions and dates.
+    static QColor groundColor(const QPalette &palette, bool isSelected);
+    static QColor textColor(const QPalette &palette, bool isSelected, bool secondary);
+
+    // Draws `text` wrapped onto `lineCount` lines from the top of `rect`, in the
+    // painter's font and pen; the last line takes the rest, cut with an ellipsis.
+    static void paintWrapped(QPainter *painter, const QRect &rect, const QString &text, int lineCount);
 };

@@ -24,6 +24,8 @@
 #include "views/podcast/PodcastEpisodeListView.h"
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
+#include "views/products/ProductFormView.h"
+#include "views/products/ProductListView.h"
 #include "views/profile/ProfileView.h"
 #include "views/tags/TagFormView.h"
 #include "views/users/UserFormView.h"
@@ -41,13 +43,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("HomeSections", text);
-}
-
-// A section whose own list and form have not landed yet.
-template<class Item>
-HomeSection placeholderSection(HomeSection section)
-{
-    return HomeSections::placeholder<Item>(std::move(section));
 }
 
 // A section whose list and form take the website, its state and the window's guard.
@@ -147,7 +142,7 @@ std::map<SidebarItem, HomeSection> makeSections()
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
             return new TagFormView(website, tag, callbacks, environment, parent);
         }));
-    add(placeholderSection<Product>(contentEntry(
+    add(listAndFormSection<Product, ProductListView, ProductFormView>(contentEntry(
         SidebarItem::Products, QStringLiteral("product"),
         {tr("No Product Selected"), QStringLiteral("bag"), tr("Select a product from the list or create a new one")})));
     add(listAndFormSection<ProductVariant, ProductVariantListView, ProductVariantFormView>(contentEntry(

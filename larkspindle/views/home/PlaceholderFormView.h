@@ -21,3 +21,4 @@ public:
 private:
     std::optional<qint64> m_itemId;
 };
+

@@ -1,0 +1,234 @@
+#include "views/products/ProductRowDetails.h"
+
+#include "components/list/RowDecorations.h"
+#include "components/EditingIndicator.h"
+#include "components/list/RowThumbnail.h"
+#include "models/BackendConfig.h"
+#include "views/products/ProductListQueries.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QPointer>
+#include <QStyleOptionViewItem>
+#include <QTextStream>
+
+namespace {
+
+QList<qint64> idsOf(const QList<Product> &products)
+{
+    QList<qint64> ids;
+    ids.reserve(products.size());
+    for (const Product &product : products)
+        ids.append(product.id);
+    return ids;
+}
+
+const char *const documentType = "product";
+const char *const mediaFailure = "Failed to load media for products: ";
+const char *const tagsFailure = "Failed to load tags: ";
+const char *const countsFailure = "Failed to load tag counts for products: ";
+const char *const locksFailure = "Failed to load document locks: ";
+const char *const linkTable = "product_tags";
+const char *const linkKey = "product_id";
+const char *const linkedTag = "tag_id";
+
+} // namespace
+
+ProductRowDetails::ProductRowDetails(const Website &website, ProductListRow::Style style, BackendClient *client,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_website(website)
+    , m_style(style)
+    , m_client(client)
+    , m_decorations(new RowDecorations(website.id, [this]() -> BackendClient & { return this->client(); }, this))
+    , m_images(m_decorations->images())
+{
+    connect(m_decorations, &RowDecorations::changed, this, &ProductRowDetails::rowsChanged);
+}
+
+BackendClient &ProductRowDetails::client() const
+{
+    return m_client ? *m_client : backendClient();
+}
+
+const QHash<qint64, Media> &ProductRowDetails::productMedia() const
+{
+    return m_decorations->media();
+}
+
+const QHash<qint64, qint64> &ProductRowDetails::productTagCounts() const
+{
+    return m_decorations->counts();
+}
+
+const QHash<qint64, QSet<qint64>> &ProductRowDetails::productTagIds() const
+{
+    return m_decorations->linked();
+}
+
+const QHash<qint64, DocumentLock> &ProductRowDetails::documentLocks() const
+{
+    return m_decorations->locks();
+}
+
+QCoro::Task<> ProductRowDetails::loadFor(QList<Product> products)
+{
+    QPointer<ProductRowDetails> guard(this);
+    // Decided once for the whole load.
+    const bool withTags = tagsEnabled();
+    co_await loadMediaForProducts(products);
+    if (!guard)
+        co_return;
+    if (withTags) {
+        co_await loadAvailableTags();
+        if (!guard)
+            co_return;
+        co_await loadTagCounts(idsOf(products));
+        if (!guard)
+            co_return;
+    }
+    co_await loadDocumentLocks(idsOf(products));
+}
+
+QCoro::Task<> ProductRowDetails::loadMediaForProducts(QList<Product> products)
+{
+    QList<qint64> ids;
+    for (const Product &product : products) {
+        if (product.mainImage)
+            ids.append(*product.mainImage);
+    }
+    return m_decorations->loadMedia(ids, QString::fromLatin1(mediaFailure));
+}
+
+QCoro::Task<> ProductRowDetails::loadAvailableTags()
+{
+    QPointer<ProductRowDetails> guard(this);
+    try {
+        QList<Tag> tags = co_await ProductListQueries::tags(client(), m_website.id);
+        if (!guard)
+            co_return;
+        m_availableTags = std::move(tags);
+        emit tagsChanged();
+    } catch (const std::exception &error) {
+        QTextStream(stdout) << tagsFailure << QString::fromUtf8(error.what()) << Qt::endl;
+    }
+}
+
+QCoro::Task<> ProductRowDetails::loadTagCounts(QList<qint64> productIds)
+{
+    QPointer<ProductRowDetails> guard(this);
+    co_await m_decorations->loadCounts(QString::fromLatin1(linkTable), QString::fromLatin1(linkKey), productIds,
+                                       QString::fromLatin1(countsFailure), QString::fromLatin1(linkedTag));
+    if (guard)
+        emit tagsChanged();
+}
+
+QCoro::Task<> ProductRowDetails::loadDocumentLocks(QList<qint64> productIds)
+{
+    return m_decorations->loadLocks(QString::fromLatin1(documentType), productIds, QString::fromLatin1(locksFailure));
+}
+
+QCoro::Task<> ProductRowDetails::refreshFor(Product product)
+{
+    QPointer<ProductRowDetails> guard(this);
+    // Named locals: g++ 12 mishandles string literals built inside a coroutine's co_await.
+    const QString media = QString::fromLatin1(mediaFailure);
+    const QString counts = QString::fromLatin1(countsFailure);
+    const QString table = QString::fromLatin1(linkTable);
+    const QString key = QString::fromLatin1(linkKey);
+    const QString linked = QString::fromLatin1(linkedTag);
+    // A new main image needs its row; the others are held already.
+    if (product.mainImage && !productMedia().contains(*product.mainImage)) {
+        QList<qint64> ids = productMedia().keys();
+        ids.append(*product.mainImage);
+        co_await m_decorations->loadMedia(ids, media);
+        if (!guard)
+            co_return;
+    }
+    if (!tagsEnabled())
+        co_return;
+    const QList<qint64> ids{product.id};
+    co_await m_decorations->refreshCounts(table, key, ids, counts, linked);
+    if (guard)
+        emit tagsChanged();
+}
+
+void ProductRowDetails::reloadLocksSoon(std::function<QList<qint64>()> productIds)
+{
+    m_decorations->reloadLocksSoon(QString::fromLatin1(documentType), std::move(productIds),
+                                   QString::fromLatin1(locksFailure));
+}
+
+ProductListRow ProductRowDetails::row(const Product &product, bool isSelected) const
+{
+    ProductListRow row;
+    row.product = product;
+    row.style = m_style;
+    row.enableStock = stockEnabled();
+    if (tagsEnabled())
+        row.tagCount = productTagCounts().value(product.id, 0);
+    row.media = m_decorations->mediaOf(product.mainImage);
+    row.lock = m_decorations->lockOf(product.id);
+    row.isSelected = isSelected;
+    return row;
+}
+
+const ProductRowDetails::Measure &ProductRowDetails::measure(const Product &product) const
+{
+    if (m_measuredFont != QApplication::font()) {
+        m_measuredFont = QApplication::font();
+        m_measures.clear();
+    }
+    auto cached = m_measures.find(product.id);
+    if (cached == m_measures.end() || cached->shortDescription != product.shortDescription
+        || cached->description != product.description || cached->priceAmount != product.priceAmount
+        || cached->priceCurrency != product.priceCurrency) {
+        Measure measured{product.shortDescription, product.description, product.priceAmount, product.priceCurrency,
+                         ProductListRow::previewWidth(product.previewText()), product.formattedPrice().has_value()};
+        cached = m_measures.insert(product.id, std::move(measured));
+    }
+    return *cached;
+}
+
+int ProductRowDetails::badgesHeight(const ProductListRow &row, int textWidth) const
+{
+    int height = 0;
+    ProductListRow::placeBadges(row.badges(QPalette()), m_style, textWidth, &height);
+    return height;
+}
+
+QSize ProductRowDetails::sizeHint(const QStyleOptionViewItem &option, const Product &product) const
+{
+    // Rows span the view; the delegate adds its own padding of 16.
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width() - 16;
+    width = std::max(width, ProductListRow::thumbnailSide * 2);
+    const Measure &measured = measure(product);
+    const int textWidth = width - ProductListRow::thumbnailSide - ProductListRow::thumbnailSpacing;
+    // A list asks for every row's height at once: no thumbnail is looked up for it.
+    return {width, ProductListRow::heightFor(width, badgesHeight(row(product, false), textWidth),
+                                             measured.previewWidth, measured.hasPrice)};
+}
+
+void ProductRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Product &product,
+                              bool isSelected)
+{
+    const ProductListRow shown = row(product, isSelected);
+    RowThumbnail thumbnail = RowThumbnail::of(shown.media, QStringLiteral("bag"));
+    m_images->resolve(thumbnail, option.palette);
+    shown.paint(painter, option.rect, option.palette, thumbnail, avatarOf(shown.lock));
+}
+
+QImage ProductRowDetails::avatarOf(const std::optional<DocumentLock> &lock)
+{
+    const std::optional<QUrl> url = lock ? EditingIndicator::avatarUrl(*lock) : std::nullopt;
+    return url ? m_images->loaded(*url) : QImage();
+}
+
+void ProductRowDetails::followVisibleRows(QListView *view, std::function<const Product &(int row)> productAt)
+{
+    m_images->follow(view, [this, productAt = std::move(productAt)](int index) {
+        return row(productAt(index), false).imageUrls();
+    });
+}
