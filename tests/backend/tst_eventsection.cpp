@@ -393,17 +393,13 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(darkPalette());
+        const PaletteScope palette(dark);
         {
             EventsView events(fixture->website(bakery), fixture->environment());
             events.resize(1100, 800);
@@ -420,7 +416,6 @@ private slots:
             QVERIFY(events.grab().save(QDir(QStringLiteral("artifacts"))
                                            .filePath(QStringLiteral("events") + (dark ? "-dark.png" : "-light.png"))));
         }
-        QApplication::setPalette(original);
     }
 };
 

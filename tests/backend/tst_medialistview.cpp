@@ -8,6 +8,7 @@
 #include "components/EmptyStateView.h"
 #include "models/BackendConfig.h"
 #include "platform/ImageCache.h"
+#include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/TestPalettes.h"
@@ -589,9 +590,7 @@ void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
 
 void MediaListViewTest::screenshot_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    addPaletteRows();
 }
 
 void MediaListViewTest::screenshot()

@@ -6,6 +6,7 @@
 #include "components/SaveState.h"
 #include "components/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
+#include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
@@ -384,17 +385,13 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(darkPalette());
+        const PaletteScope palette(dark);
         const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         {
             ProductVariantsView variants(bakeryWebsite(), fixture->environment());
@@ -420,7 +417,6 @@ private slots:
             QVERIFY(loaded.wait(10000));
             QVERIFY(savePicture(options, QStringLiteral("shippingoptions") + suffix));
         }
-        QApplication::setPalette(original);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "components/DialogSheet.h"
 #include "components/EmptyStateView.h"
 #include "components/UnsavedChangesManager.h"
+#include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
@@ -292,17 +293,13 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(ScreenPictures::darkPalette());
+        const PaletteScope palette(dark);
         SectionState<Order> state;
         UnsavedChangesManager guard;
         QSplitter window;
@@ -319,7 +316,6 @@ private slots:
         QSignalSpy loaded(detail, &OrderDetailView::loadFinished);
         QVERIFY(loaded.wait(15000));
         QVERIFY(ScreenPictures::save(window, dark ? QStringLiteral("orders-dark.png") : QStringLiteral("orders-light.png")));
-        QApplication::setPalette(original);
     }
 };
 

@@ -388,17 +388,13 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(darkPalette());
+        const PaletteScope palette(dark);
         const qint64 locked = insertEpisode(QStringLiteral("Proofing baskets"), 2, 2);
         insertLock(locked, editorId, 5);
         {
@@ -418,7 +414,6 @@ private slots:
                                              .filePath(QStringLiteral("podcast-episodes")
                                                        + (dark ? "-dark.png" : "-light.png"))));
         }
-        QApplication::setPalette(original);
     }
 };
 

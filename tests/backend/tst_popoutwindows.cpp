@@ -483,24 +483,19 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(::darkPalette());
+        const PaletteScope palette(dark);
         PopoutWindow *window = open({bakery, ItemType::Product, 1});
         QVERIFY(loadedForm(window));
         QVERIFY(SectionTestHelpers::savePicture(
             *window, dark ? QStringLiteral("popout-product-dark.png") : QStringLiteral("popout-product-light.png")));
         window->closeWithoutAsking();
         QTRY_VERIFY(m_app->popoutWindows().isEmpty());
-        QApplication::setPalette(original);
     }
 };
 

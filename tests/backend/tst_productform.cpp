@@ -564,18 +564,14 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     // A product with a gallery, for reviewers.
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(::darkPalette());
+        const PaletteScope palette(dark);
         {
             auto view = openView(sourdough, fixture->website(bakery));
             view->resize(1000, 4400); // tall enough for every section
@@ -583,7 +579,6 @@ private slots:
             QVERIFY(savePicture(*view, dark ? QStringLiteral("product-form-dark.png")
                                             : QStringLiteral("product-form-light.png")));
         }
-        QApplication::setPalette(original);
     }
 };
 

@@ -621,18 +621,14 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     // The list with the filter panel open, for reviewers.
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(::darkPalette());
+        const PaletteScope palette(dark);
         setProductLocks({productLock(1, 2, 2, 10)});
         update(QStringLiteral("products"), {{QStringLiteral("stock"), 0}}, QStringLiteral("id"), 3);
         openList(*admin, 1, 640);
@@ -663,7 +659,6 @@ private slots:
                                   : QStringLiteral("product-list-filters-light.png");
         QVERIFY(picture.save(QDir(QStringLiteral("artifacts")).filePath(name)));
         popover->close();
-        QApplication::setPalette(original);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "components/UnsavedChangesManager.h"
 #include "components/form/TagChipsField.h"
 #include "platform/RemoteImage.h"
+#include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
@@ -461,17 +462,13 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(ScreenPictures::darkPalette());
+        const PaletteScope palette(dark);
         Query tags = fixture->service().from(QStringLiteral("app_user_tags"));
         tags.insert(QJsonArray{QJsonObject{{"user_id", ada}, {"tag_id", 1}, {"website_id", bakery}},
                                QJsonObject{{"user_id", ada}, {"tag_id", 3}, {"website_id", bakery}}});
@@ -490,7 +487,6 @@ private slots:
         QVERIFY(ScreenPictures::save(*view->findChild<QWidget *>(QStringLiteral("formPage")),
                                      dark ? QStringLiteral("profile-page-dark.png") : QStringLiteral("profile-page-light.png")));
         sheet->dismiss();
-        QApplication::setPalette(original);
     }
 };
 

@@ -130,18 +130,14 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     // Pictures of both screens with an item open, for reviewers.
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(::darkPalette());
+        const PaletteScope palette(dark);
         const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         {
             TagsView tags(fixture->website(bakery), fixture->environment());
@@ -165,7 +161,6 @@ private slots:
             QVERIFY(loaded.wait(10000));
             QVERIFY(savePicture(testimonials, QStringLiteral("testimonials") + suffix));
         }
-        QApplication::setPalette(original);
     }
 };
 

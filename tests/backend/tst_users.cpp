@@ -5,6 +5,7 @@
 // section with a user open in the light and the dark palette.
 #include "backend/Query.h"
 #include "components/UnsavedChangesManager.h"
+#include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
@@ -175,17 +176,13 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     void screenshots()
     {
         QFETCH(bool, dark);
-        const QPalette original = QApplication::palette();
-        if (dark)
-            QApplication::setPalette(ScreenPictures::darkPalette());
+        const PaletteScope palette(dark);
         // The first user has links in the seed; tags for the picture's "User Tags" section.
         Query tags = fixture->service().from(QStringLiteral("app_user_tags"));
         tags.insert(QJsonArray{QJsonObject{{"user_id", 1}, {"tag_id", 1}, {"website_id", bakery}},
@@ -211,7 +208,6 @@ private slots:
         // The whole form, down to the links and tags.
         QVERIFY(ScreenPictures::save(*form->findChild<QWidget *>(QStringLiteral("formPage")),
                                      dark ? QStringLiteral("users-form-dark.png") : QStringLiteral("users-form-light.png")));
-        QApplication::setPalette(original);
     }
 };
 

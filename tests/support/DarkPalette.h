@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <QTest>
 
 // A dark window palette for pictures of screens in both appearances.
 inline QPalette darkPalette()
@@ -19,3 +21,30 @@ inline QPalette darkPalette()
     dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
     return dark;
 }
+
+// A test's two rows for pictures in both palettes: a bool column "dark".
+inline void addPaletteRows()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The application in the dark palette while it lives, when asked; the palette
+// it had comes back however the test ends.
+class PaletteScope
+{
+public:
+    explicit PaletteScope(bool dark)
+        : m_original(QApplication::palette())
+    {
+        if (dark)
+            QApplication::setPalette(darkPalette());
+    }
+    ~PaletteScope() { QApplication::setPalette(m_original); }
+    PaletteScope(const PaletteScope &) = delete;
+    PaletteScope &operator=(const PaletteScope &) = delete;
+
+private:
+    QPalette m_original;
+};

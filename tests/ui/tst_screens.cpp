@@ -2,6 +2,7 @@
 #include "components/ListColumnDelegate.h"
 #include "platform/Theme.h"
 #include "services/AuthManager.h"
+#include "support/DarkPalette.h"
 #include "support/ShellFixtures.h"
 #include "support/TestPalettes.h"
 #include "views/login/LoginView.h"
@@ -42,9 +43,7 @@ class TestScreens : public QObject
 
     static void addPalettes()
     {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addPaletteRows();
     }
 
     // Set before a screen is built: screens take some colours when built.
