@@ -155,7 +155,7 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
 {
     const RowFonts &fonts = rowFonts();
     const int top = rect.top();
-    thumbnail.paint(painter, QRect(QPoint(rect.left(), top), QSize(thumbnailSide, thumbnailSide)), palette);
+    thumbnail.paint(painter, QRect(QPoint(rect.left(), top), QSize(thumbnailSide, thumbnailSide)), palette, isSelected);
 
     const int left = rect.left() + thumbnailSide + thumbnailSpacing;
     const int width = std::max(0, rect.right() + 1 - left);
