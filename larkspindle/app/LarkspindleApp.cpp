@@ -26,6 +26,9 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
     , m_restoration(std::make_unique<WindowRestoration>(settings))
 {
     m_updater->setParent(this);
+    // Signing out asks the pop-out windows about their unsaved edits too.
+    m_popoutWindowTracker->setUnsavedEditsCheck(
+        [this](const std::function<void()> &retry) { return settlePopoutEdits(retry); });
     // The updater's own window for what a check found.
     connect(m_updater, &Updater::checkFinished, this, [](const Updater::CheckResult &result) {
         auto *dialog = new UpdateResultDialog(result, QApplication::activeWindow());
@@ -180,6 +183,22 @@ bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayIntera
     return discarded;
 }
 
+// Each pop-out window with unsaved edits asks in its own dialog, one after the
+// other: the first one found asks, and `retry` comes back here after a discard.
+bool LarkspindleApp::settlePopoutEdits(const std::function<void()> &retry)
+{
+    for (PopoutWindow *window : popoutWindows()) {
+        UnsavedChangesManager *guard = window->unsavedChangesManager();
+        if (!guard->hasUnsavedChanges())
+            continue;
+        window->raise();
+        window->activateWindow();
+        guard->requestNavigation(retry);
+        return false;
+    }
+    return true;
+}
+
 void LarkspindleApp::quit()
 {
     if (m_unsavedChangesManager->hasUnsavedChanges()) {
@@ -190,20 +209,12 @@ void LarkspindleApp::quit()
         });
         return;
     }
-    // Each pop-out window with unsaved edits asks in its own dialog, one after the other.
-    for (PopoutWindow *window : popoutWindows()) {
-        UnsavedChangesManager *guard = window->unsavedChangesManager();
-        if (!guard->hasUnsavedChanges())
-            continue;
-        window->raise();
-        window->activateWindow();
-        QPointer<LarkspindleApp> self(this);
-        guard->requestNavigation([self] {
+    QPointer<LarkspindleApp> self(this);
+    if (!settlePopoutEdits([self] {
             if (self)
                 self->quit();
-        });
+        }))
         return;
-    }
     rememberPopoutWindows();
     m_quitting = true;
     QApplication::closeAllWindows();

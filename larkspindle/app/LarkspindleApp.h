@@ -60,6 +60,7 @@ public:
     bool confirmEndingSession(const std::function<bool()> &mayInteract);
 
 private:
+    bool settlePopoutEdits(const std::function<void()> &retry);
     void followSession();
     void rememberPopoutWindows();
 

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 // Which content items are open in pop-out editor windows, so the main window
 // shows a notice instead of a second form for the same item. One per process.
 class PopoutWindowTracker : public QObject
@@ -35,6 +37,19 @@ public:
     // A pop-out window's form deleted its item: windows that list it reload.
     void reportDeleted(ItemType itemType, qint64 itemId);
 
+    // Before the session ends: true when no pop-out window holds unsaved
+    // edits. Otherwise one of them asks "Discard Changes?" and this is false;
+    // `retry` runs once the user discarded there, to ask the next one.
+    bool settleUnsavedEdits(const std::function<void()> &retry) const
+    {
+        return !m_settleUnsavedEdits || m_settleUnsavedEdits(retry);
+    }
+    // Set by whoever owns the pop-out windows.
+    void setUnsavedEditsCheck(std::function<bool(const std::function<void()> &retry)> check)
+    {
+        m_settleUnsavedEdits = std::move(check);
+    }
+
 signals:
     void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);
     // The item type's raw value and the id of an item deleted in a pop-out window.
@@ -42,4 +57,5 @@ signals:
 
 private:
     QSet<QString> m_openPopoutItems;
+    std::function<bool(const std::function<void()> &)> m_settleUnsavedEdits;
 };

@@ -8,6 +8,7 @@
 #include "app/ContentView.h"
 #include "app/LarkspindleApp.h"
 #include "app/MainWindow.h"
+#include "views/home/AccountMenuButton.h"
 #include "app/PopoutWindow.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
@@ -29,11 +30,13 @@
 #include "views/itemwindow/ItemEditorWindow.h"
 #include "views/tags/TagListView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -423,6 +426,45 @@ private slots:
         QTRY_VERIFY(m_app->popoutWindows().isEmpty());
         QVERIFY(!m_app->popoutWindowTracker()->isOpen(ItemType::Tag, 2));
         QCOMPARE(requestCount(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/tags")), 0);
+    }
+
+    // "Sign Out" closes the pop-out windows, so one with unsaved edits asks first.
+    void signOutAsksAboutAPopoutWindowsEdits()
+    {
+        MainWindow *main = m_app->openMainWindow();
+        HomeView *home = homeOn(main, SidebarItem::Tags);
+        QVERIFY(home);
+        PopoutWindow *window = open({bakery, ItemType::Tag, 2});
+        ContentFormView *form = loadedForm(window);
+        QVERIFY(form);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral("!"));
+        const auto signOut = [home] {
+            auto *menu = home->findChild<AccountMenuButton *>(QStringLiteral("accountMenuButton"))->menu();
+            for (QAction *action : menu->actions()) {
+                if (action->objectName() == QLatin1String("signOutAction"))
+                    action->trigger();
+            }
+        };
+
+        signOut();
+        QMessageBox *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->editor()->discardDialog()));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!window->editor()->discardDialog());
+        QVERIFY(m_app->authManager()->authState().isSignedIn());
+        QCOMPARE(m_app->popoutWindows().size(), 1);
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+
+        signOut();
+        QTRY_VERIFY((dialog = window->editor()->discardDialog()));
+        dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!m_app->authManager()->authState().isSignedIn());
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+        QCOMPARE(requestCount(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/tags")), 0);
+        delete main;
+        // The next tests want a signed-in app again.
+        m_app.reset();
+        startApp();
     }
 
     void restartReopensStoredWindowsWithTheirForms()

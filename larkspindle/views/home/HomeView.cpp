@@ -463,7 +463,15 @@ void HomeView::switchWebsite()
 
 void HomeView::signOut()
 {
+    // Signing out closes the pop-out windows as well: their edits are asked about first.
     afterDiscardingEdits([this] {
+        PopoutWindowTracker *tracker = m_environment.popoutWindowTracker;
+        QPointer<HomeView> self(this);
+        if (tracker && !tracker->settleUnsavedEdits([self] {
+                if (self)
+                    self->signOut();
+            }))
+            return;
         AuthManager *authManager = m_environment.authManager;
         if (!authManager)
             return;
