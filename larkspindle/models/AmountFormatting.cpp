@@ -6,34 +6,25 @@
 
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <memory>
-#include <string>
+#include <string_view>
 
 namespace AmountFormatting {
 
 namespace {
 
-// Making a formatter costs far more than using one, and a list of thousands
-// of rows asks for one per row: each thread keeps the one it made last for a
-// style, remade when the default locale changed. Null when ICU has none.
+// Null when ICU has none for the style.
 icu::NumberFormat *numberFormat(UNumberFormatStyle style)
 {
-    struct Made {
-        std::string locale;
-        std::unique_ptr<icu::NumberFormat> format;
-    };
-    thread_local std::map<UNumberFormatStyle, Made> made;
-    const std::string locale = icu::Locale::getDefault().getName();
-    Made &entry = made[style];
-    if (entry.format && entry.locale == locale)
-        return entry.format.get();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), style, status));
-    if (U_FAILURE(status))
-        format.reset();
-    entry = {locale, std::move(format)};
-    return entry.format.get();
+    return IcuText::keptFormatter<icu::NumberFormat>(style, [style](const icu::Locale &locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::NumberFormat *format = icu::NumberFormat::createInstance(locale, style, status);
+        if (U_FAILURE(status)) {
+            delete format;
+            return static_cast<icu::NumberFormat *>(nullptr);
+        }
+        return format;
+    });
 }
 
 std::optional<QString> formatted(const icu::NumberFormat &format, double amount)

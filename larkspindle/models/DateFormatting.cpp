@@ -5,7 +5,6 @@
 #include <unicode/datefmt.h>
 
 #include <memory>
-#include <string>
 
 namespace DateFormatting {
 
@@ -31,27 +30,13 @@ bool charAt(QStringView text, qsizetype pos, char16_t expected)
     return pos < text.size() && text[pos].unicode() == expected;
 }
 
-// Making a formatter loads the locale's patterns and symbols, which costs far
-// more than formatting: a list of thousands of dates keeps one per thread and
-// style, made again when the default locale changes.
 icu::DateFormat *formatterFor(icu::DateFormat::EStyle timeStyle)
 {
-    struct Cached {
-        std::string locale;
-        icu::DateFormat::EStyle style = icu::DateFormat::kNone;
-        std::unique_ptr<icu::DateFormat> format;
-    };
-    thread_local Cached dateOnly, dateAndTime;
-    Cached &cached = timeStyle == icu::DateFormat::kNone ? dateOnly : dateAndTime;
-    const icu::Locale &locale = icu::Locale::getDefault();
-    if (!cached.format || cached.locale != locale.getName() || cached.style != timeStyle) {
-        cached.locale = locale.getName();
-        cached.style = timeStyle;
-        cached.format.reset(timeStyle == icu::DateFormat::kNone
-                                ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale)
-                                : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, locale));
-    }
-    return cached.format.get();
+    return IcuText::keptFormatter<icu::DateFormat>(timeStyle, [timeStyle](const icu::Locale &locale) {
+        return timeStyle == icu::DateFormat::kNone
+            ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale)
+            : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, locale);
+    });
 }
 
 QString icuFormat(const QDateTime &moment, icu::DateFormat::EStyle timeStyle)

@@ -10,6 +10,7 @@
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/SectionTestHelpers.h"
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
 #include "views/events/EventsView.h"
@@ -87,13 +88,7 @@ class EventSectionTest : public QObject
     // A shown list with its first load done; the request log starts with that load.
     std::unique_ptr<EventListView> shownList(SectionState<Event> &state)
     {
-        DevBackend::clearRequestLog();
-        auto list = std::make_unique<EventListView>(fixture->website(bakery), state, *fixture->guard());
-        QSignalSpy loaded(list.get(), &ListColumnBase::loadFinished);
-        list->show();
-        if (!loaded.wait(10000))
-            return nullptr;
-        return list;
+        return SectionTestHelpers::shownList<EventListView>(fixture->website(bakery), state, *fixture->guard());
     }
 
 private slots:

@@ -11,6 +11,7 @@
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
+#include "support/SectionTestHelpers.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
 #include "views/podcast/PodcastEpisodeListView.h"
 #include "views/podcast/PodcastEpisodesView.h"
@@ -125,13 +126,7 @@ class PodcastEpisodeSectionTest : public QObject
 
     std::unique_ptr<PodcastEpisodeListView> shownList(SectionState<PodcastEpisode> &state)
     {
-        DevBackend::clearRequestLog();
-        auto list = std::make_unique<PodcastEpisodeListView>(fixture->website(bakery), state, *fixture->guard());
-        QSignalSpy loaded(list.get(), &ListColumnBase::loadFinished);
-        list->show();
-        if (!loaded.wait(10000))
-            return nullptr;
-        return list;
+        return SectionTestHelpers::shownList<PodcastEpisodeListView>(fixture->website(bakery), state, *fixture->guard());
     }
 
 private slots:

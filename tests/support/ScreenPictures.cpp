@@ -1,4 +1,3 @@
-#include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
 
 #include <QCoreApplication>
@@ -6,11 +5,6 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QWidget>
-
-QPalette ScreenPictures::darkPalette()
-{
-    return ::darkPalette();
-}
 
 bool ScreenPictures::save(QWidget &view, const QString &name)
 {

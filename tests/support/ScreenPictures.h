@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPalette>
 #include <QString>
 
 class QWidget;
@@ -8,7 +7,6 @@ class QWidget;
 // Pictures of screens kept with the test results, in the light and the dark palette.
 namespace ScreenPictures {
 
-QPalette darkPalette();
 // Saves a grab of `view` as artifacts/<name>; false when it could not be written.
 bool save(QWidget &view, const QString &name);
 

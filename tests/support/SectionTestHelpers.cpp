@@ -1,4 +1,3 @@
-#include "support/DarkPalette.h"
 #include "support/SectionTestHelpers.h"
 #include "support/ScreenPictures.h"
 
@@ -21,11 +20,6 @@ void clickRow(QListView *list, int row)
 {
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
-
-QPalette darkPalette()
-{
-    return ::darkPalette();
 }
 
 bool savePicture(QWidget &view, const QString &name)

@@ -4,10 +4,18 @@
 // waiting for a form's loads, clicking a list's row, and screenshots of a
 // screen in the light or a dark palette kept with the test results.
 
-#include <QPalette>
+#include "components/ListColumnBase.h"
+#include "components/SectionState.h"
+#include "models/Website.h"
+#include "support/DevBackend.h"
+
+#include <QSignalSpy>
 #include <QString>
 
+#include <memory>
+
 class FormController;
+class UnsavedChangesManager;
 class QListView;
 class QWidget;
 
@@ -27,7 +35,18 @@ bool awaitLoad(FormController &form);
 
 void clickRow(QListView *list, int row);
 
-QPalette darkPalette();
+// A shown list with its first load done; the request log starts with that load.
+template<class List, class Item>
+std::unique_ptr<List> shownList(const Website &website, SectionState<Item> &state, UnsavedChangesManager &guard)
+{
+    DevBackend::clearRequestLog();
+    auto list = std::make_unique<List>(website, state, guard);
+    QSignalSpy loaded(list.get(), &ListColumnBase::loadFinished);
+    list->show();
+    if (!loaded.wait(10000))
+        return nullptr;
+    return list;
+}
 
 // Saves a picture of `view` under artifacts/ in the working folder.
 bool savePicture(QWidget &view, const QString &name);

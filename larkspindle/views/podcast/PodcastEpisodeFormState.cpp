@@ -118,37 +118,38 @@ void PodcastEpisodeFormState::filterLoadedNumber()
         editableValues().episodeNumberText = filtered;
 }
 
+namespace {
+
+// What the insert and the update share, from the form's values.
+template<class Record>
+Record recordOf(const PodcastEpisodeFormValues &values)
+{
+    Record record;
+    record.title = values.title;
+    record.slug = values.slug;
+    record.episodeNumber = PodcastEpisodeFormState::episodeNumberOf(values.episodeNumberText);
+    record.publishDate = DateFormatting::isoText(values.publishDate);
+    record.audioUrl = unlessEmpty(values.audioUrl);
+    record.videoUrl = unlessEmpty(values.videoUrl);
+    record.description = values.description;
+    record.notes = values.notes;
+    record.draft = values.isDraft;
+    record.image = values.selectedImageId;
+    return record;
+}
+
+} // namespace
+
 PodcastEpisodeInsert PodcastEpisodeFormState::insertPayload(const Values &values, qint64 websiteId,
                                                             const QDateTime &now)
 {
-    PodcastEpisodeInsert insert;
-    insert.title = values.title;
-    insert.slug = values.slug;
-    insert.episodeNumber = episodeNumberOf(values.episodeNumberText);
-    insert.publishDate = DateFormatting::isoText(values.publishDate);
-    insert.audioUrl = unlessEmpty(values.audioUrl);
-    insert.videoUrl = unlessEmpty(values.videoUrl);
-    insert.description = values.description;
-    insert.notes = values.notes;
-    insert.draft = values.isDraft;
+    PodcastEpisodeInsert insert = recordOf<PodcastEpisodeInsert>(values);
     insert.websiteId = websiteId;
     insert.createdAt = DateFormatting::isoText(now);
-    insert.image = values.selectedImageId;
     return insert;
 }
 
 PodcastEpisodeUpdate PodcastEpisodeFormState::updatePayload(const Values &values)
 {
-    PodcastEpisodeUpdate update;
-    update.title = values.title;
-    update.slug = values.slug;
-    update.episodeNumber = episodeNumberOf(values.episodeNumberText);
-    update.publishDate = DateFormatting::isoText(values.publishDate);
-    update.audioUrl = unlessEmpty(values.audioUrl);
-    update.videoUrl = unlessEmpty(values.videoUrl);
-    update.description = values.description;
-    update.notes = values.notes;
-    update.draft = values.isDraft;
-    update.image = values.selectedImageId;
-    return update;
+    return recordOf<PodcastEpisodeUpdate>(values);
 }

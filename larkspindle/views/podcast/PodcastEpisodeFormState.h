@@ -10,12 +10,16 @@
 
 #include <optional>
 
-// The body of a new `podcast_episodes` row: empty URLs and no image leave
-// their keys out; description and notes are always sent, "" included. The
-// transcript is never written.
-struct PodcastEpisodeInsert
+// The body written to `podcast_episodes`. The insert (PodcastEpisodeInsert)
+// leaves empty URLs and no image out and carries the website and creation
+// time; the update (PodcastEpisodeUpdate) writes every key, emptied URLs and a
+// removed image as null. Description and notes are always sent, "" included;
+// the transcript is never written.
+template<WhenAbsent Absent>
+struct PodcastEpisodeRecord
 {
-    static constexpr const char *recordName = "PodcastEpisodeInsert";
+    static constexpr const char *recordName =
+        Absent == WhenAbsent::Omit ? "PodcastEpisodeInsert" : "PodcastEpisodeUpdate";
 
     QString title;
     QString slug;
@@ -26,8 +30,8 @@ struct PodcastEpisodeInsert
     std::optional<QString> description;
     std::optional<QString> notes;
     bool draft = false;
-    qint64 websiteId = 0;
-    QString createdAt;
+    std::optional<qint64> websiteId; // the insert's only
+    std::optional<QString> createdAt; // the insert's only
     std::optional<qint64> image;
 
     template<class V>
@@ -37,49 +41,18 @@ struct PodcastEpisodeInsert
         v("slug", slug);
         v("episode_number", episodeNumber);
         v("publish_date", publishDate);
-        v("audio_url", audioUrl);
-        v("video_url", videoUrl);
-        v("description", description);
-        v("notes", notes);
+        v("audio_url", audioUrl, Absent);
+        v("video_url", videoUrl, Absent);
+        v("description", description, Absent);
+        v("notes", notes, Absent);
         v("draft", draft);
         v("website_id", websiteId);
         v("created_at", createdAt);
-        v("image", image);
+        v("image", image, Absent);
     }
 };
-
-// The body of an update of one `podcast_episodes` row: every key is written,
-// emptied URLs and a removed image as null.
-struct PodcastEpisodeUpdate
-{
-    static constexpr const char *recordName = "PodcastEpisodeUpdate";
-
-    QString title;
-    QString slug;
-    qint64 episodeNumber = 1;
-    QString publishDate;
-    std::optional<QString> audioUrl;
-    std::optional<QString> videoUrl;
-    std::optional<QString> description;
-    std::optional<QString> notes;
-    bool draft = false;
-    std::optional<qint64> image;
-
-    template<class V>
-    void fields(V &v)
-    {
-        v("title", title);
-        v("slug", slug);
-        v("episode_number", episodeNumber);
-        v("publish_date", publishDate);
-        v("audio_url", audioUrl, WhenAbsent::WriteNull);
-        v("video_url", videoUrl, WhenAbsent::WriteNull);
-        v("description", description, WhenAbsent::WriteNull);
-        v("notes", notes, WhenAbsent::WriteNull);
-        v("draft", draft);
-        v("image", image, WhenAbsent::WriteNull);
-    }
-};
+using PodcastEpisodeInsert = PodcastEpisodeRecord<WhenAbsent::Omit>;
+using PodcastEpisodeUpdate = PodcastEpisodeRecord<WhenAbsent::WriteNull>;
 
 struct PodcastEpisodeFormValues
 {
