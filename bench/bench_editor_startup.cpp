@@ -8,8 +8,8 @@
 // (the environment is needed only without a display or when running as root).
 // Warm editors are opened after the application has been idle for a moment, as
 // when a user opens one form after another; "back to back" opens them without pause.
-#include "components/MarkdownEditorField.h"
-#include "components/TipTapWebView.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/TipTapWebView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

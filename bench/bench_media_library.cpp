@@ -13,7 +13,7 @@
 #include "models/BackendConfig.h"
 #include "views/media/MediaCardGridView.h"
 #include "views/media/MediaListView.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 
 #include "BenchBackend.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewEnvironment.h"
+#include "components/ViewEnvironment.h"
 
 #include <QPointer>
 #include <QWidget>

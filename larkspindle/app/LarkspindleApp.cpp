@@ -4,11 +4,11 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/PopoutWindow.h"
-#include "components/PopoutWindowTracker.h"
-#include "components/UnsavedChangesManager.h"
+#include "services/PopoutWindowTracker.h"
+#include "services/UnsavedChangesManager.h"
 #include "platform/UpdateResultDialog.h"
 #include "platform/Updater.h"
-#include "platform/WindowRestoration.h"
+#include "services/WindowRestoration.h"
 #include "services/AuthManager.h"
 
 #include <QApplication>

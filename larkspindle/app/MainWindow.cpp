@@ -4,8 +4,8 @@
 #include "app/ContentView.h"
 #include "app/LarkspindleApp.h"
 #include "app/TempDownloadCleanup.h"
-#include "components/DiscardChangesDialog.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/form/DiscardChangesDialog.h"
+#include "services/UnsavedChangesManager.h"
 
 #include <QMenuBar>
 

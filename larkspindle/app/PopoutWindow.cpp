@@ -1,7 +1,7 @@
 #include "app/PopoutWindow.h"
 
-#include "components/DiscardChangesDialog.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/form/DiscardChangesDialog.h"
+#include "services/UnsavedChangesManager.h"
 #include "views/itemwindow/ItemEditorWindow.h"
 
 #include <QVBoxLayout>

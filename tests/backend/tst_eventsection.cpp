@@ -2,14 +2,14 @@
 // wire, its change test, the rules of the shared form layer for events (an
 // update that changes no row, a row that never arrived), the events list's
 // query, search, image reads and create button, and pictures of the screen.
-#include "components/SaveState.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/form/SaveState.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
 #include "platform/ImageCache.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
@@ -60,11 +60,10 @@ QList<qint64> idsOf(const QList<Event> &events)
 
 } // namespace
 
-class EventSectionTest : public QObject
+class EventSectionTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     std::unique_ptr<EventFormController> loadedForm(qint64 id, const FormCallbacks &callbacks = {})
     {
@@ -92,20 +91,6 @@ class EventSectionTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init()
-    {
-        DevBackend::reset();
-        fixture->guard()->reset();
-    }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void createSendsEmptyTextsAndLeavesOutEndDateAndImage()
     {
         int saves = 0;

@@ -2,11 +2,11 @@
 // use it: loads that must finish before a save, a row that never arrived, an
 // update that changes no row, the tag and testimonial bodies on the wire, and
 // the list column's refresh by id.
-#include "components/SaveState.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/form/SaveState.h"
+#include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostListView.h"
@@ -40,11 +40,10 @@ QStringList sortedKeys(const QJsonValue &body)
 
 } // namespace
 
-class FormLayerTest : public QObject
+class FormLayerTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     Website bakeryWebsite() const { return fixture->website(bakery); }
 
@@ -61,16 +60,6 @@ class FormLayerTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init() { DevBackend::reset(); }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void sections_data()
     {
         QTest::addColumn<QString>("section");

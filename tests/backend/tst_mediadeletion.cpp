@@ -4,7 +4,7 @@
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
 #include "views/media/MediaDeletion.h"
-#include "views/media/MediaUploadRun.h"
+#include "components/media/upload/MediaUploadRun.h"
 #include "support/DevBackend.h"
 #include "support/AwaitTask.h"
 

@@ -1,9 +1,9 @@
 // The media grid against the local backend's files: column layout, thumbnails
 // loaded only for tiles on screen, taps, and SVG files never requested.
-#include "components/MediaGridColumns.h"
-#include "views/media/MediaGridView.h"
-#include "views/media/MediaThumbnailPainter.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/library/MediaGridColumns.h"
+#include "components/media/library/MediaGridView.h"
+#include "components/media/images/MediaThumbnailPainter.h"
+#include "components/media/images/ThumbnailImageSource.h"
 #include "platform/ImageCache.h"
 #include "support/DevBackend.h"
 

@@ -4,8 +4,8 @@
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
-#include "components/DialogSheet.h"
-#include "components/EmptyStateView.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/EmptyStateView.h"
 #include "models/BackendConfig.h"
 #include "platform/ImageCache.h"
 #include "support/DarkPalette.h"
@@ -18,9 +18,9 @@
 #include "views/media/MediaEditSheet.h"
 #include "views/media/MediaFileSize.h"
 #include "views/media/MediaListView.h"
-#include "views/media/MediaPreview.h"
+#include "components/media/images/MediaPreview.h"
 #include "views/media/MediaView.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,16 +4,16 @@
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
-#include "components/DialogSheet.h"
-#include "components/EmptyStateView.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/EmptyStateView.h"
 #include "models/BackendConfig.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "views/media/MediaGridView.h"
-#include "views/media/MediaMultiPickerView.h"
-#include "views/media/MediaPickerPanel.h"
-#include "views/media/MediaPickerView.h"
-#include "views/media/MediaUploadView.h"
+#include "components/media/library/MediaGridView.h"
+#include "components/media/picker/MediaMultiPickerView.h"
+#include "components/media/picker/MediaPickerPanel.h"
+#include "components/media/picker/MediaPickerView.h"
+#include "components/media/upload/MediaUploadView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

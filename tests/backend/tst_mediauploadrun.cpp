@@ -4,8 +4,8 @@
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
-#include "views/media/MediaUploadBatch.h"
-#include "views/media/MediaUploadRun.h"
+#include "components/media/upload/MediaUploadBatch.h"
+#include "components/media/upload/MediaUploadRun.h"
 #include "support/DevBackend.h"
 #include "support/AwaitTask.h"
 

@@ -4,12 +4,12 @@
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
-#include "components/DialogSheet.h"
+#include "components/widgets/DialogSheet.h"
 #include "models/BackendConfig.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "views/media/MediaUploadFileRow.h"
-#include "views/media/MediaUploadView.h"
+#include "components/media/upload/MediaUploadFileRow.h"
+#include "components/media/upload/MediaUploadView.h"
 
 #include <QBuffer>
 #include <QGroupBox>

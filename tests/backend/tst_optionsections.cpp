@@ -3,13 +3,13 @@
 // does not convert), the rules of the shared form layer for both, their lists
 // (title order, rows, search, refresh by id), the guard in front of a fresh
 // create form, and pictures of both screens in the light and the dark palette.
-#include "components/SaveState.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/form/SaveState.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/options/OptionFormViews.h"
 #include "views/options/OptionListViews.h"
@@ -46,11 +46,10 @@ QStringList lineTexts(const TextRow &row)
 
 } // namespace
 
-class OptionSectionsTest : public QObject
+class OptionSectionsTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     Website bakeryWebsite() const { return fixture->website(bakery); }
 
@@ -73,16 +72,6 @@ class OptionSectionsTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init() { DevBackend::reset(); }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void sections_data()
     {
         QTest::addColumn<QString>("section");

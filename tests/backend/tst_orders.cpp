@@ -3,13 +3,13 @@
 // on screen, long in-list reads cut into short addresses, and pictures of the
 // section with an order open in the light and the dark palette.
 #include "backend/Query.h"
-#include "components/DialogSheet.h"
-#include "components/EmptyStateView.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/EmptyStateView.h"
+#include "services/UnsavedChangesManager.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/ScreenPictures.h"
 #include "views/orders/OrderDetailView.h"
 #include "views/orders/OrderListView.h"
@@ -58,11 +58,10 @@ QString rowValue(QWidget *view, const QString &rowName)
 
 } // namespace
 
-class OrdersTest : public QObject
+class OrdersTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     std::unique_ptr<OrderListView> loadedList(SectionState<Order> &state, UnsavedChangesManager &guard)
     {
@@ -83,16 +82,6 @@ class OrdersTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init() { DevBackend::reset(); }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void listReadsOrdersThenProductsThenCustomers()
     {
         SectionState<Order> state;

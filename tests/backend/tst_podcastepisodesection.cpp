@@ -2,15 +2,15 @@
 // bodies, its success window before onSave, the episode number rules and the
 // edit lock; the episodes list's query, live locks and search; pictures of
 // the screen.
-#include "components/DocumentLockBanner.h"
-#include "components/SaveState.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/locks/DocumentLockBanner.h"
+#include "components/form/SaveState.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
 #include "models/DateFormatting.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
 #include "views/podcast/PodcastEpisodeListView.h"
@@ -72,11 +72,10 @@ QString secondsAgo(int seconds)
 
 } // namespace
 
-class PodcastEpisodeSectionTest : public QObject
+class PodcastEpisodeSectionTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     std::unique_ptr<PodcastEpisodeFormController> loadedForm(qint64 id, const FormCallbacks &callbacks = {})
     {
@@ -130,20 +129,6 @@ class PodcastEpisodeSectionTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init()
-    {
-        DevBackend::reset();
-        fixture->guard()->reset();
-    }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void episodeNumberRules_data()
     {
         QTest::addColumn<QString>("typed");

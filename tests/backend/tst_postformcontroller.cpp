@@ -2,13 +2,13 @@
 // the insert and update bodies, tag links, the edit lock, deleting, and the
 // save's failure cases (a failed tag step, a concurrent edit, an update that
 // changes no row).
-#include "components/SaveState.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/form/SaveState.h"
+#include "services/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
 #include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/StdoutCapture.h"
 #include "views/posts/PostFormController.h"
 
@@ -65,11 +65,10 @@ QStringList keysOf(const QJsonValue &body)
 
 } // namespace
 
-class PostFormControllerTest : public QObject
+class PostFormControllerTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     Website bakeryWebsite(bool tags)
     {
@@ -100,16 +99,6 @@ class PostFormControllerTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init() { DevBackend::reset(); }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void editFormLoadsTheRowAfresh_data()
     {
         QTest::addColumn<bool>("tags");

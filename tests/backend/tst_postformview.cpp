@@ -2,22 +2,22 @@
 // real editor page: the new form, the lock held by someone else, tag chips,
 // the featured image, delete, and a body saved without edits staying
 // byte-identical.
-#include "components/DocumentLockBanner.h"
-#include "components/FormHeaderBar.h"
-#include "components/MarkdownEditorField.h"
-#include "components/SaveButton.h"
-#include "components/SaveState.h"
-#include "components/SlugField.h"
-#include "components/TipTapWebView.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/locks/DocumentLockBanner.h"
+#include "components/form/FormHeaderBar.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/form/SaveButton.h"
+#include "components/form/SaveState.h"
+#include "components/form/SlugField.h"
+#include "components/editor/TipTapWebView.h"
+#include "services/UnsavedChangesManager.h"
 #include "models/DateFormatting.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
-#include "support/PostFormFixture.h"
-#include "components/DialogSheet.h"
-#include "views/media/MediaGridView.h"
-#include "views/media/MediaPickerView.h"
+#include "support/SignedInTest.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/media/library/MediaGridView.h"
+#include "components/media/picker/MediaPickerView.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
 
@@ -87,11 +87,10 @@ Post stub(qint64 id)
 
 } // namespace
 
-class PostFormViewTest : public QObject
+class PostFormViewTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     std::unique_ptr<PostFormView> showForm(const std::optional<Post> &post, Calls &calls, bool tags = true)
     {
@@ -116,20 +115,6 @@ class PostFormViewTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init()
-    {
-        DevBackend::reset();
-        fixture->guard()->reset();
-    }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void newFormNeedsTitleSlugAndBody()
     {
         Calls calls;

@@ -1,13 +1,13 @@
 // The home window's post list against the local backend: what it reads, in
 // which order, what its rows show, and how its selection and refresh behave.
-#include "components/EmptyStateView.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/EmptyStateView.h"
+#include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
 #include "models/DocumentLock.h"
 #include "models/MediaURLs.h"
 #include "platform/ImageCache.h"
 #include "platform/ImageNetwork.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"

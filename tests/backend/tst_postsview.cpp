@@ -1,8 +1,8 @@
 // The self-contained posts view against the local backend: its loading and
 // error states, its own selection (no unsaved-changes guard) and what the form
 // callbacks reload.
-#include "components/EmptyStateView.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/EmptyStateView.h"
+#include "services/UnsavedChangesManager.h"
 #include "platform/ImageCache.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"

@@ -3,21 +3,21 @@
 // a price typo that must not clear the stored price, a row gone meanwhile, a
 // retried create, the edit lock, and the form itself: sections by flag and
 // type, the page address, the gallery dragged and pruned, and pictures.
-#include "components/DialogSheet.h"
-#include "components/DocumentLockBanner.h"
-#include "components/FormHeaderBar.h"
-#include "components/SaveButton.h"
-#include "components/SaveState.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/locks/DocumentLockBanner.h"
+#include "components/form/FormHeaderBar.h"
+#include "components/form/SaveButton.h"
+#include "components/form/SaveState.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/form/SegmentedControl.h"
 #include "models/DateFormatting.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "support/StdoutCapture.h"
-#include "views/media/MediaMultiPickerView.h"
+#include "components/media/picker/MediaMultiPickerView.h"
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
 
@@ -74,11 +74,10 @@ QSet<qint64> idsOf(const QJsonArray &rows, const QString &column)
 
 } // namespace
 
-class ProductFormTest : public QObject
+class ProductFormTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
     int saves = 0;
 
     FormCallbacks callbacks()
@@ -126,20 +125,11 @@ class ProductFormTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
     void init()
     {
-        DevBackend::reset();
-        fixture->guard()->reset();
+        SignedInTest::init();
         saves = 0;
     }
-
-    void cleanupTestCase() { fixture.reset(); }
 
     // The row first; then the six option reads together; then the four join tables one by one.
     void loadReadsInOrderAndFillsTheForm()

@@ -1,8 +1,8 @@
 // The product lists against the local backend: what they read and in which
 // order, what their rows show, how the filter panel narrows them, how a
 // refresh replaces one product, and the products screen beside them.
-#include "components/EmptyStateView.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/EmptyStateView.h"
+#include "services/UnsavedChangesManager.h"
 #include "models/DateFormatting.h"
 #include "models/DocumentLock.h"
 #include "models/MediaURLs.h"
@@ -14,7 +14,7 @@
 #include "support/PostFixtures.h"
 #include "support/StdoutCapture.h"
 #include "views/home/HomeSections.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 #include "views/products/ProductFilterPopover.h"
 #include "views/products/ProductListView.h"
 #include "views/products/ProductRowDetails.h"

@@ -8,14 +8,14 @@
 // where tags are enabled (and in the profile only for an administrator);
 // picture requests carry no credentials; pictures of the sheet.
 #include "backend/Query.h"
-#include "components/DialogSheet.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/DialogSheet.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/form/TagChipsField.h"
 #include "platform/RemoteImage.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/ScreenPictures.h"
 #include "views/profile/ProfileView.h"
 #include "views/users/LinksAndTagsEditor.h"
@@ -49,11 +49,10 @@ QList<qint64> sorted(QList<qint64> ids)
 
 } // namespace
 
-class ProfileTest : public QObject
+class ProfileTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     AppUser appUser(qint64 id) const
     {
@@ -119,20 +118,6 @@ class ProfileTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init()
-    {
-        DevBackend::reset();
-        fixture->guard()->reset();
-    }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void secondSaveKeepsTheFirstSavesNames()
     {
         // The session's record of the user, as signed in: it never changes.

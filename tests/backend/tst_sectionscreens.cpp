@@ -2,11 +2,11 @@
 // would: choosing a row opens its form, a save closes it and reloads the list,
 // the testimonial form shows the parts its website has, and pictures of both
 // screens in the light and the dark palette are kept with the test results.
-#include "components/SaveState.h"
+#include "components/form/SaveState.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/tags/TagFormView.h"
 #include "views/tags/TagListView.h"
@@ -33,23 +33,12 @@ constexpr qint64 bakery = 1;
 
 } // namespace
 
-class SectionScreensTest : public QObject
+class SectionScreensTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init() { DevBackend::reset(); }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void tagScreenOpensSavesAndReloads()
     {
         TagsView view(fixture->website(bakery), fixture->environment());

@@ -4,11 +4,11 @@
 // the form hands the window's guard back when it leaves; pictures of the
 // section with a user open in the light and the dark palette.
 #include "backend/Query.h"
-#include "components/UnsavedChangesManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
-#include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "support/ScreenPictures.h"
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
@@ -28,11 +28,10 @@ constexpr qint64 bakery = 1;
 
 } // namespace
 
-class UsersTest : public QObject
+class UsersTest : public SignedInTest
 {
     Q_OBJECT
 
-    std::unique_ptr<PostFormFixture> fixture;
 
     WebsiteUser websiteUser(qint64 id) const { return fixture->websiteUser(bakery, id); }
 
@@ -50,20 +49,6 @@ class UsersTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        fixture = std::make_unique<PostFormFixture>();
-        fixture->signIn(QStringLiteral("admin@example.com"), bakery);
-    }
-
-    void init()
-    {
-        DevBackend::reset();
-        fixture->guard()->reset();
-    }
-
-    void cleanupTestCase() { fixture.reset(); }
-
     void listComesFromOneCallAndRefindsTheSelection()
     {
         SectionState<WebsiteUser> state;

@@ -7,7 +7,7 @@
 #include "backend/BackendError.h"
 #include "backend/MemorySessionStore.h"
 #include "services/AuthManager.h"
-#include "views/media/MediaUploadRun.h"
+#include "components/media/upload/MediaUploadRun.h"
 #include "views/tags/TagFormView.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"

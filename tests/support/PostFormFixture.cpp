@@ -1,7 +1,7 @@
 #include "support/PostFormFixture.h"
 
 #include "backend/MemorySessionStore.h"
-#include "components/UnsavedChangesManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
 #include "services/AuthManager.h"
 #include "support/AwaitTask.h"

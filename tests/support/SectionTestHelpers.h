@@ -4,8 +4,8 @@
 // waiting for a form's loads, clicking a list's row, and screenshots of a
 // screen in the light or a dark palette kept with the test results.
 
-#include "components/ListColumnBase.h"
-#include "components/SectionState.h"
+#include "components/list/ListColumnBase.h"
+#include "components/list/SectionState.h"
 #include "models/Website.h"
 #include "support/DevBackend.h"
 

@@ -1,5 +1,5 @@
-#include "components/Badge.h"
-#include "components/IconBadge.h"
+#include "components/widgets/Badge.h"
+#include "components/widgets/IconBadge.h"
 #include "platform/Theme.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "components/Badge.h"
+#include "components/widgets/Badge.h"
 #include "app/ContentView.h"
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"

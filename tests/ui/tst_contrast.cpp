@@ -1,4 +1,4 @@
-#include "components/EditingIndicator.h"
+#include "components/locks/EditingIndicator.h"
 #include "platform/Theme.h"
 #include "support/TestPalettes.h"
 #include "views/login/WebsiteIcon.h"

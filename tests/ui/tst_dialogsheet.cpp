@@ -1,5 +1,5 @@
-#include "components/DialogSheet.h"
-#include "components/SheetPresentationModifier.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/SheetPresentationModifier.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "components/FlowLayout.h"
+#include "components/widgets/FlowLayout.h"
 
 #include <QTest>
 #include <QWidget>

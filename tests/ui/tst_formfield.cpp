@@ -1,6 +1,6 @@
-#include "components/FieldLabel.h"
-#include "components/FormField.h"
-#include "components/StyledTextFieldModifier.h"
+#include "components/form/FieldLabel.h"
+#include "components/form/FormField.h"
+#include "components/form/StyledTextFieldModifier.h"
 
 #include <QApplication>
 #include <QCheckBox>

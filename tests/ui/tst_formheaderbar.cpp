@@ -1,9 +1,9 @@
-#include "components/ElidedLabel.h"
-#include "components/FormHeaderBar.h"
-#include "components/FormHeaderBarModifier.h"
-#include "components/SaveButton.h"
-#include "components/SaveState.h"
-#include "components/ToastView.h"
+#include "components/widgets/ElidedLabel.h"
+#include "components/form/FormHeaderBar.h"
+#include "components/form/FormHeaderBarModifier.h"
+#include "components/form/SaveButton.h"
+#include "components/form/SaveState.h"
+#include "components/widgets/ToastView.h"
 #include "platform/Theme.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "components/GlassEffectContainer.h"
+#include "components/widgets/GlassEffectContainer.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,5 +1,5 @@
 // The multi-line field that grows with its text between two line counts.
-#include "components/GrowingTextEdit.h"
+#include "components/widgets/GrowingTextEdit.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "components/EmptyStateView.h"
-#include "components/ListColumn.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/EmptyStateView.h"
+#include "components/list/ListColumn.h"
+#include "services/UnsavedChangesManager.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "components/DocumentLockBanner.h"
-#include "components/EditingIndicator.h"
+#include "components/locks/DocumentLockBanner.h"
+#include "components/locks/EditingIndicator.h"
 #include "models/BackendConfig.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "components/FieldLabel.h"
-#include "components/MarkdownEditorField.h"
-#include "components/TipTapWebView.h"
+#include "components/form/FieldLabel.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/TipTapWebView.h"
 #include "support/EditorPageTest.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The single-use tile and preview widgets: which address they load, SVG files
 // never loaded, failures shown as such, and a selection that changes colours only.
 #include "platform/Theme.h"
-#include "views/media/ImageFade.h"
-#include "views/media/MediaPreview.h"
-#include "views/media/MediaThumbnail.h"
-#include "views/media/MediaThumbnailPainter.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ImageFade.h"
+#include "components/media/images/MediaPreview.h"
+#include "components/media/images/MediaThumbnail.h"
+#include "components/media/images/MediaThumbnailPainter.h"
+#include "components/media/images/ThumbnailImageSource.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 // The upload sheet offscreen: what it shows for no, one and several files,
 // the file dialog, drops, removal, the size limit and cancelling. Uploads
 // themselves run against the local backend in the backend tests.
-#include "components/DialogSheet.h"
-#include "views/media/MediaUploadDropZone.h"
-#include "views/media/MediaUploadFileRow.h"
-#include "views/media/MediaUploadView.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/media/upload/MediaUploadDropZone.h"
+#include "components/media/upload/MediaUploadFileRow.h"
+#include "components/media/upload/MediaUploadView.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "components/RefreshToolbarButton.h"
+#include "components/list/RefreshToolbarButton.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "app/AboutBox.h"
-#include "components/ListColumnDelegate.h"
+#include "components/list/ListColumnDelegate.h"
 #include "platform/Theme.h"
 #include "services/AuthManager.h"
 #include "support/DarkPalette.h"

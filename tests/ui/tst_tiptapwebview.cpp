@@ -1,5 +1,5 @@
-#include "components/TipTapEditorController.h"
-#include "components/TipTapWebView.h"
+#include "components/editor/TipTapEditorController.h"
+#include "components/editor/TipTapWebView.h"
 #include "support/EditorPageTest.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "components/MediaGridColumns.h"
+#include "components/media/library/MediaGridColumns.h"
 
 #include <QTest>
 

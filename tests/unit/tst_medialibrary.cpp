@@ -1,9 +1,9 @@
 // The library's pure rules: which content state wins, what a search keeps,
 // what a card's second line says, and which files count as SVG.
 #include "views/media/MediaCardGridView.h"
-#include "views/media/MediaLibraryQueries.h"
+#include "components/media/library/MediaLibraryQueries.h"
 #include "views/media/MediaListView.h"
-#include "views/media/MediaThumbnailPainter.h"
+#include "components/media/images/MediaThumbnailPainter.h"
 
 #include <QtTest>
 

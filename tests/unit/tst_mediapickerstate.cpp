@@ -1,8 +1,8 @@
 // The pickers' rules without a window: which files each kind offers, the
 // search, the four contents and their texts, marking, and what confirming
 // hands back.
-#include "views/media/MediaMultiPickerState.h"
-#include "views/media/MediaPickerState.h"
+#include "components/media/picker/MediaMultiPickerState.h"
+#include "components/media/picker/MediaPickerState.h"
 
 #include <QTest>
 

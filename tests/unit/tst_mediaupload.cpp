@@ -1,10 +1,10 @@
 // The pure rules of an upload: content types, stored extensions, object paths,
 // the row insert body and the size limit of a batch.
-#include "views/media/MediaFileIntake.h"
-#include "views/media/MediaFileTypes.h"
-#include "views/media/MediaInsert.h"
-#include "views/media/MediaUploadBatch.h"
-#include "views/media/MediaUploadRun.h"
+#include "components/media/upload/MediaFileIntake.h"
+#include "components/media/upload/MediaFileTypes.h"
+#include "components/media/upload/MediaInsert.h"
+#include "components/media/upload/MediaUploadBatch.h"
+#include "components/media/upload/MediaUploadRun.h"
 
 #include <QBuffer>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "components/PopoutWindowTracker.h"
+#include "services/PopoutWindowTracker.h"
 
 #include <QSignalSpy>
 #include <QTest>

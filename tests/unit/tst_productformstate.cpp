@@ -1,7 +1,7 @@
 // The product form's rules without widgets or backend: which sections a
 // website and a product type show, the change test, the number fields, the
 // page address, the gallery order and the two bodies as they go on the wire.
-#include "views/media/MediaMultiPickerState.h"
+#include "components/media/picker/MediaMultiPickerState.h"
 #include "views/products/ProductFormState.h"
 
 #include <QJsonArray>

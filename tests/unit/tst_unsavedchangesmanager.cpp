@@ -1,4 +1,4 @@
-#include "components/UnsavedChangesManager.h"
+#include "services/UnsavedChangesManager.h"
 
 #include <QSignalSpy>
 #include <QTest>

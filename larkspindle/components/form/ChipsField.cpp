@@ -1,6 +1,6 @@
 #include "components/form/ChipsField.h"
 
-#include "components/FlowLayout.h"
+#include "components/widgets/FlowLayout.h"
 #include "platform/ActivityIndicator.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/ViewEnvironment.h"
+#include "components/ViewEnvironment.h"
 #include "backend/BackendError.h"
 #include "backend/JsonFields.h"
 #include "components/form/FormState.h"
 #include "models/Media.h"
 #include "models/Website.h"
-#include "views/home/HomeSection.h"
+#include "components/form/FormCallbacks.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

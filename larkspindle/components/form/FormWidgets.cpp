@@ -1,6 +1,6 @@
 #include "components/form/FormWidgets.h"
 
-#include "components/StyledTextFieldModifier.h"
+#include "components/form/StyledTextFieldModifier.h"
 #include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"

@@ -3,7 +3,7 @@
 #include "components/form/FormWidgets.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
-#include "views/media/MediaPreview.h"
+#include "components/media/images/MediaPreview.h"
 
 #include <QGridLayout>
 #include <QPushButton>

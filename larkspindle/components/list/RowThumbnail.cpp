@@ -1,9 +1,9 @@
 #include "components/list/RowThumbnail.h"
 
-#include "components/BusySpinner.h"
+#include "components/widgets/BusySpinner.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 
 #include <QListView>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "components/list/TextRow.h"
 
-#include "components/Badge.h"
-#include "components/EditingIndicator.h"
+#include "components/widgets/Badge.h"
+#include "components/locks/EditingIndicator.h"
 
 #include <QFontMetrics>
 #include <QPainter>

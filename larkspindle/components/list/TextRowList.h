@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/ListColumn.h"
+#include "components/list/ListColumn.h"
 #include "components/list/TextRow.h"
 
 #include <QAbstractItemView>

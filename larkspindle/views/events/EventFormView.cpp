@@ -1,9 +1,9 @@
 #include "views/events/EventFormView.h"
 
-#include "components/FormField.h"
-#include "components/MarkdownEditorField.h"
-#include "components/SlugField.h"
-#include "components/TipTapWebView.h"
+#include "components/form/FormField.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/form/SlugField.h"
+#include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
 #include "platform/Symbols.h"

@@ -1,6 +1,6 @@
 #include "views/home/DetailContent.h"
 
-#include "components/PopoutWindowTracker.h"
+#include "services/PopoutWindowTracker.h"
 #include "views/home/HomeSection.h"
 
 DetailContent DetailContent::decide(const HomeSection *section, bool isCreating, std::optional<qint64> selectedId,

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "app/ViewEnvironment.h"
-#include "components/SectionState.h"
+#include "components/ViewEnvironment.h"
+#include "components/form/FormCallbacks.h"
+#include "components/list/SectionContext.h"
+#include "components/widgets/EmptyStateView.h"
+#include "components/list/SectionState.h"
 #include "models/Website.h"
 #include "views/home/SidebarItem.h"
 
@@ -11,27 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The callbacks a form reports through; an absent one is not offered by the form.
-struct FormCallbacks {
-    std::function<void()> onSave;
-    std::function<void()> onCancel;
-    std::function<void()> onDelete;
-};
-
-// What a section's list and form are built from.
-struct SectionContext {
-    Website website;
-    // The section's selection state, owned by the home window; null for media.
-    SectionStateBase *state = nullptr;
-    ViewEnvironment environment;
-};
-
-struct EmptyStateText {
-    QString title;
-    QString symbol;
-    QString description;
-};
 
 // How one section plugs into the home window: its selection state, its list
 // (middle column) and its form (detail column). A section that lands replaces its

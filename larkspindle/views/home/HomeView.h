@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ViewEnvironment.h"
-#include "components/SectionState.h"
+#include "components/ViewEnvironment.h"
+#include "components/list/SectionState.h"
 #include "models/AppUser.h"
 #include "models/Website.h"
 #include "views/home/DetailContent.h"

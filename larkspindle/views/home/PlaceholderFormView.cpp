@@ -1,6 +1,6 @@
 #include "views/home/PlaceholderFormView.h"
 
-#include "components/EmptyStateView.h"
+#include "components/widgets/EmptyStateView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "views/home/PlaceholderListView.h"
 
-#include "components/EmptyStateView.h"
+#include "components/widgets/EmptyStateView.h"
 #include "platform/Theme.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "views/login/WebsiteRow.h"
 
-#include "components/Badge.h"
+#include "components/widgets/Badge.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "views/login/WebsiteIcon.h"

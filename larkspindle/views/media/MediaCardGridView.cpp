@@ -4,7 +4,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "views/media/MediaFileSize.h"
-#include "views/media/MediaGridModel.h"
+#include "components/media/library/MediaGridModel.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/media/MediaGridView.h"
+#include "components/media/library/MediaGridView.h"
 
 #include <QColor>
 #include <QHash>

@@ -3,17 +3,17 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "components/AsyncAction.h"
-#include "components/DialogSheet.h"
-#include "components/FormField.h"
-#include "components/SheetPresentationModifier.h"
-#include "components/StyledTextFieldModifier.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/form/FormField.h"
+#include "components/widgets/SheetPresentationModifier.h"
+#include "components/form/StyledTextFieldModifier.h"
 #include "models/BackendConfig.h"
 #include "platform/ImageNetwork.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "views/media/MediaEditPayload.h"
 #include "views/media/MediaFileSize.h"
-#include "views/media/MediaPreview.h"
+#include "components/media/images/MediaPreview.h"
 
 #include <QDesktopServices>
 #include <QFormLayout>

@@ -3,17 +3,17 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "components/AsyncAction.h"
-#include "components/DialogSheet.h"
-#include "components/EmptyStateView.h"
-#include "components/LoadingStateView.h"
-#include "components/RefreshToolbarButton.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/EmptyStateView.h"
+#include "components/widgets/LoadingStateView.h"
+#include "components/list/RefreshToolbarButton.h"
 #include "models/BackendConfig.h"
 #include "platform/Symbols.h"
 #include "views/media/MediaCardGridView.h"
 #include "views/media/MediaDeletion.h"
 #include "views/media/MediaEditSheet.h"
-#include "views/media/MediaLibraryQueries.h"
-#include "views/media/MediaUploadView.h"
+#include "components/media/library/MediaLibraryQueries.h"
+#include "components/media/upload/MediaUploadView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

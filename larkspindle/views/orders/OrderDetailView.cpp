@@ -2,9 +2,9 @@
 
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
-#include "components/Badge.h"
-#include "components/DialogSheet.h"
-#include "components/LoadingStateView.h"
+#include "components/widgets/Badge.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/LoadingStateView.h"
 #include "components/form/FormWidgets.h"
 #include "models/BackendConfig.h"
 #include "platform/Symbols.h"

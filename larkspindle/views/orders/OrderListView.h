@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/ListColumn.h"
+#include "components/list/ListColumn.h"
 #include "models/Order.h"
 #include "models/Website.h"
 #include "views/orders/OrderRelations.h"

@@ -2,7 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
-#include "components/Badge.h"
+#include "components/widgets/Badge.h"
 #include "components/list/RowDecorations.h"
 #include "components/list/TextRow.h"
 

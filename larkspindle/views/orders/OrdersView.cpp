@@ -1,7 +1,7 @@
 #include "views/orders/OrdersView.h"
 
-#include "components/DialogSheet.h"
-#include "components/UnsavedChangesManager.h"
+#include "components/widgets/DialogSheet.h"
+#include "services/UnsavedChangesManager.h"
 #include "views/orders/OrderDetailView.h"
 #include "views/orders/OrderListView.h"
 

@@ -4,7 +4,7 @@
 
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
-#include "components/EditingIndicator.h"
+#include "components/locks/EditingIndicator.h"
 #include "components/list/RowDecorations.h"
 #include "components/list/TextRowList.h"
 #include "models/BackendConfig.h"

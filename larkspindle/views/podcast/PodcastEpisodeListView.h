@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/ListColumn.h"
+#include "components/list/ListColumn.h"
 #include "models/DocumentLock.h"
 #include "models/Media.h"
 #include "models/PodcastEpisode.h"

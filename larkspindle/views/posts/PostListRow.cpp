@@ -1,8 +1,8 @@
 #include "views/posts/PostListRow.h"
 
-#include "components/Badge.h"
-#include "components/EditingIndicator.h"
-#include "components/IconBadge.h"
+#include "components/widgets/Badge.h"
+#include "components/locks/EditingIndicator.h"
+#include "components/widgets/IconBadge.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 

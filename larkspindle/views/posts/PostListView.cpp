@@ -1,6 +1,6 @@
 #include "views/posts/PostListView.h"
 
-#include "components/UnsavedChangesManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "views/posts/PostListQueries.h"
 #include "views/posts/PostRowDetails.h"
 

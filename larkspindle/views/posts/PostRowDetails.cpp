@@ -1,11 +1,11 @@
 #include "views/posts/PostRowDetails.h"
 
-#include "components/EditingIndicator.h"
+#include "components/locks/EditingIndicator.h"
 #include "components/list/RowDecorations.h"
 #include "components/list/RowThumbnail.h"
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 #include "views/posts/PostListQueries.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "views/products/ProductFilterPopover.h"
 
-#include "components/FlowLayout.h"
-#include "components/StyledTextFieldModifier.h"
+#include "components/widgets/FlowLayout.h"
+#include "components/form/StyledTextFieldModifier.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 

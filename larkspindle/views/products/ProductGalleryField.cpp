@@ -2,7 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

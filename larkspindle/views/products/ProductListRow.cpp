@@ -1,9 +1,9 @@
 #include "views/products/ProductListRow.h"
 
-#include "components/Badge.h"
-#include "components/EditingIndicator.h"
-#include "components/FlowLayout.h"
-#include "components/IconBadge.h"
+#include "components/widgets/Badge.h"
+#include "components/locks/EditingIndicator.h"
+#include "components/widgets/FlowLayout.h"
+#include "components/widgets/IconBadge.h"
 #include "components/list/TextRow.h"
 #include "platform/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "views/products/ProductListView.h"
 
-#include "components/EmptyStateView.h"
+#include "components/widgets/EmptyStateView.h"
 #include "platform/Symbols.h"
 #include "views/products/ProductFilterPopover.h"
 #include "views/products/ProductRowDetails.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/ListColumn.h"
+#include "components/list/ListColumn.h"
 #include "models/Product.h"
 #include "models/Website.h"
 #include "views/products/ProductFilterPopover.h"

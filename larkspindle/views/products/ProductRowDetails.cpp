@@ -1,7 +1,7 @@
 #include "views/products/ProductRowDetails.h"
 
 #include "components/list/RowDecorations.h"
-#include "components/EditingIndicator.h"
+#include "components/locks/EditingIndicator.h"
 #include "components/list/RowThumbnail.h"
 #include "models/BackendConfig.h"
 #include "views/products/ProductListQueries.h"

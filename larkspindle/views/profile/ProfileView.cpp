@@ -1,8 +1,8 @@
 #include "views/profile/ProfileView.h"
 
 #include "components/AsyncAction.h"
-#include "components/DialogSheet.h"
-#include "components/SheetPresentationModifier.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/SheetPresentationModifier.h"
 #include "platform/RemoteImage.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"

@@ -1,9 +1,9 @@
 #include "views/tags/TagFormView.h"
 
-#include "components/FormField.h"
-#include "components/GrowingTextEdit.h"
-#include "components/SlugField.h"
-#include "components/StyledTextFieldModifier.h"
+#include "components/form/FormField.h"
+#include "components/widgets/GrowingTextEdit.h"
+#include "components/form/SlugField.h"
+#include "components/form/StyledTextFieldModifier.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
 #include "platform/Theme.h"

@@ -1,8 +1,8 @@
 #include "views/testimonials/TestimonialFormView.h"
 
-#include "components/FormField.h"
-#include "components/GrowingTextEdit.h"
-#include "components/StyledTextFieldModifier.h"
+#include "components/form/FormField.h"
+#include "components/widgets/GrowingTextEdit.h"
+#include "components/form/StyledTextFieldModifier.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
 #include "components/form/SegmentedControl.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ViewEnvironment.h"
-#include "components/SectionSplitView.h"
+#include "components/ViewEnvironment.h"
+#include "components/list/SectionSplitView.h"
 #include "models/Testimonial.h"
 #include "models/Website.h"
 

@@ -2,9 +2,9 @@
 
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
-#include "components/FormField.h"
-#include "components/MarkdownEditorField.h"
-#include "components/TipTapWebView.h"
+#include "components/form/FormField.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
 #include "components/form/SegmentedControl.h"

@@ -1,10 +1,10 @@
 #include "views/users/UserListView.h"
 
 #include "backend/BackendClient.h"
-#include "components/Badge.h"
+#include "components/widgets/Badge.h"
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
-#include "views/media/ThumbnailImageSource.h"
+#include "components/media/images/ThumbnailImageSource.h"
 
 #include <QJsonObject>
 #include <QListView>

@@ -1,7 +1,0 @@
-#include "components/MediaGridColumns.h"
-
-const QList<GridColumn> &mediaGridColumns()
-{
-    static const QList<GridColumn> columns{GridColumn::adaptive(120)};
-    return columns;
-}

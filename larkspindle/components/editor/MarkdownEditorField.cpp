@@ -1,0 +1,198 @@
+#include "components/editor/MarkdownEditorField.h"
+
+#include "components/form/FieldLabel.h"
+#include "components/editor/InsertLinkDialog.h"
+#include "components/editor/MarkdownFormattingToolbar.h"
+#include "components/editor/MarkdownSourceEditor.h"
+#include "components/editor/TipTapWebView.h"
+#include "platform/Theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::separator().name(QColor::HexArgb)));
+    return line;
+}
+
+} // namespace
+
+MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
+                                         const std::optional<QString> &description, QWidget *parent)
+    : QWidget(parent)
+    , m_modePicker(new QTabBar(this))
+    , m_notice(new QLabel(this))
+{
+    setObjectName(QStringLiteral("markdownEditorField"));
+
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("markdownEditorBox"));
+    box->setStyleSheet(QStringLiteral("#markdownEditorBox { background: palette(base); border-radius: 8px; }"));
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(0);
+
+    m_modePicker->setObjectName(QStringLiteral("markdownModePicker"));
+    m_modePicker->setAccessibleName(tr("Mode"));
+    m_modePicker->setDrawBase(false);
+    m_modePicker->setExpanding(false);
+    m_modePicker->addTab(tr("Edit"));
+    m_modePicker->addTab(tr("Source"));
+    auto *pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(0, 6, 0, 6);
+    pickerRow->addStretch();
+    pickerRow->addWidget(m_modePicker);
+    pickerRow->addStretch();
+    boxLayout->addLayout(pickerRow);
+    boxLayout->addWidget(divider(box));
+
+    m_notice->setObjectName(QStringLiteral("markdownFidelityNotice"));
+    m_notice->setText(tr("This text uses Markdown that the rich editor cannot keep exactly, so it is shown as "
+                         "source. Editing it under “Edit” may rewrite the outlined blocks."));
+    m_notice->setWordWrap(true);
+    m_notice->setFont(Theme::font(Theme::TextStyle::Caption));
+    m_notice->setContentsMargins(12, 6, 12, 6);
+    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warning().name()));
+    m_notice->hide();
+    boxLayout->addWidget(m_notice);
+
+    m_contentLayout = new QVBoxLayout;
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
+    boxLayout->addLayout(m_contentLayout);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *fieldLabel = new FieldLabel(label, isRequired, this);
+    fieldLabel->setObjectName(QStringLiteral("markdownFieldLabel"));
+    layout->addWidget(fieldLabel);
+    layout->addWidget(box);
+    if (description) {
+        auto *caption = new QLabel(*description, this);
+        caption->setObjectName(QStringLiteral("markdownFieldDescription"));
+        caption->setWordWrap(true);
+        caption->setFont(Theme::font(Theme::TextStyle::Caption));
+        caption->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name()));
+        layout->addWidget(caption);
+    }
+
+    connect(m_modePicker, &QTabBar::tabBarClicked, this, [this] { m_tabChosenByUser = true; });
+    connect(m_modePicker, &QTabBar::currentChanged, this, [this](int index) {
+        setSelectedTab(index == 1 ? EditorTab::Source : EditorTab::Edit);
+    });
+    showEditor();
+}
+
+void MarkdownEditorField::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    if (m_sourceEditor)
+        m_sourceEditor->showText(text);
+    if (m_webView)
+        m_webView->setMarkdown(text);
+    emit textChanged(text);
+}
+
+void MarkdownEditorField::applyEdit(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged(text);
+}
+
+void MarkdownEditorField::setSelectedTab(EditorTab tab)
+{
+    if (tab == m_selectedTab)
+        return;
+    m_selectedTab = tab;
+    m_modePicker->setCurrentIndex(tab == EditorTab::Source ? 1 : 0);
+    showEditor();
+}
+
+void MarkdownEditorField::showEditor()
+{
+    if (m_selectedTab == EditorTab::Source) {
+        // Leaving the rich editor releases its web view; commands sent meanwhile do nothing.
+        // The switch may come from inside one of the view's own script callbacks,
+        // so the pane goes once control is back in the event loop.
+        if (QWidget *pane = m_editPane.data()) {
+            m_editPane.clear();
+            if (TipTapWebView *view = m_webView.data()) {
+                m_webView.clear();
+                view->disconnect(this);
+                m_editorController.setWebView(nullptr);
+            }
+            pane->hide();
+            m_contentLayout->removeWidget(pane);
+            pane->deleteLater();
+        }
+        if (!m_sourceEditor) {
+            m_sourceEditor = new MarkdownSourceEditor(this);
+            connect(m_sourceEditor, &QTextEdit::textChanged, this,
+                    [this] { applyEdit(m_sourceEditor->text()); });
+            m_contentLayout->addWidget(m_sourceEditor);
+        }
+        m_sourceEditor->showText(m_text);
+        m_sourceEditor->show();
+        return;
+    }
+
+    if (m_sourceEditor)
+        m_sourceEditor->hide();
+    if (m_editPane)
+        return;
+    m_editPane = new QWidget(this);
+    m_editPane->setObjectName(QStringLiteral("markdownEditPane"));
+    auto *paneLayout = new QVBoxLayout(m_editPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto *toolbar = new MarkdownFormattingToolbar(&m_editorController, m_editPane);
+    connect(toolbar, &MarkdownFormattingToolbar::linkRequested, this, &MarkdownEditorField::showLinkAlert);
+    paneLayout->addWidget(toolbar);
+    paneLayout->addWidget(divider(m_editPane));
+
+    m_webView = new TipTapWebView(&m_editorController, m_editPane);
+    m_webView->setFixedHeight(qMax<int>(qRound(m_webViewHeight), minimumEditorHeight));
+    m_webView->setMarkdown(m_text);
+    connect(m_webView, &TipTapWebView::markdownChanged, this, &MarkdownEditorField::applyEdit);
+    connect(m_webView, &TipTapWebView::contentHeightChanged, this, [this](double height) {
+        m_webViewHeight = height;
+        if (m_webView)
+            m_webView->setFixedHeight(qMax<int>(qCeil(height), minimumEditorHeight));
+    });
+    connect(m_webView, &TipTapWebView::contentRoundTripChecked, this, &MarkdownEditorField::showRichTextFallback);
+    paneLayout->addWidget(m_webView);
+    m_contentLayout->insertWidget(0, m_editPane);
+}
+
+// A text the rich editor cannot write back unchanged opens as source, unless
+// the user asked for the rich editor; the notice says why either way.
+void MarkdownEditorField::showRichTextFallback(bool roundTrips)
+{
+    m_notice->setVisible(!roundTrips);
+    if (!roundTrips && !m_tabChosenByUser)
+        setSelectedTab(EditorTab::Source);
+}
+
+void MarkdownEditorField::showLinkAlert()
+{
+    if (!m_linkDialog) {
+        m_linkDialog = new InsertLinkDialog(this);
+        connect(m_linkDialog, &InsertLinkDialog::linkInserted, this,
+                [this](const QString &url) { m_editorController.setLink(url); });
+    }
+    m_linkDialog->open();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "components/editor/TipTapEditorController.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class InsertLinkDialog;
+class MarkdownSourceEditor;
+class QLabel;
+class QTabBar;
+class QVBoxLayout;
+class TipTapWebView;
+
+// The form field for long Markdown texts: a label, an "Edit"/"Source" switch
+// and either the rich editor with its formatting toolbar or the plain source
+// editor, with an optional caption. Both modes edit the one text the form reads
+// through text()/textChanged() and sets with setText().
+class MarkdownEditorField : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+public:
+    enum class EditorTab { Edit, Source };
+
+    explicit MarkdownEditorField(const QString &label, bool isRequired = false,
+                                 const std::optional<QString> &description = std::nullopt, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+    EditorTab selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(EditorTab tab);
+
+    TipTapEditorController &editorController() { return m_editorController; }
+    // The current rich editor; none in source mode.
+    TipTapWebView *webView() const { return m_webView; }
+    double webViewHeight() const { return m_webViewHeight; }
+
+    static constexpr int minimumEditorHeight = 150;
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    void applyEdit(const QString &text);
+    void showEditor();
+    void showRichTextFallback(bool roundTrips);
+    void showLinkAlert();
+
+    QString m_text;
+    EditorTab m_selectedTab = EditorTab::Edit;
+    bool m_tabChosenByUser = false;
+    TipTapEditorController m_editorController;
+    double m_webViewHeight = minimumEditorHeight;
+
+    QTabBar *m_modePicker;
+    QLabel *m_notice;
+    QVBoxLayout *m_contentLayout;
+    QPointer<QWidget> m_editPane;
+    QPointer<TipTapWebView> m_webView;
+    MarkdownSourceEditor *m_sourceEditor = nullptr;
+    InsertLinkDialog *m_linkDialog = nullptr;
+};

@@ -1,0 +1,118 @@
+#include "components/editor/TipTapEditorPage.h"
+
+#include <QColor>
+#include "components/editor/TipTapWebViewCoordinator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QDesktopServices>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace {
+
+// The editor page loads nothing but itself and the web channel script, both
+// from the application's resources.
+class ResourceOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String("qrc") && scheme != QLatin1String("data"))
+            info.block(true);
+    }
+};
+
+// The loaded page kept for the next editor.
+QPointer<TipTapEditorPage> spare;
+
+} // namespace
+
+TipTapEditorPage::TipTapEditorPage(QObject *parent)
+    : QWebEnginePage(sharedProfile(), parent)
+    , m_coordinator(new TipTapWebViewCoordinator(this))
+{
+    setBackgroundColor(Qt::transparent);
+    connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
+        openExternally(request.requestedUrl());
+    });
+    auto *channel = new QWebChannel(this);
+    channel->registerObject(QStringLiteral("editorHost"), m_coordinator);
+    setWebChannel(channel);
+    if (QFile::exists(QStringLiteral(":/tiptap-editor.html")))
+        load(editorUrl());
+}
+
+TipTapEditorPage *TipTapEditorPage::take()
+{
+    TipTapEditorPage *page = spare;
+    spare = nullptr;
+    if (!page)
+        page = new TipTapEditorPage;
+    // The spare loads after this page, so the two do not compete.
+    if (page->url().isEmpty() || page->isLoading())
+        connect(page, &QWebEnginePage::loadFinished, page, [] { prepareSpare(); }, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, [] { prepareSpare(); });
+    return page;
+}
+
+void TipTapEditorPage::prepareSpare()
+{
+    if (spare)
+        return;
+    static const bool cleanupRegistered = [] {
+        // Pages must go before the profile, which the application deletes.
+        qAddPostRoutine([] { delete spare.data(); });
+        return true;
+    }();
+    Q_UNUSED(cleanupRegistered);
+    spare = new TipTapEditorPage;
+}
+
+QUrl TipTapEditorPage::editorUrl()
+{
+    return QUrl(QStringLiteral("qrc:/tiptap-editor.html"));
+}
+
+QWebEngineProfile *TipTapEditorPage::sharedProfile()
+{
+    static QWebEngineProfile *profile = [] {
+        auto *p = new QWebEngineProfile(QCoreApplication::instance());
+        p->setHttpCacheType(QWebEngineProfile::NoCache);
+        p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        p->setUrlRequestInterceptor(new ResourceOnlyInterceptor(p));
+        QWebEngineSettings *settings = p->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        return p;
+    }();
+    return profile;
+}
+
+bool TipTapEditorPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    if (url.matches(editorUrl(), QUrl::RemoveFragment))
+        return true;
+    if (type == NavigationTypeLinkClicked && isMainFrame)
+        openExternally(url);
+    emit navigationRefused(url);
+    return false;
+}
+
+void TipTapEditorPage::openExternally(const QUrl &url)
+{
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")};
+    if (url.isValid() && schemes.contains(url.scheme()))
+        QDesktopServices::openUrl(url);
+}

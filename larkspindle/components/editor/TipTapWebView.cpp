@@ -1,0 +1,181 @@
+#include "components/editor/TipTapWebView.h"
+
+#include "components/editor/TipTapEditorController.h"
+#include "components/editor/TipTapEditorPage.h"
+#include "components/editor/TipTapWebViewCoordinator.h"
+
+#include <QAbstractScrollArea>
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWheelEvent>
+#include <QPalette>
+#include <QPointer>
+
+TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent)
+    : QWebEngineView(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("tipTapWebView"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    TipTapEditorPage *page = TipTapEditorPage::take();
+    page->setParent(this);
+    m_coordinator = page->coordinator();
+    m_coordinator->attach(this, controller);
+    setPage(page);
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_contentHeight = 0; });
+    m_controller->setWebView(this);
+}
+
+bool TipTapWebView::isReady() const
+{
+    return m_coordinator->isReady();
+}
+
+void TipTapWebView::setMarkdown(const QString &markdown)
+{
+    m_markdown = markdown;
+    if (!m_coordinator->isReady() || markdown == m_coordinator->lastKnownMarkdown())
+        return;
+    m_coordinator->setLastKnownMarkdown(markdown);
+    m_controller->setContent(markdown);
+}
+
+void TipTapWebView::evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback)
+{
+    if (!m_coordinator->isReady() || !page()->url().matches(TipTapEditorPage::editorUrl(), QUrl::RemoveFragment))
+        return;
+    if (resultCallback)
+        page()->runJavaScript(script, resultCallback);
+    else
+        page()->runJavaScript(script);
+}
+
+void TipTapWebView::sendContent(const QString &markdown)
+{
+    if (!m_coordinator->isReady())
+        return;
+    emit contentSent(markdown);
+    // A page torn down with this view answers its pending calls with no result
+    // while the view is half destroyed, so the answer is looked at before the
+    // view, and the view is held as a plain object until then.
+    QPointer<QObject> self(this);
+    evaluate(QStringLiteral("editorBridge.setContent(%1)").arg(TipTapEditorController::scriptString(markdown)),
+             [self](const QVariant &result) {
+                 if (result.typeId() != QMetaType::Bool || !self)
+                     return;
+                 auto *view = static_cast<TipTapWebView *>(self.data());
+                 view->m_contentRoundTrips = result.toBool();
+                 emit view->contentRoundTripChecked(view->m_contentRoundTrips);
+             });
+}
+
+void TipTapWebView::applyPageMarkdown(const QString &markdown)
+{
+    if (markdown == m_markdown)
+        return;
+    m_markdown = markdown;
+    emit markdownChanged(markdown);
+}
+
+void TipTapWebView::applyContentHeight(double height)
+{
+    if (qFuzzyCompare(height, m_contentHeight))
+        return;
+    m_contentHeight = height;
+    emit contentHeightChanged(height);
+}
+
+void TipTapWebView::changeEvent(QEvent *event)
+{
+    QWebEngineView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyPalette();
+}
+
+// The web engine draws into a child widget it makes itself; its wheel events are watched there.
+bool TipTapWebView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && passWheelOn(static_cast<QWheelEvent *>(event)))
+        return true;
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+// The editor grows with its text, so it has nothing to scroll up or down: a
+// vertical wheel scrolls the form around it instead of stopping at the editor.
+bool TipTapWebView::passWheelOn(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (delta.y() == 0 || qAbs(delta.x()) > qAbs(delta.y()) || m_contentHeight > height() + 1)
+        return false;
+    QAbstractScrollArea *area = nullptr;
+    for (QWidget *ancestor = parentWidget(); ancestor && !area; ancestor = ancestor->parentWidget())
+        area = qobject_cast<QAbstractScrollArea *>(ancestor);
+    if (!area)
+        return false;
+    QWidget *viewport = area->viewport();
+    const QPointF position = viewport->mapFromGlobal(event->globalPosition());
+    QWheelEvent forwarded(position, event->globalPosition(), event->pixelDelta(), delta, event->buttons(),
+                          event->modifiers(), event->phase(), event->inverted(), event->source());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    return true;
+}
+
+void TipTapWebView::applyPalette()
+{
+    evaluate(paletteScript(palette()));
+}
+
+QString TipTapWebView::paletteScript(const QPalette &palette)
+{
+    const auto css = [](QColor color, double alpha = 1.0) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(color.alphaF() * alpha);
+    };
+    const QColor text = palette.color(QPalette::Text);
+    const bool dark = text.lightness() > palette.color(QPalette::Base).lightness();
+    const QList<std::pair<QString, QString>> colours{
+        {QStringLiteral("--editor-text"), css(text)},
+        {QStringLiteral("--editor-link"), css(palette.color(QPalette::Link))},
+        {QStringLiteral("--editor-selection"), css(palette.color(QPalette::Highlight))},
+        {QStringLiteral("--editor-selection-text"), css(palette.color(QPalette::HighlightedText))},
+        {QStringLiteral("--editor-code-background"), css(text, 0.12)},
+        {QStringLiteral("--editor-rule"), css(text, 0.35)},
+    };
+    QString script = QStringLiteral("(function () { var style = document.documentElement.style;");
+    for (const auto &[name, value] : colours)
+        script += QStringLiteral(" style.setProperty('%1', '%2');").arg(name, value);
+    script += QStringLiteral(" style.colorScheme = '%1'; })();").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    return script;
+}
+
+QString TipTapWebView::heightReporterScript()
+{
+    return QStringLiteral(R"JS((function () {
+    var lastHeight = 0;
+    function reportHeight() {
+        var h = document.body.scrollHeight;
+        if (h !== lastHeight) {
+            lastHeight = h;
+            try { window.editorHost.postMessage('heightChanged', h); } catch (e) {}
+        }
+    }
+    new MutationObserver(reportHeight).observe(document.body,
+        { childList: true, subtree: true, attributes: true, characterData: true });
+    window.addEventListener('resize', reportHeight);
+    reportHeight();
+})();)JS");
+}

@@ -1,0 +1,74 @@
+#include "components/form/DiscardChangesDialog.h"
+
+#include "services/UnsavedChangesManager.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+DiscardChangesDialog::DiscardChangesDialog(UnsavedChangesManager *guard, QWidget *host)
+    : QObject(host)
+    , m_guard(guard)
+    , m_host(host)
+{
+    if (!guard)
+        return;
+    connect(guard, &UnsavedChangesManager::showingDiscardConfirmationChanged, this, [this](bool showing) {
+        if (showing)
+            show();
+        else if (m_dialog)
+            m_dialog->hide();
+    });
+}
+
+bool DiscardChangesDialog::holdClose(UnsavedChangesManager *guard, QWidget *window, QCloseEvent *event)
+{
+    if (!guard || !guard->hasUnsavedChanges())
+        return false;
+    event->ignore();
+    QPointer<QWidget> target(window);
+    guard->requestNavigation([target] {
+        if (target)
+            target->close();
+    });
+    return true;
+}
+
+QMessageBox *DiscardChangesDialog::shownDialog() const
+{
+    return m_dialog && m_dialog->isVisible() ? m_dialog.data() : nullptr;
+}
+
+void DiscardChangesDialog::show()
+{
+    if (!m_dialog) {
+        auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
+                                       tr("You have unsaved changes. Are you sure you want to discard them?"),
+                                       QMessageBox::NoButton, m_host);
+        dialog->setObjectName(QStringLiteral("discardChangesDialog"));
+        QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+        discard->setObjectName(QStringLiteral("discardButton"));
+        QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        dialog->setEscapeButton(cancel);
+        connect(dialog, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *button) {
+            if (!m_guard)
+                return;
+            if (button == discard)
+                m_guard->confirmDiscard();
+            else
+                m_guard->cancelNavigation();
+        });
+        // Closed by the window manager rather than a button: the edits stay.
+        connect(dialog, &QDialog::finished, this, [this] {
+            if (m_guard && m_guard->showingDiscardConfirmation())
+                m_guard->cancelNavigation();
+        });
+        m_dialog = dialog;
+    }
+    if (m_dialog->isVisible())
+        return;
+    // Return must never discard by accident, whichever button had the focus last time.
+    m_dialog->setDefaultButton(m_dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")));
+    m_dialog->open();
+}

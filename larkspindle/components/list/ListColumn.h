@@ -1,0 +1,356 @@
+#pragma once
+
+#include "components/list/ListColumnBase.h"
+#include "components/list/ListColumnDelegate.h"
+#include "components/list/ListColumnModel.h"
+#include "components/list/SectionState.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QTextStream>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <exception>
+
+// What a section configures to get a list column. Only `texts`, `load` and
+// `paint` are required.
+template<class Item>
+struct ListColumnConfig {
+    ListColumnTexts texts;
+    // All rows of the section, in display order. Throws on failure.
+    std::function<QCoro::Task<QList<Item>>()> load;
+    // One row re-read by id; none when the row is gone. Throws on failure.
+    // Without it a refresh id reloads every row and re-finds the selection by id.
+    std::function<QCoro::Task<std::optional<Item>>(qint64 id)> fetchOne;
+    // Whether a row matches the lower-cased, non-empty search text.
+    std::function<bool(const Item &, const QString &lowerSearch)> matches;
+    // Filters of the section's own beside the search (a filter popover); call
+    // ListColumn::refilter() when what it reads changes.
+    std::function<bool(const Item &)> filter;
+    // Extra reads after the rows arrived (thumbnails, counts, locks). A read the
+    // rows cannot do without throws: the column then shows the error, rows kept.
+    std::function<QCoro::Task<>(QList<Item> rows)> afterLoad;
+    // The same for one row re-read after a save (its counts and lock may have changed).
+    std::function<QCoro::Task<>(Item row)> afterRefresh;
+    // Runs when a row becomes the selection, from any source.
+    std::function<void(const Item &)> selected;
+    // Paints one row inside option.rect; the selection highlight is already drawn.
+    std::function<void(QPainter *, const QStyleOptionViewItem &, const Item &)> paint;
+    std::function<QSize(const QStyleOptionViewItem &, const Item &)> sizeHint;
+    // Text of a row for accessibility and keyboard search.
+    std::function<QString(const Item &)> text;
+};
+
+// A section's list column: the rows of ListColumnConfig::load in a model painted
+// by a delegate, bound to the section's SectionState.
+// - Choosing a row goes through the unsaved-changes guard: while the open form
+//   has unsaved edits the old row stays selected (the view's highlight is written
+//   back) and the chosen one waits behind the "Discard Changes?" dialog.
+// - A selected row ends create mode; clearing the selection reloads and scrolls
+//   back to the row that was open.
+// - A refresh id re-reads that one row (and its decorations) and replaces it in
+//   place; the refresh id is cleared whatever happens, even when the column is gone.
+// - Create mode ending reloads every row, so a newly created one is listed.
+template<class Item>
+class ListColumn : public ListColumnBase
+{
+public:
+    ListColumn(SectionState<Item> &state, UnsavedChangesManager &unsavedChanges,
+               ListColumnConfig<Item> config, QWidget *parent = nullptr)
+        : ListColumnBase(config.texts, unsavedChanges, parent), m_state(&state), m_config(std::move(config))
+    {
+        m_model = new ListColumnModel(
+            {[this] { return int(m_shown.size()); },
+             [this](int row) { return m_state->idOf(shownItem(row)); },
+             [this](int row) { return m_config.text ? m_config.text(shownItem(row)) : QString(); }},
+            this);
+        auto *delegate = new ListColumnDelegate(
+            [this](QPainter *painter, const QStyleOptionViewItem &option, int row) {
+                m_config.paint(painter, option, shownItem(row));
+            },
+            [this](const QStyleOptionViewItem &option, int row) {
+                return m_config.sizeHint ? m_config.sizeHint(option, shownItem(row))
+                                         : QSize(option.rect.width(), option.fontMetrics.height() * 2);
+            },
+            this);
+        setUpRows(m_model, delegate);
+
+        QObject::connect(m_state, &SectionStateBase::selectionChanged, this,
+                         [this](std::optional<qint64> previousId) { selectionChanged(previousId); });
+        QObject::connect(m_state, &SectionStateBase::creatingChanged, this, [this](bool creating) {
+            if (!creating)
+                scheduleReload();
+        });
+        QObject::connect(m_state, &SectionStateBase::refreshIdChanged, this,
+                         [this](std::optional<qint64> id) {
+                             if (id && m_config.fetchOne)
+                                 refreshRow(*id);
+                             else if (id)
+                                 reloadForRefresh(*id);
+                         });
+        scheduleReload();
+    }
+
+    const QList<Item> &rows() const { return m_rows; }
+    // Rows that pass the search, in load order.
+    QList<Item> shownRows() const
+    {
+        QList<Item> shown;
+        for (qsizetype index : m_shown)
+            shown.append(m_rows.at(index));
+        return shown;
+    }
+    // The row shown at `row` (0 to the number of shown rows).
+    const Item &shownRow(int row) const { return shownItem(row); }
+    SectionState<Item> &state() const { return *m_state; }
+
+    QCoro::Task<> reload() override
+    {
+        QPointer<ListColumnBase> guard(this);
+        setLoading(true);
+        setErrorMessage(std::nullopt);
+        // The copies keep the callables alive in this frame even if the column goes.
+        auto load = m_config.load;
+        auto afterLoad = m_config.afterLoad;
+        QList<Item> loaded;
+        try {
+            loaded = co_await load();
+        } catch (const std::exception &error) {
+            if (!guard)
+                co_return;
+            setErrorMessage(QString::fromUtf8(error.what()));
+            setLoading(false);
+            emit loadFinished();
+            co_return;
+        }
+        if (!guard)
+            co_return;
+        setRows(std::move(loaded));
+        if (afterLoad) {
+            std::optional<QString> failure;
+            try {
+                co_await afterLoad(m_rows);
+            } catch (const std::exception &error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            if (!guard)
+                co_return;
+            if (failure)
+                setErrorMessage(failure);
+        }
+        setLoading(false);
+        emit loadFinished();
+    }
+
+    // Re-reads one row; replaces it in place (and in the selection), then clears
+    // the section's refresh id whatever happened.
+    QCoro::Task<> refreshRow(qint64 id)
+    {
+        QPointer<ListColumnBase> guard(this);
+        // The state belongs to the home window and may outlive the column.
+        QPointer<SectionState<Item>> state(m_state);
+        auto fetchOne = m_config.fetchOne;
+        auto afterRefresh = m_config.afterRefresh;
+        const QString failurePrefix = m_texts.refreshFailurePrefix;
+        try {
+            std::optional<Item> fresh = co_await fetchOne(id);
+            if (guard && fresh) {
+                replaceRow(id, *fresh);
+                if (afterRefresh)
+                    co_await afterRefresh(*fresh);
+            }
+        } catch (const std::exception &error) {
+            QTextStream(stdout) << failurePrefix << QString::fromUtf8(error.what()) << Qt::endl;
+        }
+        if (state && state->refreshId() == id)
+            state->setRefreshId(std::nullopt);
+    }
+
+    // Reloads every row, then gives the selection the fresh copy of its row
+    // (found by id), or clears it when the row is gone.
+    QCoro::Task<> reloadKeepingSelection()
+    {
+        QPointer<ListColumnBase> guard(this);
+        co_await reload();
+        if (!guard || errorMessage())
+            co_return;
+        if (const std::optional<qint64> id = m_state->selectedId()) {
+            std::optional<Item> fresh;
+            for (const Item &row : std::as_const(m_rows)) {
+                if (m_state->idOf(row) == *id) {
+                    fresh = row;
+                    break;
+                }
+            }
+            m_state->setSelected(fresh);
+        }
+    }
+
+    // Reloads every row for a refresh id, re-finds the selection by id, then
+    // clears the refresh id whatever happened.
+    QCoro::Task<> reloadForRefresh(qint64 id)
+    {
+        QPointer<SectionState<Item>> state(m_state);
+        co_await reloadKeepingSelection();
+        if (state && state->refreshId() == id)
+            state->setRefreshId(std::nullopt);
+    }
+
+    // The section's own filter changed.
+    void refilter() { searchTextChanged(); updateContent(); }
+
+    // A screen whose form stays open when the list's highlight is cleared
+    // (a click on empty space) rather than closing it.
+    void setKeepsSelectionWhenCleared(bool keeps) { m_keepsSelectionWhenCleared = keeps; }
+
+    // Starts a reload from the event loop, so that nothing resets the rows while
+    // the view is still handling the click or key that led here.
+    void scheduleReload()
+    {
+        QTimer::singleShot(0, this, [this] { reload(); });
+    }
+
+    // Repaints every row, after a section changed what its painter reads.
+    void rowsDecorationChanged() { m_model->allRowsChanged(); }
+
+    // The user's choice of the shown row `row`, as a click would make it.
+    void chooseRow(int row) { userChoseRow(row); }
+
+protected:
+    qsizetype rowCount() const override { return m_rows.size(); }
+    qsizetype shownCount() const override { return m_shown.size(); }
+
+    void searchTextChanged() override
+    {
+        m_model->beginRowsReset();
+        filter();
+        m_model->endRowsReset();
+        showSelection();
+    }
+
+    void userChoseRow(int row) override
+    {
+        std::optional<Item> chosen;
+        if (row >= 0 && row < m_shown.size())
+            chosen = shownItem(row);
+        if (chosen == m_state->selected())
+            return;
+        if (row < 0 && (!m_state->selected() || m_keepsSelectionWhenCleared)) {
+            showSelection();
+            return;
+        }
+        // The view already shows the new row: put the highlight back on the
+        // selection until the navigation really happens.
+        showSelection();
+        QPointer<ListColumnBase> guard(this);
+        SectionState<Item> *state = m_state;
+        requestNavigation([guard, state, chosen] {
+            if (!guard)
+                return;
+            state->setSelected(chosen);
+            state->setCreating(false);
+        });
+    }
+
+    void createRequested() override
+    {
+        QPointer<ListColumnBase> guard(this);
+        SectionState<Item> *state = m_state;
+        requestNavigation([guard, state] {
+            if (!guard)
+                return;
+            state->setSelected(std::nullopt);
+            // A fresh create form, also when one is open already: its edits were just discarded.
+            state->startCreating();
+        });
+    }
+
+private:
+    const Item &shownItem(int row) const { return m_rows.at(m_shown.at(row)); }
+
+    void setRows(QList<Item> rows)
+    {
+        m_model->beginRowsReset();
+        m_rows = std::move(rows);
+        filter();
+        m_model->endRowsReset();
+        showSelection();
+        updateContent();
+    }
+
+    void filter()
+    {
+        m_shown.clear();
+        const QString search = searchText().toLower();
+        for (qsizetype index = 0; index < m_rows.size(); ++index) {
+            const Item &row = m_rows.at(index);
+            if (m_config.filter && !m_config.filter(row))
+                continue;
+            if (search.isEmpty() || !m_config.matches || m_config.matches(row, search))
+                m_shown.append(index);
+        }
+    }
+
+    void replaceRow(qint64 id, const Item &fresh)
+    {
+        for (qsizetype index = 0; index < m_rows.size(); ++index) {
+            if (m_state->idOf(m_rows.at(index)) != id)
+                continue;
+            m_rows[index] = fresh;
+            // The fresh row may no longer match the search or the filters (or match them now).
+            searchTextChanged();
+            updateContent();
+            break;
+        }
+        if (m_state->selectedId() == id)
+            m_state->setSelected(fresh);
+    }
+
+    int shownRowOf(std::optional<qint64> id) const
+    {
+        if (!id)
+            return -1;
+        for (qsizetype row = 0; row < m_shown.size(); ++row) {
+            if (m_state->idOf(shownItem(int(row))) == *id)
+                return int(row);
+        }
+        return -1;
+    }
+
+    void showSelection() { showSelectedRow(shownRowOf(m_state->selectedId())); }
+
+    void selectionChanged(std::optional<qint64> previousId)
+    {
+        showSelection();
+        if (const std::optional<Item> &item = m_state->selected()) {
+            m_state->setCreating(false);
+            if (m_config.selected)
+                m_config.selected(*item);
+        } else if (previousId) {
+            reloadAndScrollTo(*previousId);
+        }
+    }
+
+    QCoro::Task<> reloadAndScrollTo(qint64 id)
+    {
+        QPointer<ListColumnBase> guard(this);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!guard)
+            co_return;
+        co_await reload();
+        if (!guard)
+            co_return;
+        // Give the view a moment to lay out the reloaded rows first.
+        QTimer::singleShot(100, this, [this, id] { scrollToRow(shownRowOf(id)); });
+    }
+
+    SectionState<Item> *m_state;
+    ListColumnConfig<Item> m_config;
+    ListColumnModel *m_model = nullptr;
+    QList<Item> m_rows;
+    QList<qsizetype> m_shown;
+    bool m_keepsSelectionWhenCleared = false;
+};

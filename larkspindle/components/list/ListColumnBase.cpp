@@ -1,0 +1,228 @@
+#include "components/list/ListColumnBase.h"
+
+#include "components/widgets/EmptyStateView.h"
+#include "components/widgets/LoadingStateView.h"
+#include "components/list/ListColumnModel.h"
+#include "components/list/RefreshToolbarButton.h"
+#include "services/UnsavedChangesManager.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManager &unsavedChanges,
+                               QWidget *parent)
+    : QWidget(parent), m_texts(texts), m_unsavedChanges(&unsavedChanges)
+{
+    setObjectName(texts.objectName);
+    setMinimumWidth(Theme::listColumnMinimumWidth);
+    setMaximumWidth(Theme::listColumnMaximumWidth);
+
+    m_titleLabel = new QLabel(texts.title, this);
+    m_titleLabel->setObjectName(QStringLiteral("listTitle"));
+    m_titleLabel->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setWeight(QFont::Bold);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    m_titleLabel->setFont(titleFont);
+
+    auto *refreshButton = new RefreshToolbarButton([this]() -> QCoro::Task<> { return reload(); }, this);
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+
+    m_refreshButton = refreshButton;
+    auto *header = new QHBoxLayout;
+    m_header = header;
+    header->addWidget(m_titleLabel, 1);
+    header->addWidget(refreshButton);
+    if (!texts.createLabel.isEmpty()) {
+        auto *createButton = new QToolButton(this);
+        createButton->setObjectName(QStringLiteral("createButton"));
+        createButton->setIcon(Symbols::icon(QStringLiteral("plus")));
+        createButton->setToolTip(texts.createLabel);
+        createButton->setAccessibleName(texts.createLabel);
+        createButton->setAutoRaise(true);
+        connect(createButton, &QToolButton::clicked, this, [this] { createRequested(); });
+        header->addWidget(createButton);
+    }
+
+    if (!texts.searchPrompt.isEmpty()) {
+        m_searchField = new QLineEdit(this);
+        m_searchField->setObjectName(QStringLiteral("searchField"));
+        m_searchField->setPlaceholderText(texts.searchPrompt);
+        m_searchField->setClearButtonEnabled(true);
+        connect(m_searchField, &QLineEdit::textChanged, this, &ListColumnBase::setSearchText);
+    }
+
+    m_loadingPage = new LoadingStateView(texts.loadingText, this);
+    m_errorView = new EmptyStateView(tr("Error"), QStringLiteral("exclamationmark.triangle"), {}, this);
+    m_errorView->setObjectName(QStringLiteral("errorState"));
+    m_listView = new QListView(this);
+    m_listView->setObjectName(QStringLiteral("rowList"));
+    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView->setUniformItemSizes(false);
+    m_listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_noResultsView = new EmptyStateView({}, EmptyStateView::searchResultsSymbol(), {}, this);
+    m_noResultsView->setObjectName(QStringLiteral("noResultsState"));
+    m_emptyView = new EmptyStateView(texts.emptyTitle, texts.emptySymbol, texts.emptyDescription, this);
+    m_emptyView->setObjectName(QStringLiteral("emptyState"));
+    if (!texts.emptyCreateLabel.isEmpty()) {
+        QPushButton *create = m_emptyView->addAction(texts.emptyCreateLabel);
+        create->setObjectName(QStringLiteral("emptyCreateButton"));
+        connect(create, &QPushButton::clicked, this, [this] { createRequested(); });
+    }
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("listContent"));
+    // Page order follows Content.
+    m_stack->addWidget(m_loadingPage);
+    m_stack->addWidget(m_errorView);
+    m_stack->addWidget(m_listView);
+    m_stack->addWidget(m_noResultsView);
+    m_stack->addWidget(m_emptyView);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(header);
+    if (m_searchField)
+        layout->addWidget(m_searchField);
+    m_errorBanner = new QLabel(this);
+    m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
+    m_errorBanner->setWordWrap(true);
+    m_errorBanner->setTextFormat(Qt::PlainText);
+    m_errorBanner->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorText().name()));
+    m_errorBanner->hide();
+    layout->addWidget(m_errorBanner);
+    layout->addWidget(m_stack, 1);
+}
+
+ListColumnBase::Content ListColumnBase::contentFor(bool isLoading, bool hasError, qsizetype rowCount,
+                                                   qsizetype shownCount)
+{
+    if (isLoading && rowCount == 0)
+        return Content::Loading;
+    // Rows already shown stay when a later load fails; the error shows above them.
+    if (hasError && rowCount == 0)
+        return Content::Error;
+    if (rowCount > 0)
+        return shownCount > 0 ? Content::Rows : Content::NoResults;
+    return Content::Empty;
+}
+
+ListColumnBase::Content ListColumnBase::content() const
+{
+    if (m_errorMessage && m_errorReplacesRows)
+        return Content::Error;
+    const Content content = contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount());
+    // A search that finds nothing keeps the search's own view, filters or not.
+    if (content == Content::NoResults && m_filteredOutView && m_searchText.isEmpty())
+        return Content::FilteredOut;
+    return content;
+}
+
+void ListColumnBase::addHeaderButton(QToolButton *button)
+{
+    button->setParent(this);
+    m_header->insertWidget(m_header->indexOf(m_refreshButton), button);
+}
+
+EmptyStateView *ListColumnBase::useFilteredOutState(const QString &title, const QString &systemImage,
+                                                    const QString &description)
+{
+    if (!m_filteredOutView) {
+        m_filteredOutView = new EmptyStateView(title, systemImage, description, this);
+        m_filteredOutView->setObjectName(QStringLiteral("filteredOutState"));
+        // Page order follows Content.
+        m_stack->addWidget(m_filteredOutView);
+    }
+    updateContent();
+    return m_filteredOutView;
+}
+
+void ListColumnBase::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    if (m_searchField && m_searchField->text() != text)
+        m_searchField->setText(text);
+    searchTextChanged();
+    updateContent();
+}
+
+void ListColumnBase::setUpRows(ListColumnModel *model, QAbstractItemDelegate *delegate)
+{
+    m_listView->setModel(model);
+    m_listView->setItemDelegate(delegate);
+    connect(m_listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_showingSelection)
+            return;
+        const QModelIndexList chosen = m_listView->selectionModel()->selectedRows();
+        userChoseRow(chosen.isEmpty() ? -1 : chosen.first().row());
+    });
+    updateContent();
+}
+
+void ListColumnBase::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    updateContent();
+}
+
+void ListColumnBase::setErrorMessage(std::optional<QString> message)
+{
+    m_errorMessage = std::move(message);
+    if (m_errorMessage)
+        m_errorView->setContent(tr("Error"), QStringLiteral("exclamationmark.triangle"), *m_errorMessage);
+    updateContent();
+}
+
+void ListColumnBase::updateContent()
+{
+    const Content shown = content();
+    const bool errorOverRows = m_errorMessage && shown != Content::Error;
+    if (errorOverRows)
+        m_errorBanner->setText(*m_errorMessage);
+    m_errorBanner->setVisible(errorOverRows);
+    if (shown == Content::NoResults)
+        m_noResultsView->showSearchResults(m_searchText);
+    const int page = static_cast<int>(shown);
+    if (m_stack->currentIndex() != page) {
+        m_stack->setCurrentIndex(page);
+        emit contentChanged(shown);
+    }
+}
+
+void ListColumnBase::showSelectedRow(int row)
+{
+    QItemSelectionModel *selection = m_listView->selectionModel();
+    if (!selection)
+        return;
+    m_showingSelection = true;
+    if (row < 0) {
+        selection->clear();
+    } else {
+        const QModelIndex index = m_listView->model()->index(row, 0);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+    m_showingSelection = false;
+}
+
+void ListColumnBase::scrollToRow(int row)
+{
+    if (row < 0 || !m_listView->model())
+        return;
+    m_listView->scrollTo(m_listView->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void ListColumnBase::requestNavigation(std::function<void()> action)
+{
+    m_unsavedChanges->requestNavigation(std::move(action));
+}

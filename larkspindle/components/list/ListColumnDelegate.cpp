@@ -1,0 +1,40 @@
+#include "components/list/ListColumnDelegate.h"
+
+#include "platform/Theme.h"
+
+#include <QApplication>
+#include <QPainter>
+
+ListColumnDelegate::ListColumnDelegate(Painter painter, SizeHint sizeHint, QObject *parent)
+    : QStyledItemDelegate(parent), m_painter(std::move(painter)), m_sizeHint(std::move(sizeHint))
+{
+}
+
+void ListColumnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // A highlight deep enough for the row's text to read on it.
+    const QColor selection = Theme::selectionBackground(opt.palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        opt.palette.setColor(group, QPalette::Highlight, selection);
+    opt.text.clear();
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    painter->save();
+    opt.rect = option.rect.adjusted(8, 4, -8, -4);
+    if (opt.state & QStyle::State_Selected)
+        painter->setPen(opt.palette.color(QPalette::HighlightedText));
+    else
+        painter->setPen(opt.palette.color(QPalette::Text));
+    m_painter(painter, opt, index.row());
+    painter->restore();
+}
+
+QSize ListColumnDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return m_sizeHint(option, index.row()) + QSize(16, 8);
+}

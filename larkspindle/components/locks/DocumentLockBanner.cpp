@@ -1,0 +1,133 @@
+#include "components/locks/DocumentLockBanner.h"
+
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "services/DocumentLockManager.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+// Only spaces and tabs count at the ends, as the names are typed in a single line.
+QString trimmedOfBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+DocumentLockBanner::DocumentLockBanner(QWidget *parent)
+    : DocumentLockBanner(std::nullopt, parent)
+{
+}
+
+DocumentLockBanner::DocumentLockBanner(const std::optional<DocumentLockUser> &lockOwner, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(new QLabel(this))
+    , m_text(new QLabel(this))
+{
+    setObjectName(QStringLiteral("documentLockBanner"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    const int iconSize = QFontMetrics(Theme::font(Theme::TextStyle::Subheadline)).height();
+    m_icon->setObjectName(QStringLiteral("documentLockBannerIcon"));
+    m_icon->setPixmap(Symbols::icon(QStringLiteral("lock.fill"), Qt::white)
+                          .pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+
+    m_text->setObjectName(QStringLiteral("documentLockBannerText"));
+    m_text->setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
+    m_text->setTextFormat(Qt::PlainText);
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::WindowText, Qt::white);
+    m_text->setPalette(textPalette);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(8);
+    layout->addStretch();
+    layout->addWidget(m_icon);
+    layout->addWidget(m_text);
+    layout->addStretch();
+
+    setLockOwner(lockOwner);
+}
+
+void DocumentLockBanner::setLockOwner(const std::optional<DocumentLockUser> &lockOwner)
+{
+    m_text->setText(tr("%1 is currently editing this document").arg(holderName(lockOwner)));
+}
+
+DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWidget *form, QWidget *content)
+{
+    auto *banner = new DocumentLockBanner(form);
+    form->installEventFilter(banner);
+    const QPointer<DocumentLockManager> source(manager);
+    const QPointer<QWidget> guardedContent(content);
+    const auto follow = [banner, source, guardedContent] {
+        if (!source)
+            return;
+        const bool locked = source->isLockedByOtherUser();
+        banner->setLockOwner(source->lockOwner());
+        if (guardedContent)
+            guardedContent->setEnabled(!locked);
+        banner->setVisible(locked);
+        if (locked) {
+            banner->placeOverParent();
+            banner->raise();
+        }
+    };
+    // The banner is the context: once the form is gone, so are these connections.
+    connect(manager, &DocumentLockManager::isLockedByOtherUserChanged, banner, follow);
+    connect(manager, &DocumentLockManager::lockOwnerChanged, banner, follow);
+    follow();
+    return banner;
+}
+
+QString DocumentLockBanner::holderName(const std::optional<DocumentLockUser> &lockOwner)
+{
+    const QString first = lockOwner ? lockOwner->firstName.value_or(QString()) : QString();
+    const QString last = lockOwner ? lockOwner->lastName.value_or(QString()) : QString();
+    const QString name = trimmedOfBlanks(first + QLatin1Char(' ') + last);
+    return name.isEmpty() ? tr("Another user") : name;
+}
+
+QString DocumentLockBanner::text() const
+{
+    return m_text->text();
+}
+
+bool DocumentLockBanner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        placeOverParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocumentLockBanner::placeOverParent()
+{
+    if (parentWidget())
+        setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
+}
+
+void DocumentLockBanner::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QColor orange = Theme::orange(palette());
+    // A soft top-to-bottom shading of the one orange.
+    QLinearGradient gradient(rect().topLeft(), rect().bottomLeft());
+    gradient.setColorAt(0, orange.lighter(112));
+    gradient.setColorAt(1, orange);
+    painter.fillRect(rect(), gradient);
+}

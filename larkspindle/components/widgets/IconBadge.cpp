@@ -1,0 +1,83 @@
+#include "components/widgets/IconBadge.h"
+
+#include "platform/Symbols.h"
+
+#include <QLocale>
+#include <QPainter>
+
+namespace {
+constexpr int itemSpacing = 2;
+
+QString countString(std::optional<int> count)
+{
+    return count ? QLocale().toString(*count) : QString();
+}
+
+int iconSide()
+{
+    return QFontMetrics(BadgeBase::badgeFont()).height();
+}
+
+} // namespace
+
+IconBadge::IconBadge(const QString &icon, std::optional<int> count, const QColor &color, bool isSelected,
+                     QWidget *parent)
+    : BadgeBase(color, isSelected, parent)
+    , m_icon(icon)
+    , m_count(count)
+{
+    setObjectName(QStringLiteral("iconBadge"));
+}
+
+QString IconBadge::countText() const
+{
+    return countString(m_count);
+}
+
+QSize IconBadge::contentSizeFor(std::optional<int> count)
+{
+    const QFontMetrics metrics(badgeFont());
+    int width = iconSide();
+    if (count)
+        width += itemSpacing + metrics.horizontalAdvance(countString(count));
+    return {width, metrics.height()};
+}
+
+QSize IconBadge::sizeFor(std::optional<int> count)
+{
+    return capsuleSize(contentSizeFor(count));
+}
+
+void IconBadge::paintInside(QPainter *painter, const QRect &rect, const QString &icon, std::optional<int> count,
+                            const QColor &foreground)
+{
+    const int side = iconSide();
+    const QRect iconRect(rect.left(), rect.center().y() - side / 2, side, side);
+    Symbols::icon(icon, foreground).paint(painter, iconRect.adjusted(1, 1, -1, -1));
+    if (!count)
+        return;
+    painter->save();
+    painter->setFont(badgeFont());
+    painter->setPen(foreground);
+    painter->drawText(rect.adjusted(side + itemSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      countString(count));
+    painter->restore();
+}
+
+void IconBadge::paint(QPainter *painter, const QRect &rect, const QString &icon, std::optional<int> count,
+                      const QColor &color, bool isSelected, const QColor &ground)
+{
+    const qreal selection = isSelected ? 1.0 : 0.0;
+    const QRect content = paintCapsule(painter, rect, color, selection);
+    paintInside(painter, content, icon, count, foreground(color, selection, ground));
+}
+
+QSize IconBadge::contentSize() const
+{
+    return contentSizeFor(m_count);
+}
+
+void IconBadge::paintContent(QPainter *painter, const QRect &rect, const QColor &foreground) const
+{
+    paintInside(painter, rect, m_icon, m_count, foreground);
+}
