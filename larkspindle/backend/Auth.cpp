@@ -83,7 +83,7 @@ QCoro::AsyncGenerator<AuthStateChange> readQueue(std::shared_ptr<AuthStateQueue>
         while (queue->isEmpty()) {
             if (queue->isClosed())
                 co_return;
-            co_await qCoro(queue.get(), &AuthStateQueue::changed);
+            co_await qCoro(queue.get(), &AuthStateQueue::eventsWaiting);
         }
         AuthStateChange change = queue->take();
         co_yield change;

@@ -15,7 +15,7 @@ public:
     void push(const AuthStateChange &change)
     {
         m_changes.enqueue(change);
-        emit changed();
+        emit eventsWaiting();
     }
     AuthStateChange take() { return m_changes.dequeue(); }
     bool isEmpty() const { return m_changes.isEmpty(); }
@@ -24,12 +24,12 @@ public:
     void close()
     {
         m_closed = true;
-        emit changed();
+        emit eventsWaiting();
     }
     bool isClosed() const { return m_closed; }
 
 signals:
-    void changed();
+    void eventsWaiting();
 
 private:
     QQueue<AuthStateChange> m_changes;
