@@ -647,14 +647,13 @@ private slots:
         }
 
         // The same user signs in again: the held lock is taken again.
-        DevBackend::reset();   // also clears the lock rows and the one-code-a-minute limit
+        DevBackend::reset();
         client = signedInClient(QStringLiteral("admin@example.com"));
         const qint64 resumed = ++m_nextDocument;
         manager = newManager(*client);
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), resumed, adminId));
-        awaitTask(m_service->from(QStringLiteral("document_locks")).remove().eq(QStringLiteral("document_id"), resumed)
-                      .executeWithoutResult());
         endSession(*client);
+        DevBackend::reset();   // the lock row gone meanwhile, and a second code allowed at once
         const QString email = QStringLiteral("admin@example.com");
         awaitTask(client->auth().signInWithOtp(email));
         awaitTask(client->auth().verifyOtp(email, DevBackend::latestCode(email)));

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "views/home/AccountMenuButton.h"
 #include "app/PopoutWindow.h"
+#include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
 #include "backend/Query.h"
@@ -167,7 +168,9 @@ class TestPopoutWindows : public QObject
     void signInThrough(SessionEndedSheet *sheet, const QString &email)
     {
         LoginView *login = sheet->loginView();
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("emailField")), email);
+        auto *field = login->findChild<QLineEdit *>(QStringLiteral("emailField"));
+        field->clear();
+        QTest::keyClicks(field, email);
         login->findChild<QPushButton *>(QStringLiteral("continueButton"))->click();
         QTRY_VERIFY(login->isOTPSent());
         QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("codeField")), DevBackend::latestCode(email));
