@@ -42,6 +42,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -639,6 +641,50 @@ private slots:
         awaitTask(backendClient().auth().signOut());
         m_app.reset();
         startApp();
+    }
+
+    void sessionEndedPictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light small") << false << QSize(720, 560);
+        QTest::newRow("light large") << false << QSize(1400, 900);
+        QTest::newRow("dark small") << true << QSize(720, 560);
+        QTest::newRow("dark large") << true << QSize(1400, 900);
+    }
+
+    // The sign-in sheet over a window with its edits, as the user sees it
+    // after the server ended the session.
+    void sessionEndedPictures()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const PaletteScope palette(dark);
+        PopoutWindow *window = open({bakery, ItemType::Tag, 2});
+        ContentFormView *form = loadedForm(window);
+        QVERIFY(form);
+        window->resize(size);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" Loaves"));
+        endSessionFromServer();
+        QPointer<SessionEndedSheet> sheet = window->sessionEndedSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        QVERIFY(SectionTestHelpers::savePicture(*window, QStringLiteral("session-ended-window-%1-%2.png")
+                                                             .arg(dark ? "dark" : "light")
+                                                             .arg(size.width())));
+        // The window with the sheet over it, where the window manager puts a sheet.
+        QPixmap picture = window->grab();
+        const QPixmap sheetPicture = sheet->grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+        painter.drawPixmap(qMax(0, (picture.width() - sheetPicture.width()) / 2), 0, sheetPicture);
+        painter.end();
+        QVERIFY(picture.save(QStringLiteral("artifacts/session-ended-%1-%2.png")
+                                 .arg(dark ? "dark" : "light")
+                                 .arg(size.width())));
+        signInThrough(sheet, QStringLiteral("admin@example.com"));
+        QTRY_VERIFY(!m_app->authManager()->isSessionEnded());
+        window->closeWithoutAsking();
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
     }
 
     void screenshots_data()
