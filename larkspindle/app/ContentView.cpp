@@ -4,6 +4,7 @@
 #include "services/AuthManager.h"
 #include "views/home/HomeView.h"
 #include "views/login/LoginView.h"
+#include "views/login/SessionEndedSheet.h"
 #include "views/login/WebsiteSelectorView.h"
 
 #include <QMessageBox>
@@ -21,6 +22,9 @@ ContentView::ContentView(const ViewEnvironment &environment, QWidget *parent)
     AuthManager *authManager = m_environment.authManager;
     connect(authManager, &AuthManager::authStateChanged, this, &ContentView::showScreenForState);
     connect(authManager, &AuthManager::errorMessageChanged, this, &ContentView::showErrorAlert);
+    // The screen stays as it is under the sheet, forms and edits with it.
+    connect(authManager, &AuthManager::sessionEndedChanged, this,
+            [this] { SessionEndedSheet::follow(m_environment, this, m_sessionSheet); });
     showScreenForState();
 }
 
@@ -87,4 +91,9 @@ void ContentView::showErrorAlert()
     connect(alert, &QDialog::finished, this, [this] { m_environment.authManager->setErrorMessage(std::nullopt); });
     m_alert = alert;
     alert->open();
+}
+
+SessionEndedSheet *ContentView::sessionEndedSheet() const
+{
+    return m_sessionSheet;
 }

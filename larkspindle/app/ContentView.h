@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QMessageBox;
+class SessionEndedSheet;
 class QStackedLayout;
 
 // The content of every main window: exactly one screen chosen by the session
@@ -18,6 +19,7 @@ public:
     explicit ContentView(const ViewEnvironment &environment, QWidget *parent = nullptr);
 
     QWidget *currentScreen() const { return m_screen; }
+    SessionEndedSheet *sessionEndedSheet() const;
 
 signals:
     // Each time the content is shown, as a window's content appearing.
@@ -34,4 +36,6 @@ private:
     QStackedLayout *m_stack = nullptr;
     QPointer<QWidget> m_screen;
     QPointer<QMessageBox> m_alert;
+    // The sign-in sheet over the screen while the server has ended the session.
+    QPointer<SessionEndedSheet> m_sessionSheet;
 };

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSessionManager>
 
 LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSettings *settings, QObject *parent)
@@ -35,6 +36,7 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
         dialog->show();
     });
     connect(m_authManager, &AuthManager::authStateChanged, this, &LarkspindleApp::followSession);
+    connect(m_authManager, &AuthManager::pendingSignInChanged, this, &LarkspindleApp::confirmPendingSignIn);
     // Ending the desktop session asks about unsaved edits where the session
     // lets the app ask, and keeps the pop-out windows for next time.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
@@ -102,8 +104,39 @@ PopoutWindow *LarkspindleApp::openPopoutWindow(const ItemWindowData &windowData)
 
 void LarkspindleApp::restoreWindows()
 {
-    for (const ItemWindowData &value : m_restoration->popoutWindows())
+    m_restoredUser = m_restoration->popoutWindowsUser();
+    m_restoredWindows = m_restoration->popoutWindows();
+    for (const ItemWindowData &value : std::as_const(m_restoredWindows))
         openPopoutWindow(value);
+    if (m_authManager->authState().kind() != AuthState::Case::Loading)
+        settleRestoredWindows();
+}
+
+void LarkspindleApp::settleRestoredWindows()
+{
+    // Whose they were is not known (remembered before that was kept): as they are.
+    if (!m_restoredUser)
+        m_restoredWindows.clear();
+    if (m_restoredWindows.isEmpty() && m_heldWindows.isEmpty())
+        return;
+    if (m_sessionUser == m_restoredUser) {
+        m_restoredWindows.clear();
+        for (const ItemWindowData &value : std::exchange(m_heldWindows, {}))
+            openPopoutWindow(value);
+        return;
+    }
+    // Nobody signed in yet, or someone else: not theirs to see. While nobody
+    // is signed in they are kept for their user; another user forgets them.
+    const QList<ItemWindowData> restored = std::exchange(m_restoredWindows, {});
+    if (m_sessionUser)
+        m_heldWindows.clear();
+    else
+        m_heldWindows += restored;
+    for (PopoutWindow *window : popoutWindows()) {
+        if (restored.contains(window->windowData()))
+            window->closeWithoutAsking();
+    }
+    rememberPopoutWindows();
 }
 
 QList<MainWindow *> LarkspindleApp::mainWindows() const
@@ -141,6 +174,55 @@ void LarkspindleApp::followSession()
             window->closeWithoutAsking();
     }
     m_sessionUser = user;
+    settleRestoredWindows();
+}
+
+bool LarkspindleApp::hasUnsavedEdits() const
+{
+    if (m_unsavedChangesManager->hasUnsavedChanges())
+        return true;
+    for (PopoutWindow *window : popoutWindows()) {
+        if (window->unsavedChangesManager()->hasUnsavedChanges())
+            return true;
+    }
+    return false;
+}
+
+void LarkspindleApp::confirmPendingSignIn()
+{
+    if (!m_authManager->hasPendingSignIn())
+        return;
+    if (!hasUnsavedEdits()) {
+        m_authManager->acceptPendingSignIn();
+        return;
+    }
+    auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
+                                   tr("You signed in as a different user. The unsaved changes made before the session "
+                                      "ended will be discarded."),
+                                   QMessageBox::NoButton, QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("otherUserDiscardDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardButton"));
+    QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    QPointer<AuthManager> auth(m_authManager);
+    connect(dialog, &QDialog::finished, this, [this, dialog, discard, auth] {
+        if (!auth || !auth->hasPendingSignIn())
+            return;
+        if (dialog->clickedButton() != discard) {
+            auth->refusePendingSignIn();
+            return;
+        }
+        // Nothing asks again on the way out: the answer was given here.
+        m_unsavedChangesManager->reset();
+        for (PopoutWindow *window : popoutWindows())
+            window->unsavedChangesManager()->reset();
+        auth->acceptPendingSignIn();
+    });
+    dialog->open();
 }
 
 void LarkspindleApp::rememberPopoutWindows()
@@ -149,10 +231,12 @@ void LarkspindleApp::rememberPopoutWindows()
     // is what comes back.
     if (m_quitting)
         return;
-    QList<ItemWindowData> values;
+    QList<ItemWindowData> values = m_heldWindows;
     for (const OpenPopout &popout : std::as_const(m_popoutWindows))
         values.append(popout.windowData);
-    m_restoration->setPopoutWindows(values);
+    // Restored windows not yet settled belong to the user who had them open.
+    const bool unsettled = !m_heldWindows.isEmpty() || !m_restoredWindows.isEmpty();
+    m_restoration->setPopoutWindows(values, unsettled ? m_restoredUser : m_sessionUser);
 }
 
 void LarkspindleApp::showAbout(QWidget *parent)

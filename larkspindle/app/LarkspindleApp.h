@@ -43,7 +43,10 @@ public:
     // Shows the window of this value's item, creating it when none is open.
     // Every pop-out window closes when the signed-in user signs out or changes.
     PopoutWindow *openPopoutWindow(const ItemWindowData &windowData);
-    // Reopens the pop-out windows that were open at the last quit.
+    // Reopens the pop-out windows that were open at the last quit. They stay
+    // only for the user who had them open: while nobody is signed in (a stored
+    // session the server refused) they close and wait for that user; another
+    // user's sign-in forgets them.
     void restoreWindows();
 
     QList<MainWindow *> mainWindows() const;
@@ -63,6 +66,11 @@ private:
     bool settlePopoutEdits(const std::function<void()> &retry);
     void followSession();
     void rememberPopoutWindows();
+    void settleRestoredWindows();
+    // Someone else signed in after the server ended the session: asks before
+    // the ended session's unsaved edits go.
+    void confirmPendingSignIn();
+    bool hasUnsavedEdits() const;
 
     AuthManager *m_authManager;
     UnsavedChangesManager *m_unsavedChangesManager;
@@ -81,4 +89,9 @@ private:
     // The user of the signed-in session, as last seen.
     std::optional<qint64> m_sessionUser;
     bool m_quitting = false;
+    // Restored windows whose user has not signed in yet, the user who had
+    // them open, and those closed meanwhile that come back for that user.
+    QList<ItemWindowData> m_restoredWindows;
+    std::optional<qint64> m_restoredUser;
+    QList<ItemWindowData> m_heldWindows;
 };

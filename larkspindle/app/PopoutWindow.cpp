@@ -2,7 +2,9 @@
 
 #include "components/form/DiscardChangesDialog.h"
 #include "services/UnsavedChangesManager.h"
+#include "services/AuthManager.h"
 #include "views/itemwindow/ItemEditorWindow.h"
+#include "views/login/SessionEndedSheet.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +25,9 @@ PopoutWindow::PopoutWindow(const ViewEnvironment &environment, const ItemWindowD
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
+    // The window keeps its form under the sign-in sheet while the session has ended.
+    connect(environment.authManager, &AuthManager::sessionEndedChanged, this,
+            [this, environment] { SessionEndedSheet::follow(environment, this, m_sessionSheet); });
 }
 
 UnsavedChangesManager *PopoutWindow::unsavedChangesManager() const
@@ -40,4 +45,9 @@ void PopoutWindow::closeEvent(QCloseEvent *event)
 {
     if (!DiscardChangesDialog::holdClose(unsavedChangesManager(), this, event))
         QWidget::closeEvent(event);
+}
+
+SessionEndedSheet *PopoutWindow::sessionEndedSheet() const
+{
+    return m_sessionSheet;
 }

@@ -3,9 +3,11 @@
 #include "components/ViewEnvironment.h"
 #include "models/ItemWindowData.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class ItemEditorWindow;
+class SessionEndedSheet;
 class UnsavedChangesManager;
 
 // A top-level window presenting one item's editor, identified by its
@@ -20,6 +22,7 @@ public:
     const ItemWindowData &windowData() const { return m_windowData; }
     ItemEditorWindow *editor() const { return m_editor; }
     UnsavedChangesManager *unsavedChangesManager() const;
+    SessionEndedSheet *sessionEndedSheet() const;
 
     // Closes the window whatever its form holds (the session it edited for has ended).
     void closeWithoutAsking();
@@ -30,4 +33,5 @@ protected:
 private:
     ItemWindowData m_windowData;
     ItemEditorWindow *m_editor = nullptr;
+    QPointer<SessionEndedSheet> m_sessionSheet;
 };

@@ -66,6 +66,8 @@ BackendError notSignedIn()
     return BackendError(QCoreApplication::translate("Auth", "Nobody is signed in."));
 }
 
+const QString sessionEndedCode = QStringLiteral("session_ended");
+
 BackendRequest jsonPost(const QUrl &url, const QJsonObject &body, const QString &bearer)
 {
     BackendRequest request;
@@ -215,10 +217,35 @@ QCoro::Task<Session> Auth::session()
     co_return Session(*m_session);
 }
 
+BackendError Auth::sessionEndedError()
+{
+    return BackendError(QCoreApplication::translate("Auth", "Your session has ended. Sign in again to continue."), 0,
+                        sessionEndedCode);
+}
+
+bool Auth::isSessionEnded(const BackendError &error)
+{
+    return error.httpStatus() == 0 && error.code() == sessionEndedCode;
+}
+
+QCoro::Task<QString> Auth::bearerTokenOf(QString authUserId)
+{
+    co_await waitUntilLoaded();
+    if (m_session && m_session->user.id == authUserId)
+        co_return co_await bearerToken();
+    if (m_endedSession && m_endedSession->user.id == authUserId && m_endedSession->expiresAt > now())
+        co_return QString(m_endedSession->accessToken);
+    throw sessionEndedError();
+}
+
 QCoro::Task<QString> Auth::bearerToken()
 {
     QPointer<Auth> self(this);
     co_await waitUntilLoaded();
+    // Not the anon key in the ended session's place: a save would go out as
+    // nobody and fail for a reason the user cannot see.
+    if (!m_session && m_endedSession)
+        throw sessionEndedError();
     if (m_session && isExpiring(*m_session)) {
         try {
             co_await refreshSession();
@@ -282,9 +309,13 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
         co_return;
 
     if (failure && endsSession(*failure) && m_session && m_session->refreshToken == refreshToken) {
+        // While the app runs, what was open waits for a new sign-in; at launch
+        // nothing is open yet and the session is simply gone.
+        if (reportChanges)
+            m_endedSession = m_session;
         forgetSession();
         if (reportChanges)
-            publish(AuthChangeEvent::SignedOut);
+            publish(AuthChangeEvent::SessionEnded);
     }
     m_refreshing = false;
     m_lastRefreshFailure = failure;
@@ -309,7 +340,7 @@ QCoro::Task<void> Auth::refreshFromTimer()
         m_refreshTimer->start(refreshRetry);
 }
 
-QCoro::Task<void> Auth::signOut()
+QCoro::Task<void> Auth::signOut(SignOutScope scope)
 {
     QPointer<Auth> self(this);
     co_await waitUntilLoaded();
@@ -321,7 +352,8 @@ QCoro::Task<void> Auth::signOut()
         const QString token = co_await bearerToken();
         if (self && m_session) {
             QUrl url = m_client->authURL(QString::fromLatin1("logout"));
-            url.setQuery(QString::fromLatin1("scope=global"));
+            url.setQuery(scope == SignOutScope::Global ? QString::fromLatin1("scope=global")
+                                                       : QString::fromLatin1("scope=local"));
             co_await m_client->send(jsonPost(url, QJsonObject(), token));
         }
     } catch (const BackendError &error) {

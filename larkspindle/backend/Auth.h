@@ -41,17 +41,30 @@ public:
     // later change, in order; each reader gets every event.
     QCoro::AsyncGenerator<AuthStateChange> stateChanges();
 
-    // Ends every session of the user on the server (global scope) and always
-    // forgets the local one, even when the server cannot be reached; such a
-    // failure is thrown afterwards.
-    QCoro::Task<void> signOut();
+    enum class SignOutScope { Global, Local };
+    // Ends every session of the user on the server (global scope; local: only
+    // this one) and always forgets the local one, even when the server cannot
+    // be reached; such a failure is thrown afterwards.
+    QCoro::Task<void> signOut(SignOutScope scope = SignOutScope::Global);
 
     // Exchanges the (single-use) refresh token for a new session now.
     QCoro::Task<void> refreshSession();
 
     // The token for the Authorization header: the access token while signed
-    // in (refreshed when about to expire), else the anon key.
+    // in (refreshed when about to expire), else the anon key. After the server
+    // ended the session (until forgetEndedSession()) nothing is sent without
+    // a new sign-in: throws sessionEndedError().
     QCoro::Task<QString> bearerToken();
+    // The token of this auth user's session: the current one, or the one the
+    // server ended, while its access token is still valid. Throws
+    // sessionEndedError() when neither is there.
+    QCoro::Task<QString> bearerTokenOf(QString authUserId);
+
+    // The session the server ended, kept until the app lets it go.
+    const std::optional<Session> &endedSession() const { return m_endedSession; }
+    void forgetEndedSession() { m_endedSession.reset(); }
+    static BackendError sessionEndedError();
+    static bool isSessionEnded(const BackendError &error);
 
     bool hasLoadedStoredSession() const { return m_loaded; }
 
@@ -77,6 +90,7 @@ private:
     QString m_anonKey;
     std::shared_ptr<SessionStore> m_store;
     std::optional<Session> m_session;
+    std::optional<Session> m_endedSession;
     bool m_loaded = false;
     bool m_refreshing = false;
     std::optional<BackendError> m_lastRefreshFailure;   // of the exchange that just ended

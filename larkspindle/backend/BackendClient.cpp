@@ -166,6 +166,8 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     QString token;
     if (request.bearerToken)
         token = *request.bearerToken;
+    else if (request.sessionUserId)
+        token = co_await m_auth->bearerTokenOf(*request.sessionUserId);
     else
         token = co_await m_auth->bearerToken();
 

@@ -19,6 +19,9 @@ struct BackendRequest
     // The bearer token to send instead of the signed-in user's (the auth
     // service's own token calls use the anon key or a given access token).
     std::optional<QString> bearerToken;
+    // Sent only for this auth user (see Auth::bearerTokenOf): for work that
+    // belongs to the session it was started in.
+    std::optional<QString> sessionUserId;
 
     QByteArray header(const QByteArray &name) const
     {

@@ -137,6 +137,12 @@ QString Query::cleanedColumns(const QString &columns)
     return cleaned;
 }
 
+Query &Query::asSessionOf(const QString &authUserId)
+{
+    m_sessionUserId = authUserId;
+    return *this;
+}
+
 BackendRequest Query::request() const
 {
     BackendRequest request;
@@ -163,6 +169,7 @@ BackendRequest Query::request() const
                         : QUrl(QStringLiteral("/rest/v1/") + UrlEncoding::component(m_table));
     url.setQuery(parts.join(QLatin1Char('&')), QUrl::StrictMode);
     request.url = url;
+    request.sessionUserId = m_sessionUserId;
 
     switch (m_operation) {
     case Operation::Select: request.method = "GET"; break;

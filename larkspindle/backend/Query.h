@@ -84,6 +84,8 @@ public:
     Query &single();
     // After insert/update/remove: answer with the written rows.
     Query &returning(const QString &columns = QStringLiteral("*"));
+    // Sends it only with the session of this auth user (BackendRequest::sessionUserId).
+    Query &asSessionOf(const QString &authUserId);
 
     // The request as it will be sent (without key and token). Throws
     // BackendError for an update or delete without a filter.
@@ -111,6 +113,7 @@ private:
     Operation m_operation = Operation::Select;
     QString m_columns;
     bool m_returning = false;
+    std::optional<QString> m_sessionUserId;
     QJsonValue m_body;
     QList<QPair<QString, QString>> m_filters;   // encoded column, encoded condition
     QStringList m_order;                        // encoded keys

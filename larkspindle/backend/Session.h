@@ -5,7 +5,10 @@
 
 #include <optional>
 
-enum class AuthChangeEvent { InitialSession, SignedIn, SignedOut, TokenRefreshed, UserUpdated, PasswordRecovery };
+// SessionEnded: the auth service refused the session's refresh token (signed
+// out elsewhere, the token spent by another copy, the user removed, a time
+// limit); nobody is signed in any more, but the user did not sign out here.
+enum class AuthChangeEvent { InitialSession, SignedIn, SignedOut, TokenRefreshed, UserUpdated, PasswordRecovery, SessionEnded };
 
 struct AuthUser
 {

@@ -82,7 +82,17 @@ QCoro::Task<void> AuthManager::listenForAuthChanges()
                 setAuthState(AuthState::unauthenticated());
             break;
         case AuthChangeEvent::SignedOut:
-            setAuthState(AuthState::unauthenticated());
+            // A refused other user leaves the ended session waiting.
+            if (!m_sessionEnded)
+                setAuthState(AuthState::unauthenticated());
+            break;
+        case AuthChangeEvent::SessionEnded:
+            if (m_authState.isSignedIn()) {
+                debug(QStringLiteral("DEBUG: The server ended the session"));
+                setSessionEnded(true);
+            } else {
+                setAuthState(AuthState::unauthenticated());
+            }
             break;
         default:
             break;
@@ -119,8 +129,7 @@ QCoro::Task<void> AuthManager::handleSignedIn(const QString &userId)
 
         if (!user) {
             debug(QStringLiteral("DEBUG: No app_user found"));
-            setErrorMessage(tr("No account found. Please contact support."));
-            setAuthState(AuthState::unauthenticated());
+            failSignIn(tr("No account found. Please contact support."));
             co_return;
         }
         debug(QStringLiteral("DEBUG: Found app_user id: %1, email: %2").arg(user->id).arg(user->email));
@@ -130,24 +139,97 @@ QCoro::Task<void> AuthManager::handleSignedIn(const QString &userId)
             co_return;
         debug(QStringLiteral("DEBUG: Found %1 website permissions").arg(websites.size()));
         if (websites.isEmpty()) {
-            setErrorMessage(tr("You don't have admin access to any websites. This app is for website administrators only."));
-            setAuthState(AuthState::unauthenticated());
+            failSignIn(tr("You don't have admin access to any websites. This app is for website administrators only."));
             co_return;
         }
 
         m_cachedUser = *user;
         m_cachedWebsites = websites;
         if (websites.size() == 1)
-            setAuthState(AuthState::ready(*user, websites.first()));
+            settle(AuthState::ready(*user, websites.first()));
         else
-            setAuthState(AuthState::needsWebsiteSelection(*user, websites));
+            settle(AuthState::needsWebsiteSelection(*user, websites));
     } catch (const std::exception &error) {
         if (!self)
             co_return;
         debug(QStringLiteral("DEBUG: Error in handleSignedIn: ") + fullDescription(error));
-        setErrorMessage(tr("Failed to load user data: ") + localizedDescription(error));
-        setAuthState(AuthState::unauthenticated());
+        failSignIn(tr("Failed to load user data: ") + localizedDescription(error));
     }
+}
+
+void AuthManager::settle(AuthState state)
+{
+    if (!m_sessionEnded) {
+        setAuthState(std::move(state));
+        return;
+    }
+    // The same user on a website they still administer picks up where the
+    // ended session left off: same screen, forms and edits.
+    const bool sameUser = state.user().id == m_authState.user().id;
+    bool keepsWebsite = m_authState.kind() != AuthState::Case::Ready;
+    for (const WebsiteWithPermission &candidate : std::as_const(m_cachedWebsites))
+        keepsWebsite |= candidate.website.id == m_authState.websiteWithPermission().website.id;
+    if (sameUser && keepsWebsite) {
+        debug(QStringLiteral("DEBUG: Session resumed"));
+        m_client.auth().forgetEndedSession();
+        if (m_authState.kind() != AuthState::Case::Ready)
+            setAuthState(std::move(state));
+        setSessionEnded(false);
+        return;
+    }
+    m_pendingSignIn = std::move(state);
+    emit pendingSignInChanged();
+}
+
+void AuthManager::acceptPendingSignIn()
+{
+    if (!m_pendingSignIn)
+        return;
+    AuthState state = *std::exchange(m_pendingSignIn, std::nullopt);
+    m_client.auth().forgetEndedSession();
+    setSessionEnded(false);
+    setAuthState(std::move(state));
+    emit pendingSignInChanged();
+}
+
+QCoro::Task<void> AuthManager::refusePendingSignIn()
+{
+    if (!m_pendingSignIn)
+        co_return;
+    m_pendingSignIn.reset();
+    emit pendingSignInChanged();
+    co_await signOutHere();
+}
+
+QCoro::Task<void> AuthManager::signOutHere()
+{
+    QPointer<AuthManager> self(this);
+    try {
+        co_await m_client.auth().signOut(Auth::SignOutScope::Local);
+    } catch (const std::exception &error) {
+        if (self)
+            debug(QStringLiteral("DEBUG: Error signing out: ") + fullDescription(error));
+    }
+}
+
+// A sign-in that cannot be completed: while an ended session waits, it stays
+// waiting (and the half-done sign-in is undone); otherwise nobody is signed in.
+void AuthManager::failSignIn(const QString &message)
+{
+    setErrorMessage(message);
+    if (!m_sessionEnded) {
+        setAuthState(AuthState::unauthenticated());
+        return;
+    }
+    signOutHere();
+}
+
+void AuthManager::setSessionEnded(bool ended)
+{
+    if (m_sessionEnded == ended)
+        return;
+    m_sessionEnded = ended;
+    emit sessionEndedChanged();
 }
 
 QCoro::Task<std::optional<AppUser>> AuthManager::fetchAppUserByAuthId(const QString &authId)

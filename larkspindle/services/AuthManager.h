@@ -29,6 +29,17 @@ public:
     // Notifies on every write, even of an equal state.
     void setAuthState(AuthState state);
 
+    // The server ended the signed-in session (its refresh was refused). The
+    // state and every window stay as they are until someone signs in again:
+    // the same user resumes where they were; another user's sign-in waits in
+    // pendingSignIn() until the app accepts or refuses it.
+    bool isSessionEnded() const { return m_sessionEnded; }
+    bool hasPendingSignIn() const { return m_pendingSignIn.has_value(); }
+    // The state the other user's sign-in reached; the ended session's windows go.
+    void acceptPendingSignIn();
+    // Signs the other user out of this copy again; the ended session keeps waiting.
+    QCoro::Task<void> refusePendingSignIn();
+
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     // Notifies only when the message changes.
     void setErrorMessage(const std::optional<QString> &message);
@@ -51,17 +62,28 @@ public:
 
 signals:
     void authStateChanged();
+    void sessionEndedChanged();
+    // Someone other than the ended session's user signed in (see pendingSignIn).
+    void pendingSignInChanged();
     void errorMessageChanged();
     // Every diagnostic line as it is written to standard output.
     void diagnosticWritten(const QString &line);
 
 private:
     QCoro::Task<void> listenForAuthChanges();
+    // Where a sign-in completion ends: the state, or the ended session's fate.
+    void settle(AuthState state);
+    void failSignIn(const QString &message);
+    // Ends this copy's session only, never the user's other ones.
+    QCoro::Task<void> signOutHere();
+    void setSessionEnded(bool ended);
     void debug(const QString &line);
 
     BackendClient &m_client;
     AuthState m_authState = AuthState::loading();
     std::optional<QString> m_errorMessage;
+    bool m_sessionEnded = false;
+    std::optional<AuthState> m_pendingSignIn;
     std::optional<AppUser> m_cachedUser;
     QList<WebsiteWithPermission> m_cachedWebsites;
 };

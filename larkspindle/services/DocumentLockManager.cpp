@@ -1,5 +1,6 @@
 #include "services/DocumentLockManager.h"
 
+#include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/JsonFields.h"
 #include "models/BackendConfig.h"
@@ -86,6 +87,15 @@ DocumentLockManager::DocumentLockManager(BackendClient &client)
     : m_client(client)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
+    // A held lock is taken again when its user signs back in after the
+    // server ended the session: the heartbeats in between were refused.
+    connect(&m_client.auth(), &Auth::stateChanged, this, [this](const AuthStateChange &change) {
+        if (change.event == AuthChangeEvent::SignedIn && change.session && m_sessionUserId
+            && *m_sessionUserId == change.session->user.id && isHeartbeatRunning() && hasLockParameters()) {
+            log(QStringLiteral("Signed in again, acquiring the lock again..."));
+            acquireLock(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+        }
+    });
 }
 
 DocumentLockManager::DocumentLockManager()
@@ -104,6 +114,8 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
     m_documentType = documentType;
     m_documentId = documentId;
     m_userId = userId;
+    if (const std::optional<Session> session = m_client.auth().currentSession())
+        m_sessionUserId = session->user.id;
 
     log(QStringLiteral("Acquiring lock: websiteId=%1, type=%2, docId=%3, userId=%4")
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
@@ -248,15 +260,24 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     const QString releaseKey = PendingReleases::key(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     releases.begin(releaseKey);
     try {
-        // Filtered by the holder as well, so only a row this user holds can go.
-        co_await m_client.from(lockTable)
-            .remove()
+        // Filtered by the holder as well, so only a row this user holds can go;
+        // sent with the session that took the lock, also just after the
+        // server ended it, while its access token still holds.
+        Query query = m_client.from(lockTable);
+        if (m_sessionUserId)
+            query.asSessionOf(*m_sessionUserId);
+        co_await query.remove()
             .eq(QStringLiteral("website_id"), *m_websiteId)
             .eq(QStringLiteral("document_type"), *m_documentType)
             .eq(QStringLiteral("document_id"), *m_documentId)
             .eq(QStringLiteral("locked_by_user_id"), *m_userId)
             .executeWithoutResult();
         log(QStringLiteral("Lock released successfully"));
+    } catch (const BackendError &error) {
+        if (Auth::isSessionEnded(error))
+            log(QStringLiteral("Lock not released: the session that took it has ended; the lock expires on its own"));
+        else
+            log(QStringLiteral("ERROR releasing lock: ") + describe(error));
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR releasing lock: ") + describe(error));
     }

@@ -74,6 +74,8 @@ private:
     std::optional<QString> m_documentType;
     std::optional<qint64> m_documentId;
     std::optional<qint64> m_userId;
+    // The auth user whose session took the lock.
+    std::optional<QString> m_sessionUserId;
 
     std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;
     std::function<QDateTime()> m_now;

@@ -7,6 +7,7 @@
 namespace {
 
 const QString popoutWindowsKey = QStringLiteral("WindowRestoration/popoutWindows");
+const QString popoutWindowsUserKey = QStringLiteral("WindowRestoration/popoutWindowsUser");
 
 } // namespace
 
@@ -35,11 +36,22 @@ QList<ItemWindowData> WindowRestoration::popoutWindows() const
     return values;
 }
 
-void WindowRestoration::setPopoutWindows(const QList<ItemWindowData> &values)
+std::optional<qint64> WindowRestoration::popoutWindowsUser() const
+{
+    bool ok = false;
+    const qint64 user = m_settings->value(popoutWindowsUserKey).toLongLong(&ok);
+    return ok ? std::optional<qint64>(user) : std::nullopt;
+}
+
+void WindowRestoration::setPopoutWindows(const QList<ItemWindowData> &values, std::optional<qint64> user)
 {
     QJsonArray array;
     for (const ItemWindowData &value : values)
         array.append(encodeRecord(value));
     m_settings->setValue(popoutWindowsKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    if (user)
+        m_settings->setValue(popoutWindowsUserKey, *user);
+    else
+        m_settings->remove(popoutWindowsUserKey);
     m_settings->sync();
 }

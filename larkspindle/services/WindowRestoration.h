@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -22,7 +23,9 @@ public:
     // The remembered values in the order they were saved; values that no
     // longer decode are left out.
     QList<ItemWindowData> popoutWindows() const;
-    void setPopoutWindows(const QList<ItemWindowData> &values);
+    // The app user whose session had them open; absent when unknown.
+    std::optional<qint64> popoutWindowsUser() const;
+    void setPopoutWindows(const QList<ItemWindowData> &values, std::optional<qint64> user = std::nullopt);
 
 private:
     std::unique_ptr<QSettings> m_ownSettings;

@@ -314,7 +314,7 @@ private slots:
         QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
     }
 
-    void spentRefreshTokenSignsOut()
+    void spentRefreshTokenEndsTheSession()
     {
         Client client;
         const Session session = client.signIn("admin@example.com");
@@ -330,9 +330,17 @@ private slots:
         const BackendError error = failure(client.auth().refreshSession());
         QVERIFY(error.httpStatus() >= 400 && error.httpStatus() < 500);
         verifyNoSecrets(error.description(), session);
-        QCOMPARE(takeAuthChanges(changes, 1).first().event, AuthChangeEvent::SignedOut);
+        // Ended by the server, not signed out here: nothing goes out as nobody
+        // until someone signs in again.
+        QCOMPARE(takeAuthChanges(changes, 1).first().event, AuthChangeEvent::SessionEnded);
         QVERIFY(!client.auth().currentSession());
         QCOMPARE(client.store->contents(), std::nullopt);
+        QVERIFY(Auth::isSessionEnded(failure(client.auth().bearerToken())));
+        QVERIFY(Auth::isSessionEnded(failure(client->from("tags").select("*").execute())));
+        // The ended session's own work may still use its access token while it holds.
+        QCOMPARE(result(client.auth().bearerTokenOf(session.user.id)), client.auth().endedSession()->accessToken);
+        client.auth().forgetEndedSession();
+        QCOMPARE(result(client.auth().bearerToken()), DevBackend::anonKey());
     }
 
     void refreshFailureOnTheWireKeepsTheSession_data()

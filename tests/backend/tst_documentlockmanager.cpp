@@ -589,6 +589,79 @@ private slots:
         QTRY_VERIFY(!first);
         QCOMPARE(manager->findChildren<BoottimeTimer *>().size(), 1);
     }
+    // Last: it drops every session of the backend, the fixture's clients' too.
+    // After the server ended the session (the refresh refused), the lock goes
+    // with the ended session's access token while that still holds; once it
+    // has run out, nothing is sent and the log says the lock expires on its
+    // own. Signing in again takes a held lock again.
+    void lockAfterTheServerEndedTheSession()
+    {
+        const auto endSession = [](BackendClient &client) {
+            // Only this client's session: as a sign-out elsewhere or a time limit would.
+            QCOMPARE(DevBackend::request("POST", QStringLiteral("/auth/v1/logout?scope=local"),
+                                         client.auth().currentSession()->accessToken)
+                         .status,
+                     204);
+            bool refused = false;
+            try {
+                awaitTask(client.auth().refreshSession());
+            } catch (const BackendError &) {
+                refused = true;
+            }
+            QVERIFY(refused);
+            QVERIFY(!client.auth().currentSession());
+            QVERIFY(client.auth().endedSession());
+        };
+
+        // Released with the last access token.
+        DevBackend::reset();
+        auto client = signedInClient(QStringLiteral("admin@example.com"));
+        const qint64 released = ++m_nextDocument;
+        auto manager = newManager(*client);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), released, adminId));
+        endSession(*client);
+        {
+            StdoutCapture capture;
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(released).size(), 0);
+            QVERIFY(lockLines(capture).contains(QStringLiteral("Lock released successfully")));
+        }
+
+        // Its access token has run out: left to expire, and said so.
+        DevBackend::reset();
+        DevBackend::setAccessTokenLifetime(2);
+        client = signedInClient(QStringLiteral("admin@example.com"));
+        const qint64 expiring = ++m_nextDocument;
+        manager = newManager(*client);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), expiring, adminId));
+        endSession(*client);
+        const qint64 expiresAt = client->auth().endedSession()->expiresAt;
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > expiresAt, 5000);
+        {
+            StdoutCapture capture;
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(expiring).size(), 1);
+            QCOMPARE(lockLines(capture).filter(QStringLiteral("released")),
+                     QStringList{QStringLiteral("Lock not released: the session that took it has ended; the lock "
+                                                "expires on its own")});
+        }
+
+        // The same user signs in again: the held lock is taken again.
+        DevBackend::reset();
+        client = signedInClient(QStringLiteral("admin@example.com"));
+        const qint64 resumed = ++m_nextDocument;
+        manager = newManager(*client);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), resumed, adminId));
+        endSession(*client);
+        DevBackend::reset();   // the lock row gone meanwhile, and a second code allowed at once
+        const QString email = QStringLiteral("admin@example.com");
+        awaitTask(client->auth().signInWithOtp(email));
+        awaitTask(client->auth().verifyOtp(email, DevBackend::latestCode(email)));
+        QTRY_COMPARE(locksOf(resumed).size(), 1);
+        QCOMPARE(locksOf(resumed).first().lockedByUserId, adminId);
+        QVERIFY(manager->isHeartbeatRunning());
+        awaitTask(manager->releaseLock());
+    }
 };
 
 QTEST_MAIN(TestDocumentLockManager)

@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "views/home/AccountMenuButton.h"
 #include "app/PopoutWindow.h"
+#include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
 #include "backend/Query.h"
@@ -25,9 +26,12 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
+#include "support/PostFixtures.h"
 #include "support/SectionTestHelpers.h"
 #include "views/home/HomeView.h"
 #include "views/itemwindow/ItemEditorWindow.h"
+#include "views/login/LoginView.h"
+#include "views/login/SessionEndedSheet.h"
 #include "views/tags/TagListView.h"
 
 #include <QAction>
@@ -38,6 +42,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -148,6 +154,38 @@ class TestPopoutWindows : public QObject
         for (PopoutWindow *window : m_app->popoutWindows())
             window->closeWithoutAsking();
         QTRY_VERIFY(m_app->popoutWindows().isEmpty());
+    }
+
+    // The backend drops every session; the app's next refresh is refused.
+    void endSessionFromServer()
+    {
+        DevBackend::reset();
+        try {
+            awaitTask(backendClient().auth().refreshSession());
+        } catch (const BackendError &) {
+        }
+        QTRY_VERIFY(m_app->authManager()->isSessionEnded());
+    }
+
+    void signInThrough(SessionEndedSheet *sheet, const QString &email)
+    {
+        LoginView *login = sheet->loginView();
+        auto *field = login->findChild<QLineEdit *>(QStringLiteral("emailField"));
+        field->clear();
+        QTest::keyClicks(field, email);
+        login->findChild<QPushButton *>(QStringLiteral("continueButton"))->click();
+        QTRY_VERIFY(login->isOTPSent());
+        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("codeField")), DevBackend::latestCode(email));
+        login->findChild<QPushButton *>(QStringLiteral("verifyButton"))->click();
+    }
+
+    static QMessageBox *otherUserDialog()
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() == QLatin1String("otherUserDiscardDialog") && widget->isVisible())
+                return qobject_cast<QMessageBox *>(widget);
+        }
+        return nullptr;
     }
 
     HomeView *homeOn(MainWindow *main, SidebarItem section)
@@ -489,15 +527,16 @@ private slots:
         QCOMPARE(forms, (QStringList{QStringLiteral("eventFormView"), QStringLiteral("tagFormView")}));
     }
 
-    void sessionEndClosesEveryWindow_data()
+    void signOutClosesEveryWindow_data()
     {
         QTest::addColumn<bool>("anotherUser");
         QTest::newRow("sign-out") << false;
         QTest::newRow("another user signs in") << true;
     }
 
-    // Even a window with unsaved edits goes: its session has ended.
-    void sessionEndClosesEveryWindow()
+    // Signing out (the home window asked about edits first) or another user
+    // taking over closes every pop-out window: what they show is not theirs.
+    void signOutClosesEveryWindow()
     {
         QFETCH(bool, anotherUser);
         open({bakery, ItemType::Tag, 1});
@@ -521,6 +560,131 @@ private slots:
         QVERIFY(WindowRestoration(m_settings.get()).popoutWindows().isEmpty());
         // The next test signs the same user in again on the same client session.
         auth->setAuthState(before);
+    }
+
+    // The server ends the session (the backend drops every session; the next
+    // refresh is refused): the window and its edits stay under the sign-in
+    // sheet, a save meanwhile fails with the sheet's message, another user's
+    // sign-in asks first, and the same user signing in again carries on where
+    // they were, the save going through.
+    void serverEndedSessionKeepsEveryWindow()
+    {
+        PopoutWindow *edited = open({bakery, ItemType::Tag, 2});
+        ContentFormView *form = loadedForm(edited);
+        QVERIFY(form);
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("tagNameField"));
+        QTest::keyClicks(name, QStringLiteral(" Loaves"));
+        const QString typed = name->text();
+        AuthManager *auth = m_app->authManager();
+        const QString ended = QStringLiteral("Your session has ended. Sign in again to continue.");
+
+        endSessionFromServer();
+        QCOMPARE(auth->authState().kind(), AuthState::Case::Ready);
+        QCOMPARE(m_app->popoutWindows(), QList<PopoutWindow *>{edited});
+        QCOMPARE(formOf(edited), form);
+        QCOMPARE(name->text(), typed);
+        QVERIFY(edited->unsavedChangesManager()->hasUnsavedChanges());
+        QPointer<SessionEndedSheet> sheet = edited->sessionEndedSheet();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("noticeLabel"))->text(), ended);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(sheet->isVisible());
+
+        awaitTask(form->formController()->save());
+        QCOMPARE(form->formController()->errorMessage(), std::optional<QString>(ended));
+        QCOMPARE(name->text(), typed);
+        QVERIFY(edited->unsavedChangesManager()->hasUnsavedChanges());
+
+        // Someone else: asked first, and Cancel leaves them signed out again.
+        signInThrough(sheet, QStringLiteral("editor@example.com"));
+        QMessageBox *ask = nullptr;
+        QTRY_VERIFY((ask = otherUserDialog()));
+        QCOMPARE(ask->defaultButton()->objectName(), QStringLiteral("cancelButton"));
+        ask->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!backendClient().auth().currentSession());
+        QVERIFY(auth->isSessionEnded());
+        QCOMPARE(auth->authState().user().id, 1);
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(name->text(), typed);
+
+        // The same user: where they were, and the save goes through.
+        sheet->loginView()->findChild<QPushButton *>(QStringLiteral("differentEmailButton"))->click();
+        signInThrough(sheet, QStringLiteral("admin@example.com"));
+        QTRY_VERIFY(!auth->isSessionEnded());
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(m_app->popoutWindows(), QList<PopoutWindow *>{edited});
+        QCOMPARE(formOf(edited), form);
+        QCOMPARE(name->text(), typed);
+        awaitTask(form->formController()->save());
+        QCOMPARE(form->formController()->errorMessage(), std::nullopt);
+        QVERIFY(!edited->unsavedChangesManager()->hasUnsavedChanges());
+        const QList<Tag> stored = awaitTask(PostFixtures::serviceClient()->from(QStringLiteral("tags")).select(QStringLiteral("*"))
+                                                .eq(QStringLiteral("id"), 2).fetch<Tag>());
+        QCOMPARE(stored.first().tagName, typed);
+
+        // Ended again, and this time another user's sign-in is let through:
+        // the ended session's window goes once "Discard" was chosen.
+        QTest::keyClicks(name, QStringLiteral("!"));
+        endSessionFromServer();
+        sheet = edited->sessionEndedSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        QPointer<PopoutWindow> window(edited);
+        signInThrough(sheet, QStringLiteral("editor@example.com"));
+        QTRY_VERIFY((ask = otherUserDialog()));
+        ask->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!window);
+        QVERIFY(!auth->isSessionEnded());
+        QCOMPARE(auth->authState().user().id, 2);
+
+        // The next tests want the bakery's admin again.
+        awaitTask(backendClient().auth().signOut());
+        m_app.reset();
+        startApp();
+    }
+
+    void sessionEndedPictures_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("light small") << false << QSize(720, 560);
+        QTest::newRow("light large") << false << QSize(1400, 900);
+        QTest::newRow("dark small") << true << QSize(720, 560);
+        QTest::newRow("dark large") << true << QSize(1400, 900);
+    }
+
+    // The sign-in sheet over a window with its edits, as the user sees it
+    // after the server ended the session.
+    void sessionEndedPictures()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const PaletteScope palette(dark);
+        PopoutWindow *window = open({bakery, ItemType::Tag, 2});
+        ContentFormView *form = loadedForm(window);
+        QVERIFY(form);
+        window->resize(size);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" Loaves"));
+        endSessionFromServer();
+        QPointer<SessionEndedSheet> sheet = window->sessionEndedSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        QVERIFY(SectionTestHelpers::savePicture(*window, QStringLiteral("session-ended-window-%1-%2.png")
+                                                             .arg(dark ? "dark" : "light")
+                                                             .arg(size.width())));
+        // The window with the sheet over it, where the window manager puts a sheet.
+        QPixmap picture = window->grab();
+        const QPixmap sheetPicture = sheet->grab();
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+        painter.drawPixmap(qMax(0, (picture.width() - sheetPicture.width()) / 2), 0, sheetPicture);
+        painter.end();
+        QVERIFY(picture.save(QStringLiteral("artifacts/session-ended-%1-%2.png")
+                                 .arg(dark ? "dark" : "light")
+                                 .arg(size.width())));
+        signInThrough(sheet, QStringLiteral("admin@example.com"));
+        QTRY_VERIFY(!m_app->authManager()->isSessionEnded());
+        window->closeWithoutAsking();
+        QTRY_VERIFY(m_app->popoutWindows().isEmpty());
     }
 
     void screenshots_data()

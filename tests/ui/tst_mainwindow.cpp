@@ -321,6 +321,44 @@ private slots:
         QCOMPARE(app.popoutWindows().size(), 1);
         QCOMPARE(app.popoutWindows().first()->windowData(), (ItemWindowData{1, ItemType::Event, 4}));
     }
+    void restoredWindowsWaitForTheirUser_data()
+    {
+        QTest::addColumn<qint64>("signingIn");
+        QTest::newRow("the same user comes back") << qint64(1);
+        QTest::newRow("another user") << qint64(2);
+    }
+
+    // The stored session is refused at launch: the restored windows of its
+    // user close at the sign-in screen; they come back for that user, and
+    // another user never sees them.
+    void restoredWindowsWaitForTheirUser()
+    {
+        QFETCH(qint64, signingIn);
+        auto settings = freshSettings();
+        const ItemWindowData tag{1, ItemType::Tag, 4};
+        WindowRestoration(settings.get()).setPopoutWindows({tag}, 1);
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        app.restoreWindows();
+        QCOMPARE(app.popoutWindows().size(), 1);
+
+        app.authManager()->setAuthState(AuthState::unauthenticated());
+        QTRY_VERIFY(app.popoutWindows().isEmpty());
+        QCOMPARE(WindowRestoration(settings.get()).popoutWindows(), QList<ItemWindowData>{tag});
+
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(signingIn, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        if (signingIn == 1) {
+            QCOMPARE(app.popoutWindows().size(), 1);
+            QCOMPARE(app.popoutWindows().first()->windowData(), tag);
+            QCOMPARE(WindowRestoration(settings.get()).popoutWindows(), QList<ItemWindowData>{tag});
+            QCOMPARE(WindowRestoration(settings.get()).popoutWindowsUser(), std::optional<qint64>(1));
+        } else {
+            QApplication::processEvents();
+            QVERIFY(app.popoutWindows().isEmpty());
+            QVERIFY(WindowRestoration(settings.get()).popoutWindows().isEmpty());
+        }
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -73,6 +73,7 @@ LoginView::LoginView(const ViewEnvironment &environment, QWidget *parent)
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(32, 32, 32, 32);
     cardLayout->setSpacing(20);
+    cardLayout->addWidget(buildNoticeRow());
     cardLayout->addWidget(buildEmailStep());
     cardLayout->addWidget(buildCodeStep());
     cardLayout->addWidget(buildErrorRow());
@@ -259,26 +260,52 @@ QWidget *LoginView::buildCodeStep()
     return m_codeStep;
 }
 
-QWidget *LoginView::buildErrorRow()
+// A tinted row of an icon and a wrapping line, as the error row and the notice show.
+QFrame *LoginView::buildMessageRow(const QString &objectName, const QColor &color, const QString &iconName,
+                                   const QColor &textColor, QLabel **label)
 {
-    m_errorRow = new QFrame;
-    m_errorRow->setObjectName(QStringLiteral("errorRow"));
-    const QColor red = Theme::red(palette());
-    m_errorRow->setStyleSheet(QStringLiteral("#errorRow { background: %1; border-radius: 8px; }").arg(rgba(Theme::withAlpha(red, 0.10))));
-    auto *layout = new QHBoxLayout(m_errorRow);
+    auto *row = new QFrame;
+    row->setObjectName(objectName);
+    row->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                           .arg(objectName, rgba(Theme::withAlpha(color, 0.10))));
+    auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     auto *icon = new QLabel;
-    icon->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle.fill"), red).pixmap(16, 16));
+    icon->setPixmap(Symbols::icon(iconName, color).pixmap(16, 16));
     layout->addWidget(icon, 0, Qt::AlignVCenter);
-    m_errorLabel = new QLabel;
+    *label = new QLabel;
+    (*label)->setTextFormat(Qt::PlainText);
+    (*label)->setWordWrap(true);
+    (*label)->setFont(Theme::font(Theme::TextStyle::Callout));
+    setForeground(*label, textColor);
+    layout->addWidget(*label, 1);
+    return row;
+}
+
+QWidget *LoginView::buildErrorRow()
+{
+    m_errorRow = buildMessageRow(QStringLiteral("errorRow"), Theme::red(palette()),
+                                 QStringLiteral("exclamationmark.triangle.fill"), Theme::errorText(palette()),
+                                 &m_errorLabel);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(Theme::font(Theme::TextStyle::Callout));
-    setForeground(m_errorLabel, Theme::errorText(palette()));
-    layout->addWidget(m_errorLabel, 1);
     return m_errorRow;
+}
+
+QWidget *LoginView::buildNoticeRow()
+{
+    m_noticeRow = buildMessageRow(QStringLiteral("noticeRow"), Theme::orange(palette()),
+                                  QStringLiteral("exclamationmark.triangle"), Theme::warningText(palette()),
+                                  &m_noticeLabel);
+    m_noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    m_noticeRow->hide();
+    return m_noticeRow;
+}
+
+void LoginView::setNotice(const QString &notice)
+{
+    m_noticeLabel->setText(notice);
+    m_noticeRow->setVisible(!notice.isEmpty());
 }
 
 QString LoginView::email() const

@@ -8,6 +8,8 @@
 #include <optional>
 
 class ActivityIndicator;
+class QColor;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +28,8 @@ public:
     bool isOTPSent() const { return m_isOTPSent; }
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // A line at the top of the card saying why sign-in is asked for; none when empty.
+    void setNotice(const QString &notice);
 
     // Keeps the first six characters and of those only the numbers.
     static QString filteredCode(const QString &text);
@@ -38,6 +42,9 @@ private:
     QWidget *buildEmailStep();
     QWidget *buildCodeStep();
     QWidget *buildErrorRow();
+    QWidget *buildNoticeRow();
+    QFrame *buildMessageRow(const QString &objectName, const QColor &color, const QString &iconName,
+                            const QColor &textColor, QLabel **label);
     QPushButton *makeRequestButton(const QString &objectName, const QString &title, ActivityIndicator **spinner);
 
     QCoro::Task<void> continueWithEmail();
@@ -65,4 +72,6 @@ private:
     ActivityIndicator *m_verifySpinner = nullptr;
     QWidget *m_errorRow = nullptr;
     QLabel *m_errorLabel = nullptr;
+    QWidget *m_noticeRow = nullptr;
+    QLabel *m_noticeLabel = nullptr;
 };
