@@ -449,6 +449,7 @@ void MediaListViewTest::leavingTheEditSheetWithChangesAsks()
 
     // Without changes it closes at once; with them, the explicit "Cancel" does too.
     sheet = openEditSheet(1);
+    caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
     leave();
     QTRY_VERIFY(!sheet);
     sheet = openEditSheet(1);
