@@ -21,15 +21,16 @@
 LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSettings *settings, QObject *parent)
     : QObject(parent)
     , m_authManager(new AuthManager(client, this))
-    , m_unsavedChangesManager(new UnsavedChangesManager(this))
     , m_popoutWindowTracker(new PopoutWindowTracker(this))
     , m_updater(updater ? updater : new Updater(this))
     , m_restoration(std::make_unique<WindowRestoration>(settings))
 {
     m_updater->setParent(this);
-    // Signing out asks the pop-out windows about their unsaved edits too.
+    // Signing out or switching the website asks the other windows about their unsaved edits too.
     m_popoutWindowTracker->setUnsavedEditsCheck(
-        [this](const std::function<void()> &retry) { return settlePopoutEdits(retry); });
+        [this](UnsavedChangesManager *own, bool includingPopouts, std::function<void()> proceed) {
+            settleEdits(own, includingPopouts, std::move(proceed));
+        });
     // The updater's own window for what a check found.
     connect(m_updater, &Updater::checkFinished, this, [](const Updater::CheckResult &result) {
         auto *dialog = new UpdateResultDialog(result, QApplication::activeWindow());
@@ -38,14 +39,13 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
     connect(m_authManager, &AuthManager::authStateChanged, this, &LarkspindleApp::followSession);
     connect(m_authManager, &AuthManager::pendingSignInChanged, this, &LarkspindleApp::confirmPendingSignIn);
     // Ending the desktop session asks about unsaved edits where the session
-    // lets the app ask, and keeps the pop-out windows for next time.
+    // lets the app ask; the pop-out windows' list is kept as it stands.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
-        if (!confirmEndingSession([&manager] { return manager.allowsInteraction(); })) {
+        if (!confirmEndingSession([&manager] { return manager.allowsInteraction(); }))
             manager.cancel();
-            return;
-        }
-        m_quitting = true;
     });
+    // The session's end arrives as a request to quit that closes every window.
+    qGuiApp->installEventFilter(this);
 }
 
 LarkspindleApp::~LarkspindleApp()
@@ -62,7 +62,8 @@ LarkspindleApp::~LarkspindleApp()
 
 ViewEnvironment LarkspindleApp::environment() const
 {
-    return ViewEnvironment{m_authManager, m_unsavedChangesManager, m_popoutWindowTracker, false};
+    // Each window puts its own unsaved-changes guard in.
+    return ViewEnvironment{m_authManager, nullptr, m_popoutWindowTracker, false};
 }
 
 MainWindow *LarkspindleApp::openMainWindow()
@@ -179,10 +180,8 @@ void LarkspindleApp::followSession()
 
 bool LarkspindleApp::hasUnsavedEdits() const
 {
-    if (m_unsavedChangesManager->hasUnsavedChanges())
-        return true;
-    for (PopoutWindow *window : popoutWindows()) {
-        if (window->unsavedChangesManager()->hasUnsavedChanges())
+    for (const QPointer<UnsavedChangesManager> &guard : guards(true)) {
+        if (guard && guard->hasUnsavedChanges())
             return true;
     }
     return false;
@@ -217,9 +216,10 @@ void LarkspindleApp::confirmPendingSignIn()
             return;
         }
         // Nothing asks again on the way out: the answer was given here.
-        m_unsavedChangesManager->reset();
-        for (PopoutWindow *window : popoutWindows())
-            window->unsavedChangesManager()->reset();
+        for (const QPointer<UnsavedChangesManager> &guard : guards(true)) {
+            if (guard)
+                guard->reset();
+        }
         auth->acceptPendingSignIn();
     });
     dialog->open();
@@ -246,61 +246,129 @@ void LarkspindleApp::showAbout(QWidget *parent)
     box->open();
 }
 
-bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayInteract)
+QList<QPointer<UnsavedChangesManager>> LarkspindleApp::guards(bool includingPopouts) const
 {
-    UnsavedChangesManager *guard = m_unsavedChangesManager;
-    if (!guard->hasUnsavedChanges())
-        return true;
-    // Without leave to interact the session ends whatever the app does.
-    if (!mayInteract())
-        return true;
-    bool discarded = false;
-    QEventLoop loop;
-    connect(guard, &UnsavedChangesManager::showingDiscardConfirmationChanged, &loop, [&loop](bool showing) {
-        if (!showing)
-            loop.quit();
-    });
-    guard->requestNavigation([&discarded] { discarded = true; });
-    // The session manager waits for the answer: the dialog runs here.
-    if (guard->showingDiscardConfirmation())
-        loop.exec();
-    return discarded;
+    QList<QPointer<UnsavedChangesManager>> guards;
+    for (MainWindow *window : mainWindows())
+        guards.append(window->unsavedChangesManager());
+    if (includingPopouts) {
+        for (PopoutWindow *window : popoutWindows())
+            guards.append(window->unsavedChangesManager());
+    }
+    return guards;
 }
 
-// Each pop-out window with unsaved edits asks in its own dialog, one after the
-// other: the first one found asks, and `retry` comes back here after a discard.
-bool LarkspindleApp::settlePopoutEdits(const std::function<void()> &retry)
+bool LarkspindleApp::settleEdits(UnsavedChangesManager *first, bool includingPopouts, std::function<void()> proceed,
+                                 std::function<void()> cancelled)
 {
-    for (PopoutWindow *window : popoutWindows()) {
-        UnsavedChangesManager *guard = window->unsavedChangesManager();
-        if (!guard->hasUnsavedChanges())
-            continue;
-        window->raise();
-        window->activateWindow();
-        guard->requestNavigation(retry);
+    // A second round would take the question of the one still asking.
+    if (m_settling)
         return false;
-    }
+    QList<QPointer<UnsavedChangesManager>> asked = guards(includingPopouts);
+    if (first)
+        asked.prepend(first);
+    m_settling = true;
+    QPointer<LarkspindleApp> self(this);
+    const auto over = [self] {
+        if (self)
+            self->m_settling = false;
+    };
+    // The window that asks comes to the front, whichever kind it is.
+    const auto present = [self](UnsavedChangesManager *guard) {
+        if (!self)
+            return;
+        const auto bringForward = [guard](auto *window) {
+            if (window->unsavedChangesManager() != guard)
+                return;
+            window->raise();
+            window->activateWindow();
+        };
+        for (MainWindow *window : self->mainWindows())
+            bringForward(window);
+        for (PopoutWindow *window : self->popoutWindows())
+            bringForward(window);
+    };
+    UnsavedChangesManager::settleAll(
+        asked, present,
+        [over, proceed = std::move(proceed)] {
+            over();
+            if (proceed)
+                proceed();
+        },
+        [over, cancelled = std::move(cancelled)] {
+            over();
+            if (cancelled)
+                cancelled();
+        });
     return true;
+}
+
+bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayInteract)
+{
+    m_editsGivenUp = false;
+    QList<QPointer<UnsavedChangesManager>> withEdits = guards(true);
+    withEdits.removeIf([](const QPointer<UnsavedChangesManager> &guard) { return !guard || !guard->hasUnsavedChanges(); });
+    if (withEdits.isEmpty())
+        return true;
+    // Without leave to interact the session ends whatever the app does.
+    if (!mayInteract()) {
+        m_editsGivenUp = true;
+        return true;
+    }
+    std::optional<bool> allowed;
+    QEventLoop loop;
+    const bool asking = settleEdits(
+        nullptr, true,
+        [&allowed, &loop] {
+            allowed = true;
+            loop.quit();
+        },
+        [&allowed, &loop] {
+            allowed = false;
+            loop.quit();
+        });
+    // A question of a quit or sign-out is open already: the user has not decided yet.
+    if (!asking)
+        return false;
+    // The session manager waits for the answers: the dialogs run here.
+    if (!allowed)
+        loop.exec();
+    if (!*allowed)
+        return false;
+    // The flags fall only when the application quits: the logout may still be
+    // cancelled by another program, and the forms must stay guarded then.
+    for (const QPointer<UnsavedChangesManager> &guard : std::as_const(withEdits)) {
+        if (guard)
+            guard->setHasUnsavedChanges(true);
+    }
+    m_editsGivenUp = true;
+    return true;
+}
+
+bool LarkspindleApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::Quit && m_editsGivenUp) {
+        // The desktop session ends after its question was answered: every window closes without asking again,
+        // and what is open now is what comes back.
+        rememberPopoutWindows();
+        m_quitting = true;
+        for (const QPointer<UnsavedChangesManager> &guard : guards(true)) {
+            if (guard)
+                guard->reset();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LarkspindleApp::quit()
 {
-    if (m_unsavedChangesManager->hasUnsavedChanges()) {
-        QPointer<LarkspindleApp> self(this);
-        m_unsavedChangesManager->requestNavigation([self] {
-            if (self)
-                self->quit();
-        });
-        return;
-    }
     QPointer<LarkspindleApp> self(this);
-    if (!settlePopoutEdits([self] {
-            if (self)
-                self->quit();
-        }))
-        return;
-    rememberPopoutWindows();
-    m_quitting = true;
-    QApplication::closeAllWindows();
-    QCoreApplication::quit();
+    settleEdits(nullptr, true, [self] {
+        if (!self)
+            return;
+        self->rememberPopoutWindows();
+        self->m_quitting = true;
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
 }

@@ -19,9 +19,9 @@ class QWidget;
 class Updater;
 class WindowRestoration;
 
-// The application object: owns the session manager, the main window's
-// unsaved-changes guard, the pop-out window tracker and the updater for the
-// whole process, and opens the main windows and the pop-out editor windows
+// The application object: owns the session manager, the pop-out window
+// tracker and the updater for the whole process, and opens the main windows
+// (each with its own unsaved-changes guard) and the pop-out editor windows
 // (one per ItemWindowData value).
 class LarkspindleApp : public QObject
 {
@@ -35,7 +35,6 @@ public:
 
     ViewEnvironment environment() const;
     AuthManager *authManager() const { return m_authManager; }
-    UnsavedChangesManager *unsavedChangesManager() const { return m_unsavedChangesManager; }
     PopoutWindowTracker *popoutWindowTracker() const { return m_popoutWindowTracker; }
     Updater *updater() const { return m_updater; }
 
@@ -54,16 +53,27 @@ public:
 
     void showAbout(QWidget *parent);
     // Remembers the open pop-out windows, then closes everything and quits;
-    // with unsaved edits (in the main window or a pop-out window) only after
-    // that window's "Discard Changes?" was answered "Discard".
+    // with unsaved edits (in any main or pop-out window) only after each such
+    // window's "Discard Changes?" was answered "Discard".
     void quit();
     // The desktop session is ending: true when it may end. With unsaved edits
-    // and mayInteract() allowing it, the "Discard Changes?" dialog decides
-    // before this returns (true only on "Discard").
+    // and mayInteract() allowing it, each window's "Discard Changes?" dialog
+    // decides before this returns (true only when all said "Discard"). The
+    // edits stay marked until the application really quits, so a logout that
+    // is cancelled later leaves every form guarded.
     bool confirmEndingSession(const std::function<bool()> &mayInteract);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    bool settlePopoutEdits(const std::function<void()> &retry);
+    // Asks every window with unsaved edits (`first` first; the pop-out windows
+    // only with `includingPopouts`), one after the other, then runs `proceed`
+    // or, on a "Cancel", `cancelled`. One such round at a time: false when
+    // another one is still asking.
+    bool settleEdits(UnsavedChangesManager *first, bool includingPopouts, std::function<void()> proceed,
+                     std::function<void()> cancelled = {});
+    QList<QPointer<UnsavedChangesManager>> guards(bool includingPopouts) const;
     void followSession();
     void rememberPopoutWindows();
     void settleRestoredWindows();
@@ -73,7 +83,6 @@ private:
     bool hasUnsavedEdits() const;
 
     AuthManager *m_authManager;
-    UnsavedChangesManager *m_unsavedChangesManager;
     PopoutWindowTracker *m_popoutWindowTracker;
     Updater *m_updater;
     std::unique_ptr<WindowRestoration> m_restoration;
@@ -94,4 +103,8 @@ private:
     QList<ItemWindowData> m_restoredWindows;
     std::optional<qint64> m_restoredUser;
     QList<ItemWindowData> m_heldWindows;
+    // A round of "Discard Changes?" questions is running.
+    bool m_settling = false;
+    // The desktop session was allowed to end with the edits of these windows given up.
+    bool m_editsGivenUp = false;
 };

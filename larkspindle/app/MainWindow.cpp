@@ -17,8 +17,10 @@ MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1200, 800);
 
-    m_guard = app.unsavedChangesManager();
-    m_contentView = new ContentView(app.environment());
+    m_guard = new UnsavedChangesManager(this);
+    ViewEnvironment environment = app.environment();
+    environment.unsavedChangesManager = m_guard;
+    m_contentView = new ContentView(environment);
     // Each appearance of the content clears out old download leftovers.
     connect(m_contentView, &ContentView::appeared, this, [] { TempDownloadCleanup::startInBackground(); });
     setCentralWidget(m_contentView);

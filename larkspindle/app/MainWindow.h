@@ -9,8 +9,8 @@ class LarkspindleApp;
 class UnsavedChangesManager;
 
 // A main window: the root view of the shared session, with the application
-// menu. Every main window shows the same session. Closing it with unsaved
-// edits asks "Discard Changes?" first.
+// menu. Every main window shows the same session, each with an unsaved-changes
+// guard of its own. Closing it with unsaved edits asks "Discard Changes?" first.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
     explicit MainWindow(LarkspindleApp &app, QWidget *parent = nullptr);
 
     ContentView *contentView() const { return m_contentView; }
+    UnsavedChangesManager *unsavedChangesManager() const { return m_guard; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

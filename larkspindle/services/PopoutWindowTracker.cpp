@@ -1,5 +1,7 @@
 #include "services/PopoutWindowTracker.h"
 
+#include "services/UnsavedChangesManager.h"
+
 PopoutWindowTracker::PopoutWindowTracker(QObject *parent)
     : QObject(parent)
 {
@@ -50,4 +52,15 @@ void PopoutWindowTracker::markClosed(const QString &itemType, qint64 itemId)
 void PopoutWindowTracker::reportDeleted(ItemType itemType, qint64 itemId)
 {
     emit itemDeleted(enumRawValue(itemType), itemId);
+}
+
+void PopoutWindowTracker::settleUnsavedEdits(UnsavedChangesManager *own, bool includingPopouts,
+                                             std::function<void()> proceed) const
+{
+    if (m_settleUnsavedEdits)
+        m_settleUnsavedEdits(own, includingPopouts, std::move(proceed));
+    else if (own)
+        own->requestNavigation(std::move(proceed));
+    else if (proceed)
+        proceed();
 }

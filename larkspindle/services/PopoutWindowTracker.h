@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class UnsavedChangesManager;
+
 // Which content items are open in pop-out editor windows, so the main window
 // shows a notice instead of a second form for the same item. One per process.
 class PopoutWindowTracker : public QObject
@@ -37,18 +39,16 @@ public:
     // A pop-out window's form deleted its item: windows that list it reload.
     void reportDeleted(ItemType itemType, qint64 itemId);
 
-    // Before the session ends: true when no pop-out window holds unsaved
-    // edits. Otherwise one of them asks "Discard Changes?" and this is false;
-    // `retry` runs once the user discarded there, to ask the next one.
-    bool settleUnsavedEdits(const std::function<void()> &retry) const
-    {
-        return !m_settleUnsavedEdits || m_settleUnsavedEdits(retry);
-    }
-    // Set by whoever owns the pop-out windows.
-    void setUnsavedEditsCheck(std::function<bool(const std::function<void()> &retry)> check)
-    {
-        m_settleUnsavedEdits = std::move(check);
-    }
+    // Before something that takes the forms of several windows away (signing
+    // out, switching the website): runs `proceed` once every window concerned
+    // that holds unsaved edits was answered "Discard", asking `own` (the asking
+    // window's guard) first; a "Cancel" anywhere keeps every form as it was.
+    // The main windows are always concerned, the pop-out windows when
+    // `includingPopouts`. Without an owner of the windows only `own` is asked.
+    void settleUnsavedEdits(UnsavedChangesManager *own, bool includingPopouts, std::function<void()> proceed) const;
+    // Set by whoever owns the windows.
+    using EditsCheck = std::function<void(UnsavedChangesManager *own, bool includingPopouts, std::function<void()>)>;
+    void setUnsavedEditsCheck(EditsCheck check) { m_settleUnsavedEdits = std::move(check); }
 
 signals:
     void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);
@@ -57,5 +57,5 @@ signals:
 
 private:
     QSet<QString> m_openPopoutItems;
-    std::function<bool(const std::function<void()> &)> m_settleUnsavedEdits;
+    EditsCheck m_settleUnsavedEdits;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -43,10 +45,22 @@ public:
     // A form going away: forgets its edits, closes the dialog and drops any parked action.
     void reset();
 
+    // One question for several windows (quitting, signing out): asks each guard
+    // holding unsaved edits in turn, `present` bringing its window forward first.
+    // Nothing is discarded before every one of them answered "Discard": a guard
+    // that did keeps its edits marked meanwhile, so a "Cancel" in a later window
+    // (or a guard going away) leaves every form guarded and runs `cancelled`.
+    // Once all agreed, their flags fall and `proceed` runs; at once without edits.
+    static void settleAll(const QList<QPointer<UnsavedChangesManager>> &guards,
+                          const std::function<void(UnsavedChangesManager *)> &present, std::function<void()> proceed,
+                          std::function<void()> cancelled = {});
+
 signals:
     void hasUnsavedChangesChanged(bool hasUnsavedChanges);
     void showingDiscardConfirmationChanged(bool showingDiscardConfirmation);
     void pendingNavigationActionChanged();
+    // A parked action was dropped without running: "Cancel", a reset, or a newer request.
+    void navigationCancelled();
 
 private:
     bool m_hasUnsavedChanges = false;

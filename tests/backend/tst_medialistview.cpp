@@ -124,6 +124,8 @@ private slots:
     void deleteWithAFailingStep();
     void editSheetSavesCaptionAndDescription();
     void failedSaveKeepsTheSheetOpen();
+    void leavingTheEditSheetWithChangesAsks_data();
+    void leavingTheEditSheetWithChangesAsks();
     void focusReturnsToTheEditedItem_data();
     void focusReturnsToTheEditedItem();
     void requestsOutliveTheirWidgets();
@@ -401,6 +403,59 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     // The library reloads to show the saved values.
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(view->media().last().caption, std::optional<QString>(QStringLiteral(" ")));
+}
+
+void MediaListViewTest::leavingTheEditSheetWithChangesAsks_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("the window's close button") << false;
+}
+
+// Escape and the close button ask before typed changes go; "Cancel" leaves as labelled.
+void MediaListViewTest::leavingTheEditSheetWithChangesAsks()
+{
+    QFETCH(bool, escape);
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    QPointer<DialogSheet> sheet = openEditSheet(1);
+    auto *caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+    const auto leave = [&] {
+        if (escape)
+            QTest::keyClick(caption, Qt::Key_Escape);
+        else
+            sheet->close();
+    };
+    const auto question = [&]() -> QMessageBox * {
+        auto *dialog = sheet->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    };
+
+    QTest::keyClick(caption, Qt::Key_End);
+    QTest::keyClicks(caption, " with rye");
+    leave();
+    QTRY_VERIFY(question());
+    QCOMPARE(question()->defaultButton()->objectName(), QStringLiteral("cancelButton"));
+    QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!question());
+    QVERIFY(sheet && sheet->isVisible());
+    QCOMPARE(caption->text(), QStringLiteral("Morning bake with rye"));
+
+    leave();
+    QTRY_VERIFY(question());
+    QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("discardButton")), Qt::LeftButton);
+    QTRY_VERIFY(!sheet);
+    QCOMPARE(row(1)["caption"].toString(), QStringLiteral("Morning bake"));
+
+    // Without changes it closes at once; with them, the explicit "Cancel" does too.
+    sheet = openEditSheet(1);
+    caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+    leave();
+    QTRY_VERIFY(!sheet);
+    sheet = openEditSheet(1);
+    QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("captionField")), "!");
+    QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton")), Qt::LeftButton);
+    QTRY_VERIFY(!sheet);
 }
 
 void MediaListViewTest::focusReturnsToTheEditedItem_data()

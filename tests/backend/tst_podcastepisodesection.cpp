@@ -3,6 +3,8 @@
 // edit lock; the episodes list's query, live locks and search; pictures of
 // the screen.
 #include "components/locks/DocumentLockBanner.h"
+#include "components/form/FormHeaderBar.h"
+#include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
@@ -195,6 +197,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(onSaveAfter >= 0, 5000);
         QVERIFY2(onSaveAfter >= 1400, qPrintable(QString::number(onSaveAfter)));
         form.disappear();
+    }
+
+    // Between "Create" and the host's switch to the new episode the form takes
+    // no typing: it would be lost with the form.
+    void createdFormTakesNoInputUntilItIsReplaced()
+    {
+        int onSave = 0;
+        PodcastEpisodeFormView form(fixture->website(bakery), std::nullopt, FormCallbacks{[&] { ++onSave; }, {}, {}},
+                                    fixture->environment());
+        form.resize(900, 1000);
+        form.show();
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        QTest::keyClicks(title, QStringLiteral("Crumb Talk"));
+        QTRY_VERIFY(form.controller()->canSave());
+        QTest::mouseClick(form.findChild<FormHeaderBar *>()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form.controller()->saveState()->saveSucceeded(), 10000);
+        QTRY_VERIFY(!form.controller()->saveState()->isSaving());
+        QCOMPARE(onSave, 0);
+        QVERIFY(!title->isEnabled());
+        QTest::keyClicks(title, QStringLiteral(" extra"));
+        QCOMPARE(title->text(), QStringLiteral("Crumb Talk"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(onSave, 1, 5000);
+        // A host that keeps the form gets it back editable.
+        QVERIFY(title->isEnabled());
+        form.hide();
     }
 
     // Emptied URLs and a removed image are sent as null; the transcript is never touched.

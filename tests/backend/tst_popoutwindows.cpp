@@ -444,7 +444,6 @@ private slots:
         QVERIFY(form);
         QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" & cakes"));
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
-        QVERIFY(!m_app->unsavedChangesManager()->hasUnsavedChanges());
 
         // Closing asks first; "Cancel" keeps the window and its edits.
         window->close();

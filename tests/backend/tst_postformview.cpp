@@ -3,6 +3,7 @@
 // the featured image, delete, and a body saved without edits staying
 // byte-identical.
 #include "components/locks/DocumentLockBanner.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SaveButton.h"
@@ -145,10 +146,36 @@ private slots:
         QVERIFY(slug->messageLabel()->isHidden());
         QVERIFY(!saveButton(form.get())->isSaveDisabled());
 
-        QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        // "Close" asks first, and Return keeps the form and its edits.
+        DiscardChangesDialog discard(fixture->guard(), form.get());
+        auto *close = child<QPushButton>(form.get(), "closeButton");
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(discard.shownDialog());
+        QCOMPARE(discard.shownDialog()->defaultButton()->objectName(), QStringLiteral("cancelButton"));
+        QTest::keyClick(discard.shownDialog(), Qt::Key_Return);
+        QTRY_VERIFY(!discard.shownDialog());
+        QCOMPARE(calls.onCancel, 0);
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(title->text(), QStringLiteral("Spring Menus"));
+
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(discard.shownDialog());
+        QTest::mouseClick(discard.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                          Qt::LeftButton);
         QCOMPARE(calls.onCancel, 1);
         form->hide();
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    // An edit form without edits closes at once.
+    void closeWithoutEditsDoesNotAsk()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        DiscardChangesDialog discard(fixture->guard(), form.get());
+        QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        QVERIFY(!discard.shownDialog());
+        QCOMPARE(calls.onCancel, 1);
     }
 
     void editFormShowsTheRowAndFollowsEdits()

@@ -191,6 +191,65 @@ private slots:
         QCOMPARE(appUser(ada).firstName, std::optional<QString>(QStringLiteral("Ada")));
     }
 
+    void leavingWithChangesAsks_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("the window's close button") << false;
+    }
+
+    // Escape and the close button ask before typed changes go; "Cancel" leaves as labelled.
+    void leavingWithChangesAsks()
+    {
+        QFETCH(bool, escape);
+        QWidget host;
+        host.resize(1000, 800);
+        host.show();
+        const auto present = [&] {
+            QPointer<DialogSheet> sheet =
+                ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+            awaitLoad(sheet->findChild<ProfileView *>()->controller());
+            return sheet;
+        };
+        QPointer<DialogSheet> sheet = present();
+        auto *firstName = sheet->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        const auto leave = [&] {
+            if (escape)
+                QTest::keyClick(firstName, Qt::Key_Escape);
+            else
+                sheet->close();
+        };
+        const auto question = [&]() -> QMessageBox * {
+            auto *dialog = sheet->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+            return dialog && dialog->isVisible() ? dialog : nullptr;
+        };
+
+        // Nothing typed: it closes at once.
+        leave();
+        QTRY_VERIFY(!sheet);
+
+        sheet = present();
+        firstName = sheet->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        QTest::keyClicks(firstName, QStringLiteral("belle"));
+        leave();
+        QTRY_VERIFY(question());
+        QTest::keyClick(question(), Qt::Key_Return);   // "Cancel" is the default
+        QTRY_VERIFY(!question());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(firstName->text(), QStringLiteral("Adabelle"));
+
+        leave();
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("discardButton")), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(appUser(ada).firstName, std::optional<QString>(QStringLiteral("Ada")));
+
+        sheet = present();
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("firstNameField")), QStringLiteral("!"));
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton")), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+    }
+
     void userTagsOnlyWhereEnabled_data()
     {
         QTest::addColumn<bool>("profile");

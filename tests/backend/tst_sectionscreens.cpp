@@ -8,6 +8,10 @@
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
+#include "views/events/EventsView.h"
+#include "views/options/OptionSplitViews.h"
+#include "views/podcast/PodcastEpisodesView.h"
+#include "views/products/ProductsView.h"
 #include "views/tags/TagFormView.h"
 #include "views/tags/TagListView.h"
 #include "views/tags/TagsView.h"
@@ -15,10 +19,12 @@
 #include "views/testimonials/TestimonialListView.h"
 #include "views/testimonials/TestimonialsView.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -30,6 +36,17 @@ using namespace SectionTestHelpers;
 namespace {
 
 constexpr qint64 bakery = 1;
+
+// The first field of a form that takes typing.
+QLineEdit *firstTextField(QWidget *form)
+{
+    for (QLineEdit *field : form->findChildren<QLineEdit *>()) {
+        if (field->isVisible() && field->isEnabled() && !field->isReadOnly()
+            && !qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
+            return field;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -77,6 +94,58 @@ private slots:
         auto *form = qobject_cast<TagFormView *>(view.detail());
         QVERIFY(form);
         QTRY_COMPARE(view.focusWidget(), form->findChild<QLineEdit *>(QStringLiteral("tagNameField")));
+    }
+
+    void newAgainKeepsTheOpenCreateForm_data()
+    {
+        QTest::addColumn<QString>("screen");
+        for (const char *screen : {"products", "variants", "shippingOptions", "events", "episodes"})
+            QTest::newRow(screen) << QString::fromLatin1(screen);
+    }
+
+    // "New" pressed again while creating keeps the create form and its input.
+    void newAgainKeepsTheOpenCreateForm()
+    {
+        QFETCH(QString, screen);
+        const Website website = fixture->website(bakery);
+        const ViewEnvironment environment = fixture->environment();
+        std::unique_ptr<QWidget> view;
+        std::function<QWidget *()> detail;
+        if (screen == QLatin1String("products")) {
+            auto *products = new ProductsView(website, environment);
+            detail = [products] { return products->detail(); };
+            view.reset(products);
+        } else if (screen == QLatin1String("variants")) {
+            auto *variants = new ProductVariantsView(website, environment);
+            detail = [variants] { return variants->detail(); };
+            view.reset(variants);
+        } else if (screen == QLatin1String("shippingOptions")) {
+            auto *options = new ShippingOptionsView(website, environment);
+            detail = [options] { return options->detail(); };
+            view.reset(options);
+        } else if (screen == QLatin1String("events")) {
+            auto *events = new EventsView(website, environment);
+            detail = [events] { return events->detail(); };
+            view.reset(events);
+        } else {
+            auto *episodes = new PodcastEpisodesView(website, environment);
+            detail = [episodes] { return episodes->detail(); };
+            view.reset(episodes);
+        }
+        view->resize(1100, 800);
+        view->show();
+        auto *create = view->findChild<QToolButton *>(QStringLiteral("createButton"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QPointer<QWidget> form = detail();
+        QVERIFY(form && form->objectName() != QLatin1String("detailEmptyState"));
+        QLineEdit *field = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((field = firstTextField(form)), 10000);
+        QTest::keyClicks(field, QStringLiteral("Typed before plus"));
+
+        QTest::mouseClick(create, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(detail(), form.data());
+        QCOMPARE(field->text(), QStringLiteral("Typed before plus"));
     }
 
     void testimonialFormShowsTheWebsitesParts_data()

@@ -8,6 +8,7 @@
 #include "services/WindowRestoration.h"
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"
+#include "views/home/HomeView.h"
 #include "views/itemwindow/ItemEditorWindow.h"
 
 #include <QAction>
@@ -23,6 +24,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// Answers the "Discard Changes?" dialogs in the order they come up, with the
+// given buttons, while the code under test waits in an event loop of its own.
+struct DialogAnswers
+{
+    QStringList buttons;
+    QStringList answeredIn;
+    QTimer timer;
+
+    DialogAnswers(std::function<QMessageBox *(QString &where)> shownDialog, QStringList answers)
+        : buttons(std::move(answers))
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, shownDialog] {
+            QString where;
+            QMessageBox *dialog = shownDialog(where);
+            if (!dialog || buttons.isEmpty())
+                return;
+            answeredIn << where;
+            dialog->findChild<QPushButton *>(buttons.takeFirst())->click();
+        });
+        timer.start();
+    }
+};
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -161,7 +190,7 @@ private slots:
         app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
                                                          ShellFixtures::website(11, 1, QStringLiteral("One"))));
         QTRY_COMPARE(window->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
-        UnsavedChangesManager *guard = app.unsavedChangesManager();
+        QPointer<UnsavedChangesManager> guard = window->unsavedChangesManager();
         guard->setHasUnsavedChanges(true);
         QAction *quit = window->findChild<QAction *>(QStringLiteral("quitAction"));
         QCOMPARE(quit->shortcut(), QKeySequence(QKeySequence::Quit));
@@ -185,7 +214,7 @@ private slots:
         QTRY_VERIFY(discardDialog(window));
         answer(discardDialog(window), QStringLiteral("discardButton"));
         QTRY_COMPARE(app.mainWindows().size(), 0);
-        QVERIFY(!guard->hasUnsavedChanges());
+        QVERIFY(!guard || !guard->hasUnsavedChanges());
     }
 
     void endingTheDesktopSessionAsksAboutUnsavedEdits()
@@ -198,7 +227,7 @@ private slots:
         app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
                                                          ShellFixtures::website(11, 1, QStringLiteral("One"))));
         QTRY_COMPARE(window->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
-        UnsavedChangesManager *guard = app.unsavedChangesManager();
+        UnsavedChangesManager *guard = window->unsavedChangesManager();
         const auto mayInteract = [] { return true; };
 
         // Nothing pending: the session may end without a question.
@@ -207,30 +236,193 @@ private slots:
 
         // The answer is given while the session manager waits.
         guard->setHasUnsavedChanges(true);
-        QString answered;
-        const auto answerWhenShown = [&](const QString &button) {
-            QTimer::singleShot(0, window, [&, button] {
-                QTRY_VERIFY(discardDialog(window));
-                answered = button;
-                answer(discardDialog(window), button);
-            });
+        const auto shown = [window](QString &where) {
+            where = QStringLiteral("main");
+            return discardDialog(window);
         };
-        answerWhenShown(QStringLiteral("cancelButton"));
-        QVERIFY(!app.confirmEndingSession(mayInteract));
-        QCOMPARE(answered, QStringLiteral("cancelButton"));
+        {
+            DialogAnswers answers(shown, {QStringLiteral("cancelButton")});
+            QVERIFY(!app.confirmEndingSession(mayInteract));
+            QVERIFY(answers.buttons.isEmpty());
+        }
         QVERIFY(guard->hasUnsavedChanges());
         QCOMPARE(app.mainWindows().size(), 1);
 
-        answerWhenShown(QStringLiteral("discardButton"));
-        QVERIFY(app.confirmEndingSession(mayInteract));
-        QCOMPARE(answered, QStringLiteral("discardButton"));
-        QVERIFY(!guard->hasUnsavedChanges());
+        {
+            DialogAnswers answers(shown, {QStringLiteral("discardButton")});
+            QVERIFY(app.confirmEndingSession(mayInteract));
+            QVERIFY(answers.buttons.isEmpty());
+        }
+        // Still guarded until the application really quits: another program may yet cancel the logout.
+        QVERIFY(guard->hasUnsavedChanges());
+        QVERIFY(window->isVisible());
 
         // Where the session does not let the app ask, it cannot be held back.
-        guard->setHasUnsavedChanges(true);
         QVERIFY(app.confirmEndingSession([] { return false; }));
         QVERIFY(!discardDialog(window));
         guard->setHasUnsavedChanges(false);
+    }
+
+    // The desktop session's end asks the pop-out windows too; an allowed one
+    // that is then cancelled leaves nothing half-quit: the forms stay guarded
+    // and the remembered pop-out windows follow the open ones.
+    void endingTheDesktopSessionAsksEveryWindow()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        MainWindow *window = app.openMainWindow();
+        const ItemWindowData tag{7, ItemType::Tag, 1};
+        QPointer<PopoutWindow> popout = app.openPopoutWindow(tag);
+        UnsavedChangesManager *popoutGuard = popout->unsavedChangesManager();
+        popoutGuard->setHasUnsavedChanges(true);
+        const auto shown = [popout](QString &where) {
+            where = QStringLiteral("popout");
+            return popout ? popout->editor()->discardDialog() : nullptr;
+        };
+        const auto mayInteract = [] { return true; };
+
+        {
+            DialogAnswers answers(shown, {QStringLiteral("cancelButton")});
+            QVERIFY(!app.confirmEndingSession(mayInteract));
+            QCOMPARE(answers.answeredIn, QStringList{QStringLiteral("popout")});
+        }
+        QVERIFY(popoutGuard->hasUnsavedChanges());
+        QVERIFY(popout->isVisible());
+
+        {
+            DialogAnswers answers(shown, {QStringLiteral("discardButton")});
+            QVERIFY(app.confirmEndingSession(mayInteract));
+            QCOMPARE(answers.answeredIn, QStringList{QStringLiteral("popout")});
+        }
+        QVERIFY(popoutGuard->hasUnsavedChanges());
+        QVERIFY(!window->unsavedChangesManager()->hasUnsavedChanges());
+
+        // The logout did not happen: opening and closing windows is remembered as before.
+        const ItemWindowData event{7, ItemType::Event, 2};
+        app.openPopoutWindow(event)->close();
+        QTRY_COMPARE(app.popoutWindows().size(), 1);
+        QCOMPARE(WindowRestoration(settings.get()).popoutWindows(), QList<ItemWindowData>{tag});
+        popout->closeWithoutAsking();
+        QTRY_VERIFY(!popout);
+        QVERIFY(WindowRestoration(settings.get()).popoutWindows().isEmpty());
+    }
+
+    // Each main window has a guard of its own: a "Discard" in one leaves the
+    // other's edits guarded.
+    void eachMainWindowKeepsItsOwnGuard()
+    {
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        MainWindow *first = app.openMainWindow();
+        MainWindow *second = app.openMainWindow();
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        QTRY_COMPARE(second->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
+        QVERIFY(first->unsavedChangesManager() != second->unsavedChangesManager());
+        first->unsavedChangesManager()->setHasUnsavedChanges(true);
+        second->unsavedChangesManager()->setHasUnsavedChanges(true);
+
+        second->close();
+        QTRY_VERIFY(discardDialog(second));
+        QVERIFY(!discardDialog(first));
+        answer(discardDialog(second), QStringLiteral("discardButton"));
+        QTRY_COMPARE(app.mainWindows().size(), 1);
+        QVERIFY(first->unsavedChangesManager()->hasUnsavedChanges());
+
+        // The first window still asks before its edits go.
+        first->close();
+        QTRY_VERIFY(discardDialog(first));
+        answer(discardDialog(first), QStringLiteral("cancelButton"));
+        QTRY_VERIFY(!discardDialog(first));
+        QVERIFY(first->isVisible());
+        first->unsavedChangesManager()->setHasUnsavedChanges(false);
+    }
+
+    void quittingAsksEveryWindow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("sign out") << "signOut";
+    }
+
+    // Quit and Sign Out ask each window with edits in turn, and discard nothing
+    // before all said "Discard": a "Cancel" in a later window leaves every form
+    // guarded, the earlier ones included.
+    void quittingAsksEveryWindow()
+    {
+        QFETCH(QString, how);
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        QPointer<MainWindow> first = app.openMainWindow();
+        QPointer<MainWindow> second = app.openMainWindow();
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        QTRY_COMPARE(second->contentView()->currentScreen()->objectName(), QStringLiteral("homeView"));
+        const ItemWindowData tag{11, ItemType::Tag, 1};
+        QPointer<PopoutWindow> popout = app.openPopoutWindow(tag);
+        for (UnsavedChangesManager *guard : {first->unsavedChangesManager(), second->unsavedChangesManager(),
+                                             popout->unsavedChangesManager()})
+            guard->setHasUnsavedChanges(true);
+        const auto leave = [&] {
+            if (how == QLatin1String("quit")) {
+                first->findChild<QAction *>(QStringLiteral("quitAction"))->trigger();
+                return;
+            }
+            auto *home = qobject_cast<HomeView *>(second->contentView()->currentScreen());
+            home->findChild<QAction *>(QStringLiteral("signOutAction"))->trigger();
+        };
+        const auto shown = [&](QString &where) -> QMessageBox * {
+            if (QMessageBox *dialog = first ? discardDialog(first) : nullptr) {
+                where = QStringLiteral("first");
+                return dialog;
+            }
+            if (QMessageBox *dialog = second ? discardDialog(second) : nullptr) {
+                where = QStringLiteral("second");
+                return dialog;
+            }
+            where = QStringLiteral("popout");
+            return popout ? popout->editor()->discardDialog() : nullptr;
+        };
+        // Sign Out asks its own window first.
+        const QString asker = how == QLatin1String("quit") ? QStringLiteral("first") : QStringLiteral("second");
+        const QString other = how == QLatin1String("quit") ? QStringLiteral("second") : QStringLiteral("first");
+
+        {
+            DialogAnswers answers(shown, {QStringLiteral("discardButton"), QStringLiteral("cancelButton")});
+            leave();
+            QTRY_VERIFY(answers.buttons.isEmpty());
+            QCOMPARE(answers.answeredIn, (QStringList{asker, other}));
+        }
+        QApplication::processEvents();
+        QVERIFY(first && second && popout);
+        QVERIFY(app.authManager()->authState().isSignedIn());
+        for (UnsavedChangesManager *guard : {first->unsavedChangesManager(), second->unsavedChangesManager(),
+                                             popout->unsavedChangesManager()})
+            QVERIFY(guard->hasUnsavedChanges());
+        QString nowhere;
+        QVERIFY(!shown(nowhere));
+
+        {
+            DialogAnswers answers(shown, {QStringLiteral("discardButton"), QStringLiteral("discardButton"),
+                                          QStringLiteral("discardButton")});
+            leave();
+            QTRY_VERIFY(answers.buttons.isEmpty());
+            QCOMPARE(answers.answeredIn, (QStringList{asker, other, QStringLiteral("popout")}));
+        }
+        QTRY_VERIFY(!popout);
+        if (how == QLatin1String("quit")) {
+            QTRY_VERIFY(!first && !second);
+            QCOMPARE(WindowRestoration(settings.get()).popoutWindows(), QList<ItemWindowData>{tag});
+        } else {
+            QVERIFY(!app.authManager()->authState().isSignedIn());
+            QTRY_COMPARE(first->contentView()->currentScreen()->objectName(), QStringLiteral("loginView"));
+            QCOMPARE(second->contentView()->currentScreen()->objectName(), QStringLiteral("loginView"));
+            QVERIFY(!first->unsavedChangesManager()->hasUnsavedChanges());
+            QVERIFY(!second->unsavedChangesManager()->hasUnsavedChanges());
+        }
     }
 
     void oneDefaultSizedPopoutWindowPerValue()
@@ -249,7 +441,7 @@ private slots:
         QCOMPARE(app.popoutWindowTracker()->openPopoutItems(),
                  (QSet<QString>{QStringLiteral("post:42"), QStringLiteral("tag:42")}));
         // The pop-out keeps its own guard, apart from the main window's.
-        QVERIFY(window->editor()->unsavedChangesManager() != app.unsavedChangesManager());
+        QVERIFY(window->editor()->unsavedChangesManager() != app.openMainWindow()->unsavedChangesManager());
 
         window->close();
         QTRY_COMPARE(app.popoutWindows().size(), 1);

@@ -159,6 +159,63 @@ private slots:
         manager->requestNavigation([manager] { delete manager; });
         manager->confirmDiscard();
     }
+
+    void settlingSeveralGuards_data()
+    {
+        QTest::addColumn<QString>("answers");   // one letter per asked guard: d(iscard), c(ancel), r(eset)
+        QTest::addColumn<bool>("proceeds");
+        QTest::newRow("all discard") << "dd" << true;
+        QTest::newRow("cancel in the second") << "dc" << false;
+        QTest::newRow("cancel in the first") << "c" << false;
+        QTest::newRow("the second form goes away") << "dr" << false;
+    }
+
+    // Asked one after the other; until all agreed nothing is discarded, so a
+    // stop anywhere leaves every guard with edits still marked.
+    void settlingSeveralGuards()
+    {
+        QFETCH(QString, answers);
+        QFETCH(bool, proceeds);
+        UnsavedChangesManager first, clean, second;
+        first.setHasUnsavedChanges(true);
+        second.setHasUnsavedChanges(true);
+        QList<UnsavedChangesManager *> presented;
+        int proceeded = 0;
+        int cancelled = 0;
+        UnsavedChangesManager::settleAll({&first, &clean, &second, &first},
+                                         [&](UnsavedChangesManager *guard) { presented << guard; },
+                                         [&] { ++proceeded; }, [&] { ++cancelled; });
+        for (qsizetype index = 0; index < answers.size(); ++index) {
+            UnsavedChangesManager *asked = presented.value(index);
+            QVERIFY(asked && asked->showingDiscardConfirmation());
+            const QChar answer = answers.at(index);
+            if (answer == QLatin1Char('d'))
+                asked->confirmDiscard();
+            else if (answer == QLatin1Char('c'))
+                asked->cancelNavigation();
+            else
+                asked->reset();
+            // An agreed guard still holds its edits while the others are asked.
+            if (!proceeds && answer == QLatin1Char('d'))
+                QVERIFY(asked->hasUnsavedChanges());
+        }
+        QCOMPARE(presented.size(), answers.size());
+        QCOMPARE(proceeded, proceeds ? 1 : 0);
+        QCOMPARE(cancelled, proceeds ? 0 : 1);
+        QVERIFY(!first.showingDiscardConfirmation() && !second.showingDiscardConfirmation());
+        QCOMPARE(first.hasUnsavedChanges(), !proceeds);
+        if (!answers.endsWith(QLatin1Char('r')))
+            QCOMPARE(second.hasUnsavedChanges(), !proceeds);
+        QVERIFY(!clean.hasUnsavedChanges() && !clean.showingDiscardConfirmation());
+    }
+
+    void settlingWithoutEditsProceedsAtOnce()
+    {
+        UnsavedChangesManager clean;
+        int proceeded = 0;
+        UnsavedChangesManager::settleAll({&clean, nullptr}, {}, [&] { ++proceeded; });
+        QCOMPARE(proceeded, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUnsavedChangesManager)

@@ -143,7 +143,7 @@ QWidget *ContentFormView::buildToolbar()
     if (m_texts.offersClose && onCancel) {
         auto *close = new QPushButton(tr("Close"), bar);
         close->setObjectName(QStringLiteral("closeButton"));
-        connect(close, &QPushButton::clicked, this, [onCancel] { onCancel(); });
+        connect(close, &QPushButton::clicked, this, [this, onCancel] { m_form->requestLeave(onCancel); });
         row->addWidget(close);
     }
     row->addStretch();

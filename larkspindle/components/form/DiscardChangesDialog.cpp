@@ -1,5 +1,6 @@
 #include "components/form/DiscardChangesDialog.h"
 
+#include "components/widgets/DialogSheet.h"
 #include "services/UnsavedChangesManager.h"
 
 #include <QCloseEvent>
@@ -32,6 +33,18 @@ bool DiscardChangesDialog::holdClose(UnsavedChangesManager *guard, QWidget *wind
             target->close();
     });
     return true;
+}
+
+void DiscardChangesDialog::guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges)
+{
+    // The sheet's own guard and dialog: the window under it keeps its own.
+    auto *guard = new UnsavedChangesManager(sheet);
+    auto *dialog = new DiscardChangesDialog(guard, sheet);
+    dialog->setObjectName(QStringLiteral("sheetDiscardChanges"));
+    sheet->setLeaveCheck([guard, hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
+        guard->setHasUnsavedChanges(hasUnsavedChanges());
+        guard->requestNavigation(std::move(leave));
+    });
 }
 
 QMessageBox *DiscardChangesDialog::shownDialog() const

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
+class DialogSheet;
 class QCloseEvent;
 class QMessageBox;
 class QWidget;
@@ -22,6 +25,10 @@ public:
     // A window closing while `guard` holds unsaved edits stays open and asks;
     // "Discard" closes it again. True when the close was held back.
     static bool holdClose(UnsavedChangesManager *guard, QWidget *window, QCloseEvent *event);
+
+    // A sheet whose Escape and close button ask "Discard Changes?" first while
+    // `hasUnsavedChanges` holds; its own cancel button leaves as labelled.
+    static void guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges);
 
     // The dialog while it is shown, else null.
     QMessageBox *shownDialog() const;

@@ -96,7 +96,7 @@ qint64 FormController::userId() const
 
 bool FormController::isBusy() const
 {
-    return m_saveState->isSaving();
+    return m_saveState->isSaving() || m_handingOver;
 }
 
 bool FormController::canSave() const
@@ -169,6 +169,14 @@ void FormController::appear()
     }
     ++m_loadGeneration;
     loadFormData();
+}
+
+void FormController::requestLeave(std::function<void()> leave)
+{
+    if (m_guard && m_isOnScreen)
+        m_guard->requestNavigation(std::move(leave));
+    else if (leave)
+        leave();
 }
 
 void FormController::disappear()
@@ -357,9 +365,20 @@ QCoro::Task<void> FormController::save()
     }
     setSaving(false);
     if (m_kind.onSaveDelay.count() > 0) {
+        // After a create the host replaces this form by the new row's own: what
+        // was typed meanwhile would go with it, so the form takes no input until then.
+        const bool handsOver = isCreating() && m_callbacks.onSave;
+        if (handsOver) {
+            m_handingOver = true;
+            emit busyChanged(isBusy());
+        }
         co_await QCoro::sleepFor(m_kind.onSaveDelay);
         if (!self)
             co_return;
+        if (handsOver) {
+            m_handingOver = false;
+            emit busyChanged(isBusy());
+        }
     }
     // A copy: the host may take the form away from inside the callback.
     if (const std::function<void()> onSave = m_callbacks.onSave)

@@ -113,6 +113,9 @@ public:
     void appear();
     void disappear();
     bool isOnScreen() const { return m_isOnScreen; }
+    // A way out of the form (its "Close"): runs `leave` now, or after the
+    // window's "Discard Changes?" was answered "Discard" while edits are unsaved.
+    void requestLeave(std::function<void()> leave);
 
     QCoro::Task<void> loadFormData();
     QCoro::Task<void> save();
@@ -181,6 +184,8 @@ private:
     bool m_isLoading = false;
     bool m_rowLoaded = false;
     bool m_mirroredChanges = false;
+    // A created row's form waits for its host to switch to the row's own form.
+    bool m_handingOver = false;
     quint64 m_loadGeneration = 0;
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
 

@@ -80,8 +80,10 @@ private:
     void updateDetail()
     {
         QString key = QStringLiteral("none");
+        // "New" again while creating keeps the open create form and what was typed
+        // into it: nothing here asks before dropping it.
         if (m_state->isCreating())
-            key = QStringLiteral("create:%1").arg(m_state->createGeneration());
+            key = QStringLiteral("create");
         else if (const std::optional<qint64> id = m_state->selectedId())
             key = QStringLiteral("edit:%1").arg(*id);
         // A re-read copy of the same row keeps its form.

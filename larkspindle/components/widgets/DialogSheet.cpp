@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -145,10 +146,19 @@ void DialogSheet::reject()
 {
     if (m_loading)
         return;
-    if (m_cancelLabel && m_cancelAction)
-        m_cancelAction();
+    QPointer<DialogSheet> self(this);
+    Action leave = [self] {
+        if (!self)
+            return;
+        if (self->m_cancelLabel && self->m_cancelAction)
+            self->m_cancelAction();
+        else
+            self->dismiss();
+    };
+    if (m_leaveCheck)
+        m_leaveCheck(std::move(leave));
     else
-        dismiss();
+        leave();
 }
 
 void DialogSheet::refresh()

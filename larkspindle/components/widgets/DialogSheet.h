@@ -45,6 +45,9 @@ public:
     // Escape and the window's close button act like the cancel button when
     // there is one, and do nothing while loading.
     void reject() override;
+    // Escape and the window's close button pass their way out to `check`,
+    // which runs it now or after asking (the explicit cancel button does not).
+    void setLeaveCheck(std::function<void(Action leave)> check) { m_leaveCheck = std::move(check); }
 
 private:
     void refresh();
@@ -62,6 +65,7 @@ private:
     Action m_cancelAction;
     Action m_confirmAction;
     Action m_primaryAction;
+    std::function<void(Action)> m_leaveCheck;
     QString m_confirmLabel;
     bool m_confirmDisabled = false;
     bool m_loading = false;

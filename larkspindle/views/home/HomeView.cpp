@@ -433,23 +433,25 @@ void HomeView::showProfileSheet()
     m_profileSheet = sheet;
 }
 
-void HomeView::afterDiscardingEdits(std::function<void()> action)
+void HomeView::afterDiscardingEdits(bool includingPopouts, std::function<void()> action)
 {
-    UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
-    if (!guard) {
-        action();
-        return;
-    }
     QPointer<HomeView> self(this);
-    guard->requestNavigation([self, action = std::move(action)] {
+    auto run = [self, action = std::move(action)] {
         if (self)
             action();
-    });
+    };
+    if (PopoutWindowTracker *tracker = m_environment.popoutWindowTracker)
+        tracker->settleUnsavedEdits(m_environment.unsavedChangesManager, includingPopouts, std::move(run));
+    else if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager)
+        guard->requestNavigation(std::move(run));
+    else
+        run();
 }
 
 void HomeView::switchWebsite()
 {
-    afterDiscardingEdits([this] {
+    // Every main window follows the session to the website selector: each one's edits are asked about.
+    afterDiscardingEdits(false, [this] {
         AuthManager *authManager = m_environment.authManager;
         if (!authManager)
             return;
@@ -463,15 +465,9 @@ void HomeView::switchWebsite()
 
 void HomeView::signOut()
 {
-    // Signing out closes the pop-out windows as well: their edits are asked about first.
-    afterDiscardingEdits([this] {
-        PopoutWindowTracker *tracker = m_environment.popoutWindowTracker;
-        QPointer<HomeView> self(this);
-        if (tracker && !tracker->settleUnsavedEdits([self] {
-                if (self)
-                    self->signOut();
-            }))
-            return;
+    // Signing out ends the forms of every main window and closes the pop-out
+    // windows as well: all their edits are asked about first.
+    afterDiscardingEdits(true, [this] {
         AuthManager *authManager = m_environment.authManager;
         if (!authManager)
             return;

@@ -25,7 +25,7 @@ struct HomeSection;
 // the chosen section's list and the selected item's form. It owns every section's
 // selection state (selected item, creating flag, refresh id) and hands it to the
 // section's list and form; a change of section with unsaved edits waits behind the
-// window's one "Discard Changes?" dialog. Media, and no section, use two columns.
+// window's own "Discard Changes?" dialog. Media, and no section, use two columns.
 class HomeView : public QWidget
 {
     Q_OBJECT
@@ -91,8 +91,9 @@ private:
 
     // An item deleted in a pop-out window: its list reloads, its form goes.
     void itemDeletedElsewhere(const QString &itemType, qint64 itemId);
-    // Runs the action now, or after "Discard" while edits are pending.
-    void afterDiscardingEdits(std::function<void()> action);
+    // Runs the action once every main window (and with `includingPopouts` every
+    // pop-out window) holding unsaved edits was answered "Discard".
+    void afterDiscardingEdits(bool includingPopouts, std::function<void()> action);
     void showProfileSheet();
 
     QWidget *buildSidebar();

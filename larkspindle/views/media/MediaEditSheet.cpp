@@ -3,6 +3,7 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "components/AsyncAction.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/form/FormField.h"
 #include "components/widgets/SheetPresentationModifier.h"
@@ -155,6 +156,8 @@ DialogSheet *MediaEditSheet::present(QWidget *over, const Media &media, std::fun
     sheet->setObjectName(QStringLiteral("mediaEditDialog"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     content->attach(sheet);
+    // "Cancel" drops typed changes as labelled; Escape and the close button ask first.
+    DiscardChangesDialog::guardSheet(sheet, [content] { return content->hasChanges(); });
     SheetPresentationModifier::apply(sheet, {SheetDetent::Medium, SheetDetent::Large});
     sheet->open();
     return sheet;

@@ -1,6 +1,7 @@
 #include "views/profile/ProfileView.h"
 
 #include "components/AsyncAction.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/widgets/SheetPresentationModifier.h"
 #include "platform/RemoteImage.h"
@@ -129,7 +130,8 @@ QString ProfileView::subtitle() const
 DialogSheet *ProfileView::present(QWidget *over, const AppUser &user, const Website &website, bool isAdmin,
                                   const ViewEnvironment &environment, std::function<void()> onSave)
 {
-    // The sheet keeps no unsaved-changes guard: "Cancel" drops the edits without asking.
+    // The window's guard stays out of the sheet: "Cancel" drops the edits as
+    // labelled, while Escape and the window's close button ask first.
     ViewEnvironment sheetEnvironment = environment;
     sheetEnvironment.unsavedChangesManager = nullptr;
     // Filled once the sheet exists: a save closes it.
@@ -149,6 +151,10 @@ DialogSheet *ProfileView::present(QWidget *over, const AppUser &user, const Webs
     sheet->setContentScrollsItself(true);
     sheet->setCancel(tr("Cancel"), [sheet] { sheet->dismiss(); });
     ProfileController *form = view->controller();
+    LinksAndTagsEditor *linksAndTags = view->linksAndTags();
+    DiscardChangesDialog::guardSheet(sheet, [form, linksAndTags] {
+        return form->hasEdits() || (linksAndTags && linksAndTags->tagsChanged());
+    });
     sheet->setConfirm(tr("Save"), [form] {
         startAsyncAction(form, [form = QPointer<ProfileController>(form)]() -> QCoro::Task<void> {
             if (form)

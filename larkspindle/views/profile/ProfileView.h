@@ -19,6 +19,8 @@ public:
                       const ViewEnvironment &environment, QObject *parent = nullptr);
 
     bool hasChanges() const override { return true; }
+    // Whether what the sheet shows differs from what was read: leaving asks then.
+    bool hasEdits() const { return state().hasChanges(); }
     const AppUser &user() const { return m_user; }
 
 private:
