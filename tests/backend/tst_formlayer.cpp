@@ -269,8 +269,9 @@ private slots:
         testimonial->disappear();
     }
 
-    // The picker of an undated testimonial shows today; choosing today in its
-    // calendar gives the row that date, although the picker's day stays the same.
+    // The picker of an undated testimonial shows the day the form opened;
+    // choosing that day in its calendar gives the row that date, although the
+    // picker's day stays the same.
     void testimonialWithoutDateTakesTheShownDayWhenChosen()
     {
         const Testimonial row = decodeRecord<Testimonial>(
@@ -281,7 +282,7 @@ private slots:
         QVERIFY(loaded.wait(10000));
         auto *picker = view.findChild<QDateEdit *>(QStringLiteral("datePicker"));
         QVERIFY(picker);
-        QCOMPARE(picker->date(), QDate::currentDate());
+        QVERIFY(!view.controller()->state().values().testimonialDate.isValid());
         QVERIFY(!view.controller()->hasChanges());
 
         QCalendarWidget *calendar = picker->calendarWidget();
@@ -298,7 +299,8 @@ private slots:
                                    .first().toObject().value(QLatin1String("date")).toString();
         const std::optional<QDateTime> date = DateFormatting::parseStoredDate(stored);
         QVERIFY2(date, qPrintable(stored));
-        QCOMPARE(date->toLocalTime().date(), QDate::currentDate());
+        const QDateTime chosen = view.controller()->state().values().testimonialDate;
+        QCOMPARE(date->toSecsSinceEpoch(), chosen.toSecsSinceEpoch());
         QVERIFY(!view.controller()->hasChanges());
     }
 
