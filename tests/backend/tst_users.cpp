@@ -142,8 +142,15 @@ private slots:
     // A permission change that matches no row (the person was taken off this
     // website meanwhile) is an error: the row's edits count as saved, the
     // permission still shows as a change, and onSave is not called.
+    void permissionOfSomeoneGoneFromTheWebsiteIsAnError_data()
+    {
+        addPaletteRows();
+    }
+
     void permissionOfSomeoneGoneFromTheWebsiteIsAnError()
     {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
         // Still a member of another of the signed-in admin's websites, so the user's row can be saved.
         Query membership = fixture->service().from(QStringLiteral("website_permissions"));
         membership.insert(QJsonObject{{"id", 100}, {"user_id", 3}, {"website_id", 2}, {"permission_type", "user"}});
@@ -170,6 +177,10 @@ private slots:
         QCOMPARE(controller->state().baseline().permissionType, PermissionType::User);
         QCOMPARE(controller->state().baseline().lastName, controller->state().values().lastName);
         QVERIFY(fixture->rows(QStringLiteral("website_permissions"), QStringLiteral("user_id"), 3).size() == 1);
+        const QString name = dark ? QStringLiteral("users-permission-error-dark") : QStringLiteral("users-permission-error-light");
+        QVERIFY(ScreenPictures::save(*form, name + QStringLiteral("-small.png")));
+        form->resize(1100, 800);
+        QVERIFY(ScreenPictures::save(*form, name + QStringLiteral("-large.png")));
     }
 
     void leavingHandsTheGuardBack()
