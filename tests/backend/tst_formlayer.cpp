@@ -3,6 +3,7 @@
 // update that changes no row, the tag and testimonial bodies on the wire, and
 // the list column's refresh by id.
 #include "components/form/SaveState.h"
+#include "models/DateFormatting.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -16,6 +17,9 @@
 #include "views/testimonials/TestimonialFormView.h"
 #include "views/testimonials/TestimonialListView.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -263,6 +267,41 @@ private slots:
         QVERIFY(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 2)
                     .first().toObject().value(QLatin1String("date")).isNull());
         testimonial->disappear();
+    }
+
+    // The picker of an undated testimonial shows the day the form opened;
+    // choosing that day in its calendar gives the row that date, although the
+    // picker's day stays the same.
+    void testimonialWithoutDateTakesTheShownDayWhenChosen()
+    {
+        const Testimonial row = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 2).first());
+        TestimonialFormView view(bakeryWebsite(), row, {}, fixture->environment());
+        QSignalSpy loaded(view.controller(), &FormController::loadFinished);
+        view.show();
+        QVERIFY(loaded.wait(10000));
+        auto *picker = view.findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        QVERIFY(picker);
+        QVERIFY(!view.controller()->state().values().testimonialDate.isValid());
+        QVERIFY(!view.controller()->hasChanges());
+
+        QCalendarWidget *calendar = picker->calendarWidget();
+        calendar->setSelectedDate(picker->date());
+        auto *days = calendar->findChild<QAbstractItemView *>();
+        QVERIFY(days);
+        QTest::keyClick(days, Qt::Key_Return);
+        QVERIFY(view.controller()->hasChanges());
+        QVERIFY(view.controller()->canSave());
+
+        awaitTask(view.controller()->save());
+        QVERIFY(!view.controller()->errorMessage());
+        const QString stored = fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 2)
+                                   .first().toObject().value(QLatin1String("date")).toString();
+        const std::optional<QDateTime> date = DateFormatting::parseStoredDate(stored);
+        QVERIFY2(date, qPrintable(stored));
+        const QDateTime chosen = view.controller()->state().values().testimonialDate;
+        QCOMPARE(date->toSecsSinceEpoch(), chosen.toSecsSinceEpoch());
+        QVERIFY(!view.controller()->hasChanges());
     }
 
     void listsOrderAndSearch()

@@ -89,6 +89,16 @@ class PodcastEpisodeSectionTest : public SignedInTest
         return form;
     }
 
+    // Saves the form; the body of the update it sent, empty when it sent none.
+    QJsonObject savedUpdateBody(PodcastEpisodeFormController &form)
+    {
+        DevBackend::clearRequestLog();
+        awaitTask(form.save());
+        const QList<QJsonObject> updates =
+            fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/podcast_episodes"));
+        return updates.isEmpty() ? QJsonObject() : fixture->body(updates.first()).toObject();
+    }
+
     qint64 insertEpisode(const QString &title, qint64 number, std::optional<qint64> image = std::nullopt)
     {
         QJsonObject row{{"title", title},
@@ -242,12 +252,8 @@ private slots:
             state.applyPickedImage(std::nullopt);
         });
         QVERIFY(form->canSave());
-        DevBackend::clearRequestLog();
-        awaitTask(form->save());
+        const QJsonObject body = savedUpdateBody(*form);
         QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
-        const QJsonObject body =
-            fixture->body(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/podcast_episodes")).first())
-                .toObject();
         QCOMPARE(sortedKeys(body), QStringList({"audio_url", "description", "draft", "episode_number", "image",
                                                 "notes", "publish_date", "slug", "title", "video_url"}));
         QVERIFY(body.value(QLatin1String("audio_url")).isNull());
@@ -262,6 +268,44 @@ private slots:
         QCOMPARE(row.value(QLatin1String("transcript")).toString(), QStringLiteral("Hello bakers."));
         QVERIFY(row.value(QLatin1String("audio_url")).isNull());
         QCOMPARE(row.value(QLatin1String("notes")).toString(), QStringLiteral("More"));
+        form->disappear();
+    }
+
+    // A stored publish date the form cannot read is not overwritten by the
+    // form's opening time when another field is saved; a date the user sets is.
+    void unreadablePublishDateIsKeptUnlessSet_data()
+    {
+        QTest::addColumn<bool>("userSetsDate");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("set by the user") << true;
+    }
+
+    void unreadablePublishDateIsKeptUnlessSet()
+    {
+        QFETCH(bool, userSetsDate);
+        const qint64 id = insertEpisode(QStringLiteral("Sourdough"), 7);
+        awaitTask(fixture->service().from(QStringLiteral("podcast_episodes"))
+                      .update(QJsonObject{{"publish_date", "infinity"}})
+                      .eq(QStringLiteral("id"), id).executeWithoutResult());
+        auto form = loadedForm(id);
+        QVERIFY(form);
+        QVERIFY(!form->hasChanges());
+        const QDateTime chosen(QDate(2025, 5, 6), QTime(7, 0), Qt::UTC);
+        form->update([&](PodcastEpisodeFormState &state) {
+            state.editableValues().notes = QStringLiteral("More");
+            if (userSetsDate)
+                state.editableValues().publishDate = chosen;
+        });
+        const QJsonObject body = savedUpdateBody(*form);
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(body.contains(QLatin1String("publish_date")), userSetsDate);
+        const QString stored = fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), id)
+                                   .first().toObject().value(QLatin1String("publish_date")).toString();
+        if (userSetsDate)
+            QCOMPARE(DateFormatting::parseStoredDate(stored), std::optional<QDateTime>(chosen));
+        else
+            QCOMPARE(stored, QStringLiteral("infinity"));
+        QVERIFY(!form->hasChanges());
         form->disappear();
     }
 

@@ -1,11 +1,13 @@
 // The product form against the local backend: its reads in order, the bodies
-// it writes, the join tables brought in line (and what a failed link leaves),
+// it writes, the join tables brought in line (and what a failed link leaves,
+// and links chosen before the tables were read), late image answers,
 // a price typo that must not clear the stored price, a row gone meanwhile, a
 // retried create, the edit lock, and the form itself: sections by flag and
 // type, the page address, the gallery dragged and pruned, and pictures.
 #include "components/widgets/DialogSheet.h"
 #include "components/locks/DocumentLockBanner.h"
 #include "components/form/FormHeaderBar.h"
+#include "components/form/ImageField.h"
 #include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
@@ -242,6 +244,76 @@ private slots:
         QCOMPARE(idsOf(fixture->rows("products_assets", "product_id", sourdough), "asset_id"), (QSet<qint64>{2}));
         QVERIFY(!form->hasChanges());
         form->disappear();
+    }
+
+    // Chips added while the join tables are still being read join the links
+    // the product has: the save adds them and deletes nothing.
+    void linksAddedBeforeTheyAreReadAreAddedToThem()
+    {
+        DevBackend::injectFault("GET", "/rest/v1/product_tags", 0, 1, 1500);
+        auto form = std::make_unique<ProductFormController>(fixture->website(bakery), stub<Product>(sourdough),
+                                                            callbacks(), fixture->environment());
+        QSignalSpy loaded(form.get(), &FormController::loadFinished);
+        form->appear();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->state().availableTags.isEmpty() && !form->state().availableAssets.isEmpty(),
+                                 5000);
+        QVERIFY(loaded.isEmpty());
+        edit(*form, [](ProductFormValues &values) {
+            values.tagIds.insert(2);
+            values.assetIds.insert(2);
+        });
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(form->state().values().tagIds, (QSet<qint64>{1, 2}));
+        QCOMPARE(form->state().values().assetIds, (QSet<qint64>{1, 2}));
+        QCOMPARE(form->state().values().variantIds, (QSet<qint64>{1, 2}));
+        QVERIFY(form->hasChanges());
+
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(logOf({"product_tags", "products_assets", "products_product_variants", "products_shipping_options"}),
+                 (QStringList{"POST product_tags", "POST products_assets"}));
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"), (QSet<qint64>{1, 2}));
+        QCOMPARE(idsOf(fixture->rows("products_assets", "product_id", sourdough), "asset_id"), (QSet<qint64>{1, 2}));
+        form->disappear();
+    }
+
+    // The image rows answer late: the main image was removed and the page
+    // card image replaced meanwhile. The late answers change neither; the
+    // previews show what the save sends.
+    void lateImageAnswersDoNotBringBackTheOldImages()
+    {
+        DevBackend::injectFault("GET", "/rest/v1/media", 0, 3, 1500);
+        auto view = std::make_unique<ProductFormView>(fixture->website(bakery),
+                                                      decodeRecord<Product>(fixture->rows("products", "id", sourdough).first()),
+                                                      callbacks(), fixture->environment());
+        ProductFormController *form = view->controller();
+        QSignalSpy loaded(form, &FormController::loadFinished);
+        view->resize(900, 1400);
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(form->hasLoadedRow() && form->state().values().mainImageId, 5000);
+        QVERIFY(loaded.isEmpty());
+        const Media replacement = decodeRecord<Media>(fixture->rows("media", "id", 7).first());
+        form->update([&replacement](ProductFormState &state) {
+            state.applyPickedMainImage(std::nullopt);
+            state.applyPickedPageCardImage(replacement);
+        });
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!form->state().mainImage());
+        QVERIFY(form->state().pageCardImage());
+        QCOMPARE(form->state().pageCardImage()->id, qint64(7));
+        auto *mainField = view->findChild<ImageField *>(QStringLiteral("mainImageField"));
+        auto *cardField = view->findChild<ImageField *>(QStringLiteral("pageCardImageField"));
+        QVERIFY(mainField && cardField);
+        QVERIFY(!mainField->media());
+        QCOMPARE(cardField->media()->id, qint64(7));
+
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        const QJsonObject body = fixture->body(fixture->requests("PATCH", "/products").first()).toObject();
+        QVERIFY(body.value("main_image").isNull());
+        QCOMPARE(body.value("page_card_image").toInteger(), qint64(7));
     }
 
     // A link that cannot be written is not a success: the error names the

@@ -1,6 +1,7 @@
 // The users list and the user form against the local backend: the list comes
 // from one remote call per load and a save re-finds the selected user by id;
-// a save writes the user's row and then, only when it changed, the permission;
+// a save writes the user's row and then, only when it changed, the permission
+// (a permission that matches no row is an error);
 // the form hands the window's guard back when it leaves; pictures of the
 // section with a user open in the light and the dark palette.
 #include "backend/Query.h"
@@ -136,6 +137,50 @@ private slots:
         const QJsonArray permission = fixture->rows(QStringLiteral("website_permissions"), QStringLiteral("id"), 1);
         QCOMPARE(permission.first().toObject().value(QLatin1String("permission_type")).toString(),
                  changePermission ? QStringLiteral("user") : QStringLiteral("admin"));
+    }
+
+    // A permission change that matches no row (the person was taken off this
+    // website meanwhile) is an error: the row's edits count as saved, the
+    // permission still shows as a change, and onSave is not called.
+    void permissionOfSomeoneGoneFromTheWebsiteIsAnError_data()
+    {
+        addPaletteRows();
+    }
+
+    void permissionOfSomeoneGoneFromTheWebsiteIsAnError()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        // Still a member of another of the signed-in admin's websites, so the user's row can be saved.
+        Query membership = fixture->service().from(QStringLiteral("website_permissions"));
+        membership.insert(QJsonObject{{"id", 100}, {"user_id", 3}, {"website_id", 2}, {"permission_type", "user"}});
+        awaitTask(membership.executeWithoutResult());
+        int saved = 0;
+        auto form = openForm(websiteUser(3), FormCallbacks{[&saved] { ++saved; }, {}, {}});
+        QVERIFY(form);
+        UserFormController *controller = form->controller();
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
+        controller->update([](UserFormState &state) { state.editableValues().permissionType = PermissionType::Admin; });
+        Query removal = fixture->service().from(QStringLiteral("website_permissions"));
+        removal.remove().eq(QStringLiteral("id"), 4);
+        awaitTask(removal.executeWithoutResult());
+
+        awaitTask(controller->save());
+        QVERIFY(controller->errorMessage());
+        QVERIFY2(controller->errorMessage()->contains(QLatin1String("no longer a member")),
+                 qPrintable(*controller->errorMessage()));
+        QCOMPARE(saved, 0);
+        QVERIFY(!controller->isBusy());
+        QVERIFY(controller->hasChanges());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(controller->state().values().permissionType, PermissionType::Admin);
+        QCOMPARE(controller->state().baseline().permissionType, PermissionType::User);
+        QCOMPARE(controller->state().baseline().lastName, controller->state().values().lastName);
+        QVERIFY(fixture->rows(QStringLiteral("website_permissions"), QStringLiteral("user_id"), 3).size() == 1);
+        const QString name = dark ? QStringLiteral("users-permission-error-dark") : QStringLiteral("users-permission-error-light");
+        QVERIFY(ScreenPictures::save(*form, name + QStringLiteral("-small.png")));
+        form->resize(1100, 800);
+        QVERIFY(ScreenPictures::save(*form, name + QStringLiteral("-large.png")));
     }
 
     void leavingHandsTheGuardBack()

@@ -171,6 +171,44 @@ private slots:
         QVERIFY(!state.canSave());
     }
 
+    // Chips added or removed before a join table was read are laid over the
+    // links it holds; the links read become the baseline.
+    void linksReadLateKeepTheUsersChoices_data()
+    {
+        QTest::addColumn<QSet<qint64>>("added");
+        QTest::addColumn<QSet<qint64>>("removed");
+        QTest::addColumn<QSet<qint64>>("linked");
+        QTest::addColumn<QSet<qint64>>("selected");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("one added") << QSet<qint64>{3} << QSet<qint64>{} << QSet<qint64>{1, 2}
+                                   << QSet<qint64>{1, 2, 3} << true;
+        QTest::newRow("added one already linked") << QSet<qint64>{2} << QSet<qint64>{} << QSet<qint64>{1, 2}
+                                                  << QSet<qint64>{1, 2} << false;
+        QTest::newRow("nothing chosen") << QSet<qint64>{} << QSet<qint64>{} << QSet<qint64>{1, 2}
+                                        << QSet<qint64>{1, 2} << false;
+        QTest::newRow("one removed") << QSet<qint64>{} << QSet<qint64>{1} << QSet<qint64>{1, 2}
+                                     << QSet<qint64>{2} << true;
+        QTest::newRow("nothing linked") << QSet<qint64>{3} << QSet<qint64>{} << QSet<qint64>{}
+                                        << QSet<qint64>{3} << true;
+    }
+
+    void linksReadLateKeepTheUsersChoices()
+    {
+        QFETCH(QSet<qint64>, added);
+        QFETCH(QSet<qint64>, removed);
+        QFETCH(QSet<qint64>, linked);
+        ProductFormState state(storedProduct().id, allFlagsAbsent(), created);
+        state.applyLoaded(ProductFormState::valuesFrom(storedProduct(), state.baseline()));
+        // An earlier read held asset 1; the user edits before the next read (a reload) answers.
+        state.applyLoadedLinks(&ProductFormValues::assetIds, {1});
+        state.editableValues().assetIds = (state.values().assetIds | added) - removed;
+        state.applyLoadedLinks(&ProductFormValues::assetIds, linked);
+        QTEST(state.values().assetIds, "selected");
+        QCOMPARE(state.baseline().assetIds, linked);
+        QTEST(state.hasChanges(), "changed");
+        QCOMPARE(state.values().tagIds, state.baseline().tagIds); // the other tables untouched
+    }
+
     void rowFillsTheForm()
     {
         Product product = storedProduct();

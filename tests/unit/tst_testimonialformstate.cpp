@@ -36,7 +36,6 @@ TestimonialFormState loaded(const Testimonial &row)
 {
     TestimonialFormState state(row.id, opened);
     state.applyLoaded(TestimonialFormState::valuesFrom(row, state.baseline()));
-    state.setHasStoredDate(TestimonialFormState::hasReadableDate(row));
     return state;
 }
 
@@ -133,7 +132,7 @@ private slots:
         state.applyPickedPhoto(Photo::Before, std::nullopt);
         state.applyPickedPhoto(Photo::Single, std::nullopt);
         const QJsonObject body =
-            encodeRecord(TestimonialFormState::updatePayload(state.values(), state.isDateKnown(state.values())));
+            encodeRecord(TestimonialFormState::updatePayload(state.values()));
         QCOMPARE(JsonFixture::text(body),
                  QByteArray(R"({"after_photo":null,"before_photo":null,"company_name":null,)"
                             R"("date":"2025-03-20T00:00:00Z","draft":false,"first_name":null,"last_name":null,)"
@@ -141,30 +140,49 @@ private slots:
                             R"("video_orientation":null,"video_url":null})"));
     }
 
+    // A row without a readable date keeps what is stored until the user sets
+    // a date; the day the picker shows meanwhile (the opening day) is a date
+    // like any other, so choosing it is a change too.
     void updateKeepsAStoredDateItCouldNotRead_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
-        QTest::addColumn<bool>("userSetsDate");
+        QTest::addColumn<QString>("userSets"); // "": nothing, "other": another day, "shown": the shown day
         QTest::addColumn<bool>("dateSent");
-        QTest::newRow("no date, untouched") << std::optional<QString>() << false << false;
-        QTest::newRow("unreadable, untouched") << std::optional<QString>(QStringLiteral("last spring")) << false << false;
-        QTest::newRow("no date, user sets one") << std::optional<QString>() << true << true;
-        QTest::newRow("readable") << std::optional<QString>(QStringLiteral("2025-03-20T00:00:00Z")) << false << true;
+        QTest::newRow("no date, untouched") << std::optional<QString>() << "" << false;
+        QTest::newRow("unreadable, untouched") << std::optional<QString>(QStringLiteral("last spring")) << "" << false;
+        QTest::newRow("no date, user sets one") << std::optional<QString>() << "other" << true;
+        QTest::newRow("no date, user sets the shown day") << std::optional<QString>() << "shown" << true;
+        QTest::newRow("unreadable, user sets the shown day")
+            << std::optional<QString>(QStringLiteral("last spring")) << "shown" << true;
+        QTest::newRow("readable") << std::optional<QString>(QStringLiteral("2025-03-20T00:00:00Z")) << "" << true;
     }
 
     void updateKeepsAStoredDateItCouldNotRead()
     {
         QFETCH(std::optional<QString>, stored);
-        QFETCH(bool, userSetsDate);
+        QFETCH(QString, userSets);
         QFETCH(bool, dateSent);
         Testimonial row = storedTestimonial();
         row.date = stored;
         TestimonialFormState state = loaded(row);
-        if (userSetsDate)
+        QVERIFY(!state.hasChanges());
+        if (!stored || stored->startsWith(QLatin1String("last")))
+            QCOMPARE(state.shownDate(), opened);
+        if (userSets == QLatin1String("other"))
             state.editableValues().testimonialDate = QDateTime(QDate(2024, 1, 2), QTime(0, 0), Qt::UTC);
-        const QJsonObject body =
-            encodeRecord(TestimonialFormState::updatePayload(state.values(), state.isDateKnown(state.values())));
+        else if (userSets == QLatin1String("shown"))
+            state.editableValues().testimonialDate = state.shownDate();
+        QCOMPARE(state.hasChanges(), !userSets.isEmpty());
+        const QJsonObject body = encodeRecord(TestimonialFormState::updatePayload(state.values()));
         QCOMPARE(keys(body).contains(QStringLiteral("date")), dateSent);
+        if (userSets == QLatin1String("shown"))
+            QCOMPARE(body.value(QLatin1String("date")).toString(), QStringLiteral("2026-06-02T11:30:00Z"));
+
+        // Once saved, the date sent is the one stored.
+        state.markSaved(state.values());
+        QVERIFY(!state.hasChanges());
+        QCOMPARE(keys(encodeRecord(TestimonialFormState::updatePayload(state.values()))).contains(QStringLiteral("date")),
+                 dateSent);
     }
 };
 

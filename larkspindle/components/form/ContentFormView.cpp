@@ -281,7 +281,11 @@ void ContentFormView::bind(ImageField *field, std::function<std::optional<qint64
                                          write(media);
                                  });
     });
-    addRefresher([field, readMedia] { field->setMedia(readMedia()); });
+    // Only the row of the id a save would send: never a preview of an image the form no longer holds.
+    addRefresher([field, readId, readMedia] {
+        const std::optional<Media> media = readMedia();
+        field->setMedia(media && media->id == readId() ? media : std::nullopt);
+    });
 }
 
 void ContentFormView::refresh()

@@ -5,6 +5,7 @@
 #include "components/form/SlugField.h"
 #include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -46,14 +47,9 @@ QList<std::function<QCoro::Task<>()>> EventFormController::dependentLoads()
 
 QCoro::Task<> EventFormController::loadSelectedImage()
 {
-    // Read now, after the row, so it is the reloaded id.
-    const std::optional<qint64> id = state().values().selectedImageId;
-    if (!id)
-        co_return;
-    QPointer<EventFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(*id, QStringLiteral("Failed to load image: "));
-    if (self && media)
-        update([&media](EventFormState &state) { state.setSelectedImage(media); });
+    // The id is read now, after the row, so it is the reloaded one.
+    return loadChosenImage(this, &EventFormValues::selectedImageId, QStringLiteral("Failed to load image: "),
+                           [](EventFormState &state, const Media &media) { state.setSelectedImage(media); });
 }
 
 FormController::SaveJob EventFormController::prepareSave(const QDateTime &now)

@@ -4,6 +4,7 @@
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "components/form/FormWidgets.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"
 #include "platform/Theme.h"
 
@@ -74,17 +75,13 @@ ProductVariantFormController::ProductVariantFormController(const Website &websit
 
 QList<std::function<QCoro::Task<>()>> ProductVariantFormController::dependentLoads()
 {
-    return {[this] { return loadSelectedImage(state().values().selectedImageId); }};
+    return {[this] { return loadSelectedImage(); }};
 }
 
-QCoro::Task<> ProductVariantFormController::loadSelectedImage(std::optional<qint64> mediaId)
+QCoro::Task<> ProductVariantFormController::loadSelectedImage()
 {
-    if (!mediaId)
-        co_return;
-    QPointer<ProductVariantFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(*mediaId, QStringLiteral("Failed to load image: "));
-    if (self && media)
-        update([&media](ProductVariantFormState &state) { state.setSelectedImage(media); });
+    return loadChosenImage(this, &ProductVariantFormValues::selectedImageId, QStringLiteral("Failed to load image: "),
+                           [](ProductVariantFormState &state, const Media &media) { state.setSelectedImage(media); });
 }
 
 FormController::SaveJob ProductVariantFormController::prepareSave(const QDateTime &now)

@@ -61,7 +61,7 @@ protected:
     SaveJob prepareSave(const QDateTime &now) override;
 
 private:
-    QCoro::Task<> loadSelectedImage(std::optional<qint64> mediaId);
+    QCoro::Task<> loadSelectedImage();
 };
 
 // The editor of one product variant: title, description, an optional price,

@@ -118,6 +118,16 @@ void PodcastEpisodeFormState::filterLoadedNumber()
         editableValues().episodeNumberText = filtered;
 }
 
+void PodcastEpisodeFormState::rememberStoredDate(const PodcastEpisode &episode)
+{
+    m_unreadablePublishDate = !DateFormatting::parseStoredDate(episode.publishDate);
+}
+
+bool PodcastEpisodeFormState::keepsStoredPublishDate(const Values &sent) const
+{
+    return m_unreadablePublishDate && FormValues::same(sent.publishDate, baseline().publishDate);
+}
+
 namespace {
 
 // What the insert and the update share, from the form's values.

@@ -101,13 +101,19 @@ public:
     bool isSlugValid() const;
     bool isValid() const;
 
+    // The row's values; a publish date that cannot be read keeps the form's.
     static Values valuesFrom(const PodcastEpisode &episode, Values base);
     // The loaded number as the field shows it (a stored sign is dropped, which counts as a change).
     void filterLoadedNumber();
+    // The stored publish date text could not be read: a save must not write
+    // the form's stand-in over it unless the user set a date.
+    void rememberStoredDate(const PodcastEpisode &episode);
+    bool keepsStoredPublishDate(const Values &sent) const;
 
     static PodcastEpisodeInsert insertPayload(const Values &values, qint64 websiteId, const QDateTime &now);
     static PodcastEpisodeUpdate updatePayload(const Values &values);
 
 private:
     std::optional<Media> m_selectedImage;
+    bool m_unreadablePublishDate = false;
 };

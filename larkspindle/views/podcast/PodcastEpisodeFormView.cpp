@@ -5,6 +5,7 @@
 #include "components/form/SlugField.h"
 #include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"
 #include "platform/Theme.h"
 
@@ -34,14 +35,9 @@ QList<std::function<QCoro::Task<>()>> PodcastEpisodeFormController::dependentLoa
 
 QCoro::Task<> PodcastEpisodeFormController::loadSelectedImage()
 {
-    // Read now, after the row, so it is the reloaded id.
-    const std::optional<qint64> id = state().values().selectedImageId;
-    if (!id)
-        co_return;
-    QPointer<PodcastEpisodeFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(*id, QStringLiteral("Failed to load image: "));
-    if (self && media)
-        update([&media](PodcastEpisodeFormState &state) { state.setSelectedImage(media); });
+    // The id is read now, after the row, so it is the reloaded one.
+    return loadChosenImage(this, &PodcastEpisodeFormValues::selectedImageId, QStringLiteral("Failed to load image: "),
+                           [](PodcastEpisodeFormState &state, const Media &media) { state.setSelectedImage(media); });
 }
 
 FormController::SaveJob PodcastEpisodeFormController::prepareSave(const QDateTime &now)
@@ -50,6 +46,9 @@ FormController::SaveJob PodcastEpisodeFormController::prepareSave(const QDateTim
     SaveJob job = saveJobFor(sent);
     job.insertBody = encodeRecord(PodcastEpisodeFormState::insertPayload(sent, website().id, now));
     job.updateBody = encodeRecord(PodcastEpisodeFormState::updatePayload(sent));
+    // A stored date the form could not read stays as stored unless the user set one.
+    if (state().keepsStoredPublishDate(sent))
+        job.updateBody.remove(QStringLiteral("publish_date"));
     return job;
 }
 

@@ -20,7 +20,11 @@ protected:
     {
         return PodcastEpisodeFormState::valuesFrom(episode, std::move(base));
     }
-    void rowLoaded(const PodcastEpisode &) override { mutableState().filterLoadedNumber(); }
+    void rowLoaded(const PodcastEpisode &episode) override
+    {
+        mutableState().filterLoadedNumber();
+        mutableState().rememberStoredDate(episode);
+    }
     QList<std::function<QCoro::Task<>()>> dependentLoads() override;
     SaveJob prepareSave(const QDateTime &now) override;
 

@@ -2,6 +2,7 @@
 
 #include "backend/BackendClient.h"
 #include "backend/Query.h"
+#include "components/form/ChosenImageLoad.h"
 
 #include <QJsonArray>
 
@@ -25,10 +26,7 @@ PostFormController::PostFormController(const Website &website, const std::option
 QList<std::function<QCoro::Task<>()>> PostFormController::dependentLoads()
 {
     QList<std::function<QCoro::Task<>()>> steps;
-    steps.append([this]() -> QCoro::Task<> {
-        if (const std::optional<qint64> imageId = state().values().selectedImageId)
-            co_await loadSelectedImage(*imageId);
-    });
+    steps.append([this] { return loadSelectedImage(); });
     if (tagsEnabled()) {
         steps.append([this] { return loadTags(); });
         if (const std::optional<qint64> postId = itemId())
@@ -37,13 +35,10 @@ QList<std::function<QCoro::Task<>()>> PostFormController::dependentLoads()
     return steps;
 }
 
-QCoro::Task<void> PostFormController::loadSelectedImage(qint64 mediaId)
+QCoro::Task<void> PostFormController::loadSelectedImage()
 {
-    QPointer<PostFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(mediaId, QStringLiteral("Failed to load image: "));
-    if (!self)
-        co_return;
-    update([&media](PostFormState &state) { state.setSelectedImage(media); });
+    return loadChosenImage(this, &PostFormValues::selectedImageId, QStringLiteral("Failed to load image: "),
+                           [](PostFormState &state, const Media &media) { state.setSelectedImage(media); });
 }
 
 QCoro::Task<void> PostFormController::loadTags()
@@ -98,7 +93,7 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
         if (!self)
             co_return;
         if (imageId)
-            co_await self->loadSelectedImage(*imageId);
+            co_await self->loadSelectedImage();
         else
             self->update([](PostFormState &state) { state.setSelectedImage(std::nullopt); });
     };

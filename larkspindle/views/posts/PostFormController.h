@@ -18,7 +18,7 @@ public:
     bool tagsEnabled() const { return Website::isOn(website().enableTags); }
     bool isValid() const override { return state().canSave(); }
 
-    QCoro::Task<void> loadSelectedImage(qint64 mediaId);
+    QCoro::Task<void> loadSelectedImage();
     QCoro::Task<void> savePost() { return save(); }
     QCoro::Task<void> deletePost() { return deleteItem(); }
 

@@ -210,7 +210,9 @@ public:
     QList<ProductVariant> availableVariants;
     QList<ShippingOption> availableShippingOptions;
 
-    // The product's links of one table, fresh from the backend: the selection and its baseline.
+    // The product's links of one table, fresh from the backend: they become
+    // the baseline, and the selection is they with the user's own additions
+    // and removals made meanwhile.
     void applyLoadedLinks(QSet<qint64> ProductFormValues::*ids, const QSet<qint64> &linked);
 
     // The product's page on the website: only for a stored product, with the

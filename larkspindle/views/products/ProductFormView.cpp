@@ -12,6 +12,7 @@
 #include "components/editor/TipTapWebView.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "components/form/ChipsField.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
 #include "components/form/SegmentedControl.h"
@@ -182,23 +183,15 @@ QCoro::Task<void> ProductFormController::loadAllOptions()
 
 QCoro::Task<void> ProductFormController::loadSelectedImages()
 {
+    // The ids are read now, after the row, so they are the reloaded ones.
     QPointer<ProductFormController> self(this);
-    // Read now, after the row, so they are the reloaded ids.
-    const std::optional<qint64> mainId = state().values().mainImageId;
-    const std::optional<qint64> cardId = state().values().pageCardImageId;
-    if (mainId) {
-        const std::optional<Media> media = co_await loadMedia(*mainId, QStringLiteral("Failed to load main image: "));
-        if (!self)
-            co_return;
-        update([&media](ProductFormState &state) { state.setMainImage(media); });
-    }
-    if (cardId) {
-        const std::optional<Media> media =
-            co_await loadMedia(*cardId, QStringLiteral("Failed to load page card image: "));
-        if (!self)
-            co_return;
-        update([&media](ProductFormState &state) { state.setPageCardImage(media); });
-    }
+    co_await loadChosenImage(this, &ProductFormValues::mainImageId, QStringLiteral("Failed to load main image: "),
+                             [](ProductFormState &state, const Media &media) { state.setMainImage(media); });
+    if (!self)
+        co_return;
+    co_await loadChosenImage(this, &ProductFormValues::pageCardImageId,
+                             QStringLiteral("Failed to load page card image: "),
+                             [](ProductFormState &state, const Media &media) { state.setPageCardImage(media); });
 }
 
 QCoro::Task<void> ProductFormController::loadGalleryMedia()

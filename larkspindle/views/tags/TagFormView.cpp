@@ -5,6 +5,7 @@
 #include "components/form/SlugField.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "components/form/FormWidgets.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"
 #include "platform/Theme.h"
 
@@ -21,17 +22,13 @@ TagFormController::TagFormController(const Website &website, const std::optional
 
 QList<std::function<QCoro::Task<>()>> TagFormController::dependentLoads()
 {
-    return {[this] { return loadSelectedImage(state().values().selectedImageId); }};
+    return {[this] { return loadSelectedImage(); }};
 }
 
-QCoro::Task<> TagFormController::loadSelectedImage(std::optional<qint64> mediaId)
+QCoro::Task<> TagFormController::loadSelectedImage()
 {
-    if (!mediaId)
-        co_return;
-    QPointer<TagFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(*mediaId, QStringLiteral("Failed to load image: "));
-    if (self && media)
-        update([&media](TagFormState &state) { state.setSelectedImage(media); });
+    return loadChosenImage(this, &TagFormValues::selectedImageId, QStringLiteral("Failed to load image: "),
+                           [](TagFormState &state, const Media &media) { state.setSelectedImage(media); });
 }
 
 FormController::SaveJob TagFormController::prepareSave(const QDateTime &now)

@@ -19,7 +19,7 @@ protected:
     SaveJob prepareSave(const QDateTime &now) override;
 
 private:
-    QCoro::Task<> loadSelectedImage(std::optional<qint64> mediaId);
+    QCoro::Task<> loadSelectedImage();
 };
 
 // The editor of one tag: name, slug, internal description and image.

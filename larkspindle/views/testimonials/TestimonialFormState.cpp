@@ -24,7 +24,7 @@ bool isSpaceOrTab(QChar c)
 } // namespace
 
 TestimonialFormState::TestimonialFormState(std::optional<qint64> testimonialId, const QDateTime &now)
-    : FormState(testimonialId, startingValues(now))
+    : FormState(testimonialId, startingValues(now)), m_openedAt(now)
 {
 }
 
@@ -102,19 +102,14 @@ TestimonialFormState::Values TestimonialFormState::valuesFrom(const Testimonial 
     base.beforePhotoId = row.beforePhoto;
     base.afterPhotoId = row.afterPhoto;
     base.singlePhotoId = row.singlePhoto;
-    if (const std::optional<QDateTime> date = row.date ? DateFormatting::parseStoredDate(*row.date) : std::nullopt)
-        base.testimonialDate = *date;
+    const std::optional<QDateTime> date = row.date ? DateFormatting::parseStoredDate(*row.date) : std::nullopt;
+    base.testimonialDate = date.value_or(QDateTime());
     return base;
 }
 
-bool TestimonialFormState::hasReadableDate(const Testimonial &testimonial)
+QDateTime TestimonialFormState::shownDate() const
 {
-    return testimonial.date && DateFormatting::parseStoredDate(*testimonial.date);
-}
-
-bool TestimonialFormState::isDateKnown(const Values &sent) const
-{
-    return isCreating() || m_hasStoredDate || !FormValues::same(sent.testimonialDate, baseline().testimonialDate);
+    return values().testimonialDate.isValid() ? values().testimonialDate : m_openedAt;
 }
 
 namespace {
@@ -149,11 +144,11 @@ TestimonialInsert TestimonialFormState::insertPayload(const Values &values, qint
     return insert;
 }
 
-TestimonialUpdate TestimonialFormState::updatePayload(const Values &values, bool dateKnown)
+TestimonialUpdate TestimonialFormState::updatePayload(const Values &values)
 {
     TestimonialUpdate update;
     fillShared(update, values);
-    if (dateKnown)
+    if (values.testimonialDate.isValid())
         update.date = DateFormatting::isoText(values.testimonialDate);
     return update;
 }

@@ -90,7 +90,7 @@ struct TestimonialFormValues
     QString firstName;
     QString lastName;
     QString companyName;
-    QDateTime testimonialDate;
+    QDateTime testimonialDate; // invalid: an edited row without a readable date
     QString testimonialText;
     QString videoUrl;
     QString videoOrientation = QStringLiteral("portrait");
@@ -136,21 +136,20 @@ public:
     // The picker's choice, or none when the photo is removed.
     void applyPickedPhoto(Photo photo, const std::optional<Media> &media);
 
-    // The row's values; a date that is absent or unreadable keeps the form's.
+    // The row's values. A date that is absent or unreadable gives no date
+    // (an invalid moment), so that any date the user sets, the shown one
+    // included, is a change.
     static Values valuesFrom(const Testimonial &testimonial, Values base);
-    static bool hasReadableDate(const Testimonial &testimonial);
-    // Whether the row's date could be read (a create form has none to keep).
-    bool hasStoredDate() const { return m_hasStoredDate; }
-    void setHasStoredDate(bool readable) { m_hasStoredDate = readable; }
+    // What the date picker shows: the date, or the form's opening time while there is none.
+    QDateTime shownDate() const;
 
     static TestimonialInsert insertPayload(const Values &values, qint64 websiteId, const QDateTime &now);
-    // `dateKnown`: the row had a readable date, or the user set one.
-    static TestimonialUpdate updatePayload(const Values &values, bool dateKnown);
-    bool isDateKnown(const Values &sent) const;
+    // Without a date the update leaves the stored one as it is.
+    static TestimonialUpdate updatePayload(const Values &values);
 
 private:
     std::optional<Media> m_beforePhoto;
     std::optional<Media> m_afterPhoto;
     std::optional<Media> m_singlePhoto;
-    bool m_hasStoredDate = false;
+    QDateTime m_openedAt;
 };

@@ -4,10 +4,12 @@
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "components/form/FormWidgets.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"
 #include "components/form/SegmentedControl.h"
 #include "platform/Theme.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -26,11 +28,6 @@ TestimonialFormController::TestimonialFormController(const Website &website,
 {
 }
 
-void TestimonialFormController::rowLoaded(const Testimonial &row)
-{
-    mutableState().setHasStoredDate(TestimonialFormState::hasReadableDate(row));
-}
-
 QList<std::function<QCoro::Task<>()>> TestimonialFormController::dependentLoads()
 {
     QList<std::function<QCoro::Task<>()>> steps;
@@ -42,13 +39,8 @@ QList<std::function<QCoro::Task<>()>> TestimonialFormController::dependentLoads(
 QCoro::Task<> TestimonialFormController::loadPhoto(Photo photo)
 {
     // The ids are read now, after the row, so they are the reloaded ones.
-    const std::optional<qint64> id = state().values().*TestimonialFormState::photoId(photo);
-    if (!id)
-        co_return;
-    QPointer<TestimonialFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(*id, QStringLiteral("Failed to load photo: "));
-    if (self && media)
-        update([photo, &media](TestimonialFormState &state) { state.setPhotoMedia(photo, media); });
+    return loadChosenImage(this, TestimonialFormState::photoId(photo), QStringLiteral("Failed to load photo: "),
+                           [photo](TestimonialFormState &state, const Media &media) { state.setPhotoMedia(photo, media); });
 }
 
 FormController::SaveJob TestimonialFormController::prepareSave(const QDateTime &now)
@@ -56,15 +48,7 @@ FormController::SaveJob TestimonialFormController::prepareSave(const QDateTime &
     const TestimonialFormValues sent = state().values();
     SaveJob job = saveJobFor(sent);
     job.insertBody = encodeRecord(TestimonialFormState::insertPayload(sent, website().id, now));
-    job.updateBody = encodeRecord(TestimonialFormState::updatePayload(sent, state().isDateKnown(sent)));
-    // Once sent, the date is the one stored.
-    QPointer<TestimonialFormController> self(this);
-    const auto markSaved = job.markSaved;
-    job.markSaved = [self, markSaved] {
-        markSaved();
-        if (self)
-            self->mutableState().setHasStoredDate(true);
-    };
+    job.updateBody = encodeRecord(TestimonialFormState::updatePayload(sent));
     return job;
 }
 
@@ -97,9 +81,18 @@ TestimonialFormView::TestimonialFormView(const Website &website, const std::opti
     date->setCalendarPopup(true);
     date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bind(date, [values] { return values().testimonialDate; }, [form](const QDateTime &moment) {
+    const auto setDate = [form](const QDateTime &moment) {
         form->update([&moment](TestimonialFormState &state) { state.editableValues().testimonialDate = moment; });
-    });
+    };
+    bind(date, [form] { return form->state().shownDate(); }, setDate);
+    // A row without a date shows the opening day, and picking that very day
+    // changes nothing in the picker: the pick itself gives the row its date.
+    const auto pickedInCalendar = [this, form, date, setDate](const QDate &day) {
+        if (acceptsEdits() && !form->state().values().testimonialDate.isValid() && day == date->date())
+            setDate(date->dateTime());
+    };
+    connect(date->calendarWidget(), &QCalendarWidget::clicked, this, pickedInCalendar);
+    connect(date->calendarWidget(), &QCalendarWidget::activated, this, pickedInCalendar);
     QList<QWidget *> customer = {new FormField(tr("First Name"), false, firstName, std::nullopt, page()),
                                  new FormField(tr("Last Name"), false, lastName, std::nullopt, page()),
                                  new FormField(tr("Date"), false, date, std::nullopt, page())};

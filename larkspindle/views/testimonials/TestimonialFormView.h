@@ -17,7 +17,6 @@ protected:
     {
         return TestimonialFormState::valuesFrom(row, std::move(base));
     }
-    void rowLoaded(const Testimonial &row) override;
     QList<std::function<QCoro::Task<>()>> dependentLoads() override;
     SaveJob prepareSave(const QDateTime &now) override;
 

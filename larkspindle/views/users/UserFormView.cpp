@@ -6,6 +6,7 @@
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
+#include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"
 #include "components/form/SegmentedControl.h"
 #include "models/DateFormatting.h"
@@ -13,6 +14,7 @@
 #include "views/users/LinksAndTagsEditor.h"
 
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -48,17 +50,13 @@ QString permissionValue(PermissionType type)
 
 QList<std::function<QCoro::Task<>()>> PersonFormController::dependentLoads()
 {
-    return {[this] { return loadSelectedImage(state().values().selectedImageId); }};
+    return {[this] { return loadSelectedImage(); }};
 }
 
-QCoro::Task<> PersonFormController::loadSelectedImage(std::optional<qint64> mediaId)
+QCoro::Task<> PersonFormController::loadSelectedImage()
 {
-    if (!mediaId)
-        co_return;
-    QPointer<PersonFormController> self(this);
-    const std::optional<Media> media = co_await loadMedia(*mediaId, QStringLiteral("Failed to load profile image: "));
-    if (self && media)
-        update([&media](UserFormState &state) { state.setSelectedImage(media); });
+    return loadChosenImage(this, &UserFormValues::selectedImageId, QStringLiteral("Failed to load profile image: "),
+                           [](UserFormState &state, const Media &media) { state.setSelectedImage(media); });
 }
 
 FormController::SaveJob PersonFormController::prepareSave(const QDateTime &)
@@ -88,8 +86,24 @@ FormController::SaveJob UserFormController::prepareSave(const QDateTime &now)
         const QJsonObject permission = UserFormState::permissionPayload(state().values().permissionType);
         job.afterWrite = [websiteId, permission](BackendClient &backend, qint64 userId) -> QCoro::Task<> {
             Query query = backend.from(QStringLiteral("website_permissions"));
-            query.update(permission).eq(QStringLiteral("user_id"), userId).eq(QStringLiteral("website_id"), websiteId);
-            co_await query.executeWithoutResult();
+            query.update(permission)
+                .eq(QStringLiteral("user_id"), userId)
+                .eq(QStringLiteral("website_id"), websiteId)
+                .returning(QStringLiteral("id"));
+            const QJsonValue changedRows = co_await query.execute();
+            // No row changed: the person was removed from the website meanwhile, or the role is not ours to change.
+            if (changedRows.toArray().isEmpty())
+                throw BackendError(QObject::tr("The permission could not be changed: this user is no longer a "
+                                               "member of this website, or you are not allowed to change it."));
+        };
+        // The row went through: its values become the baseline; the permission still shows as a change.
+        QPointer<UserFormController> self(this);
+        job.markPartlySaved = [this, self, sent = state().values()] {
+            if (!self)
+                return;
+            UserFormValues stored = sent;
+            stored.permissionType = state().baseline().permissionType;
+            mutableState().markSaved(stored);
         };
     }
     return job;

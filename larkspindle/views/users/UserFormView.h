@@ -30,7 +30,7 @@ protected:
     SaveJob prepareSave(const QDateTime &now) override;
 
 private:
-    QCoro::Task<> loadSelectedImage(std::optional<qint64> mediaId);
+    QCoro::Task<> loadSelectedImage();
 };
 
 // The user form's work with the backend: the person's row, and after it,
