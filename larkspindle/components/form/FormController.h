@@ -40,7 +40,8 @@ class UnsavedChangesManager;
 // - A create form whose insert went through remembers the new row, so a retry
 //   after a later step failed updates that row instead of inserting another.
 //   When the insert's answer is lost, the row is looked for before anything
-//   is sent again.
+//   is sent again; while it has not turned up, the insert stays pending and
+//   every later save looks for it first instead of inserting another.
 class FormController : public QObject
 {
     Q_OBJECT
@@ -84,6 +85,9 @@ public:
     // Null for a form without an edit lock.
     DocumentLockManager *lockManager() const;
     bool isLockedByOtherUser() const;
+    // Another editor has the document, or the lock could not be taken or
+    // confirmed: the form shows its values but saves nothing.
+    bool isBlockedByLock() const;
 
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     // Why the edited row could not be read; Save stays disabled meanwhile.
@@ -166,6 +170,7 @@ private:
     void setSaving(bool saving);
     void mirrorChanges(bool force);
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
+    QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QJsonObject body);
 
     Kind m_kind;
@@ -183,6 +188,9 @@ private:
     bool m_mirroredChanges = false;
     quint64 m_loadGeneration = 0;
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
+    // The body of an insert whose answer was lost and whose row has not been
+    // found yet: it may still land, so no save inserts again until it is found.
+    std::optional<QJsonObject> m_pendingInsert;
 
     struct LockTicket;
     std::shared_ptr<LockTicket> m_lockTicket;
