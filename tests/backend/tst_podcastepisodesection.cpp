@@ -17,6 +17,7 @@
 #include "views/podcast/PodcastEpisodesView.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -284,17 +285,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 30000);
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
         QVERIFY(b.controller()->isLockedByOtherUser());
+        // The page takes no input, but its texts stay selectable for copying.
+        QWidget *page = b.findChild<QWidget *>(QStringLiteral("formPage"));
+        QVERIFY(page);
         int controls = 0;
-        for (QWidget *widget : b.findChildren<QWidget *>()) {
-            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget))
-                continue;
-            if (banner->isAncestorOf(widget))
-                continue;
-            ++controls;
-            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+        int texts = 0;
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (auto *line = qobject_cast<QLineEdit *>(widget); line && line->isVisibleTo(page)
+                                                                && !qobject_cast<QAbstractSpinBox *>(line->parentWidget())) {
+                ++texts;
+                QVERIFY2(line->isEnabled() && line->isReadOnly(), qPrintable(line->objectName()));
+            } else if (qobject_cast<QAbstractButton *>(widget)) {
+                ++controls;
+                QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+            }
         }
-        QVERIFY(controls >= 6);
+        QVERIFY(controls >= 4);
+        QVERIFY(texts >= 2);
         QVERIFY(!b.controller()->canSave());
+        QVERIFY(!b.findChild<QAbstractButton *>(QStringLiteral("saveButton"))->isEnabled());
     }
 
     void listQueryAndLiveLocks()

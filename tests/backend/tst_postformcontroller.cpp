@@ -437,6 +437,51 @@ private slots:
         }
     }
 
+    // Another editor took the lock over while this form was open: the form
+    // learns it from its heartbeat and saves nothing over their work until
+    // the lock is free and its own again. The edits stay.
+    void lockTakenOverWhileOpenBlocksSavingUntilItIsFree()
+    {
+        using namespace std::chrono_literals;
+        Calls calls;
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
+                                                         fixture->environment());
+        form->lockManager()->setHeartbeatInterval(100ms);
+        QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
+        form->appear();
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+        QTRY_VERIFY(form->lockManager()->holdsLock());
+        form->update([](PostFormState &state) { state.setTitle(QStringLiteral("Mine, kept")); });
+        QVERIFY(form->canSave());
+
+        const auto locks = [this] { return fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf); };
+        QCOMPARE(locks().size(), 1);
+        const QJsonObject takeOver{
+            {QStringLiteral("locked_by_user_id"), 2},
+            {QStringLiteral("last_heartbeat"),
+             QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODateWithMs)}};
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).update(takeOver)
+                      .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
+        QTRY_VERIFY(form->isBlockedByLock());
+        QVERIFY(form->isLockedByOtherUser());
+        QVERIFY(!form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->savePost());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(calls.onSave, 0);
+        QCOMPARE(form->state().values().title, QStringLiteral("Mine, kept"));
+
+        // The other editor leaves: the lock is taken back and saving works again.
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
+                      .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
+        QTRY_VERIFY(!form->isBlockedByLock());
+        QVERIFY(form->canSave());
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        form->disappear();
+    }
+
     void openingTakesTheLockAndLeavingGivesItBack_data()
     {
         QTest::addColumn<bool>("leaveAtOnce");

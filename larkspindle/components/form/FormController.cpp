@@ -11,6 +11,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include <qcoro/qcorotimer.h>
 
 #include <cstdio>
@@ -341,6 +343,26 @@ QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QJs
     }
     const QJsonValue rows = co_await query.execute();
     co_return rows;
+}
+
+QCoro::Task<QSet<qint64>> FormController::storedLinks(BackendClient &backend, QString table,
+                                                      QList<std::pair<QString, qint64>> owner, QString column,
+                                                      QSet<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return {};
+    QList<qint64> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    Query query = backend.from(table);
+    query.select(column);
+    for (const auto &[key, value] : owner)
+        query.eq(key, value);
+    query.in(column, sorted);
+    const QJsonValue rows = co_await query.execute();
+    QSet<qint64> stored;
+    for (const QJsonValue &row : rows.toArray())
+        stored.insert(row.toObject().value(column).toInteger());
+    co_return stored;
 }
 
 QCoro::Task<void> FormController::save()

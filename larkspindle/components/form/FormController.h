@@ -13,11 +13,13 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class BackendClient;
 class DocumentLockManager;
@@ -136,6 +138,13 @@ public:
 
     // One `media` row by id for a preview; failures are printed with `failurePrefix`.
     QCoro::Task<std::optional<Media>> loadMedia(qint64 mediaId, QString failurePrefix);
+
+    // Of `ids`, those that `table` links to the owner: rows whose columns
+    // equal `owner` and whose `column` is one of the ids. For link rows whose
+    // insert lost its answer: looked up before they are sent again. Throws on failure.
+    static QCoro::Task<QSet<qint64>> storedLinks(BackendClient &backend, QString table,
+                                                 QList<std::pair<QString, qint64>> owner, QString column,
+                                                 QSet<qint64> ids);
 
     // The text of an error as the form shows it.
     static QString describe(const std::exception &error);
