@@ -1,8 +1,7 @@
 #include "views/users/LinksAndTagsEditor.h"
 
-#include "backend/BackendError.h"
-
 #include "backend/BackendClient.h"
+#include "backend/BackendError.h"
 #include "backend/Query.h"
 #include "components/AsyncAction.h"
 #include "components/widgets/BusySpinner.h"
