@@ -389,6 +389,11 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     const bool held = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     if (!self)
         co_return;
+    // Released meanwhile (the form went away): the row just taken goes too.
+    if (held && !isHeartbeatRunning()) {
+        co_await releaseLock();
+        co_return;
+    }
     if (held)
         setHeld();
     else if (!m_isLockedByOtherUser)
