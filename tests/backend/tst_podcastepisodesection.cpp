@@ -10,6 +10,7 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
+#include "support/ScreenPictures.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
@@ -304,6 +305,85 @@ private slots:
         QVERIFY(texts >= 2);
         QVERIFY(!b.controller()->canSave());
         QVERIFY(!b.findChild<QAbstractButton *>(QStringLiteral("saveButton"))->isEnabled());
+    }
+
+    // The form held the lock and another editor took it over (this one's
+    // heartbeat had stopped past the expiry): the form shows who has the
+    // episode, saves nothing, and keeps the typed text, read-only but selectable.
+    void lockTakenOverWhileOpen_data()
+    {
+        addPaletteRows();
+    }
+
+    void lockTakenOverWhileOpen()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                    fixture->environment());
+        form.controller()->lockManager()->setHeartbeatInterval(100ms);
+        QSignalSpy loaded(form.controller(), &FormController::loadFinished);
+        form.resize(700, 520);
+        form.show();
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(form.controller()->lockManager()->holdsLock(), 10000);
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QVERIFY(title);
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Typed before the take-over"));
+        auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(save->isEnabled());
+
+        awaitTask(fixture->service().from(QStringLiteral("document_locks"))
+                      .update(QJsonObject{{"locked_by_user_id", editorId}, {"last_heartbeat", secondsAgo(-60)}})
+                      .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
+                      .eq(QStringLiteral("document_id"), bakeryEpisode)
+                      .executeWithoutResult());
+        auto *banner = form.findChild<DocumentLockBanner *>();
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(title->text(), QStringLiteral("Typed before the take-over"));
+        QVERIFY(title->isEnabled() && title->isReadOnly());
+        QTest::keyClicks(title, QStringLiteral("x"));
+        QCOMPARE(title->text(), QStringLiteral("Typed before the take-over"));
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-small") + suffix + ".png"));
+        form.resize(1300, 900);
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-large") + suffix + ".png"));
+
+        // The editor leaves: the lock is free, taken back, and the form is editable again.
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
+                      .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
+                      .eq(QStringLiteral("document_id"), bakeryEpisode)
+                      .executeWithoutResult());
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
+        QVERIFY(!title->isReadOnly());
+        QVERIFY(save->isEnabled());
+        QCOMPARE(episodeLocks(bakeryEpisode).first().toObject().value(QLatin1String("locked_by_user_id")).toInteger(),
+                 adminId);
+    }
+
+    // A lock that could not be taken at opening: the form says so and saves nothing until it holds it.
+    void lockNotTakenAtOpening()
+    {
+        using namespace std::chrono_literals;
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
+        PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                    fixture->environment());
+        form.controller()->lockManager()->setHeartbeatInterval(1500ms);
+        form.resize(700, 520);
+        form.show();
+        auto *banner = form.findChild<DocumentLockBanner *>();
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
+        QVERIFY(form.controller()->isBlockedByLock());
+        QVERIFY(banner->text().startsWith(QStringLiteral("This document could not be locked")));
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-unavailable-light.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
+        QVERIFY(!form.controller()->isBlockedByLock());
+        QCOMPARE(episodeLocks(bakeryEpisode).size(), 1);
     }
 
     void listQueryAndLiveLocks()
