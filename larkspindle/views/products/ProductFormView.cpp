@@ -86,8 +86,11 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
             const QString unsureKey = join.table + QLatin1Char(':') + QString::number(id);
             try {
                 if (unsureLinks->contains(unsureKey)) {
-                    const QSet<qint64> stored = co_await FormController::storedLinks(
-                        backend, join.table, {{productColumn, productId}}, join.foreignKeyColumn, {id});
+                    // Built before the await: GCC 12 cannot keep a braced list alive across one.
+                    const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
+                    const QSet<qint64> ids{id};
+                    const QSet<qint64> stored = co_await FormController::storedLinks(backend, join.table, owner,
+                                                                                      join.foreignKeyColumn, ids);
                     unsureLinks->remove(unsureKey);
                     if (stored.contains(id)) {
                         held.insert(id);

@@ -406,10 +406,11 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
     try {
         // Tags whose insert lost its answer may be stored already: looked up, not sent twice.
         if (const QSet<qint64> unsure = added & m_unsureTagIds; !unsure.isEmpty()) {
-            const QSet<qint64> stored = co_await FormController::storedLinks(
-                backend, QStringLiteral("app_user_tags"),
-                {{QStringLiteral("user_id"), userId}, {QStringLiteral("website_id"), websiteId}},
-                QStringLiteral("tag_id"), unsure);
+            // Built before the await: GCC 12 cannot keep a braced list alive across one.
+            const QList<std::pair<QString, qint64>> owner{{QStringLiteral("user_id"), userId},
+                                                          {QStringLiteral("website_id"), websiteId}};
+            const QSet<qint64> stored = co_await FormController::storedLinks(backend, QStringLiteral("app_user_tags"),
+                                                                              owner, QStringLiteral("tag_id"), unsure);
             if (!self)
                 co_return;
             m_unsureTagIds -= unsure;
