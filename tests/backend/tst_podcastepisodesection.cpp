@@ -3,6 +3,7 @@
 // edit lock; the episodes list's query, live locks and search; pictures of
 // the screen.
 #include "components/locks/DocumentLockBanner.h"
+#include "services/DocumentLockManager.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
