@@ -429,8 +429,8 @@ private slots:
     {
         const qint64 document = m_nextDocument;
         auto manager = newManager(*m_admin);
-        manager->setHeartbeatInterval(100ms);
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 2);
+        manager->setHeartbeatInterval(1s);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503);
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
         QVERIFY(manager->isLockUnavailable());
         QVERIFY(!manager->isLockedByOtherUser());

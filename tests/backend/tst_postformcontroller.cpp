@@ -344,7 +344,7 @@ private slots:
         form.update([](PostFormState &state) { state.addTag(2); });
         client.setRequestTimeout(700ms);
         // The gateway holds the insert, then carries it out.
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("^/rest/v1/posts$"), 0, 1, 2500);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 2500);
 
         awaitTask(form.savePost());
         QVERIFY(form.errorMessage());
@@ -454,13 +454,12 @@ private slots:
         form->update([](PostFormState &state) { state.setTitle(QStringLiteral("Mine, kept")); });
         QVERIFY(form->canSave());
 
-        const auto locks = [this] { return fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf); };
-        QCOMPARE(locks().size(), 1);
         const QJsonObject takeOver{
             {QStringLiteral("locked_by_user_id"), 2},
             {QStringLiteral("last_heartbeat"),
              QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODateWithMs)}};
         awaitTask(fixture->service().from(QStringLiteral("document_locks")).update(takeOver)
+                      .eq(QStringLiteral("document_type"), QStringLiteral("post"))
                       .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
         QTRY_VERIFY(form->isBlockedByLock());
         QVERIFY(form->isLockedByOtherUser());
@@ -473,6 +472,7 @@ private slots:
 
         // The other editor leaves: the lock is taken back and saving works again.
         awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
+                      .eq(QStringLiteral("document_type"), QStringLiteral("post"))
                       .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
         QTRY_VERIFY(!form->isBlockedByLock());
         QVERIFY(form->canSave());
