@@ -319,11 +319,12 @@ void ContentFormView::refreshEnabled()
 
 // While the lock keeps the form from saving its texts take no input but stay
 // selectable, so they can be copied elsewhere (the rich editor's through its
-// "Source" tab); every other control of the page is disabled. Each widget gets
-// back the state it had.
+// "Source" tab); every other control of the page is disabled. Applied again
+// on every refresh while it lasts, as loads add controls (tag chips) and
+// sections set their own; afterwards each widget gets back the state it had.
 void ContentFormView::showBlockedByLock(bool blocked)
 {
-    if (blocked == m_blockedByLock)
+    if (!blocked && !m_blockedByLock)
         return;
     m_blockedByLock = blocked;
     static const char *const heldState = "stateBeforeLockBlock";
@@ -346,7 +347,8 @@ void ContentFormView::showBlockedByLock(bool blocked)
         };
         if (blocked) {
             const bool readOnly = line ? line->isReadOnly() : plain ? plain->isReadOnly() : rich && rich->isReadOnly();
-            widget->setProperty(heldState, isText ? readOnly : widget->testAttribute(Qt::WA_ForceDisabled));
+            if (!widget->property(heldState).isValid())
+                widget->setProperty(heldState, isText ? readOnly : widget->testAttribute(Qt::WA_ForceDisabled));
             if (isText)
                 setReadOnly(true);
             else
