@@ -120,6 +120,13 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
         // A late answer for a manager that is gone changes nothing.
         if (!self)
             co_return;
+        // A release of this document by this user that ran meanwhile may have
+        // deleted the row just taken or refreshed, or held the row an insert
+        // collided with: take it again once it is done.
+        if (releases.started(releaseKey) != releasesBefore && !m_isLockedByOtherUser) {
+            log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
+            continue;
+        }
         if (!held) {
             // Neither taken nor held by someone else (the rows could not be
             // read or written): the form must not pass for locked, so it
@@ -131,11 +138,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             }
             co_return;
         }
-        // A release of this document by this user that ran meanwhile may have
-        // deleted the row just taken or refreshed: take it again once it is done.
-        if (releases.started(releaseKey) == releasesBefore)
-            break;
-        log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
+        break;
     }
     setHeld();
     startHeartbeat();

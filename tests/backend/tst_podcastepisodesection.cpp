@@ -2,6 +2,8 @@
 // bodies, its success window before onSave, the episode number rules and the
 // edit lock; the episodes list's query, live locks and search; pictures of
 // the screen.
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/TipTapWebView.h"
 #include "components/locks/DocumentLockBanner.h"
 #include "services/DocumentLockManager.h"
 #include "components/form/SaveState.h"
@@ -30,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -292,7 +296,14 @@ private slots:
         QVERIFY(page);
         int controls = 0;
         int texts = 0;
+        const QList<MarkdownEditorField *> markdown = page->findChildren<MarkdownEditorField *>();
+        QVERIFY(!markdown.isEmpty());
+        for (MarkdownEditorField *field : markdown)
+            QVERIFY(field->isReadOnly());
         for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (std::any_of(markdown.begin(), markdown.end(),
+                            [widget](MarkdownEditorField *field) { return field->isAncestorOf(widget); }))
+                continue;
             if (auto *line = qobject_cast<QLineEdit *>(widget); line && line->isVisibleTo(page)
                                                                 && !qobject_cast<QAbstractSpinBox *>(line->parentWidget())) {
                 ++texts;

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <memory>
@@ -290,9 +291,10 @@ private slots:
         QVERIFY(!saveButton(form.get())->isEnabled());
         int controls = 0;
         int texts = 0;
+        auto *body = child<MarkdownEditorField>(form.get(), "markdownEditorField");
         for (QWidget *widget : child<QWidget>(form.get(), "formPage")->findChildren<QWidget *>()) {
             auto *line = qobject_cast<QLineEdit *>(widget);
-            if (line && qobject_cast<QAbstractSpinBox *>(line->parentWidget()))
+            if ((line && qobject_cast<QAbstractSpinBox *>(line->parentWidget())) || body->isAncestorOf(widget))
                 continue;
             if (line || qobject_cast<QPlainTextEdit *>(widget)) {
                 ++texts;
@@ -305,6 +307,11 @@ private slots:
         }
         QVERIFY(controls >= 6);
         QVERIFY(texts >= 3);
+        // The body too: its source editor, made when the tab is switched, shows it read-only.
+        QVERIFY(body->isReadOnly());
+        body->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+        auto *source = body->findChild<QTextEdit *>();
+        QVERIFY(source && source->isEnabled() && source->isReadOnly());
         QCOMPARE(child<QLineEdit>(form.get(), "titleField")->text(), QStringLiteral("Our first loaf"));
 
         // Leaving does not take the other user's lock away: no delete is even sent.

@@ -35,7 +35,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+
+#include <algorithm>
 
 namespace {
 
@@ -318,7 +319,7 @@ void ContentFormView::refreshEnabled()
 }
 
 // While the lock keeps the form from saving its texts take no input but stay
-// selectable, so they can be copied elsewhere (the rich editor's through its
+// selectable, so they can be copied elsewhere (a Markdown field's in its
 // "Source" tab); every other control of the page is disabled. Applied again
 // on every refresh while it lasts, as loads add controls (tag chips) and
 // sections set their own; afterwards each widget gets back the state it had.
@@ -328,13 +329,23 @@ void ContentFormView::showBlockedByLock(bool blocked)
         return;
     m_blockedByLock = blocked;
     static const char *const heldState = "stateBeforeLockBlock";
+    const QList<MarkdownEditorField *> markdownFields = m_page->findChildren<MarkdownEditorField *>();
+    for (MarkdownEditorField *field : markdownFields)
+        field->setReadOnly(blocked);
+    const auto inMarkdownField = [&markdownFields](const QWidget *widget) {
+        return std::any_of(markdownFields.begin(), markdownFields.end(),
+                           [widget](const MarkdownEditorField *field) { return field->isAncestorOf(widget); });
+    };
     for (QWidget *widget : m_page->findChildren<QWidget *>()) {
+        // A Markdown field follows the state itself, also in editors it makes later.
+        if (inMarkdownField(widget))
+            continue;
         auto *line = qobject_cast<QLineEdit *>(widget);
         auto *plain = qobject_cast<QPlainTextEdit *>(widget);
         auto *rich = qobject_cast<QTextEdit *>(widget);
         const bool isText = (line && !qobject_cast<QAbstractSpinBox *>(line->parentWidget())) || plain || rich;
         const bool isControl = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
-                               || qobject_cast<QComboBox *>(widget) || qobject_cast<QWebEngineView *>(widget);
+                               || qobject_cast<QComboBox *>(widget);
         if (!isText && !isControl)
             continue;
         const auto setReadOnly = [line, plain, rich](bool readOnly) {
