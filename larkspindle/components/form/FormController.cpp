@@ -271,10 +271,11 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         if (rows.size() > 1)
             throw BackendError(tr("The %1 may have been created more than once.").arg(m_kind.noun));
         const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
-        if (self) {
-            m_pendingInsert.reset();
-            mode().rememberCreatedItem(id);
-        }
+        // A form gone meanwhile writes nothing more.
+        if (!self)
+            co_return id;
+        m_pendingInsert.reset();
+        mode().rememberCreatedItem(id);
         co_return co_await updateRow(backend, job.updateBody, id);
     }
     Query query = backend.from(m_kind.table);
