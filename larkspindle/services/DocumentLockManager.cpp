@@ -130,17 +130,38 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
         const int releasesBefore = releases.started(releaseKey);
         const bool held = co_await acquireOnce(websiteId, documentType, documentId, userId);
         // A late answer for a manager that is gone changes nothing.
-        if (!self || !held)
+        if (!self)
             co_return;
         // A release of this document by this user that ran meanwhile may have
-        // deleted the row just taken or refreshed: take it again once it is done.
-        if (releases.started(releaseKey) == releasesBefore)
-            break;
-        log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
+        // deleted the row just taken or refreshed, or held the row an insert
+        // collided with: take it again once it is done.
+        if (releases.started(releaseKey) != releasesBefore && !m_isLockedByOtherUser) {
+            log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
+            continue;
+        }
+        if (!held) {
+            // Neither taken nor held by someone else (the rows could not be
+            // read or written): the form must not pass for locked, so it
+            // waits, and the lock is tried again on the heartbeat's rhythm.
+            if (!m_holdsLock && !m_isLockedByOtherUser) {
+                setLockUnavailable(true);
+                if (!isHeartbeatRunning())
+                    startHeartbeat();
+            }
+            co_return;
+        }
+        break;
     }
+    setHeld();
+    startHeartbeat();
+}
+
+void DocumentLockManager::setHeld()
+{
+    m_holdsLock = true;
     setLockedByOtherUser(false);
     setLockOwner(std::nullopt);
-    startHeartbeat();
+    setLockUnavailable(false);
 }
 
 QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType, qint64 documentId,
@@ -192,6 +213,8 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                          decision.expired ? QStringLiteral("true") : QStringLiteral("false"),
                          decision.row->lastHeartbeat));
             if (decision.action == Action::LockedByOtherUser) {
+                m_holdsLock = false;
+                setLockUnavailable(false);
                 setLockedByOtherUser(true);
                 setLockOwner(decision.row->lockedByUser);
                 log(QStringLiteral("Document is actively locked by user %1").arg(decision.row->lockedByUserId));
@@ -224,6 +247,8 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                 if (!self)
                     co_return false;
                 const QList<DocumentLock> holders = decodeRecords<DocumentLock>(current);
+                m_holdsLock = false;
+                setLockUnavailable(false);
                 setLockedByOtherUser(true);
                 setLockOwner(holders.isEmpty() ? std::nullopt : holders.first().lockedByUser);
                 co_return false;
@@ -245,6 +270,7 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
 
     cancelHeartbeat();
+    m_holdsLock = false;
     if (!hasLockParameters()) {
         log(QStringLiteral("Release skipped — no lock parameters set"));
         co_return;
@@ -290,6 +316,14 @@ void DocumentLockManager::setLockedByOtherUser(bool locked)
         return;
     m_isLockedByOtherUser = locked;
     emit isLockedByOtherUserChanged(locked);
+}
+
+void DocumentLockManager::setLockUnavailable(bool unavailable)
+{
+    if (m_isLockUnavailable == unavailable)
+        return;
+    m_isLockUnavailable = unavailable;
+    emit isLockUnavailableChanged(unavailable);
 }
 
 void DocumentLockManager::setLockOwner(std::optional<DocumentLockUser> owner)
@@ -339,21 +373,55 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
 {
     if (!hasLockParameters())
         co_return;
+    QPointer<DocumentLockManager> self(this);
+    if (!m_holdsLock) {
+        co_await checkAgain();
+        co_return;
+    }
 
     const QJsonObject heartbeat {
         {QStringLiteral("last_heartbeat"), DateFormatting::isoTextWithFractionalSeconds(m_now())}};
     try {
-        co_await m_client.from(lockTable)
-            .update(heartbeat)
-            .eq(QStringLiteral("website_id"), *m_websiteId)
-            .eq(QStringLiteral("document_type"), *m_documentType)
-            .eq(QStringLiteral("document_id"), *m_documentId)
-            .eq(QStringLiteral("locked_by_user_id"), *m_userId)
-            .executeWithoutResult();
-        log(QStringLiteral("Heartbeat sent"));
+        const QJsonValue refreshed = co_await m_client.from(lockTable)
+                                         .update(heartbeat)
+                                         .eq(QStringLiteral("website_id"), *m_websiteId)
+                                         .eq(QStringLiteral("document_type"), *m_documentType)
+                                         .eq(QStringLiteral("document_id"), *m_documentId)
+                                         .eq(QStringLiteral("locked_by_user_id"), *m_userId)
+                                         .returning(QStringLiteral("id"))
+                                         .execute();
+        if (!self)
+            co_return;
+        if (!refreshed.toArray().isEmpty()) {
+            log(QStringLiteral("Heartbeat sent"));
+            co_return;
+        }
     } catch (const std::exception &error) {
+        // The row may well still be ours: the next heartbeat tries again.
         log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
+        co_return;
     }
+    // No row of this user any more: it expired and was taken over, or removed.
+    log(QStringLiteral("Lock lost: no lock row of this user, checking the document..."));
+    m_holdsLock = false;
+    co_await checkAgain();
+}
+
+QCoro::Task<void> DocumentLockManager::checkAgain()
+{
+    QPointer<DocumentLockManager> self(this);
+    const bool held = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+    if (!self)
+        co_return;
+    // Released meanwhile (the form went away): the row just taken goes too.
+    if (held && !isHeartbeatRunning()) {
+        co_await releaseLock();
+        co_return;
+    }
+    if (held)
+        setHeld();
+    else if (!m_isLockedByOtherUser)
+        setLockUnavailable(true);
 }
 
 #include "DocumentLockManager.moc"

@@ -27,6 +27,7 @@ class DocumentLockManager : public QObject, public std::enable_shared_from_this<
 {
     Q_OBJECT
     Q_PROPERTY(bool isLockedByOtherUser READ isLockedByOtherUser NOTIFY isLockedByOtherUserChanged)
+    Q_PROPERTY(bool isLockUnavailable READ isLockUnavailable NOTIFY isLockUnavailableChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultHeartbeatInterval = std::chrono::seconds(60);
@@ -40,6 +41,12 @@ public:
     QCoro::Task<void> releaseLock();
 
     bool isLockedByOtherUser() const { return m_isLockedByOtherUser; }
+    // The lock could not be taken, or was lost and could not be checked: the
+    // manager tries again on the heartbeat's rhythm, and the form must not
+    // save meanwhile.
+    bool isLockUnavailable() const { return m_isLockUnavailable; }
+    // The last acquire or heartbeat found this user's row in place.
+    bool holdsLock() const { return m_holdsLock; }
     // The holder of another user's live lock; absent when its row names nobody.
     const std::optional<DocumentLockUser> &lockOwner() const { return m_lockOwner; }
     bool isHeartbeatRunning() const { return !m_heartbeat.isNull(); }
@@ -50,11 +57,17 @@ public:
 
 signals:
     void isLockedByOtherUserChanged(bool locked);
+    void isLockUnavailableChanged(bool unavailable);
     // Emitted on every assignment, also when the holder did not change.
     void lockOwnerChanged();
 
 private:
     void setLockedByOtherUser(bool locked);
+    void setLockUnavailable(bool unavailable);
+    void setHeld();
+    // The lock is not held while the form is open: read the rows again and
+    // take the lock when it is free; otherwise say why it is not.
+    QCoro::Task<void> checkAgain();
     void setLockOwner(std::optional<DocumentLockUser> owner);
     bool hasLockParameters() const;
 
@@ -67,6 +80,8 @@ private:
 
     BackendClient &m_client;
     bool m_isLockedByOtherUser = false;
+    bool m_isLockUnavailable = false;
+    bool m_holdsLock = false;
     std::optional<DocumentLockUser> m_lockOwner;
     QPointer<BoottimeTimer> m_heartbeat;
 

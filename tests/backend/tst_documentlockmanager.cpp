@@ -369,22 +369,80 @@ private slots:
         const qsizetype sentBefore = lockLines(capture).count(QStringLiteral("Heartbeat sent"));
         QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) > sentBefore);
 
-        // Once someone else has taken the row, heartbeats match nothing and leave it alone.
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                           .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
-                                                {QStringLiteral("last_heartbeat"),
-                                                 QStringLiteral("2026-01-01T00:00:00.000Z")}})
-                           .eq(QStringLiteral("document_id"), document)
-                           .executeWithoutResult());
-        const qsizetype sentAfterTakeOver = lockLines(capture).count(QStringLiteral("Heartbeat sent"));
-        QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) > sentAfterTakeOver + 1);
-        QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
-        QCOMPARE(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat),
-                 DateFormatting::parseStoredDate(QStringLiteral("2026-01-01T00:00:00.000Z")));
-
         // Release stops the loop for good.
         awaitTask(manager->releaseLock());
         QVERIFY(!manager->isHeartbeatRunning());
+    }
+
+    // The row was taken over while the form held it (its heartbeat had stopped
+    // past the expiry, the laptop asleep): the next heartbeat matches nothing,
+    // and the manager learns who has the document instead of going on as if it
+    // held it. It takes the lock back only once it is free.
+    void lostLockIsNoticedAndTakenBackOnlyWhenFree()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->holdsLock());
+
+        const QString editorsHeartbeat = DateFormatting::isoTextWithFractionalSeconds(
+            QDateTime::currentDateTimeUtc().addSecs(60));
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                           .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
+                                                {QStringLiteral("last_heartbeat"), editorsHeartbeat}})
+                           .eq(QStringLiteral("document_id"), document)
+                           .executeWithoutResult());
+        QTRY_VERIFY(manager->isLockedByOtherUser());
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY(manager->lockOwner());
+        QCOMPARE(manager->lockOwner()->id, editorId);
+        // Watching, not writing: the editor's row stays as the editor keeps it.
+        QTest::qWait(400);
+        QVERIFY(manager->isLockedByOtherUser());
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
+        QCOMPARE(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat),
+                 DateFormatting::parseStoredDate(editorsHeartbeat));
+
+        // The editor leaves: the lock is free and taken again.
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                           .remove()
+                           .eq(QStringLiteral("document_id"), document)
+                           .executeWithoutResult());
+        QTRY_VERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(manager->holdsLock());
+        QCOMPARE(lockedSpy.count(), 2);
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+
+        awaitTask(manager->releaseLock());
+        QVERIFY(!manager->isHeartbeatRunning());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    // A lock that could not be taken at opening does not leave the form
+    // looking locked: it says so and tries again until it holds the lock.
+    void failedAcquireIsUnavailableAndTriedAgain()
+    {
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(1s);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockUnavailable());
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(manager->isHeartbeatRunning());
+        QCOMPARE(locksOf(document).size(), 0);
+
+        QTRY_VERIFY(manager->holdsLock());
+        QVERIFY(!manager->isLockUnavailable());
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+        awaitTask(manager->releaseLock());
     }
 
     void releaseDeletesOnlyTheUsersOwnRow()

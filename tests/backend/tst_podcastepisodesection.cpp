@@ -2,9 +2,12 @@
 // bodies, its success window before onSave, the episode number rules and the
 // edit lock; the episodes list's query, live locks and search; pictures of
 // the screen.
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/TipTapWebView.h"
 #include "components/locks/DocumentLockBanner.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/form/SaveButton.h"
+#include "services/DocumentLockManager.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
@@ -12,6 +15,7 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
+#include "support/ScreenPictures.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
@@ -19,6 +23,7 @@
 #include "views/podcast/PodcastEpisodesView.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +34,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -357,17 +364,111 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 30000);
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
         QVERIFY(b.controller()->isLockedByOtherUser());
+        // The page takes no input, but its texts stay selectable for copying.
+        QWidget *page = b.findChild<QWidget *>(QStringLiteral("formPage"));
+        QVERIFY(page);
         int controls = 0;
-        for (QWidget *widget : b.findChildren<QWidget *>()) {
-            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget))
+        int texts = 0;
+        const QList<MarkdownEditorField *> markdown = page->findChildren<MarkdownEditorField *>();
+        QVERIFY(!markdown.isEmpty());
+        for (MarkdownEditorField *field : markdown)
+            QVERIFY(field->isReadOnly());
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (std::any_of(markdown.begin(), markdown.end(),
+                            [widget](MarkdownEditorField *field) { return field->isAncestorOf(widget); }))
                 continue;
-            if (banner->isAncestorOf(widget))
-                continue;
-            ++controls;
-            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+            if (auto *line = qobject_cast<QLineEdit *>(widget); line && line->isVisibleTo(page)
+                                                                && !qobject_cast<QAbstractSpinBox *>(line->parentWidget())) {
+                ++texts;
+                QVERIFY2(line->isEnabled() && line->isReadOnly(), qPrintable(line->objectName()));
+            } else if (qobject_cast<QAbstractButton *>(widget)) {
+                ++controls;
+                QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+            }
         }
-        QVERIFY(controls >= 6);
+        QVERIFY(controls >= 4);
+        QVERIFY(texts >= 2);
         QVERIFY(!b.controller()->canSave());
+        QVERIFY(!b.findChild<QAbstractButton *>(QStringLiteral("saveButton"))->isEnabled());
+    }
+
+    // The form held the lock and another editor took it over (this one's
+    // heartbeat had stopped past the expiry): the form shows who has the
+    // episode, saves nothing, and keeps the typed text, read-only but selectable.
+    void lockTakenOverWhileOpen_data()
+    {
+        addPaletteRows();
+    }
+
+    void lockTakenOverWhileOpen()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                    fixture->environment());
+        form.controller()->lockManager()->setHeartbeatInterval(100ms);
+        QSignalSpy loaded(form.controller(), &FormController::loadFinished);
+        form.resize(700, 520);
+        form.show();
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(form.controller()->lockManager()->holdsLock(), 10000);
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QVERIFY(title);
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Typed before the take-over"));
+        auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(save->isEnabled());
+
+        awaitTask(fixture->service().from(QStringLiteral("document_locks"))
+                      .update(QJsonObject{{"locked_by_user_id", editorId}, {"last_heartbeat", secondsAgo(-60)}})
+                      .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
+                      .eq(QStringLiteral("document_id"), bakeryEpisode)
+                      .executeWithoutResult());
+        auto *banner = form.findChild<DocumentLockBanner *>();
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(title->text(), QStringLiteral("Typed before the take-over"));
+        QVERIFY(title->isEnabled() && title->isReadOnly());
+        QTest::keyClicks(title, QStringLiteral("x"));
+        QCOMPARE(title->text(), QStringLiteral("Typed before the take-over"));
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-small") + suffix + ".png"));
+        form.resize(1300, 900);
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-large") + suffix + ".png"));
+
+        // The editor leaves: the lock is free, taken back, and the form is editable again.
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
+                      .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
+                      .eq(QStringLiteral("document_id"), bakeryEpisode)
+                      .executeWithoutResult());
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
+        QVERIFY(!title->isReadOnly());
+        QVERIFY(save->isEnabled());
+        QCOMPARE(episodeLocks(bakeryEpisode).first().toObject().value(QLatin1String("locked_by_user_id")).toInteger(),
+                 adminId);
+    }
+
+    // A lock that could not be taken at opening: the form says so and saves nothing until it holds it.
+    void lockNotTakenAtOpening()
+    {
+        using namespace std::chrono_literals;
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
+        PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                    fixture->environment());
+        form.controller()->lockManager()->setHeartbeatInterval(1500ms);
+        form.resize(700, 520);
+        form.show();
+        auto *banner = form.findChild<DocumentLockBanner *>();
+        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
+        QVERIFY(form.controller()->isBlockedByLock());
+        QVERIFY(banner->text().startsWith(QStringLiteral("This document could not be locked")));
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-unavailable-light.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
+        QVERIFY(!form.controller()->isBlockedByLock());
+        QCOMPARE(episodeLocks(bakeryEpisode).size(), 1);
     }
 
     void listQueryAndLiveLocks()

@@ -2,6 +2,7 @@
 // the insert and update bodies, tag links, the edit lock, deleting, and the
 // save's failure cases (a failed tag step, a concurrent edit, an update that
 // changes no row).
+#include "backend/BackendClient.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
@@ -14,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -320,6 +322,55 @@ private slots:
         QCOMPARE(rye, 1);
     }
 
+    // The insert's answer times out while the server is still working on it:
+    // the post is not reported as "not stored", and no later save inserts it
+    // again; once it has landed, a save finds it and updates it with its tags.
+    void insertWhoseAnswerTimedOutIsStoredOnce()
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        const auto ryePosts = [this] {
+            QList<qint64> ids;
+            for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
+                if (row.toObject().value("slug").toString() == QLatin1String("rye-week"))
+                    ids.append(row.toObject().value("id").toInteger());
+            return ids;
+        };
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(2); });
+        client.setRequestTimeout(700ms);
+        // The gateway holds the insert, then carries it out.
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 2500);
+
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QVERIFY2(!form.errorMessage()->contains(QStringLiteral("Nothing was stored")), qPrintable(*form.errorMessage()));
+        QCOMPARE(calls.onSave, 0);
+
+        // Saving again before the row has landed sends no second insert.
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QCOMPARE(calls.onSave, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
+
+        client.setRequestTimeout(timeout);
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        const QList<qint64> stored = ryePosts();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(form.state().savedPostId(), std::optional<qint64>(stored.first()));
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), stored.first())),
+                 QSet<qint64>({2}));
+    }
+
     void saveKeepsTheFormBusyAndTakesTheSentValuesAsBaseline()
     {
         Calls calls;
@@ -384,6 +435,51 @@ private slots:
             const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), postId).first().toObject();
             QCOMPARE(row.value("title").toString(), QStringLiteral("Studio notes"));
         }
+    }
+
+    // Another editor took the lock over while this form was open: the form
+    // learns it from its heartbeat and saves nothing over their work until
+    // the lock is free and its own again. The edits stay.
+    void lockTakenOverWhileOpenBlocksSavingUntilItIsFree()
+    {
+        using namespace std::chrono_literals;
+        Calls calls;
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
+                                                         fixture->environment());
+        form->lockManager()->setHeartbeatInterval(100ms);
+        QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
+        form->appear();
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+        QTRY_VERIFY(form->lockManager()->holdsLock());
+        form->update([](PostFormState &state) { state.setTitle(QStringLiteral("Mine, kept")); });
+        QVERIFY(form->canSave());
+
+        const QJsonObject takeOver{
+            {QStringLiteral("locked_by_user_id"), 2},
+            {QStringLiteral("last_heartbeat"),
+             QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODateWithMs)}};
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).update(takeOver)
+                      .eq(QStringLiteral("document_type"), QStringLiteral("post"))
+                      .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
+        QTRY_VERIFY(form->isBlockedByLock());
+        QVERIFY(form->isLockedByOtherUser());
+        QVERIFY(!form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->savePost());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(calls.onSave, 0);
+        QCOMPARE(form->state().values().title, QStringLiteral("Mine, kept"));
+
+        // The other editor leaves: the lock is taken back and saving works again.
+        awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
+                      .eq(QStringLiteral("document_type"), QStringLiteral("post"))
+                      .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
+        QTRY_VERIFY(!form->isBlockedByLock());
+        QVERIFY(form->canSave());
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        form->disappear();
     }
 
     void openingTakesTheLockAndLeavingGivesItBack_data()

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <memory>
@@ -312,19 +313,32 @@ private slots:
         auto *banner = form->findChild<DocumentLockBanner *>();
         QTRY_VERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
-        QVERIFY(!child<QPushButton>(form.get(), "closeButton")->isEnabled());
+        // The way out stays; nothing can be saved or changed, but the texts stay selectable for copying.
+        QVERIFY(child<QPushButton>(form.get(), "closeButton")->isEnabled());
         QVERIFY(!saveButton(form.get())->isEnabled());
         int controls = 0;
-        for (QWidget *widget : form->findChildren<QWidget *>()) {
-            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget)
-                && !qobject_cast<QPlainTextEdit *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget))
+        int texts = 0;
+        auto *body = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        for (QWidget *widget : child<QWidget>(form.get(), "formPage")->findChildren<QWidget *>()) {
+            auto *line = qobject_cast<QLineEdit *>(widget);
+            if ((line && qobject_cast<QAbstractSpinBox *>(line->parentWidget())) || body->isAncestorOf(widget))
                 continue;
-            if (banner->isAncestorOf(widget))
-                continue;
-            ++controls;
-            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+            if (line || qobject_cast<QPlainTextEdit *>(widget)) {
+                ++texts;
+                const bool readOnly = line ? line->isReadOnly() : static_cast<QPlainTextEdit *>(widget)->isReadOnly();
+                QVERIFY2(widget->isEnabled() && readOnly, qPrintable(widget->objectName()));
+            } else if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)) {
+                ++controls;
+                QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+            }
         }
-        QVERIFY(controls >= 10);
+        QVERIFY(controls >= 6);
+        QVERIFY(texts >= 3);
+        // The body too: its source editor, made when the tab is switched, shows it read-only.
+        QVERIFY(body->isReadOnly());
+        body->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+        auto *source = body->findChild<QTextEdit *>();
+        QVERIFY(source && source->isEnabled() && source->isReadOnly());
         QCOMPARE(child<QLineEdit>(form.get(), "titleField")->text(), QStringLiteral("Our first loaf"));
 
         // Leaving does not take the other user's lock away: no delete is even sent.

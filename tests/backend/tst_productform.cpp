@@ -451,7 +451,9 @@ private slots:
         QTRY_VERIFY(banner && banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
         QVERIFY(!view->findChild<FormHeaderBar *>()->saveButton()->isEnabled());
-        QVERIFY(!view->findChild<QLineEdit *>("titleField")->isEnabled());
+        // Read-only, but the text can still be selected and copied.
+        QVERIFY(view->findChild<QLineEdit *>("titleField")->isEnabled());
+        QVERIFY(view->findChild<QLineEdit *>("titleField")->isReadOnly());
         QVERIFY(!view->findChild<QPushButton *>("deleteButton")->isEnabled());
     }
 

@@ -12,6 +12,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "components/form/TagChipsField.h"
 #include "platform/RemoteImage.h"
+#include "backend/BackendClient.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -369,6 +371,36 @@ private slots:
             QVERIFY(editor->links().first().id != newest.id);
             QVERIFY(!form->formController()->errorMessage());
         }
+    }
+
+    // The insert of the added tags times out while the server still carries
+    // it out: pressing "Save Tags" again finds them stored and sends them no
+    // second time.
+    void tagsWhoseAnswerWasLostAreStoredOnce()
+    {
+        using namespace std::chrono_literals;
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        editor->selectTag(2);
+        BackendClient &client = form->formController()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        client.setRequestTimeout(500ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
+        QTRY_VERIFY(saveTags->isEnabled());
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+
+        client.setRequestTimeout(timeout);
+        DevBackend::clearRequestLog();
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
+        QCOMPARE(storedTags(uma), (QList<qint64>{1, 2}));
+        QVERIFY(writesTo(QStringLiteral("/app_user_tags")).isEmpty());
     }
 
     void saveTagsWritesTheDifference_data()

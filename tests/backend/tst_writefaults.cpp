@@ -8,6 +8,7 @@
 #include "backend/MemorySessionStore.h"
 #include "services/AuthManager.h"
 #include "components/media/upload/MediaUploadRun.h"
+#include "views/products/ProductFormView.h"
 #include "views/tags/TagFormView.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -244,6 +245,35 @@ private slots:
         const QJsonArray stored = storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer"));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first()["internal_description"].toString(), QStringLiteral("saved again"));
+    }
+
+    // A product link whose insert lost its answer was stored: the next save
+    // finds it instead of storing it a second time.
+    void productLinkWhoseAnswerWasLostIsStoredOnce()
+    {
+        Website website;
+        website.id = websiteId;
+        website.enableTags = true;
+        ProductFormController form(website, std::nullopt, FormCallbacks{}, ViewEnvironment{m_auth.get(), nullptr, nullptr, false});
+        form.update([](ProductFormState &state) {
+            state.editableValues().title = QStringLiteral("Linked once");
+            state.editableValues().slug = QStringLiteral("linked-once");
+            state.editableValues().tagIds = {1};
+        });
+        m_proxy->dropAnswer("POST", QStringLiteral("/rest/v1/product_tags"));
+        awaitTask(form.save());
+        QVERIFY(form.errorMessage());
+        QVERIFY(form.state().savedItemId());
+        const qint64 productId = *form.state().savedItemId();
+        const QString links = QStringLiteral("product_id=eq.%1").arg(productId);
+        QCOMPARE(storedRows(QStringLiteral("product_tags"), links).size(), 1);
+        const int postsBefore = m_proxy->requestCount("POST", QStringLiteral("/rest/v1/product_tags"));
+
+        awaitTask(form.save());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/product_tags")), postsBefore);
+        QCOMPARE(storedRows(QStringLiteral("product_tags"), links).size(), 1);
+        QVERIFY(!form.state().hasChanges() || form.state().isCreating());
     }
 
     // The row was written, but its answer was lost: found, not written again.

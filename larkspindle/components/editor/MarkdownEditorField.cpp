@@ -113,6 +113,23 @@ void MarkdownEditorField::applyEdit(const QString &text)
     emit textChanged(text);
 }
 
+void MarkdownEditorField::setReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    applyReadOnly();
+}
+
+// The editors are made afresh on a switch of tabs; each new one follows the state.
+void MarkdownEditorField::applyReadOnly()
+{
+    if (m_sourceEditor)
+        m_sourceEditor->setReadOnly(m_readOnly);
+    if (m_editPane)
+        m_editPane->setEnabled(!m_readOnly);
+}
+
 void MarkdownEditorField::setSelectedTab(EditorTab tab)
 {
     if (tab == m_selectedTab)
@@ -147,6 +164,7 @@ void MarkdownEditorField::showEditor()
         }
         m_sourceEditor->showText(m_text);
         m_sourceEditor->show();
+        applyReadOnly();
         return;
     }
 
@@ -176,6 +194,7 @@ void MarkdownEditorField::showEditor()
     connect(m_webView, &TipTapWebView::contentRoundTripChecked, this, &MarkdownEditorField::showRichTextFallback);
     paneLayout->addWidget(m_webView);
     m_contentLayout->insertWidget(0, m_editPane);
+    applyReadOnly();
 }
 
 // A text the rich editor cannot write back unchanged opens as source, unless

@@ -31,6 +31,11 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
 
+    // Read-only: the text takes no edits but can still be selected in the
+    // source editor; the rich editor and its toolbar are disabled.
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
     EditorTab selectedTab() const { return m_selectedTab; }
     void setSelectedTab(EditorTab tab);
 
@@ -47,12 +52,14 @@ signals:
 private:
     void applyEdit(const QString &text);
     void showEditor();
+    void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
     void showLinkAlert();
 
     QString m_text;
     EditorTab m_selectedTab = EditorTab::Edit;
     bool m_tabChosenByUser = false;
+    bool m_readOnly = false;
     TipTapEditorController m_editorController;
     double m_webViewHeight = minimumEditorHeight;
 

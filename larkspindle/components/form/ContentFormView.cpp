@@ -18,19 +18,25 @@
 #include "services/DocumentLockManager.h"
 #include "components/media/picker/MediaPickerView.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -182,9 +188,10 @@ void ContentFormView::finishLayout()
     m_pageLayout->addStretch();
 
     if (DocumentLockManager *lock = m_form->lockManager()) {
-        // Only the banner; enabling the content also depends on the save.
+        // Only the banner; what the form offers also depends on the save.
         DocumentLockBanner::attach(lock, this, nullptr);
-        connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, this, &ContentFormView::refreshEnabled);
+        connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, this, &ContentFormView::refresh);
+        connect(lock, &DocumentLockManager::isLockUnavailableChanged, this, &ContentFormView::refresh);
     }
     connect(m_form, &FormController::stateChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
@@ -309,9 +316,69 @@ void ContentFormView::refresh()
 
 void ContentFormView::refreshEnabled()
 {
-    m_content->setEnabled(!m_form->isBusy() && !m_form->isLockedByOtherUser());
+    m_content->setEnabled(!m_form->isBusy());
     // An edited row that never arrived leaves nothing to edit.
     m_page->setEnabled(m_form->hasLoadedRow());
+    showBlockedByLock(m_form->isBlockedByLock());
+}
+
+// While the lock keeps the form from saving its texts take no input but stay
+// selectable, so they can be copied elsewhere (a Markdown field's in its
+// "Source" tab); every other control of the page is disabled. Applied again
+// on every refresh while it lasts, as loads add controls (tag chips) and
+// sections set their own; afterwards each widget gets back the state it had.
+void ContentFormView::showBlockedByLock(bool blocked)
+{
+    if (!blocked && !m_blockedByLock)
+        return;
+    m_blockedByLock = blocked;
+    static const char *const heldState = "stateBeforeLockBlock";
+    const QList<MarkdownEditorField *> markdownFields = m_page->findChildren<MarkdownEditorField *>();
+    for (MarkdownEditorField *field : markdownFields)
+        field->setReadOnly(blocked);
+    const auto inMarkdownField = [&markdownFields](const QWidget *widget) {
+        return std::any_of(markdownFields.begin(), markdownFields.end(),
+                           [widget](const MarkdownEditorField *field) { return field->isAncestorOf(widget); });
+    };
+    for (QWidget *widget : m_page->findChildren<QWidget *>()) {
+        // A Markdown field follows the state itself, also in editors it makes later.
+        if (inMarkdownField(widget))
+            continue;
+        auto *line = qobject_cast<QLineEdit *>(widget);
+        auto *plain = qobject_cast<QPlainTextEdit *>(widget);
+        auto *rich = qobject_cast<QTextEdit *>(widget);
+        const bool isText = (line && !qobject_cast<QAbstractSpinBox *>(line->parentWidget())) || plain || rich;
+        const bool isControl = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+                               || qobject_cast<QComboBox *>(widget);
+        if (!isText && !isControl)
+            continue;
+        const auto setReadOnly = [line, plain, rich](bool readOnly) {
+            if (line)
+                line->setReadOnly(readOnly);
+            else if (plain)
+                plain->setReadOnly(readOnly);
+            else if (rich)
+                rich->setReadOnly(readOnly);
+        };
+        if (blocked) {
+            const bool readOnly = line ? line->isReadOnly() : plain ? plain->isReadOnly() : rich && rich->isReadOnly();
+            if (!widget->property(heldState).isValid())
+                widget->setProperty(heldState, isText ? readOnly : widget->testAttribute(Qt::WA_ForceDisabled));
+            if (isText)
+                setReadOnly(true);
+            else
+                widget->setEnabled(false);
+        } else {
+            const QVariant held = widget->property(heldState);
+            if (!held.isValid())
+                continue;
+            widget->setProperty(heldState, QVariant());
+            if (isText)
+                setReadOnly(held.toBool());
+            else
+                widget->setEnabled(!held.toBool());
+        }
+    }
 }
 
 void ContentFormView::confirmDelete()

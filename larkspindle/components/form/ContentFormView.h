@@ -27,8 +27,9 @@ class SlugField;
 // The window of a content form, whatever it edits: the navigation row (with
 // "Close" when the host offers it), the header bar with the save button, the
 // error banner under it, a loading view until an edited row is in, the page
-// of sections, the delete button with its confirmation, the lock banner, and
-// the form disabled while it saves, deletes or someone else holds the lock.
+// of sections, the delete button with its confirmation, the lock banner, the
+// form disabled while it saves or deletes, and its fields read-only while
+// someone else holds the lock or the lock could not be taken.
 // A section adds its sections of fields and binds each field to its values;
 // bound fields follow the values and hand every edit back.
 class ContentFormView : public QWidget
@@ -106,6 +107,7 @@ private:
 
     QWidget *buildToolbar();
     void refreshEnabled();
+    void showBlockedByLock(bool blocked);
     void confirmDelete();
 
     FormController *m_form;
@@ -121,4 +123,5 @@ private:
     QPointer<QMessageBox> m_deleteConfirmation;
     bool m_refreshing = false;
     bool m_focusedFirstField = false;
+    bool m_blockedByLock = false;
 };

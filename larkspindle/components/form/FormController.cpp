@@ -11,6 +11,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include <qcoro/qcorotimer.h>
 
 #include <cstdio>
@@ -86,6 +88,12 @@ bool FormController::isLockedByOtherUser() const
     return manager && manager->isLockedByOtherUser();
 }
 
+bool FormController::isBlockedByLock() const
+{
+    const DocumentLockManager *manager = lockManager();
+    return manager && m_itemId && (manager->isLockedByOtherUser() || manager->isLockUnavailable());
+}
+
 qint64 FormController::userId() const
 {
     if (!m_environment.authManager)
@@ -101,7 +109,7 @@ bool FormController::isBusy() const
 
 bool FormController::canSave() const
 {
-    return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid();
+    return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock();
 }
 
 // An edit form's loads fill its values; a create form only loads what it offers (the website's tags).
@@ -255,21 +263,31 @@ QCoro::Task<std::optional<Media>> FormController::loadMedia(qint64 mediaId, QStr
 QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJob &job)
 {
     QPointer<FormController> self(this);
-    if (const std::optional<qint64> id = mode().savedItemId()) {
-        // An edit, or a create form saving again after its insert went through.
-        Query query = backend.from(m_kind.table);
-        query.update(job.updateBody).eq(QStringLiteral("id"), *id).returning(QStringLiteral("id"));
-        const QJsonValue changedRows = co_await query.execute();
-        // No row changed: the row is gone, or the backend does not let this user change it.
-        if (changedRows.toArray().isEmpty())
-            throw BackendError(tr("The %1 could not be saved: it no longer exists, or you are not allowed to "
-                                  "change it.")
+    // An edit, or a create form saving again after its insert went through.
+    if (const std::optional<qint64> id = mode().savedItemId())
+        co_return co_await updateRow(backend, job.updateBody, *id);
+    QJsonArray rows;
+    if (m_pendingInsert) {
+        // An earlier insert's outcome is still unknown: it may land any time,
+        // so nothing is inserted again; once it has landed, this save updates it.
+        const QJsonValue found = co_await findInserted(backend, *m_pendingInsert);
+        rows = found.toArray();
+        if (rows.isEmpty())
+            throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
+                                  "again, so it cannot be stored twice; save again in a moment.")
                                    .arg(m_kind.noun));
-        co_return *id;
+        if (rows.size() > 1)
+            throw BackendError(tr("The %1 may have been created more than once.").arg(m_kind.noun));
+        const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
+        // A form gone meanwhile writes nothing more.
+        if (!self)
+            co_return id;
+        m_pendingInsert.reset();
+        mode().rememberCreatedItem(id);
+        co_return co_await updateRow(backend, job.updateBody, id);
     }
     Query query = backend.from(m_kind.table);
     query.insert(job.insertBody).returning(QStringLiteral("id"));
-    QJsonArray rows;
     std::optional<QString> lostAnswer;
     try {
         const QJsonValue insertedRows = co_await query.execute();
@@ -280,15 +298,20 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         lostAnswer = error.description();
     }
     if (lostAnswer) {
-        // The insert may have been carried out: look for the row before
-        // anything is sent again, so a retry never stores it twice.
+        // The insert may have been carried out, or may still be: look for the
+        // row before anything is sent again, so a retry never stores it twice.
         const QJsonValue found = co_await findInserted(backend, job.insertBody);
         rows = found.toArray();
-        if (rows.size() != 1)
-            throw BackendError(rows.isEmpty() ? tr("The %1 was not created: %2 Nothing was stored; you can try again.")
-                                                    .arg(m_kind.noun, *lostAnswer)
-                                              : tr("The %1 may have been created more than once: %2")
-                                                    .arg(m_kind.noun, *lostAnswer));
+        if (rows.isEmpty()) {
+            // Not there yet is not "not stored": the server may still be at it.
+            if (self)
+                m_pendingInsert = job.insertBody;
+            throw BackendError(tr("It is not known whether the %1 was created: %2 Your changes are kept; saving "
+                                  "again looks for it first, so it is never stored twice.")
+                                   .arg(m_kind.noun, *lostAnswer));
+        }
+        if (rows.size() > 1)
+            throw BackendError(tr("The %1 may have been created more than once: %2").arg(m_kind.noun, *lostAnswer));
     }
     if (rows.isEmpty() || !rows.first().toObject().value(QStringLiteral("id")).isDouble())
         throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(m_kind.noun));
@@ -296,6 +319,19 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     // Remembered at once, so a retry after a failed later step updates this row.
     if (self)
         mode().rememberCreatedItem(id);
+    co_return id;
+}
+
+QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObject body, qint64 id)
+{
+    const QString noun = m_kind.noun;
+    Query query = backend.from(m_kind.table);
+    query.update(body).eq(QStringLiteral("id"), id).returning(QStringLiteral("id"));
+    const QJsonValue changedRows = co_await query.execute();
+    // No row changed: the row is gone, or the backend does not let this user change it.
+    if (changedRows.toArray().isEmpty())
+        throw BackendError(tr("The %1 could not be saved: it no longer exists, or you are not allowed to change it.")
+                               .arg(noun));
     co_return id;
 }
 
@@ -318,10 +354,31 @@ QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QJs
     co_return rows;
 }
 
+QCoro::Task<QSet<qint64>> FormController::storedLinks(BackendClient &backend, QString table,
+                                                      QList<std::pair<QString, qint64>> owner, QString column,
+                                                      QSet<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return {};
+    QList<qint64> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    Query query = backend.from(table);
+    query.select(column);
+    for (const auto &[key, value] : owner)
+        query.eq(key, value);
+    query.in(column, sorted);
+    const QJsonValue rows = co_await query.execute();
+    QSet<qint64> stored;
+    for (const QJsonValue &row : rows.toArray())
+        stored.insert(row.toObject().value(column).toInteger());
+    co_return stored;
+}
+
 QCoro::Task<void> FormController::save()
 {
-    // Nothing is written while the loads run, nor over a row that could not be read.
-    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()))
+    // Nothing is written while the loads run, nor over a row that could not be
+    // read, nor over another editor's work.
+    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
         co_return;
     QPointer<FormController> self(this);
     setSaving(true);

@@ -13,11 +13,13 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class BackendClient;
 class DocumentLockManager;
@@ -40,7 +42,8 @@ class UnsavedChangesManager;
 // - A create form whose insert went through remembers the new row, so a retry
 //   after a later step failed updates that row instead of inserting another.
 //   When the insert's answer is lost, the row is looked for before anything
-//   is sent again.
+//   is sent again; while it has not turned up, the insert stays pending and
+//   every later save looks for it first instead of inserting another.
 class FormController : public QObject
 {
     Q_OBJECT
@@ -84,6 +87,9 @@ public:
     // Null for a form without an edit lock.
     DocumentLockManager *lockManager() const;
     bool isLockedByOtherUser() const;
+    // Another editor has the document, or the lock could not be taken or
+    // confirmed: the form shows its values but saves nothing.
+    bool isBlockedByLock() const;
 
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     // Why the edited row could not be read; Save stays disabled meanwhile.
@@ -136,6 +142,13 @@ public:
     // One `media` row by id for a preview; failures are printed with `failurePrefix`.
     QCoro::Task<std::optional<Media>> loadMedia(qint64 mediaId, QString failurePrefix);
 
+    // Of `ids`, those that `table` links to the owner: rows whose columns
+    // equal `owner` and whose `column` is one of the ids. For link rows whose
+    // insert lost its answer: looked up before they are sent again. Throws on failure.
+    static QCoro::Task<QSet<qint64>> storedLinks(BackendClient &backend, QString table,
+                                                 QList<std::pair<QString, qint64>> owner, QString column,
+                                                 QSet<qint64> ids);
+
     // The text of an error as the form shows it.
     static QString describe(const std::exception &error);
     static void printLine(const QString &text);
@@ -169,6 +182,7 @@ private:
     void setSaving(bool saving);
     void mirrorChanges(bool force);
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
+    QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QJsonObject body);
 
     Kind m_kind;
@@ -188,6 +202,9 @@ private:
     bool m_handingOver = false;
     quint64 m_loadGeneration = 0;
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
+    // The body of an insert whose answer was lost and whose row has not been
+    // found yet: it may still land, so no save inserts again until it is found.
+    std::optional<QJsonObject> m_pendingInsert;
 
     struct LockTicket;
     std::shared_ptr<LockTicket> m_lockTicket;

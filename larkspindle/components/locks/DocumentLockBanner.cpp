@@ -69,6 +69,11 @@ void DocumentLockBanner::setLockOwner(const std::optional<DocumentLockUser> &loc
     m_text->setText(tr("%1 is currently editing this document").arg(holderName(lockOwner)));
 }
 
+void DocumentLockBanner::showLockUnavailable()
+{
+    m_text->setText(tr("This document could not be locked for editing; saving waits until it is. Trying again…"));
+}
+
 DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWidget *form, QWidget *content)
 {
     auto *banner = new DocumentLockBanner(form);
@@ -78,8 +83,11 @@ DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWi
     const auto follow = [banner, source, guardedContent] {
         if (!source)
             return;
-        const bool locked = source->isLockedByOtherUser();
-        banner->setLockOwner(source->lockOwner());
+        const bool locked = source->isLockedByOtherUser() || source->isLockUnavailable();
+        if (source->isLockedByOtherUser())
+            banner->setLockOwner(source->lockOwner());
+        else
+            banner->showLockUnavailable();
         if (guardedContent)
             guardedContent->setEnabled(!locked);
         banner->setVisible(locked);
@@ -91,6 +99,7 @@ DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWi
     // The banner is the context: once the form is gone, so are these connections.
     connect(manager, &DocumentLockManager::isLockedByOtherUserChanged, banner, follow);
     connect(manager, &DocumentLockManager::lockOwnerChanged, banner, follow);
+    connect(manager, &DocumentLockManager::isLockUnavailableChanged, banner, follow);
     follow();
     return banner;
 }

@@ -19,9 +19,12 @@ public:
     explicit DocumentLockBanner(const std::optional<DocumentLockUser> &lockOwner, QWidget *parent = nullptr);
 
     void setLockOwner(const std::optional<DocumentLockUser> &lockOwner);
+    // The lock could not be taken or confirmed, and no holder is known.
+    void showLockUnavailable();
 
     // A banner laid over the top edge of `form` that follows `manager`: shown, naming the
-    // holder, while another user holds the lock, with `content` disabled meanwhile.
+    // holder, while another user holds the lock (or saying that the lock could not be
+    // taken while that is so), with `content` disabled meanwhile.
     static DocumentLockBanner *attach(DocumentLockManager *manager, QWidget *form, QWidget *content);
 
     // First and last name joined, or "Another user" when that leaves nothing.

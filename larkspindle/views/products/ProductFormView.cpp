@@ -61,7 +61,8 @@ struct JoinSyncOutcome {
 // a time: each table's removals, then its additions. A failed request is
 // printed and the rest still go; the outcome tells what is stored now.
 QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, ProductFormValues sent,
-                                 ProductFormValues base, std::shared_ptr<JoinSyncOutcome> outcome)
+                                 ProductFormValues base, std::shared_ptr<JoinSyncOutcome> outcome,
+                                 std::shared_ptr<QSet<QString>> unsureLinks)
 {
     const QString productColumn = QStringLiteral("product_id");
     for (const ProductFormState::JoinTable &join : ProductFormState::joinTables()) {
@@ -82,7 +83,21 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
             }
         }
         for (const qint64 id : sorted(selected - original)) {
+            // An earlier insert of this link lost its answer: it may be stored already.
+            const QString unsureKey = join.table + QLatin1Char(':') + QString::number(id);
             try {
+                if (unsureLinks->contains(unsureKey)) {
+                    // Built before the await: GCC 12 cannot keep a braced list alive across one.
+                    const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
+                    const QSet<qint64> ids{id};
+                    const QSet<qint64> stored = co_await FormController::storedLinks(backend, join.table, owner,
+                                                                                      join.foreignKeyColumn, ids);
+                    unsureLinks->remove(unsureKey);
+                    if (stored.contains(id)) {
+                        held.insert(id);
+                        continue;
+                    }
+                }
                 QJsonObject row{{productColumn, productId}, {join.foreignKeyColumn, id}};
                 Query insertion = backend.from(join.table);
                 insertion.insert(row);
@@ -90,6 +105,8 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
                 held.insert(id);
             } catch (const std::exception &error) {
                 failed = true;
+                if (const auto *lost = dynamic_cast<const BackendError *>(&error); lost && lost->mayHaveReachedServer())
+                    unsureLinks->insert(unsureKey);
                 FormController::printLine(QStringLiteral("Failed to add to %1: %2")
                                               .arg(join.table, FormController::describe(error)));
             }
@@ -270,8 +287,8 @@ FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
         job.updateBody.remove(key);
 
     auto outcome = std::make_shared<JoinSyncOutcome>();
-    job.afterWrite = [sent, base, outcome](BackendClient &backend, qint64 id) {
-        return syncJoinTables(backend, id, sent, base, outcome);
+    job.afterWrite = [sent, base, outcome, unsure = m_unsureLinks](BackendClient &backend, qint64 id) {
+        return syncJoinTables(backend, id, sent, base, outcome, unsure);
     };
     // The row went through but some links did not: the row's values and the
     // links that did change become the baseline; the failed ones still show as changes.

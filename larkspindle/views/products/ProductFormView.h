@@ -4,7 +4,10 @@
 #include "models/Product.h"
 #include "views/products/ProductFormState.h"
 
+#include <QSet>
 #include <QUrl>
+
+#include <memory>
 
 class ChipsField;
 class ProductGalleryField;
@@ -51,6 +54,8 @@ private:
     QCoro::Task<void> loadProductRelations(qint64 productId);
 
     std::optional<QString> m_storedSlug;
+    // Links ("table:id") whose insert lost its answer: looked up before they are sent again.
+    std::shared_ptr<QSet<QString>> m_unsureLinks = std::make_shared<QSet<QString>>();
 };
 
 // The editor of one product: its sections follow the website's feature flags

@@ -1,6 +1,7 @@
 #include "views/users/LinksAndTagsEditor.h"
 
 #include "backend/BackendClient.h"
+#include "backend/BackendError.h"
 #include "backend/Query.h"
 #include "components/AsyncAction.h"
 #include "components/widgets/BusySpinner.h"
@@ -395,7 +396,7 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
     if (!canEditTags() || m_isSavingTags || !tagsChanged())
         co_return;
     const QPointer<LinksAndTagsEditor> self(this);
-    const QSet<qint64> added = m_selectedTagIds - m_originalTagIds;
+    QSet<qint64> added = m_selectedTagIds - m_originalTagIds;
     const QSet<qint64> removed = m_originalTagIds - m_selectedTagIds;
     const qint64 userId = m_options.userId;
     const qint64 websiteId = m_options.website.id;
@@ -403,6 +404,19 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
     m_isSavingTags = true;
     refresh();
     try {
+        // Tags whose insert lost its answer may be stored already: looked up, not sent twice.
+        if (const QSet<qint64> unsure = added & m_unsureTagIds; !unsure.isEmpty()) {
+            // Built before the await: GCC 12 cannot keep a braced list alive across one.
+            const QList<std::pair<QString, qint64>> owner{{QStringLiteral("user_id"), userId},
+                                                          {QStringLiteral("website_id"), websiteId}};
+            const QSet<qint64> stored = co_await FormController::storedLinks(backend, QStringLiteral("app_user_tags"),
+                                                                              owner, QStringLiteral("tag_id"), unsure);
+            if (!self)
+                co_return;
+            m_unsureTagIds -= unsure;
+            m_originalTagIds += stored;
+            added -= stored;
+        }
         // Added first: a failure after this step costs the person no tag they kept.
         if (!added.isEmpty()) {
             const QString now = DateFormatting::isoText(QDateTime::currentDateTimeUtc());
@@ -411,7 +425,13 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
                 rows.append(encodeRecord(AppUserTagInsert{userId, tagId, websiteId, now}));
             Query insert = backend.from(QStringLiteral("app_user_tags"));
             insert.insert(rows);
-            co_await insert.executeWithoutResult();
+            try {
+                co_await insert.executeWithoutResult();
+            } catch (const BackendError &error) {
+                if (self && error.mayHaveReachedServer())
+                    m_unsureTagIds += added;
+                throw;
+            }
             if (!self)
                 co_return;
             m_originalTagIds += added;

@@ -97,6 +97,8 @@ private:
     QList<Tag> m_allTags;
     QSet<qint64> m_selectedTagIds;
     QSet<qint64> m_originalTagIds;
+    // Tags whose insert lost its answer: looked up before they are sent again.
+    QSet<qint64> m_unsureTagIds;
     bool m_isLoadingTags = false;
     bool m_isSavingTags = false;
     bool m_userTagsLoaded = false;
