@@ -360,6 +360,8 @@ QCoro::Task<void> FormController::save()
         co_await QCoro::sleepFor(m_kind.onSaveDelay);
         if (!self)
             co_return;
+        // The success showed for its while; it is over before the host reacts.
+        m_saveState->setSaveSucceeded(false);
     }
     // A copy: the host may take the form away from inside the callback.
     if (const std::function<void()> onSave = m_callbacks.onSave)
