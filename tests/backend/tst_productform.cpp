@@ -535,6 +535,9 @@ private slots:
         if (stillDragging) {
             QMimeData text;
             text.setText(QStringLiteral("from elsewhere"));
+            // A drag from elsewhere enters the list, then drops on a row.
+            QDragEnterEvent enter(pointOf(0), Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &enter);
             QDropEvent drop(QPointF(pointOf(0)), Qt::MoveAction, &text, Qt::LeftButton, {});
             QApplication::sendEvent(viewport, &drop);
             QVERIFY(!list->draggingItem());
