@@ -1,6 +1,7 @@
 #include "models/WebsiteUser.h"
 
 #include "models/AppUser.h"
+#include "models/Graphemes.h"
 #include "models/MediaURLs.h"
 
 #include <QStringList>
@@ -39,9 +40,10 @@ std::optional<QUrl> WebsiteUser::profilePictureURL() const
 
 QString WebsiteUser::initials() const
 {
-    const QString first = firstName && !firstName->isEmpty() ? firstName->left(1) : QString();
-    const QString last = lastName && !lastName->isEmpty() ? lastName->left(1) : QString();
+    // First characters as readers count them: an emoji or an accented letter whole.
+    const QString first = firstName ? Graphemes::prefix(*firstName, 1) : QString();
+    const QString last = lastName ? Graphemes::prefix(*lastName, 1) : QString();
     if (!first.isEmpty() || !last.isEmpty())
         return (first + last).toUpper();
-    return email.left(1).toUpper();
+    return Graphemes::prefix(email, 1).toUpper();
 }

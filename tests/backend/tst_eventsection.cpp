@@ -302,8 +302,35 @@ private slots:
                 return entry.toObject().value(QLatin1String("path")).toString().startsWith(u"/storage/v1/render/");
             });
         };
-        list->resize(320, 900);
+        // The media rows arrive after the rows were painted: the rows repaint then.
         QTRY_VERIFY(imageRequested());
+    }
+
+    // The events screen's list: no search field or refresh button, and rows of
+    // text and badges only (no thumbnail, no "Video" badge, a regular date), so
+    // no media are read.
+    void screenListShowsTextAndBadgesOnly()
+    {
+        insertEvent({{"title", "Film night"}, {"slug", "film-night"}, {"start_date", "2030-01-01T19:00:00Z"},
+                     {"external_video_url", "https://video.example.com/1"}, {"main_image", 1}});
+        DevBackend::clearRequestLog();
+        EventsView screen(fixture->website(bakery), fixture->environment());
+        QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1000, 700)));
+        QVERIFY(!screen.column()->findChild<QWidget *>(QStringLiteral("searchField"))->isVisibleTo(&screen));
+        QVERIFY(!screen.column()->findChild<QWidget *>(QStringLiteral("refreshButton"))->isVisibleTo(&screen));
+        QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/media")).isEmpty());
+        const Event film = screen.column()->rows().first();
+        QCOMPARE(film.title, QStringLiteral("Film night"));
+        const TextRow row = EventListView::row(film, false, std::nullopt, ListPresentation::Screen);
+        QVERIFY(!row.thumbnail);
+        QVERIFY(row.badges.isEmpty());
+        QCOMPARE(row.lines.last().weight, QFont::Normal);
+        // The home window's column shows all three.
+        const TextRow inColumn = EventListView::row(film, false);
+        QVERIFY(inColumn.thumbnail);
+        QCOMPARE(inColumn.badges.size(), 1);
+        QCOMPARE(inColumn.badges.first().text, QStringLiteral("Video"));
+        QCOMPARE(inColumn.lines.last().weight, QFont::Bold);
     }
 
     void listReadsNoMediaWithoutImages()

@@ -321,6 +321,42 @@ private slots:
         QCOMPARE(list.shownRows().first().id, 1);
     }
 
+    // The screens' lists have no search field and no refresh button, and the
+    // variants screen's rows show no stock (so they are a badge line shorter).
+    void screensLeaveOutSearchRefreshAndStock_data() { sections_data(); }
+    void screensLeaveOutSearchRefreshAndStock()
+    {
+        QFETCH(QString, section);
+        std::unique_ptr<QWidget> screen;
+        ListColumnBase *column = nullptr;
+        if (section == QLatin1String("variant")) {
+            auto *variants = new ProductVariantsView(bakeryWebsite(), fixture->environment());
+            column = variants->column();
+            screen.reset(variants);
+        } else {
+            auto *options = new ShippingOptionsView(bakeryWebsite(), fixture->environment());
+            column = options->column();
+            screen.reset(options);
+        }
+        QVERIFY(showScreen(*screen, column, QSize(1000, 700)));
+        QVERIFY(!column->findChild<QWidget *>(QStringLiteral("searchField"))->isVisibleTo(screen.get()));
+        QVERIFY(!column->findChild<QWidget *>(QStringLiteral("refreshButton"))->isVisibleTo(screen.get()));
+        QVERIFY(column->findChild<QWidget *>(QStringLiteral("createButton"))->isVisibleTo(screen.get()));
+        if (section != QLatin1String("variant"))
+            return;
+        // The same variant ("Small", 12 in stock) in the home window's column has its badge line.
+        SectionState<ProductVariant> state;
+        ProductVariantListView homeColumn(bakeryWebsite(), state, *fixture->guard());
+        homeColumn.resize(column->size());
+        homeColumn.show();
+        QTRY_COMPARE_WITH_TIMEOUT(homeColumn.rows().size(), 2, 10000);
+        const auto rowHeight = [](ListColumnBase *list) {
+            return list->listView()->sizeHintForIndex(list->listView()->model()->index(1, 0)).height();
+        };
+        QVERIFY2(rowHeight(column) < rowHeight(&homeColumn),
+                 qPrintable(QStringLiteral("%1 / %2").arg(rowHeight(column)).arg(rowHeight(&homeColumn))));
+    }
+
     void shippingListRowsSearchAndRefresh()
     {
         SectionState<ShippingOption> state;

@@ -259,15 +259,38 @@ private slots:
         QCOMPARE(rowValue(&detail, QStringLiteral("amountRow")), QStringLiteral("15.00"));
     }
 
+    // A click, Return or Space on the current row opens its order's sheet; the
+    // screen and its list take the whole width they are given.
+    void screenOpensASheet_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("click") << 0;
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("space") << int(Qt::Key_Space);
+    }
+
     void screenOpensASheet()
     {
+        QFETCH(int, key);
         OrdersView screen(fixture->website(bakery));
         QSignalSpy finished(screen.list(), &ListColumnBase::loadFinished);
-        screen.resize(400, 600);
+        screen.resize(900, 600);
         screen.show();
         QVERIFY(finished.wait(15000));
+        QCOMPARE(screen.width(), 900);
+        QCOMPARE(screen.list()->width(), 900);
+        QVERIFY(!screen.list()->findChild<QWidget *>(QStringLiteral("refreshButton"))->isVisibleTo(&screen));
         QListView *rows = screen.list()->listView();
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(1, 0)).center());
+        if (key == 0) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              rows->visualRect(rows->model()->index(1, 0)).center());
+        } else {
+            rows->setFocus();
+            rows->setCurrentIndex(rows->model()->index(0, 0));
+            QTest::keyClick(rows, Qt::Key_Down);
+            QVERIFY(!screen.sheet());
+            QTest::keyClick(rows, Qt::Key(key));
+        }
         QTRY_VERIFY(screen.sheet());
         auto *sheet = qobject_cast<DialogSheet *>(screen.sheet());
         QVERIFY(sheet);

@@ -32,7 +32,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -180,9 +182,16 @@ private slots:
         QElapsedTimer sinceSaved;
         qint64 onSaveAfter = -1;
         bool succeededBeforeOnSave = false;
-        PodcastEpisodeFormController form(fixture->website(bakery), std::nullopt,
-                                          FormCallbacks{[&] { onSaveAfter = sinceSaved.elapsed(); }, {}, {}},
-                                          fixture->environment());
+        std::optional<bool> succeededAtOnSave;
+        std::unique_ptr<PodcastEpisodeFormController> formOwner;
+        formOwner = std::make_unique<PodcastEpisodeFormController>(
+            fixture->website(bakery), std::nullopt, FormCallbacks{[&] {
+                                                        onSaveAfter = sinceSaved.elapsed();
+                                                        succeededAtOnSave = formOwner->saveState()->saveSucceeded();
+                                                    },
+                                                                  {}, {}},
+            fixture->environment());
+        PodcastEpisodeFormController &form = *formOwner;
         form.appear();
         form.update([](PodcastEpisodeFormState &state) {
             state.setTitle(QStringLiteral("Rye Talk"));
@@ -213,6 +222,8 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(onSaveAfter >= 0, 5000);
         QVERIFY2(onSaveAfter >= 1400, qPrintable(QString::number(onSaveAfter)));
+        // The success window is over when the host hears of the save.
+        QCOMPARE(succeededAtOnSave, std::optional<bool>(false));
         form.disappear();
     }
 
@@ -538,6 +549,50 @@ private slots:
         QCOMPARE(idsOf(list->shownRows()), QList<qint64>({hundredTwenty, hundredTwelve, twelve}));
         list->setSearchText(QStringLiteral("CRU"));
         QCOMPARE(idsOf(list->shownRows()), QList<qint64>({hundredTwelve, twelve}));
+    }
+
+    // The episodes screen: "Close" closes the form and reads only the locks,
+    // half a second later; choosing a row reads no locks; a new episode's form
+    // stays open after its save while the list reloads.
+    void screenClosesWithALockReadAndKeepsANewForm()
+    {
+        PodcastEpisodesView screen(fixture->website(bakery), fixture->environment());
+        QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1100, 800)));
+        QVERIFY(!screen.column()->findChild<QWidget *>(QStringLiteral("refreshButton"))->isVisibleTo(&screen));
+        const auto reads = [this](const QString &table) {
+            return fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + table).size();
+        };
+
+        DevBackend::clearRequestLog();
+        SectionTestHelpers::clickRow(screen.column()->listView(), 0);
+        auto *form = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
+        QVERIFY(form);
+        QVERIFY(awaitLoad(*form->controller()));
+        QTest::qWait(800);
+        QCOMPARE(reads(QStringLiteral("document_locks")), 1); // the form's own lock check only
+
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        QVERIFY(!screen.state().selected());
+        QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        QTRY_COMPARE_WITH_TIMEOUT(reads(QStringLiteral("document_locks")), 1, 3000);
+        QTest::qWait(300);
+        QCOMPARE(reads(QStringLiteral("podcast_episodes")), 0);
+
+        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        auto *creating = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
+        QVERIFY(creating);
+        creating->controller()->update([](PodcastEpisodeFormState &state) {
+            state.setTitle(QStringLiteral("Screen Talk"));
+            state.setEpisodeNumberText(QStringLiteral("42"));
+        });
+        QTRY_VERIFY(creating->controller()->canSave());
+        QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
+        awaitTask(creating->controller()->save());
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(screen.column()->rows().first().title, QStringLiteral("Screen Talk"));
+        QCOMPARE(screen.detail(), creating);
+        QVERIFY(screen.state().isCreating());
     }
 
     void screenshots_data()

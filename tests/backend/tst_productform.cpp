@@ -558,42 +558,76 @@ private slots:
         QVERIFY(!creating->findChild<QWidget *>("deleteSection"));
     }
 
-    // The order changes as the drag enters each row; the drop only ends the drag.
+    // A row dragged with the mouse: the drag begins once the pointer has moved by
+    // the start-drag distance, the order changes as the pointer enters each row,
+    // and the release only ends the drag. Steps: a row number, or -1 for a point
+    // below every row; the last step is where the button is released.
+    void galleryReordersWhileDragging_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QList<int>>("steps");
+        QTest::addColumn<QList<qint64>>("order");
+        QTest::addColumn<bool>("stillDragging");
+        QTest::newRow("down across two rows") << 0 << QList<int>{1, 2} << QList<qint64>{2, 3, 1} << false;
+        QTest::newRow("up onto the first") << 2 << QList<int>{0} << QList<qint64>{3, 1, 2} << false;
+        QTest::newRow("over its own row") << 1 << QList<int>{1} << QList<qint64>{1, 2, 3} << false;
+        QTest::newRow("released outside every row") << 0 << QList<int>{1, -1} << QList<qint64>{2, 1, 3} << true;
+    }
+
     void galleryReordersWhileDragging()
     {
+        QFETCH(int, pressed);
+        QFETCH(QList<int>, steps);
+        QFETCH(QList<qint64>, order);
+        QFETCH(bool, stillDragging);
         auto view = openView(sourdough, fixture->website(bakery));
         ProductGalleryList *list = view->gallery()->list();
         QTRY_COMPARE(list->model()->rowCount(), 3);
-        const auto rowCentre = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
-        QMimeData text;
-        text.setText(QStringLiteral("1"));
-        const auto dragOver = [&](int row) {
-            QDragMoveEvent move(rowCentre(row), Qt::MoveAction, &text, Qt::LeftButton, {});
-            QApplication::sendEvent(list->viewport(), &move);
+        QWidget *viewport = list->viewport();
+        const auto pointOf = [list](int row) {
+            if (row < 0)
+                return QPoint(list->viewport()->width() / 2, list->viewport()->height() + 40);
+            // Off the centre, so that a drag over its own row still moves the pointer.
+            return list->visualRect(list->model()->index(row, 0)).center() + QPoint(0, 10);
         };
-        list->beginDrag(1);
-        QDragEnterEvent enter(rowCentre(0), Qt::MoveAction, &text, Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &enter);
-        dragOver(0); // its own row: nothing
-        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{1, 2, 3}));
-        dragOver(1);
-        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 1, 3}));
-        dragOver(2);
-        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 3, 1}));
-        QCOMPARE(list->draggingItem(), std::optional<qint64>(1));
-        QVERIFY(view->controller()->hasChanges());
-        QDropEvent drop(QPointF(rowCentre(0)), Qt::MoveAction, &text, Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &drop);
-        QVERIFY(!list->draggingItem());
-        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 3, 1}));
+        const auto ids = [&view] { return view->controller()->state().values().galleryImageIds; };
+        const qint64 dragged = ids().at(pressed);
 
-        // Removing an image removes every occurrence of it.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, pointOf(pressed) - QPoint(0, 10));
+        // Less than the start-drag distance is still a press.
+        QTest::mouseMove(viewport, pointOf(pressed) - QPoint(0, 10) + QPoint(1, 0));
+        QVERIFY(!list->draggingItem());
+        for (int step : steps)
+            QTest::mouseMove(viewport, pointOf(step));
+        QCOMPARE(list->draggingItem(), std::optional<qint64>(dragged));
+        QCOMPARE(ids(), order);
+        QCOMPARE(view->controller()->hasChanges(), order != (QList<qint64>{1, 2, 3}));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOf(steps.last()));
+        QCOMPARE(ids(), order);
+        // Released elsewhere the dragged row keeps its highlight until a drop on a row.
+        QCOMPARE(list->draggingItem(), stillDragging ? std::optional<qint64>(dragged) : std::nullopt);
+        if (stillDragging) {
+            QMimeData text;
+            text.setText(QStringLiteral("from elsewhere"));
+            // A drag from elsewhere enters the list, then drops on a row.
+            QDragEnterEvent enter(pointOf(0), Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &enter);
+            QDropEvent drop(QPointF(pointOf(0)), Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(viewport, &drop);
+            QVERIFY(!list->draggingItem());
+            QCOMPARE(ids(), order);
+        }
+
+        // A click without moving moves nothing; the remove mark removes every occurrence.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, pointOf(1));
+        QVERIFY(!list->draggingItem());
+        QCOMPARE(ids(), order);
         view->controller()->update(
             [](ProductFormState &state) { state.editableValues().galleryImageIds = {2, 3, 2, 1}; });
         QTRY_COMPARE(list->model()->rowCount(), 4);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+        QTest::mouseClick(viewport, Qt::LeftButton, {},
                           ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
-        QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{3, 1}));
+        QCOMPARE(ids(), (QList<qint64>{3, 1}));
     }
 
     // However the gallery picker closes, the form reads the website's images again;
@@ -642,6 +676,21 @@ private slots:
             QTRY_COMPARE(view->gallery()->list()->model()->rowCount(), 3);
             QVERIFY(savePicture(*view, dark ? QStringLiteral("product-form-dark.png")
                                             : QStringLiteral("product-form-light.png")));
+            // The gallery while its first image is dragged below the second, at a small and a large width.
+            ProductGalleryList *list = view->gallery()->list();
+            const QPoint from = list->visualRect(list->model()->index(0, 0)).center();
+            const QPoint to = list->visualRect(list->model()->index(1, 0)).center();
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+            QTest::mouseMove(list->viewport(), to);
+            QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{2, 1, 3}));
+            for (int width : {560, 1400}) {
+                view->resize(width, 4400);
+                QCoreApplication::processEvents();
+                QVERIFY(savePicture(*view->gallery(), QStringLiteral("gallery-drag-%1-%2.png")
+                                                          .arg(width)
+                                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            }
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         }
     }
 };

@@ -492,12 +492,27 @@ private slots:
             QCOMPARE(writesTo(QStringLiteral("/app_user_tags")), QStringList{"DELETE"});
     }
 
+    // Uma has a stored tag. When her tags or the website's tag list cannot be
+    // read, the field says so instead of "No tags selected".
+    void unreadTagsLockTheEditor_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("her tags") << "/rest/v1/app_user_tags";
+        QTest::newRow("the tag list") << "/rest/v1/tags";
+    }
+
     void unreadTagsLockTheEditor()
     {
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"), 500);
+        QFETCH(QString, failing);
+        DevBackend::injectFault(QStringLiteral("GET"), failing, 500);
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
         LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *empty = form->findChild<QLabel *>(QStringLiteral("noTagsLabel"));
+        QTRY_VERIFY(empty->isVisibleTo(form.get()));
+        QCOMPARE(empty->text(), QStringLiteral("The tags could not be read"));
+        if (failing.endsWith(QLatin1String("/tags")) && !failing.contains(QLatin1String("app_user")))
+            return;
         QVERIFY(!editor->canEditTags());
         QVERIFY(!form->findChild<TagChipsField *>()->isEnabled());
         // Choosing and saving change nothing: an empty editor never replaces the stored tags.
@@ -508,6 +523,18 @@ private slots:
         awaitTask(editor->saveUserTags());
         QVERIFY(writesTo(QStringLiteral("/app_user_tags")).isEmpty());
         QCOMPARE(storedTags(uma), QList<qint64>{1});
+    }
+
+    // With every read done, a person without tags has "No tags selected".
+    void noTagsSaysSo()
+    {
+        awaitTask(fixture->service().from(QStringLiteral("app_user_tags")).remove().eq(QStringLiteral("user_id"), uma)
+                      .executeWithoutResult());
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        auto *empty = form->findChild<QLabel *>(QStringLiteral("noTagsLabel"));
+        QTRY_VERIFY(empty->isVisibleTo(form.get()));
+        QCOMPARE(empty->text(), QStringLiteral("No tags selected"));
     }
 
     void pictureRequestsCarryNoCredentials()

@@ -13,10 +13,14 @@
 #include "support/ScreenPictures.h"
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
+#include "views/users/UsersView.h"
+#include "support/SectionTestHelpers.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -204,6 +208,81 @@ private slots:
         QVERIFY(!form->controller()->hasChanges());
     }
 
+    // The users screen: choosing a row opens the user's form at once; a click on
+    // empty space keeps it; "Close" closes it without reading the users again;
+    // a save closes it and reads every user once. Its list keeps its search and
+    // refresh button.
+    void usersScreenOpensClosesAndReloads()
+    {
+        UsersView screen(fixture->website(bakery), fixture->environment());
+        QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1100, 800)));
+        QCOMPARE(screen.column()->rows().size(), 3);
+        QVERIFY(screen.column()->findChild<QWidget *>(QStringLiteral("searchField"))->isVisibleTo(&screen));
+        QVERIFY(screen.column()->findChild<QWidget *>(QStringLiteral("refreshButton"))->isVisibleTo(&screen));
+        QVERIFY(!screen.column()->findChild<QWidget *>(QStringLiteral("createButton")));
+        QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        const auto userReads = [] {
+            return PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/rpc/get_website_users")).size();
+        };
+
+        QListView *rows = screen.column()->listView();
+        SectionTestHelpers::clickRow(rows, 1);
+        auto *form = qobject_cast<UserFormView *>(screen.detail());
+        QVERIFY(form);
+        QCOMPARE(screen.state().selected(), screen.column()->rows().at(1));
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
+        // A form inside this screen holds no window guard.
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+
+        // A click below the rows deselects in the view only.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(10, rows->viewport()->height() - 5));
+        QCOMPARE(screen.detail(), form);
+        QVERIFY(screen.state().selected());
+
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+        QVERIFY(!screen.state().selected());
+        QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        QTest::qWait(300);
+        QCOMPARE(userReads(), 0);
+
+        SectionTestHelpers::clickRow(rows, 1);
+        form = qobject_cast<UserFormView *>(screen.detail());
+        QVERIFY(form);
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
+        DevBackend::clearRequestLog();
+        QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
+        awaitTask(form->controller()->save());
+        QVERIFY(reloaded.wait(15000));
+        QVERIFY(!screen.state().selected());
+        QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        QCOMPARE(userReads(), 1);
+        QVERIFY(screen.column()->rows().at(1).lastName.value_or(QString()).endsWith(QStringLiteral("-Hale")));
+    }
+
+    // After a reload the chosen user's row is highlighted again and the open
+    // form keeps the record it was opened with.
+    void usersScreenKeepsTheFormAcrossAReload()
+    {
+        UsersView screen(fixture->website(bakery), fixture->environment());
+        QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1100, 800)));
+        SectionTestHelpers::clickRow(screen.column()->listView(), 2);
+        auto *form = qobject_cast<UserFormView *>(screen.detail());
+        QVERIFY(form);
+        const WebsiteUser chosen = *screen.state().selected();
+        Query change = fixture->service().from(QStringLiteral("app_users"));
+        change.update(QJsonObject{{"bio", "Changed elsewhere."}}).eq(QStringLiteral("id"), chosen.id);
+        awaitTask(change.executeWithoutResult());
+        awaitTask(screen.column()->reload());
+        QCOMPARE(screen.detail(), form);
+        QCOMPARE(screen.state().selected(), chosen);
+        const QModelIndexList highlighted = screen.column()->listView()->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), 1);
+        QCOMPARE(screen.column()->shownRow(highlighted.first().row()).id, chosen.id);
+    }
+
     void screenshots_data()
     {
         addPaletteRows();
@@ -238,6 +317,19 @@ private slots:
         // The whole form, down to the links and tags.
         QVERIFY(ScreenPictures::save(*form->findChild<QWidget *>(QStringLiteral("formPage")),
                                      dark ? QStringLiteral("users-form-dark.png") : QStringLiteral("users-form-light.png")));
+
+        // The users screen with a user open, at a small and a large size.
+        for (const QSize size : {QSize(820, 560), QSize(1400, 900)}) {
+            UsersView screen(fixture->website(bakery), fixture->environment());
+            QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), size));
+            SectionTestHelpers::clickRow(screen.column()->listView(), 0);
+            auto *screenForm = qobject_cast<UserFormView *>(screen.detail());
+            QVERIFY(screenForm);
+            QVERIFY(SectionTestHelpers::awaitLoad(*screenForm->controller()));
+            QVERIFY(ScreenPictures::save(screen, QStringLiteral("usersview-%1-%2.png")
+                                                     .arg(size.width())
+                                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
     }
 };
 

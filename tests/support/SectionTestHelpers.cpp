@@ -22,6 +22,14 @@ void clickRow(QListView *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+bool showScreen(QWidget &screen, ListColumnBase *column, QSize size)
+{
+    QSignalSpy finished(column, &ListColumnBase::loadFinished);
+    screen.resize(size);
+    screen.show();
+    return finished.wait(15000);
+}
+
 bool savePicture(QWidget &view, const QString &name)
 {
     return ScreenPictures::save(view, name);

@@ -35,6 +35,9 @@ bool awaitLoad(FormController &form);
 
 void clickRow(QListView *list, int row);
 
+// Shows a section's screen at `size` and waits for its list's first load.
+bool showScreen(QWidget &screen, ListColumnBase *column, QSize size);
+
 // A shown list with its first load done; the request log starts with that load.
 template<class List, class Item>
 std::unique_ptr<List> shownList(const Website &website, SectionState<Item> &state, UnsavedChangesManager &guard)

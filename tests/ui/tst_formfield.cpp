@@ -1,3 +1,4 @@
+#include "components/form/ChipsField.h"
 #include "components/form/FieldLabel.h"
 #include "components/form/FormField.h"
 #include "components/form/StyledTextFieldModifier.h"
@@ -6,6 +7,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -13,6 +16,21 @@ class TestFormField : public QObject
 {
     Q_OBJECT
 private slots:
+    // Names in the add menu are shown as written: "R&D" marks no shortcut.
+    void addMenuShowsAmpersands()
+    {
+        ChipsField field({QStringLiteral("tag"), QStringLiteral("No tags selected"), QStringLiteral("Add Tag"),
+                          Qt::blue},
+                         [] { return QList<ChipsField::Entry>{{1, QStringLiteral("R&D")}, {2, QStringLiteral("A && B")}}; });
+        auto *menu = field.findChild<QToolButton *>(QStringLiteral("addTagButton"))->menu();
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions.at(0)->iconText(), QStringLiteral("R&D"));
+        QCOMPARE(actions.at(1)->iconText(), QStringLiteral("A && B"));
+        QCOMPARE(actions.at(0)->data().toLongLong(), 1);
+    }
+
     void asteriskOnlyWhenRequired_data()
     {
         QTest::addColumn<bool>("required");

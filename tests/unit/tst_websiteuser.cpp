@@ -95,6 +95,13 @@ private slots:
         QTest::newRow("empty first") << QJsonValue("") << QJsonValue("Marsh") << " Marsh" << "M";
         QTest::newRow("empty last") << QJsonValue("Ada") << QJsonValue("") << "Ada " << "A";
         QTest::newRow("both empty") << QJsonValue("") << QJsonValue("") << " " << "U";
+        // One character as a reader counts it, never half of one.
+        QTest::newRow("emoji first") << QJsonValue(QStringLiteral("\U0001F600ada")) << QJsonValue("marsh")
+                                     << QStringLiteral("\U0001F600ada marsh") << QStringLiteral("\U0001F600M");
+        QTest::newRow("astral letter last") << QJsonValue("ada") << QJsonValue(QStringLiteral("\U0001D400rk"))
+                                            << QStringLiteral("ada \U0001D400rk") << QStringLiteral("A\U0001D400");
+        QTest::newRow("combining mark") << QJsonValue(QStringLiteral("e\u0301va")) << QJsonValue(QJsonValue::Null)
+                                        << QStringLiteral("e\u0301va") << QStringLiteral("E\u0301");
     }
 
     void namesAndInitials()

@@ -1,6 +1,7 @@
 #include "components/form/ChipsField.h"
 
 #include "components/widgets/FlowLayout.h"
+#include "components/widgets/Mnemonics.h"
 #include "platform/ActivityIndicator.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -121,13 +122,19 @@ void ChipsField::setChips(const QList<Chip> &chips, bool loading, bool showEmpty
     }
 }
 
+void ChipsField::setEmptyText(const QString &text)
+{
+    m_empty->setText(text);
+}
+
 // Built when it opens: rebuilding it on every change could delete the action being triggered.
 void ChipsField::fillMenu()
 {
     m_menu->clear();
     const QString actionName = QStringLiteral("add") + capitalised(m_texts.stem) + QStringLiteral("Action");
     for (const Entry &entry : m_addable()) {
-        QAction *action = m_menu->addAction(entry.text);
+        // A name is shown as written: "R&D" marks no shortcut.
+        QAction *action = m_menu->addAction(withoutMnemonic(entry.text));
         action->setObjectName(actionName);
         action->setData(entry.id);
         const qint64 id = entry.id;

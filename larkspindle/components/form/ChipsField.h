@@ -44,6 +44,8 @@ public:
     // them; `showEmptyText` shows the empty text when there are no chips;
     // `canAdd` enables the menu button and `showAdd` shows it.
     void setChips(const QList<Chip> &chips, bool loading, bool showEmptyText, bool canAdd, bool showAdd = true);
+    // What stands in place of no chips; Texts::emptyText until changed.
+    void setEmptyText(const QString &text);
 
 signals:
     void added(qint64 id);

@@ -432,6 +432,8 @@ QCoro::Task<void> FormController::save()
         co_await QCoro::sleepFor(m_kind.onSaveDelay);
         if (!self)
             co_return;
+        // The success showed for its while; it is over before the host reacts.
+        m_saveState->setSaveSucceeded(false);
         if (handsOver) {
             m_handingOver = false;
             emit busyChanged(isBusy());

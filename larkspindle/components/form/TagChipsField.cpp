@@ -16,8 +16,9 @@ TagChipsField::TagChipsField(std::function<QList<Tag>()> addable, QWidget *paren
     connect(this, &ChipsField::removed, this, &TagChipsField::tagRemoved);
 }
 
-void TagChipsField::setTags(const QList<Tag> &chips, bool loading, bool canAdd)
+void TagChipsField::setTags(const QList<Tag> &chips, bool loading, bool canAdd, bool unread)
 {
+    setEmptyText(unread ? tr("The tags could not be read") : tr("No tags selected"));
     QList<Chip> items;
     for (const Tag &tag : chips)
         items.append({tag.id, tag.tagName, {}});

@@ -15,8 +15,10 @@ public:
     // `addable` gives the menu's tags when it opens.
     explicit TagChipsField(std::function<QList<Tag>()> addable, QWidget *parent = nullptr);
 
-    // The chosen tags in display order; while `loading` a spinner stands in for them.
-    void setTags(const QList<Tag> &chips, bool loading, bool canAdd);
+    // The chosen tags in display order; while `loading` a spinner stands in for
+    // them. `unread`: the tags could not be read, so having none shown says so
+    // rather than "No tags selected".
+    void setTags(const QList<Tag> &chips, bool loading, bool canAdd, bool unread = false);
 
 signals:
     void tagAdded(qint64 tagId);

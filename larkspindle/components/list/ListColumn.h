@@ -205,6 +205,9 @@ public:
     // A screen whose form stays open when the list's highlight is cleared
     // (a click on empty space) rather than closing it.
     void setKeepsSelectionWhenCleared(bool keeps) { m_keepsSelectionWhenCleared = keeps; }
+    // A screen whose "Close" only closes the form: clearing the selection
+    // reloads nothing (the screen reloads where it needs to).
+    void setReloadsWhenCleared(bool reloads) { m_reloadsWhenCleared = reloads; }
 
     // Starts a reload from the event loop, so that nothing resets the rows while
     // the view is still handling the click or key that led here.
@@ -329,7 +332,7 @@ private:
             m_state->setCreating(false);
             if (m_config.selected)
                 m_config.selected(*item);
-        } else if (previousId) {
+        } else if (previousId && m_reloadsWhenCleared) {
             reloadAndScrollTo(*previousId);
         }
     }
@@ -353,4 +356,5 @@ private:
     QList<Item> m_rows;
     QList<qsizetype> m_shown;
     bool m_keepsSelectionWhenCleared = false;
+    bool m_reloadsWhenCleared = true;
 };

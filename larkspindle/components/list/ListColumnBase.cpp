@@ -127,6 +127,20 @@ ListColumnBase::Content ListColumnBase::content() const
     return content;
 }
 
+void ListColumnBase::setSearchFieldShown(bool shown)
+{
+    if (!m_searchField)
+        return;
+    if (!shown)
+        setSearchText({});
+    m_searchField->setVisible(shown);
+}
+
+void ListColumnBase::setRefreshButtonShown(bool shown)
+{
+    m_refreshButton->setVisible(shown);
+}
+
 void ListColumnBase::addHeaderButton(QToolButton *button)
 {
     button->setParent(this);

@@ -20,6 +20,10 @@ class QStackedWidget;
 class QToolButton;
 class UnsavedChangesManager;
 
+// Where a section's list stands: the home window's middle column, or the list
+// of the section's screen of its own, whose rows may show less.
+enum class ListPresentation { HomeColumn, Screen };
+
 // The fixed texts of one section's list column.
 struct ListColumnTexts {
     QString objectName;            // e.g. "postListView"
@@ -62,6 +66,11 @@ public:
     // For lists whose rows mean little without what a failed read was to add
     // (orders without their products and customers): the error replaces them.
     void setErrorReplacesRows(bool replaces) { m_errorReplacesRows = replaces; updateContent(); }
+
+    // What a screen of its own leaves out of the header: the search field (which
+    // then searches nothing) and the refresh button. Both are shown by default.
+    void setSearchFieldShown(bool shown);
+    void setRefreshButtonShown(bool shown);
 
     // A button of the section's own in the header, before the refresh button.
     void addHeaderButton(QToolButton *button);

@@ -20,6 +20,7 @@
 // home window's sections are the guarded ones). The list is the section's
 // ListColumn; the form is rebuilt whenever another row (or "New") is chosen.
 // A save or a delete in the form clears the selection, which reloads the list.
+// The list has no refresh button here; a screen that has one shows it again.
 template<class Item>
 class SectionSplitView : public QWidget
 {
@@ -41,6 +42,7 @@ public:
         setObjectName(objectName);
         QWidget *list = makeList(*m_state, *m_guard, this, m_column);
         m_column->setKeepsSelectionWhenCleared(true);
+        m_column->setRefreshButtonShown(false);
 
         auto *detailColumn = new QWidget(this);
         detailColumn->setObjectName(QStringLiteral("detailColumn"));
@@ -69,6 +71,18 @@ public:
     {
         environment.unsavedChangesManager = nullptr;
         return environment;
+    }
+
+    // What the form's callbacks do, for a screen whose form reacts otherwise;
+    // by default each of them closes the form.
+    using CallbacksFactory = std::function<FormCallbacks(bool creating)>;
+    void setFormCallbacks(CallbacksFactory makeCallbacks) { m_makeCallbacks = std::move(makeCallbacks); }
+
+    // Leaves the form: nothing chosen, no create mode.
+    void closeForm()
+    {
+        m_state->setSelected(std::nullopt);
+        m_state->setCreating(false);
     }
 
     ListColumn<Item> *column() const { return m_column; }
@@ -109,23 +123,25 @@ private:
             empty->setObjectName(QStringLiteral("detailEmptyState"));
             return empty;
         }
+        const bool creating = m_state->isCreating();
+        if (m_makeCallbacks)
+            return m_makeForm(creating ? std::nullopt : m_state->selected(), m_makeCallbacks(creating), host);
         // Leaving the form: nothing chosen; the list reloads on its own when
         // the selection or create mode ends.
-        QPointer<SectionState<Item>> state(m_state);
-        const auto close = [state] {
-            if (!state)
-                return;
-            state->setSelected(std::nullopt);
-            state->setCreating(false);
+        QPointer<QWidget> self(this);
+        const auto close = [self, this] {
+            if (self)
+                closeForm();
         };
         FormCallbacks callbacks{close, close, close};
-        return m_makeForm(m_state->isCreating() ? std::nullopt : m_state->selected(), callbacks, host);
+        return m_makeForm(creating ? std::nullopt : m_state->selected(), callbacks, host);
     }
 
     SectionState<Item> *m_state;
     UnsavedChangesManager *m_guard;
     EmptyStateText m_nothingChosen;
     FormFactory m_makeForm;
+    CallbacksFactory m_makeCallbacks;
     ListColumn<Item> *m_column = nullptr;
     QVBoxLayout *m_detailLayout = nullptr;
     QPointer<QWidget> m_detail;

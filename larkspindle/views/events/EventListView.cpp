@@ -9,15 +9,17 @@
 
 namespace {
 
-std::function<TextRow(const Event &, bool)> describeWith(const RowDecorations *decorations)
+std::function<TextRow(const Event &, bool)> describeWith(const RowDecorations *decorations,
+                                                         ListPresentation presentation)
 {
-    return [decorations](const Event &event, bool isSelected) {
-        return EventListView::row(event, isSelected, decorations->mediaOf(event.mainImage));
+    return [decorations, presentation](const Event &event, bool isSelected) {
+        return EventListView::row(event, isSelected, decorations->mediaOf(event.mainImage), presentation);
     };
 }
 
 ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
-                                        SectionState<Event> &state, RowDecorations *decorations)
+                                        SectionState<Event> &state, RowDecorations *decorations,
+                                        ListPresentation presentation)
 {
     ListColumnConfig<Event> config;
     config.texts = {QStringLiteral("eventListView"), QObject::tr("Events"), QObject::tr("Search events"),
@@ -38,16 +40,17 @@ ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendC
         const QList<Event> rows = co_await query.fetch<Event>();
         co_return rows.isEmpty() ? std::nullopt : std::optional<Event>(rows.first());
     };
-    config.afterLoad = [decorations](QList<Event> events) -> QCoro::Task<> {
-        QList<qint64> ids;
-        for (const Event &event : events)
-            if (event.mainImage)
-                ids.append(*event.mainImage);
-        return decorations->loadMedia(ids, QStringLiteral("Failed to load media for events: "));
-    };
+    if (presentation == ListPresentation::HomeColumn)
+        config.afterLoad = [decorations](QList<Event> events) -> QCoro::Task<> {
+            QList<qint64> ids;
+            for (const Event &event : events)
+                if (event.mainImage)
+                    ids.append(*event.mainImage);
+            return decorations->loadMedia(ids, QStringLiteral("Failed to load media for events: "));
+        };
     config.matches = &EventListView::matches;
     config.text = [](const Event &event) { return event.title; };
-    useTextRows<Event>(config, &state, describeWith(decorations), decorations->images());
+    useTextRows<Event>(config, &state, describeWith(decorations, presentation), decorations->images());
     return config;
 }
 
@@ -60,19 +63,31 @@ std::function<BackendClient &()> backendOf(BackendClient *client)
 
 EventListView::EventListView(const Website &website, SectionState<Event> &state,
                              UnsavedChangesManager &unsavedChanges, BackendClient *client, QWidget *parent)
-    : EventListView(website, state, unsavedChanges, new RowDecorations(website.id, backendOf(client)), client, parent)
+    : EventListView(website, state, unsavedChanges, client, ListPresentation::HomeColumn, parent)
+{
+}
+
+EventListView::EventListView(const Website &website, SectionState<Event> &state,
+                             UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                             ListPresentation presentation, QWidget *parent)
+    : EventListView(website, state, unsavedChanges, new RowDecorations(website.id, backendOf(client)), client,
+                    presentation, parent)
 {
 }
 
 EventListView::EventListView(const Website &website, SectionState<Event> &state,
                              UnsavedChangesManager &unsavedChanges, RowDecorations *decorations,
-                             BackendClient *client, QWidget *parent)
-    : ListColumn<Event>(state, unsavedChanges, eventListConfig(website.id, backendOf(client), state, decorations),
-                        parent)
+                             BackendClient *client, ListPresentation presentation, QWidget *parent)
+    : ListColumn<Event>(state, unsavedChanges,
+                        eventListConfig(website.id, backendOf(client), state, decorations, presentation), parent)
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);
-    followRowImages<Event>(m_decorations->images(), this, describeWith(m_decorations));
+    if (presentation == ListPresentation::Screen)
+        setSearchFieldShown(false);
+    // The media rows arrive after the rows were first painted.
+    connect(m_decorations, &RowDecorations::changed, this, [this] { rowsDecorationChanged(); });
+    followRowImages<Event>(m_decorations->images(), this, describeWith(m_decorations, presentation));
 }
 
 const QHash<qint64, Media> &EventListView::eventMedia() const
@@ -86,16 +101,19 @@ bool EventListView::matches(const Event &event, const QString &lowerSearch)
         || (event.description && event.description->toLower().contains(lowerSearch));
 }
 
-TextRow EventListView::row(const Event &event, bool isSelected, const std::optional<Media> &media)
+TextRow EventListView::row(const Event &event, bool isSelected, const std::optional<Media> &media,
+                           ListPresentation presentation)
 {
+    const bool inColumn = presentation == ListPresentation::HomeColumn;
     TextRow row;
     row.isSelected = isSelected;
-    row.thumbnail = RowThumbnail::of(media, QStringLiteral("calendar"));
+    if (inColumn)
+        row.thumbnail = RowThumbnail::of(media, QStringLiteral("calendar"));
     if (event.draft.value_or(false))
         row.badges.append({QObject::tr("Draft"), Theme::orange()});
     if (event.isWeeklyNews.value_or(false))
         row.badges.append({QObject::tr("Weekly News"), Theme::purple()});
-    if (event.externalVideoUrl && !event.externalVideoUrl->isEmpty())
+    if (inColumn && event.externalVideoUrl && !event.externalVideoUrl->isEmpty())
         row.badges.append({QObject::tr("Video"), Theme::green()});
     row.lines.append({event.title, Theme::TextStyle::Headline});
     const QString description = event.description && !event.description->isEmpty()
@@ -108,6 +126,6 @@ TextRow EventListView::row(const Event &event, bool isSelected, const std::optio
         if (event.endDate)
             date += QStringLiteral(" - ") + formatDisplayDate(*event.endDate);
     }
-    row.lines.append({date, Theme::TextStyle::Caption, true, 1, QFont::Bold});
+    row.lines.append({date, Theme::TextStyle::Caption, true, 1, inColumn ? QFont::Bold : QFont::Normal});
     return row;
 }

@@ -9,7 +9,7 @@ EventsView::EventsView(const Website &website, const ViewEnvironment &environmen
           QStringLiteral("eventsView"),
           [website, client](SectionState<Event> &state, UnsavedChangesManager &guard, QWidget *host,
                             ListColumn<Event> *&column) -> QWidget * {
-              column = new EventListView(website, state, guard, client, host);
+              column = new EventListView(website, state, guard, client, ListPresentation::Screen, host);
               return column;
           },
           {QObject::tr("No Event Selected"), QStringLiteral("calendar"),

@@ -48,10 +48,13 @@ void addTitleLines(TextRow &row, const QString &title, const std::optional<QStri
 template<class Item>
 OptionListColumn<Item>::OptionListColumn(const QString &table, const ListColumnTexts &texts, qint64 websiteId,
                                          SectionState<Item> &state, UnsavedChangesManager &unsavedChanges,
-                                         BackendClient *client, Describe describe, QWidget *parent)
+                                         BackendClient *client, ListPresentation presentation, Describe describe,
+                                         QWidget *parent)
     : ListColumn<Item>(state, unsavedChanges,
                        optionListConfig<Item>(table, texts, websiteId, client, state, std::move(describe)), parent)
 {
+    if (presentation == ListPresentation::Screen)
+        this->setSearchFieldShown(false);
 }
 
 template class OptionListColumn<ProductVariant>;
@@ -60,14 +63,22 @@ template class OptionListColumn<ShippingOption>;
 ProductVariantListView::ProductVariantListView(const Website &website, SectionState<ProductVariant> &state,
                                                UnsavedChangesManager &unsavedChanges, BackendClient *client,
                                                QWidget *parent)
+    : ProductVariantListView(website, state, unsavedChanges, client, ListPresentation::HomeColumn, parent)
+{
+}
+
+ProductVariantListView::ProductVariantListView(const Website &website, SectionState<ProductVariant> &state,
+                                               UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                                               ListPresentation presentation, QWidget *parent)
     : OptionListColumn<ProductVariant>(
           QStringLiteral("product_variants"),
           {QStringLiteral("productVariantListView"), QObject::tr("Product Variants"), QObject::tr("Search variants"),
            QObject::tr("Loading variants..."), QObject::tr("No Variants"), QStringLiteral("square.stack.3d.up"),
            QObject::tr("No product variants yet"), QObject::tr("New Variant"), QObject::tr("Create Variant"),
            QStringLiteral("Failed to refresh variant: ")},
-          website.id, state, unsavedChanges, client,
-          [enableStock = Website::isOn(website.enableStock)](const ProductVariant &variant, bool isSelected) {
+          website.id, state, unsavedChanges, client, presentation,
+          [enableStock = presentation == ListPresentation::HomeColumn && Website::isOn(website.enableStock)](
+              const ProductVariant &variant, bool isSelected) {
               return row(variant, enableStock, isSelected);
           },
           parent)
@@ -95,6 +106,13 @@ TextRow ProductVariantListView::row(const ProductVariant &variant, bool enableSt
 ShippingOptionListView::ShippingOptionListView(const Website &website, SectionState<ShippingOption> &state,
                                                UnsavedChangesManager &unsavedChanges, BackendClient *client,
                                                QWidget *parent)
+    : ShippingOptionListView(website, state, unsavedChanges, client, ListPresentation::HomeColumn, parent)
+{
+}
+
+ShippingOptionListView::ShippingOptionListView(const Website &website, SectionState<ShippingOption> &state,
+                                               UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                                               ListPresentation presentation, QWidget *parent)
     : OptionListColumn<ShippingOption>(
           QStringLiteral("shipping_options"),
           {QStringLiteral("shippingOptionListView"), QObject::tr("Shipping Options"),
@@ -102,7 +120,7 @@ ShippingOptionListView::ShippingOptionListView(const Website &website, SectionSt
            QObject::tr("No Shipping Options"), QStringLiteral("shippingbox"), QObject::tr("No shipping options yet"),
            QObject::tr("New Shipping Option"), QObject::tr("Create Shipping Option"),
            QStringLiteral("Failed to refresh shipping option: ")},
-          website.id, state, unsavedChanges, client, &ShippingOptionListView::row, parent)
+          website.id, state, unsavedChanges, client, presentation, &ShippingOptionListView::row, parent)
 {
 }
 

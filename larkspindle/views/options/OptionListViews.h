@@ -16,9 +16,10 @@ public:
     using Describe = std::function<TextRow(const Item &, bool isSelected)>;
 
     // Without a client the process-wide one is used.
+    // In a screen of its own the list has no search field.
     OptionListColumn(const QString &table, const ListColumnTexts &texts, qint64 websiteId,
                      SectionState<Item> &state, UnsavedChangesManager &unsavedChanges, BackendClient *client,
-                     Describe describe, QWidget *parent);
+                     ListPresentation presentation, Describe describe, QWidget *parent);
 
     static bool matches(const Item &item, const QString &lowerSearch)
     {
@@ -34,6 +35,10 @@ public:
     ProductVariantListView(const Website &website, SectionState<ProductVariant> &state,
                            UnsavedChangesManager &unsavedChanges, BackendClient *client = nullptr,
                            QWidget *parent = nullptr);
+    // The variants screen's rows show no stock.
+    ProductVariantListView(const Website &website, SectionState<ProductVariant> &state,
+                           UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                           ListPresentation presentation, QWidget *parent = nullptr);
 
     // The stock badge only where the website keeps stock.
     static TextRow row(const ProductVariant &variant, bool enableStock, bool isSelected);
@@ -46,6 +51,9 @@ public:
     ShippingOptionListView(const Website &website, SectionState<ShippingOption> &state,
                            UnsavedChangesManager &unsavedChanges, BackendClient *client = nullptr,
                            QWidget *parent = nullptr);
+    ShippingOptionListView(const Website &website, SectionState<ShippingOption> &state,
+                           UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                           ListPresentation presentation, QWidget *parent = nullptr);
 
     static TextRow row(const ShippingOption &option, bool isSelected);
 };

@@ -19,7 +19,7 @@ public:
               objectName,
               [website, client](SectionState<Item> &state, UnsavedChangesManager &guard, QWidget *host,
                                 ListColumn<Item> *&column) -> QWidget * {
-                  column = new List(website, state, guard, client, host);
+                  column = new List(website, state, guard, client, ListPresentation::Screen, host);
                   return column;
               },
               std::move(nothingChosen),

@@ -6,6 +6,7 @@
 #include "views/orders/OrderListView.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -22,9 +23,27 @@ OrdersView::OrdersView(const Website &website, BackendClient *client, QWidget *p
         if (index.isValid() && index.row() < m_list->shownRows().size())
             openOrder(m_list->shownRow(index.row()));
     });
+    m_list->listView()->installEventFilter(this);
+    // The screen is not a column beside others: it takes the width it is given.
+    m_list->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_list->setRefreshButtonShown(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
+}
+
+bool OrdersView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->listView() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_list->listView()->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && current.isValid()
+            && current.row() < m_list->shownRows().size()) {
+            openOrder(m_list->shownRow(current.row()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OrdersView::openOrder(const Order &order)

@@ -13,8 +13,9 @@ template<class Item>
 class SectionState;
 
 // A self-contained orders screen: the website's orders, searchable, where
-// clicking an order opens a sheet with its details. It reports nothing to a
-// caller and has no unsaved-changes guard.
+// clicking an order (or Return or Space on the current one) opens a sheet with
+// its details. It reports nothing to a caller, has no unsaved-changes guard,
+// no refresh button and no column width of its own.
 class OrdersView : public QWidget
 {
 public:
@@ -24,6 +25,9 @@ public:
     // The sheet of the order shown, while one is open.
     QWidget *sheet() const { return m_sheet; }
     void openOrder(const Order &order);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     SectionState<Order> *m_state;

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+
 namespace {
 
 const QString lockType = QStringLiteral("podcast_episode");
@@ -38,7 +39,8 @@ std::function<TextRow(const PodcastEpisode &, bool)> describeWith(const RowDecor
 }
 
 ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
-                                                   SectionState<PodcastEpisode> &state, RowDecorations *decorations)
+                                                   SectionState<PodcastEpisode> &state, RowDecorations *decorations,
+                                                   ListPresentation presentation)
 {
     ListColumnConfig<PodcastEpisode> config;
     config.texts = {QStringLiteral("podcastEpisodeListView"), QObject::tr("Podcast Episodes"),
@@ -76,9 +78,10 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
         co_await decorations->loadLocks(lockType, idsOf(episodes), lockFailure);
     };
     // The form that opens takes the episode's lock: show it a moment later.
-    config.selected = [decorations, heldIds](const PodcastEpisode &) {
-        decorations->reloadLocksSoon(lockType, [heldIds] { return *heldIds; }, lockFailure);
-    };
+    if (presentation == ListPresentation::HomeColumn)
+        config.selected = [decorations, heldIds](const PodcastEpisode &) {
+            decorations->reloadLocksSoon(lockType, [heldIds] { return *heldIds; }, lockFailure);
+        };
     config.matches = &PodcastEpisodeListView::matches;
     config.text = [](const PodcastEpisode &episode) { return episode.title; };
     useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images());
@@ -90,21 +93,38 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
 PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
                                                UnsavedChangesManager &unsavedChanges, BackendClient *client,
                                                QWidget *parent)
+    : PodcastEpisodeListView(website, state, unsavedChanges, client, ListPresentation::HomeColumn, parent)
+{
+}
+
+PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
+                                               UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                                               ListPresentation presentation, QWidget *parent)
     : PodcastEpisodeListView(website, state, unsavedChanges, new RowDecorations(website.id, backendOf(client)),
-                             client, parent)
+                             client, presentation, parent)
 {
 }
 
 PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
                                                UnsavedChangesManager &unsavedChanges, RowDecorations *decorations,
-                                               BackendClient *client, QWidget *parent)
+                                               BackendClient *client, ListPresentation presentation,
+                                               QWidget *parent)
     : ListColumn<PodcastEpisode>(state, unsavedChanges,
-                                 episodeListConfig(website.id, backendOf(client), state, decorations), parent)
+                                 episodeListConfig(website.id, backendOf(client), state, decorations, presentation),
+                                 parent)
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);
     connect(m_decorations, &RowDecorations::changed, this, [this] { rowsDecorationChanged(); });
     followRowImages<PodcastEpisode>(m_decorations->images(), this, describeWith(m_decorations));
+}
+
+void PodcastEpisodeListView::reloadLocksSoon()
+{
+    // The whole list, not the search's result.
+    QPointer<PodcastEpisodeListView> self(this);
+    m_decorations->reloadLocksSoon(
+        lockType, [self] { return self ? idsOf(self->rows()) : QList<qint64>(); }, lockFailure);
 }
 
 const QHash<qint64, Media> &PodcastEpisodeListView::episodeMedia() const

@@ -20,6 +20,15 @@ public:
     PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
                            UnsavedChangesManager &unsavedChanges, BackendClient *client = nullptr,
                            QWidget *parent = nullptr);
+    // The episodes screen's list reads the locks again only when asked
+    // (reloadLocksSoon), not when a row is chosen.
+    PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
+                           UnsavedChangesManager &unsavedChanges, BackendClient *client,
+                           ListPresentation presentation, QWidget *parent = nullptr);
+
+    // Half a second from now, reads the locks of every episode held then, so a
+    // lock a closed form just released is gone.
+    void reloadLocksSoon();
 
     const QHash<qint64, Media> &episodeMedia() const;
     // The live locks, by episode id.
@@ -32,7 +41,7 @@ public:
 private:
     PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
                            UnsavedChangesManager &unsavedChanges, RowDecorations *decorations, BackendClient *client,
-                           QWidget *parent);
+                           ListPresentation presentation, QWidget *parent);
 
     RowDecorations *m_decorations;
 };

@@ -3,13 +3,15 @@
 #include "views/podcast/PodcastEpisodeFormView.h"
 #include "views/podcast/PodcastEpisodeListView.h"
 
+#include <QPointer>
+
 PodcastEpisodesView::PodcastEpisodesView(const Website &website, const ViewEnvironment &environment,
                                          BackendClient *client, QWidget *parent)
     : SectionSplitView<PodcastEpisode>(
           QStringLiteral("podcastEpisodesView"),
           [website, client](SectionState<PodcastEpisode> &state, UnsavedChangesManager &guard, QWidget *host,
                             ListColumn<PodcastEpisode> *&column) -> QWidget * {
-              column = new PodcastEpisodeListView(website, state, guard, client, host);
+              column = new PodcastEpisodeListView(website, state, guard, client, ListPresentation::Screen, host);
               return column;
           },
           {QObject::tr("No Episode Selected"), QStringLiteral("mic"),
@@ -21,4 +23,30 @@ PodcastEpisodesView::PodcastEpisodesView(const Website &website, const ViewEnvir
           },
           parent)
 {
+    // "Close" closes the form and only reads the locks again, once the form
+    // has let go of its own.
+    column()->setReloadsWhenCleared(false);
+    QPointer<PodcastEpisodesView> self(this);
+    const auto reload = [self] {
+        if (self)
+            self->column()->reload();
+    };
+    setFormCallbacks([self, reload](bool) {
+        FormCallbacks callbacks;
+        // A saved form stays open, a new episode's too: its next save updates
+        // the row it created. The list shows the saved row.
+        callbacks.onSave = reload;
+        callbacks.onCancel = [self] {
+            if (!self)
+                return;
+            self->closeForm();
+            static_cast<PodcastEpisodeListView *>(self->column())->reloadLocksSoon();
+        };
+        callbacks.onDelete = [self, reload] {
+            if (self)
+                self->closeForm();
+            reload();
+        };
+        return callbacks;
+    });
 }

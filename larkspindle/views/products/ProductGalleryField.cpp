@@ -4,7 +4,7 @@
 #include "platform/Theme.h"
 #include "components/media/images/ThumbnailImageSource.h"
 
-#include <QDrag>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -180,10 +180,11 @@ ProductGalleryList::ProductGalleryList(QWidget *parent)
     setModel(m_model);
     setItemDelegate(new GalleryRowDelegate(this, m_thumbnails));
     setSelectionMode(QAbstractItemView::NoSelection);
-    setDragEnabled(true);
+    // Rows are dragged by the list's own mouse handling; text dropped from
+    // elsewhere on a row still ends a drag.
     setAcceptDrops(true);
     setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragDropMode(QAbstractItemView::DropOnly);
     setDefaultDropAction(Qt::MoveAction);
     setSpacing(4);
     setFrameShape(QFrame::NoFrame);
@@ -235,19 +236,6 @@ void ProductGalleryList::dropOnRow()
     viewport()->update();
 }
 
-void ProductGalleryList::startDrag(Qt::DropActions supportedActions)
-{
-    const QModelIndex index = indexAt(m_pressPosition);
-    if (!index.isValid())
-        return;
-    beginDrag(m_model->idAt(index.row()));
-    auto *drag = new QDrag(this);
-    drag->setMimeData(m_model->mimeData({index}));
-    drag->exec(supportedActions, Qt::MoveAction);
-    // Ended anywhere: the moves made on the way stay, and so does the highlight unless a row took the drop.
-    m_lastEntered.reset();
-}
-
 void ProductGalleryList::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasText()) {
@@ -286,14 +274,52 @@ void ProductGalleryList::dropEvent(QDropEvent *event)
 void ProductGalleryList::mousePressEvent(QMouseEvent *event)
 {
     m_pressPosition = event->position().toPoint();
+    m_pressedItem.reset();
+    const QModelIndex index = indexAt(m_pressPosition);
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && !removeRect(visualRect(index)).contains(m_pressPosition))
+        m_pressedItem = m_model->idAt(index.row());
     QListView::mousePressEvent(event);
+}
+
+void ProductGalleryList::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedItem || !(event->buttons() & Qt::LeftButton)) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint position = event->position().toPoint();
+    if (!m_mouseDragging) {
+        if ((position - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_mouseDragging = true;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        beginDrag(*m_pressedItem);
+    }
+    // The press grabbed the mouse, so moves outside the list arrive too: they enter no row.
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() && viewport()->rect().contains(position))
+        enterRow(m_model->idAt(index.row()));
 }
 
 void ProductGalleryList::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && event->button() == Qt::LeftButton
-        && removeRect(visualRect(index)).contains(event->position().toPoint())) {
+    const QPoint position = event->position().toPoint();
+    const QModelIndex index = indexAt(position);
+    const bool onRow = index.isValid() && viewport()->rect().contains(position);
+    if (m_mouseDragging && event->button() == Qt::LeftButton) {
+        m_mouseDragging = false;
+        m_pressedItem.reset();
+        viewport()->unsetCursor();
+        if (onRow)
+            dropOnRow();
+        else
+            // Released elsewhere: the moves made on the way stay, and so does the highlight.
+            m_lastEntered.reset();
+        return;
+    }
+    m_pressedItem.reset();
+    if (onRow && event->button() == Qt::LeftButton && removeRect(visualRect(index)).contains(position)) {
         emit removeRequested(m_model->idAt(index.row()));
         return;
     }

@@ -39,10 +39,14 @@ private:
     QList<QPair<qint64, Media>> m_items;
 };
 
-// The list of gallery rows. The order changes while the drag is under way:
-// each time the drag enters another row, the dragged id takes that row's
-// place. A drop only ends the drag; a drag that ends elsewhere keeps its
+// The list of gallery rows. A row is dragged with the mouse: pressing on it and
+// moving by the platform's start-drag distance begins the drag. The order
+// changes while the drag is under way: each time the pointer enters another
+// row, the dragged id takes that row's place. Releasing over a row (or a text
+// drop from elsewhere) ends the drag; a release outside every row keeps the
 // moves and leaves the dragged row highlighted.
+// The drag stays inside this list, so the list follows the mouse itself
+// rather than running a platform drag.
 class ProductGalleryList : public QListView
 {
     Q_OBJECT
@@ -53,7 +57,7 @@ public:
     // The id of the row whose drag began last; absent until then and after a drop.
     std::optional<qint64> draggingItem() const { return m_draggingItem; }
 
-    // The drag steps, as the platform's drag events call them.
+    // The drag steps, as the mouse (or a text drop) drives them.
     void beginDrag(qint64 id);
     void enterRow(qint64 id);
     void dropOnRow();
@@ -68,11 +72,11 @@ signals:
     void removeRequested(qint64 id);
 
 protected:
-    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -82,7 +86,10 @@ private:
     ThumbnailImageSource *m_thumbnails;
     std::optional<qint64> m_draggingItem;
     std::optional<qint64> m_lastEntered;
+    // The row a left-button press landed on, until the release.
+    std::optional<qint64> m_pressedItem;
     QPoint m_pressPosition;
+    bool m_mouseDragging = false;
 };
 
 // The "Image Gallery" section's content: the rows, "No gallery images

@@ -30,7 +30,7 @@ public:
 
     // How the list presents itself: the home window's column, or the list of
     // the products screen (the shop's order, a type badge on every row).
-    enum class Presentation { HomeColumn, Screen };
+    using Presentation = ListPresentation;
 
     // Without a client the process-wide one is used.
     ProductListView(const Website &website, SectionState<Product> &state, UnsavedChangesManager &unsavedChanges,

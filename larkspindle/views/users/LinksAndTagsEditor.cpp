@@ -293,6 +293,7 @@ QCoro::Task<> LinksAndTagsEditor::loadTags()
         co_return;
     if (tags)
         m_allTags = std::move(*tags);
+    m_tagListFailed = !tags;
     m_isLoadingTags = false;
     refresh();
 }
@@ -307,8 +308,13 @@ QCoro::Task<> LinksAndTagsEditor::loadUserTags()
             .eq(QStringLiteral("website_id"), m_options.website.id);
         return query;
     }, QStringLiteral("Failed to load user tags: "));
-    if (!self || !rows)
+    if (!self)
         co_return;
+    m_userTagsFailed = !rows;
+    if (!rows) {
+        refresh();
+        co_return;
+    }
     QSet<qint64> ids;
     for (const AppUserTag &row : *rows)
         ids.insert(row.tagId);
@@ -482,7 +488,9 @@ void LinksAndTagsEditor::refresh()
             else
                 anyAddable = true;
         }
-        m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags);
+        // Without the tag list the person's tags have no names to show.
+        const bool unread = m_userTagsFailed || (m_tagListFailed && !m_selectedTagIds.isEmpty());
+        m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags, unread);
         m_tagChips->setEnabled(canEditTags() && !m_isSavingTags);
         // Shown only while the selection differs from what is stored.
         m_saveTagsRow->setVisible(tagsChanged());

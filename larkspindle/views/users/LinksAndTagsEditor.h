@@ -102,6 +102,9 @@ private:
     bool m_isLoadingTags = false;
     bool m_isSavingTags = false;
     bool m_userTagsLoaded = false;
+    // A read of the website's tags or of the person's failed.
+    bool m_tagListFailed = false;
+    bool m_userTagsFailed = false;
 
     QLineEdit *m_newLinkTitle = nullptr;
     QLineEdit *m_newLinkUrl = nullptr;
