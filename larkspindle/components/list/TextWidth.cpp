@@ -63,11 +63,11 @@ Advances &advancesOf(const QFont &font)
 }
 
 // How far a sum of advances may stray from the shaped width (kerning pulls
-// pairs closer, ligatures merge letters): generous, as a wrong side costs a
-// shaping only.
+// pairs closer, ligatures merge letters, by over a tenth in a text of capitals
+// like "AVAV To Wa"): generous, as a text within it costs a shaping only.
 qreal slack(qreal width)
 {
-    return 2.0 + width * 0.05;
+    return 2.0 + width * 0.2;
 }
 
 } // namespace
