@@ -22,11 +22,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace SectionBench {
 
@@ -88,6 +93,15 @@ inline WebsiteWithPermission adminOf(qint64 websiteId)
     return chosen;
 }
 
+// The load average of the last minute, to print beside the figures.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').first().toDouble();
+}
+
 struct Round
 {
     // The rows arrived and decoded (request, server, transfer, parsing).
@@ -97,7 +111,42 @@ struct Round
     qint64 finished = -1;
     double rss = 0;
     qsizetype rows = 0;
+    // The anchor: the list's own request (the last table read that finished
+    // before the rows showed) sent again by a bare network access manager,
+    // answer read to its end; median of a few, after one that opens the connection.
+    qint64 fetched = -1;
+    QString request;
 };
+
+// Sends `request` with `verb` through `network` and waits for the whole answer;
+// the time in ms, -1 when it failed.
+inline qint64 timedFetch(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &verb)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QNetworkReply *reply = network.sendCustomRequest(request, verb);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->readAll();
+    const qint64 elapsed = timer.elapsed();
+    const bool ok = reply->error() == QNetworkReply::NoError && !body.isEmpty();
+    reply->deleteLater();
+    return ok ? elapsed : -1;
+}
+
+// The anchor of a round: `request` again, same address, headers and token, from a
+// network access manager of its own with nothing of the application around it.
+inline qint64 anchorFetch(const QNetworkRequest &request, const QByteArray &verb)
+{
+    QNetworkAccessManager bare;
+    timedFetch(bare, request, verb);
+    QList<qint64> times;
+    for (int index = 0; index < 3; ++index)
+        times.append(timedFetch(bare, request, verb));
+    std::sort(times.begin(), times.end());
+    return times.at(1);
+}
 
 // Installed on a widget: calls `painted` just after each of its paint events.
 struct PaintWatch : QObject
@@ -140,6 +189,19 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
     Round round;
     QElapsedTimer timer;
     QEventLoop loop;
+    // Which request brought the rows: the last table read done before they showed.
+    std::optional<QNetworkRequest> listRequest;
+    QByteArray listVerb;
+    QNetworkAccessManager *network = backendClient().network();
+    const QMetaObject::Connection requests =
+        QObject::connect(network, &QNetworkAccessManager::finished, &loop, [&](QNetworkReply *reply) {
+            if (round.arrived >= 0 || !reply->url().path().contains(QLatin1String("/rest/v1/")))
+                return;
+            listRequest = reply->request();
+            listVerb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
+            if (listVerb.isEmpty())
+                listVerb = "GET";
+        });
     timer.start();
     home->requestSectionChange(section);
     QWidget *listWidget = home->listColumn();
@@ -170,9 +232,14 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
+    QObject::disconnect(requests);
     rows->viewport()->removeEventFilter(&watch);
     round.rss = memoryMB().first;
     round.rows = rows->model() ? rows->model()->rowCount() : 0;
+    if (listRequest) {
+        round.request = listRequest->url().path();
+        round.fetched = anchorFetch(*listRequest, listVerb);
+    }
     if (afterRows)
         afterRows(listWidget);
     return round;
@@ -184,32 +251,38 @@ inline bool report(const char *name, const WebsiteWithPermission &chosen, Sideba
                    qsizetype expectedRows, qint64 goalMs, const AfterRows &afterRows = {})
 {
     QList<qint64> painted;
+    QList<qint64> fetched;
+    QList<double> ratios;
     bool ok = true;
     for (int index = 0; index < rounds; ++index) {
         const Round round = measure(chosen, section, afterRows);
-        std::printf("%s round %d: rows painted %lld ms (rows arrived and decoded %lld ms, then laid out and "
-                    "painted %lld ms), reads after the rows done %lld ms, VmRSS %.0f MB\n",
-                    name, index + 1, qlonglong(round.painted), qlonglong(round.arrived),
-                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss);
+        const double ratio = round.fetched > 0 ? double(round.painted) / double(round.fetched) : -1;
+        std::printf("%s round %d: rows painted %lld ms, the list's request alone (%s) %lld ms: %.2fx "
+                    "(rows arrived and decoded %lld ms, then laid out and painted %lld ms), reads after the "
+                    "rows done %lld ms, VmRSS %.0f MB, load average %.2f\n",
+                    name, index + 1, qlonglong(round.painted), qPrintable(round.request), qlonglong(round.fetched),
+                    ratio, qlonglong(round.arrived), qlonglong(round.painted - round.arrived),
+                    qlonglong(round.finished), round.rss, loadAverage());
+        if (round.fetched < 0)
+            std::fprintf(stderr, "%s: the list's request could not be sent again on its own\n", name);
         if (round.rows != expectedRows)
             std::fprintf(stderr, "%s: the list shows %lld rows, not %lld\n", name, qlonglong(round.rows),
                          qlonglong(expectedRows));
-        ok &= round.painted >= 0 && round.finished >= 0 && round.rows == expectedRows;
+        ok &= round.painted >= 0 && round.finished >= 0 && round.rows == expectedRows && round.fetched > 0;
         painted.append(round.painted);
+        fetched.append(round.fetched);
+        ratios.append(ratio);
     }
     std::sort(painted.begin(), painted.end());
-    std::printf("%s: median time to rows painted %lld ms (goal < %lld ms)\n", name,
-                qlonglong(painted.at(painted.size() / 2)), qlonglong(goalMs));
+    std::sort(fetched.begin(), fetched.end());
+    std::sort(ratios.begin(), ratios.end());
+    const auto median = [](const auto &sorted) { return sorted.at(sorted.size() / 2); };
+    std::printf("%s: rows painted %.2fx the list's request alone (median of the rounds' ratios; range %.2f-%.2f; "
+                "goal <= 1.3x), median %lld ms painted against %lld ms fetched (goal < %lld ms), load average "
+                "%.2f\n",
+                name, median(ratios), ratios.first(), ratios.last(), qlonglong(median(painted)),
+                qlonglong(median(fetched)), qlonglong(goalMs), loadAverage());
     return ok;
-}
-
-// The load average of the last minute, to print beside the figures.
-inline double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').first().toDouble();
 }
 
 // The whole run of a list benchmark: seeds a website with `seed` (which says

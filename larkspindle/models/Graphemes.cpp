@@ -10,13 +10,18 @@ namespace Graphemes {
 
 namespace {
 
-std::unique_ptr<icu::BreakIterator> characterBreaks(const icu::UnicodeString &text)
+// The thread's character break iterator, set to `text`. Making one loads the
+// break rules, which costs far more than walking a list preview with it.
+icu::BreakIterator *characterBreaks(const icu::UnicodeString &text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
-        return nullptr;
-    breaks->setText(text);
+    icu::BreakIterator *breaks = IcuText::keptFormatter<icu::BreakIterator>(0, [](const icu::Locale &) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_FAILURE(status) ? nullptr : made.release();
+    });
+    if (breaks)
+        breaks->setText(text);
     return breaks;
 }
 
@@ -25,7 +30,7 @@ std::unique_ptr<icu::BreakIterator> characterBreaks(const icu::UnicodeString &te
 qsizetype count(const QString &text)
 {
     const icu::UnicodeString icuText = IcuText::view(text);
-    const auto breaks = characterBreaks(icuText);
+    icu::BreakIterator *breaks = characterBreaks(icuText);
     if (!breaks)
         return text.size();
     qsizetype clusters = 0;
@@ -39,7 +44,7 @@ QString prefix(const QString &text, qsizetype length)
     if (length <= 0)
         return {};
     const icu::UnicodeString icuText = IcuText::view(text);
-    const auto breaks = characterBreaks(icuText);
+    icu::BreakIterator *breaks = characterBreaks(icuText);
     if (!breaks)
         return text.left(length);
     int32_t end = breaks->first();

@@ -2,10 +2,12 @@
 #include "components/list/ListColumn.h"
 #include "services/UnsavedChangesManager.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -77,6 +79,9 @@ class TestListColumn : public QObject
     UnsavedChangesManager *unsavedChanges = nullptr;
     SectionState<Row> *state = nullptr;
     ListColumn<Row> *column = nullptr;
+    // How often each row was measured, and the rows that measure tall.
+    QHash<qint64, int> measured;
+    QSet<qint64> tall;
 
     ListColumn<Row> *makeColumn()
     {
@@ -93,6 +98,10 @@ class TestListColumn : public QObject
             painter->drawText(option.rect, Qt::AlignVCenter, row.title);
         };
         config.text = [](const Row &row) { return row.title; };
+        config.sizeHint = [this](const QStyleOptionViewItem &, const Row &row) {
+            ++measured[row.id];
+            return QSize(100, tall.contains(row.id) ? 60 : 30);
+        };
         column = new ListColumn<Row>(*state, *unsavedChanges, config);
         column->resize(320, 480);
         column->show();
@@ -126,6 +135,8 @@ private slots:
     void init()
     {
         source = new FakeSource;
+        measured.clear();
+        tall.clear();
         unsavedChanges = new UnsavedChangesManager;
         state = new SectionState<Row>;
     }
@@ -346,6 +357,56 @@ private slots:
         QCOMPARE(state->selected()->title, QStringLiteral("Beta, edited"));
         QCOMPARE(highlightedRow(), 1);
         QCOMPARE(source->loads, loadsBefore);
+    }
+
+    // A list asks for every row's size at each layout: rows are measured once,
+    // again only when the width changes or their own height may have.
+    void rowsAreMeasuredAgainOnlyWhenTheirHeightMayChange()
+    {
+        loadThreeRows();
+        QListView *view = column->listView();
+        const auto height = [view](int row) { return view->visualRect(view->model()->index(row, 0)).height(); };
+        QTRY_COMPARE(measured.value(3), 1);
+        QCOMPARE(measured.value(1), 1);
+        QCOMPARE(height(1), 30 + 8);
+
+        // A lock on row 2 gives it another line; rows 1 and 3 keep their sizes.
+        tall.insert(2);
+        column->rowHeightsChanged({2});
+        QCOMPARE(height(1), 60 + 8);
+        QCOMPARE(measured.value(2), 2);
+        QCOMPARE(measured.value(1), 1);
+        QCOMPARE(measured.value(3), 1);
+        // Row 3 lies below the taller row 2.
+        QCOMPARE(view->visualRect(view->model()->index(2, 0)).top(),
+                 view->visualRect(view->model()->index(1, 0)).bottom() + 1);
+
+        // A repaint that moves no row measures nothing.
+        column->rowHeightsChanged({});
+        view->doItemsLayout();
+        QCOMPARE(measured.value(1), 1);
+        QCOMPARE(measured.value(2), 2);
+
+        // A row re-read after a save is measured again, alone.
+        tall.remove(2);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        view->doItemsLayout();
+        QCOMPARE(measured.value(2), 3);
+        QCOMPARE(height(1), 30 + 8);
+        QCOMPARE(measured.value(1), 1);
+
+        // Another width measures every row again (a list whose rows follow its width).
+        view->setResizeMode(QListView::Adjust);
+        column->resize(column->width() + 40, column->height());
+        QTRY_COMPARE(measured.value(3), 2);
+        QCOMPARE(measured.value(1), 2);
+
+        // A section that changed what every row reads has them measured at the next layout.
+        column->rowsDecorationChanged();
+        view->doItemsLayout();
+        QCOMPARE(measured.value(1), 3);
+        QCOMPARE(measured.value(3), 3);
     }
 
     void failedOrEmptyRefreshChangesNothingButClearsTheId_data()

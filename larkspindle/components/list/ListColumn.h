@@ -5,7 +5,9 @@
 #include "components/list/ListColumnModel.h"
 #include "components/list/SectionState.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QSet>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
@@ -71,10 +73,7 @@ public:
             [this](QPainter *painter, const QStyleOptionViewItem &option, int row) {
                 m_config.paint(painter, option, shownItem(row));
             },
-            [this](const QStyleOptionViewItem &option, int row) {
-                return m_config.sizeHint ? m_config.sizeHint(option, shownItem(row))
-                                         : QSize(option.rect.width(), option.fontMetrics.height() * 2);
-            },
+            [this](const QStyleOptionViewItem &option, int row) { return rowSize(option, row); },
             this);
         setUpRows(m_model, delegate);
 
@@ -199,8 +198,14 @@ public:
             state->setRefreshId(std::nullopt);
     }
 
-    // The section's own filter changed.
-    void refilter() { searchTextChanged(); updateContent(); }
+    // The section's own filter changed, or what its rows show beyond their
+    // records (their heights are measured again at the next layout).
+    void refilter()
+    {
+        forgetSizes();
+        searchTextChanged();
+        updateContent();
+    }
 
     // A screen whose form stays open when the list's highlight is cleared
     // (a click on empty space) rather than closing it.
@@ -216,8 +221,34 @@ public:
         QTimer::singleShot(0, this, [this] { reload(); });
     }
 
-    // Repaints every row, after a section changed what its painter reads.
-    void rowsDecorationChanged() { m_model->allRowsChanged(); }
+    // Repaints every row, after a section changed what its painter reads; their
+    // heights are measured again at the next layout.
+    void rowsDecorationChanged()
+    {
+        forgetSizes();
+        m_model->allRowsChanged();
+    }
+
+    // Repaints the rows after what they show beyond their records changed; the
+    // rows of `resizedIds` may have gained or lost a line (a badge, a lock) and
+    // are measured again, the others keep their heights.
+    void rowHeightsChanged(const QList<qint64> &resizedIds)
+    {
+        if (!resizedIds.isEmpty()) {
+            const QSet<qint64> resized(resizedIds.cbegin(), resizedIds.cend());
+            bool forgotten = false;
+            for (qsizetype index = 0; index < m_rows.size() && index < m_sizes.size(); ++index) {
+                if (m_sizes.at(index).isValid() && resized.contains(m_state->idOf(m_rows.at(index)))) {
+                    m_sizes[index] = QSize();
+                    forgotten = true;
+                }
+            }
+            // Only the forgotten rows are measured; the layout reads the others as they were.
+            if (forgotten)
+                relayoutRows();
+        }
+        m_model->allRowsChanged();
+    }
 
     // The user's choice of the shown row `row`, as a click would make it.
     void chooseRow(int row) { userChoseRow(row); }
@@ -278,6 +309,7 @@ private:
     {
         m_model->beginRowsReset();
         m_rows = std::move(rows);
+        forgetSizes();
         filter();
         m_model->endRowsReset();
         showSelection();
@@ -303,6 +335,8 @@ private:
             if (m_state->idOf(m_rows.at(index)) != id)
                 continue;
             m_rows[index] = fresh;
+            if (index < m_sizes.size())
+                m_sizes[index] = QSize();
             // The fresh row may no longer match the search or the filters (or match them now).
             searchTextChanged();
             updateContent();
@@ -322,6 +356,26 @@ private:
         }
         return -1;
     }
+
+    // A row's size, measured once for the width of the rows: a list asks for
+    // every row's size at each layout, and the rows' texts decide them.
+    QSize rowSize(const QStyleOptionViewItem &option, int row) const
+    {
+        const int width = rowsWidth();
+        if (width != m_sizesWidth || m_sizesFont != QApplication::font() || m_sizes.size() != m_rows.size()) {
+            forgetSizes();
+            m_sizesWidth = width;
+            m_sizesFont = QApplication::font();
+        }
+        QSize &size = m_sizes[m_shown.at(row)];
+        if (!size.isValid()) {
+            size = m_config.sizeHint ? m_config.sizeHint(option, shownItem(row))
+                                     : QSize(option.rect.width(), option.fontMetrics.height() * 2);
+        }
+        return size;
+    }
+
+    void forgetSizes() const { m_sizes = QList<QSize>(m_rows.size()); }
 
     void showSelection() { showSelectedRow(shownRowOf(m_state->selectedId())); }
 
@@ -355,6 +409,11 @@ private:
     ListColumnModel *m_model = nullptr;
     QList<Item> m_rows;
     QList<qsizetype> m_shown;
+    // Measured sizes by place in m_rows (invalid: not measured yet), for the
+    // rows' width and the application font they were measured at.
+    mutable QList<QSize> m_sizes;
+    mutable int m_sizesWidth = -1;
+    mutable QFont m_sizesFont;
     bool m_keepsSelectionWhenCleared = false;
     bool m_reloadsWhenCleared = true;
 };

@@ -236,6 +236,16 @@ void ListColumnBase::scrollToRow(int row)
     m_listView->scrollTo(m_listView->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
+int ListColumnBase::rowsWidth() const
+{
+    return m_listView->viewport()->width();
+}
+
+void ListColumnBase::relayoutRows()
+{
+    m_listView->doItemsLayout();
+}
+
 void ListColumnBase::requestNavigation(std::function<void()> action)
 {
     m_unsavedChanges->requestNavigation(std::move(action));

@@ -108,6 +108,9 @@ protected:
     // reporting it as the user's choice.
     void showSelectedRow(int row);
     void scrollToRow(int row);
+    // The width the rows are laid out in, and laying them out again now.
+    int rowsWidth() const;
+    void relayoutRows();
 
     // Runs `action` now, or parks it behind the "Discard Changes?" dialog while
     // the open form holds unsaved edits.

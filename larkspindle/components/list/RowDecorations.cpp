@@ -25,16 +25,33 @@ void printFailure(const QString &prefix, const std::exception &error)
     QTextStream(stdout) << prefix << QString::fromUtf8(error.what()) << Qt::endl;
 }
 
+// The keys held by one map and not the other.
 template<class Map>
-bool sameKeys(const Map &a, const Map &b)
+QList<qint64> keysInOne(const Map &a, const Map &b)
 {
-    if (a.size() != b.size())
-        return false;
+    QList<qint64> keys;
     for (auto it = a.keyBegin(); it != a.keyEnd(); ++it) {
         if (!b.contains(*it))
-            return false;
+            keys.append(*it);
     }
-    return true;
+    for (auto it = b.keyBegin(); it != b.keyEnd(); ++it) {
+        if (!a.contains(*it))
+            keys.append(*it);
+    }
+    return keys;
+}
+
+// The keys whose counts differ, a missing count being none: a count's badge
+// comes, goes or changes its text.
+QList<qint64> changedCounts(const QHash<qint64, qint64> &before, const QHash<qint64, qint64> &after)
+{
+    QList<qint64> keys = keysInOne(before, after);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto held = before.constFind(it.key());
+        if (held != before.cend() && *held != it.value())
+            keys.append(it.key());
+    }
+    return keys;
 }
 
 QList<qint64> distinct(const QList<qint64> &ids)
@@ -127,7 +144,7 @@ QCoro::Task<> RowDecorations::loadMedia(QList<qint64> mediaIds, QString failureP
     const QList<qint64> ids = distinct(mediaIds);
     if (ids.isEmpty()) {
         m_media.clear();
-        emit changed(false);
+        emit changed({});
         co_return;
     }
     try {
@@ -142,7 +159,7 @@ QCoro::Task<> RowDecorations::loadMedia(QList<qint64> mediaIds, QString failureP
         if (!guard)
             co_return;
         m_media = std::move(byId);
-        emit changed(false);
+        emit changed({});
     } catch (const std::exception &error) {
         printFailure(failurePrefix, error);
     }
@@ -158,10 +175,10 @@ QCoro::Task<> RowDecorations::loadCounts(QString table, QString keyColumn, QList
         Links links = co_await readLinks(client(), table, keyColumn, linkedColumn, ids);
         if (!guard)
             co_return;
-        const bool heightsChanged = !sameKeys(links.counts, m_counts);
+        const QList<qint64> resized = changedCounts(m_counts, links.counts);
         m_counts = std::move(links.counts);
         m_linked = std::move(links.linked);
-        emit changed(heightsChanged);
+        emit changed(resized);
     } catch (const std::exception &error) {
         printFailure(failurePrefix, error);
     }
@@ -177,10 +194,11 @@ QCoro::Task<> RowDecorations::refreshCounts(QString table, QString keyColumn, QL
         const Links links = co_await readLinks(client(), table, keyColumn, linkedColumn, ids);
         if (!guard)
             co_return;
-        bool heightsChanged = false;
+        QList<qint64> resized;
         for (qint64 id : ids) {
             const qint64 count = links.counts.value(id, 0);
-            heightsChanged = heightsChanged || (count > 0) != m_counts.contains(id);
+            if (count != m_counts.value(id, 0))
+                resized.append(id);
             if (count > 0)
                 m_counts.insert(id, count);
             else
@@ -190,7 +208,7 @@ QCoro::Task<> RowDecorations::refreshCounts(QString table, QString keyColumn, QL
             else
                 m_linked.remove(id);
         }
-        emit changed(heightsChanged);
+        emit changed(resized);
     } catch (const std::exception &error) {
         printFailure(failurePrefix, error);
     }
@@ -200,9 +218,9 @@ QCoro::Task<> RowDecorations::loadLocks(QString documentType, QList<qint64> ids,
 {
     QPointer<RowDecorations> guard(this);
     if (ids.isEmpty()) {
-        const bool heightsChanged = !m_locks.isEmpty();
+        const QList<qint64> resized = m_locks.keys();
         m_locks.clear();
-        emit changed(heightsChanged);
+        emit changed(resized);
         co_return;
     }
     try {
@@ -223,9 +241,9 @@ QCoro::Task<> RowDecorations::loadLocks(QString documentType, QList<qint64> ids,
         }
         if (!guard)
             co_return;
-        const bool heightsChanged = !sameKeys(byDocument, m_locks);
+        const QList<qint64> resized = keysInOne(byDocument, m_locks);
         m_locks = std::move(byDocument);
-        emit changed(heightsChanged);
+        emit changed(resized);
     } catch (const std::exception &error) {
         printFailure(failurePrefix, error);
     }

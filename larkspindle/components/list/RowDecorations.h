@@ -68,8 +68,9 @@ public:
     static QList<QList<qint64>> batches(const QList<qint64> &ids);
 
 signals:
-    // A map changed; `heightsChanged` when a row may have gained or lost a decoration.
-    void changed(bool heightsChanged);
+    // A map changed; the rows of `resizedIds` gained, lost or changed a
+    // decoration their height may follow (a count's badge, a lock).
+    void changed(const QList<qint64> &resizedIds);
 
 private:
     qint64 m_websiteId;

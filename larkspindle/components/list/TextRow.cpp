@@ -2,8 +2,11 @@
 
 #include "components/widgets/Badge.h"
 #include "components/locks/EditingIndicator.h"
+#include "components/list/TextWidth.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QTextLayout>
@@ -12,19 +15,39 @@
 
 namespace {
 
-QFont fontOf(const TextRow::Line &line)
+// The font of a line and its metrics, kept per style and weight for the
+// application font of the moment: a list asks for thousands of row heights at once.
+struct LineFont
 {
-    return Theme::font(line.style, line.weight);
+    QFont font;
+    QFontMetrics metrics;
+};
+
+const LineFont &lineFontOf(const TextRow::Line &line)
+{
+    static QFont appFont;
+    static QHash<int, LineFont> kept;
+    if (appFont != QApplication::font()) {
+        appFont = QApplication::font();
+        kept.clear();
+    }
+    const int key = int(line.style) * 1000 + int(line.weight);
+    auto found = kept.constFind(key);
+    if (found == kept.cend()) {
+        const QFont font = Theme::font(line.style, line.weight);
+        found = kept.insert(key, LineFont{font, QFontMetrics(font)});
+    }
+    return *found;
 }
 
 // One line when the text fits on one, else as many as it may take.
-int lineCount(const TextRow::Line &line, const QFontMetrics &metrics, int width)
+int lineCount(const TextRow::Line &line, const QFont &font, int width)
 {
     if (line.text.isEmpty())
         return 0;
     if (line.maxLines <= 1)
         return 1;
-    if (line.text.contains(QLatin1Char('\n')) || metrics.horizontalAdvance(line.text) > std::max(width, 1))
+    if (line.text.contains(QLatin1Char('\n')) || TextWidth::exceeds(font, line.text, std::max(width, 1)))
         return line.maxLines;
     return 1;
 }
@@ -84,11 +107,11 @@ int TextRow::height(int width) const
     }
     bool first = true;
     for (const Line &line : lines) {
-        const QFontMetrics metrics(fontOf(line));
-        const int count = lineCount(line, metrics, width);
+        const LineFont &lineFont = lineFontOf(line);
+        const int count = lineCount(line, lineFont.font, width);
         if (count == 0)
             continue;
-        int lineHeight = count * metrics.lineSpacing();
+        int lineHeight = count * lineFont.metrics.lineSpacing();
         if (first && trailingBadge)
             lineHeight = std::max(lineHeight, Badge::sizeFor(trailingBadge->text).height());
         first = false;
@@ -157,10 +180,11 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
     painter->save();
     bool first = true;
     for (const Line &line : lines) {
-        const QFont font = fontOf(line);
-        const QFontMetrics metrics(font);
+        const LineFont &lineFont = lineFontOf(line);
+        const QFont &font = lineFont.font;
+        const QFontMetrics &metrics = lineFont.metrics;
         int lineWidth = width;
-        const int count = lineCount(line, metrics, lineWidth);
+        const int count = lineCount(line, font, lineWidth);
         if (count == 0)
             continue;
         const int lineHeight = metrics.lineSpacing();

@@ -2,6 +2,8 @@
 
 #include "platform/Theme.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QPainter>
 
 Badge::Badge(const QString &text, const QColor &color, bool isSelected, QWidget *parent)
@@ -61,8 +63,20 @@ void Badge::setText(const QString &text)
 
 QSize Badge::sizeFor(const QString &text)
 {
-    const QFontMetrics metrics(badgeFont());
-    return capsuleSize(QSize(metrics.horizontalAdvance(text), metrics.height()));
+    // Lists size the same few badges ("Draft", counts) for thousands of rows;
+    // kept for the application font of the moment.
+    static QFont appFont;
+    static QHash<QString, QSize> sizes;
+    if (appFont != QApplication::font() || sizes.size() > 1024) {
+        appFont = QApplication::font();
+        sizes.clear();
+    }
+    auto found = sizes.constFind(text);
+    if (found == sizes.cend()) {
+        const QFontMetrics metrics(badgeFont());
+        found = sizes.insert(text, capsuleSize(QSize(metrics.horizontalAdvance(text), metrics.height())));
+    }
+    return *found;
 }
 
 void Badge::paint(QPainter *painter, const QRect &rect, const QString &text, const QColor &color,

@@ -115,7 +115,8 @@ PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionSt
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);
-    connect(m_decorations, &RowDecorations::changed, this, [this] { rowsDecorationChanged(); });
+    connect(m_decorations, &RowDecorations::changed, this,
+            [this](const QList<qint64> &resizedIds) { rowHeightsChanged(resizedIds); });
     followRowImages<PodcastEpisode>(m_decorations->images(), this, describeWith(m_decorations));
 }
 

@@ -4,6 +4,7 @@
 #include "components/locks/EditingIndicator.h"
 #include "components/widgets/IconBadge.h"
 #include "platform/Symbols.h"
+#include "components/list/TextWidth.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -88,7 +89,9 @@ int PostListRow::excerptWidth(const QString &excerpt)
     // A line break counts as wider than any row: the excerpt takes two lines.
     if (excerpt.contains(QLatin1Char('\n')))
         return std::numeric_limits<int>::max();
-    return rowFonts().excerptMetrics.horizontalAdvance(excerpt);
+    // Rows are never wider than their column: a longer text is only summed
+    // until it clearly passes that.
+    return TextWidth::oneLine(rowFonts().excerpt, excerpt, 0, Theme::listColumnMaximumWidth);
 }
 
 int PostListRow::excerptLineCount(int excerptWidth, int textWidth)

@@ -80,9 +80,7 @@ QSize PostListView::sizeHint() const
     return {320, QWidget::sizeHint().height()};
 }
 
-void PostListView::detailsChanged(bool heightsChanged)
+void PostListView::detailsChanged(const QList<qint64> &resizedIds)
 {
-    if (heightsChanged)
-        m_column->listView()->doItemsLayout();
-    m_column->listView()->viewport()->update();
+    m_column->rowHeightsChanged(resizedIds);
 }

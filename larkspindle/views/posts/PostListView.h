@@ -35,7 +35,7 @@ private:
     PostListView(const Website &website, SectionState<Post> &state, UnsavedChangesManager *unsavedChanges,
                  BackendClient *client, QWidget *parent);
 
-    void detailsChanged(bool heightsChanged);
+    void detailsChanged(const QList<qint64> &resizedIds);
 
     PostRowDetails *m_details;
     ListColumn<Post> *m_column;

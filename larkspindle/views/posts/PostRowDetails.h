@@ -72,9 +72,9 @@ public:
     void followVisibleRows(QListView *view, std::function<const Post &(int row)> postAt);
 
 signals:
-    // A map changed; `heightsChanged` when a row may have gained or lost its
+    // A map changed; the rows of `resizedIds` may have gained or lost their
     // line of badges.
-    void rowsChanged(bool heightsChanged);
+    void rowsChanged(const QList<qint64> &resizedIds);
 
 private:
     bool hasBadgeLine(const Post &post) const;

@@ -5,6 +5,7 @@
 #include "components/widgets/FlowLayout.h"
 #include "components/widgets/IconBadge.h"
 #include "components/list/TextRow.h"
+#include "components/list/TextWidth.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -127,7 +128,9 @@ int ProductListRow::previewWidth(const QString &preview)
     // A line break counts as wider than any row: the preview takes two lines.
     if (preview.contains(QLatin1Char('\n')))
         return std::numeric_limits<int>::max();
-    return rowFonts().previewMetrics.horizontalAdvance(preview);
+    // Rows are never wider than their column: a longer text is only summed
+    // until it clearly passes that.
+    return TextWidth::oneLine(rowFonts().preview, preview, 0, Theme::listColumnMaximumWidth);
 }
 
 int ProductListRow::height(int width) const

@@ -146,9 +146,7 @@ void ProductListView::showFilterButton()
                                                                : QStringLiteral("line.3.horizontal.decrease.circle")));
 }
 
-void ProductListView::detailsChanged(bool heightsChanged)
+void ProductListView::detailsChanged(const QList<qint64> &resizedIds)
 {
-    if (heightsChanged)
-        m_column->listView()->doItemsLayout();
-    m_column->listView()->viewport()->update();
+    m_column->rowHeightsChanged(resizedIds);
 }

@@ -55,7 +55,7 @@ public:
     QSize sizeHint() const override;
 
 private:
-    void detailsChanged(bool heightsChanged);
+    void detailsChanged(const QList<qint64> &resizedIds);
     void showFilterButton();
 
     ProductRowDetails *m_details;

@@ -77,8 +77,8 @@ public:
     void followVisibleRows(QListView *view, std::function<const Product &(int row)> productAt);
 
 signals:
-    // A map changed; `heightsChanged` when a row may have gained or lost a badge.
-    void rowsChanged(bool heightsChanged);
+    // A map changed; the rows of `resizedIds` may have gained, lost or changed a badge.
+    void rowsChanged(const QList<qint64> &resizedIds);
     // The tag links or the website's tags changed (the tag filter reads them).
     void tagsChanged();
 
