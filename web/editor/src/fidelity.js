@@ -30,6 +30,26 @@ function commonEnds(a, b) {
   return { prefix, suffix };
 }
 
+// A node as JSON with the spaces around the line breaks of its text left
+// out: Markdown drops them (a paragraph line is read without its indent), and
+// the editor keeps them only as they were written.
+function meaning(node) {
+  const strip = (json, inCode) => {
+    if (json.type === 'text') {
+      const code = inCode || (json.marks ?? []).some((mark) => mark.type === 'code');
+      return code ? json : { ...json, text: json.text.replace(/[ \t]*\n[ \t]*/g, '\n') };
+    }
+    if (!json.content) return json;
+    return { ...json, content: json.content.map((child) => strip(child, inCode || json.type === 'codeBlock')) };
+  };
+  return JSON.stringify(strip(node.toJSON(), false));
+}
+
+// Whether two nodes show the same, line-break spacing aside.
+function sameMeaning(a, b) {
+  return a.eq(b) || meaning(a) === meaning(b);
+}
+
 // For each character of `a`, the index of the character of `b` it is aligned
 // with in a shortest edit script, or -1. Null when the two differ too much.
 export function alignment(a, b) {
@@ -96,6 +116,7 @@ export class BlockPreservingWriter {
     this.gapCount = new Map(); // chunk index (-1: before the first) -> empty paragraphs after it
     this.leading = '';
     this.newline = '\n';
+    this.definitions = '';
     this.exact = false;
   }
 
@@ -114,11 +135,16 @@ export class BlockPreservingWriter {
     return text;
   }
 
-  // The HTML a text stands for, with entities and character references read.
+  // The HTML a text stands for in this document (with its link reference
+  // definitions), with entities and character references read.
   html(markdown) {
+    return this.htmlOf(() => this.editor.markdown.instance.parse(this.definitions + markdown));
+  }
+
+  htmlOf(render) {
     try {
       const template = document.createElement('template');
-      template.innerHTML = this.editor.markdown.instance.parse(markdown);
+      template.innerHTML = render();
       // Spaces around a line break outside preformatted text show as nothing.
       return template.innerHTML
         .split(/(<pre[\s\S]*?<\/pre>)/)
@@ -129,14 +155,13 @@ export class BlockPreservingWriter {
     }
   }
 
-  // The blocks a text reads as, as the editor loads them: inline content the
-  // reader leaves at the top (a paragraph of just an image) goes into a paragraph.
-  parseBlocks(markdown) {
-    const json = this.editor.markdown.parse(markdown);
+  // Nodes as the editor loads them: inline content the reader leaves at the
+  // top (a paragraph of just an image) goes into a paragraph.
+  blocksFromJSON(content) {
     const schema = this.editor.schema;
     const blocks = [];
     let inline = null;
-    for (const item of json.content ?? []) {
+    for (const item of content ?? []) {
       if (schema.nodes[item.type]?.isInline) {
         if (!inline) {
           inline = { type: 'paragraph', content: [] };
@@ -148,7 +173,12 @@ export class BlockPreservingWriter {
         blocks.push(item);
       }
     }
-    return blocks.map((item) => schema.nodeFromJSON(item));
+    return blocks.map((item) => schema.nodeFromJSON(item)).filter((node) => !isEmptyParagraph(node));
+  }
+
+  // The blocks a text reads as in this document.
+  parseBlocks(markdown) {
+    return this.blocksFromJSON(this.editor.markdown.parse(this.definitions + markdown).content);
   }
 
   // Remembers the blocks of a text that was just loaded into the editor.
@@ -197,10 +227,15 @@ export class BlockPreservingWriter {
       }
       // The block ends with its last line; blank lines after it separate it from the next.
       const body = raw.replace(/(\n[^\S\n]*)+$/, '');
-      spans.push({ start, bodyEnd: start + body.length, end: offset });
+      spans.push({ token, start, bodyEnd: start + body.length, end: offset });
     }
     const slice = (from, to) => markdown.slice(at[from], at[to]);
     this.leading = slice(0, leadingEnd);
+    // A block read on its own (to check an edit) still sees the link
+    // reference definitions of the whole text.
+    const definitions = spans.filter((span) => span.token.type === 'def');
+    this.definitions = definitions.map((span) => `${lf.slice(span.start, span.bodyEnd)}\n`).join('')
+      + (definitions.length ? '\n' : '');
 
     const loaded = [];
     this.editor.state.doc.forEach((node) => loaded.push(node));
@@ -221,18 +256,20 @@ export class BlockPreservingWriter {
       const lfBody = lf.slice(span.start, span.bodyEnd);
       const chunk = { body, separator: slice(span.bodyEnd, span.end), nodes: [], canonical: '', kept: true };
       this.chunks.push(chunk);
-      let expected = [];
+      // The nodes of the block as read in the whole text, so references
+      // resolve as they did when the editor loaded it.
+      let expected = null;
       try {
-        expected = this.parseBlocks(lfBody).filter((node) => !isEmptyParagraph(node));
+        expected = this.blocksFromJSON(this.editor.markdown.parseTokens([span.token]));
       } catch {
-        expected = [];
+        expected = null;
       }
-      if (expected.length === 0) {
+      // A block that shows nothing (a link reference definition) is kept as written.
+      if (!expected || (expected.length === 0 && span.token.type !== 'def')) {
         chunk.kept = false;
         exact = false;
+        expected = expected ?? [];
       }
-      // A block that reads differently on its own (a link to a definition
-      // elsewhere) still stands for as many nodes; it is kept while untouched.
       expected.forEach((node, part) => {
         const actual = loaded[position];
         if (!actual || isEmptyParagraph(actual)) {
@@ -248,19 +285,26 @@ export class BlockPreservingWriter {
         chunk.nodes.push(actual);
         position += 1;
       });
-      if (chunk.nodes.length === 1 && chunk.kept) {
-        chunk.canonical = this.canonical(chunk.nodes[0]);
-        // What the editor holds must mean what the source means.
-        if (this.html(chunk.canonical) !== this.html(lfBody)) {
-          chunk.kept = false;
-          exact = false;
-        }
+      if (chunk.kept && chunk.nodes.length > 0 && !this.writesFaithfully(chunk, span.token, lfBody)) {
+        chunk.kept = false;
+        exact = false;
       }
       takeGaps(index);
     });
     if (position < loaded.length) exact = false;
     this.exact = exact;
     return exact;
+  }
+
+  // Whether an edited block can always be written out: its nodes in the
+  // editor's own style read back as the same nodes and mean what the source
+  // means, so nothing the editor does not show is lost.
+  writesFaithfully(chunk, token, lfBody) {
+    const canonical = chunk.nodes.map((node) => this.canonical(node));
+    chunk.canonical = canonical.join('\n\n');
+    if (chunk.canonical === lfBody) return true;
+    if (!chunk.nodes.every((node, i) => this.readsAs(canonical[i], node))) return false;
+    return this.html(chunk.canonical) === this.htmlOf(() => this.editor.markdown.instance.parser([token]));
   }
 
   // Text written by the editor itself uses the loaded text's line endings.
@@ -363,8 +407,8 @@ export class BlockPreservingWriter {
 
   readsAs(text, node) {
     try {
-      const nodes = this.parseBlocks(text).filter((n) => !isEmptyParagraph(n));
-      return nodes.length === 1 && nodes[0].eq(node);
+      const nodes = this.parseBlocks(text);
+      return nodes.length === 1 && sameMeaning(nodes[0], node);
     } catch {
       return false;
     }
@@ -387,7 +431,10 @@ export class BlockPreservingWriter {
     // Written canonically, it still stands in the place of the first loaded
     // block it may have come from, so the blank lines and hidden blocks
     // (link definitions) after that block stay.
-    if (!result) result = { chunk: candidates.length ? candidates[0] : -1, text: this.own(this.canonical(node)) };
+    if (!result) {
+      const shown = candidates.find((index) => this.chunks[index].nodes.length > 0);
+      result = { chunk: shown ?? -1, text: this.own(this.canonical(node)) };
+    }
     this.edited.set(node, result);
     return result;
   }
@@ -460,7 +507,16 @@ export class BlockPreservingWriter {
     }
 
     // Loaded blocks the editor shows nothing for (link reference definitions)
-    // stay after the block they followed.
+    // stay after the block they followed, or at the start.
+    const leadingHidden = [];
+    for (let c = 0; c < this.chunks.length && this.chunks[c].nodes.length === 0; c += 1)
+      if (!taken.has(c)) {
+        taken.add(c);
+        leadingHidden.push({ chunk: c, text: this.chunks[c].body });
+      }
+    let first = 0;
+    while (first < items.length && items[first].gap === -1) first += 1;
+    items.splice(first, 0, ...leadingHidden);
     const withHidden = [];
     for (const item of items) {
       withHidden.push(item);
