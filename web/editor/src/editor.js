@@ -12,7 +12,7 @@ import { Plugin } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { BlockPreservingWriter } from './fidelity.js';
 import { AutolinkingLink, EscapingParagraph, installEscaping } from './escaping.js';
-import { EscapingHeading, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
+import { EscapingHeading, FencingCodeBlock, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
 import './editor.css';
 
 let host = null;
@@ -34,10 +34,12 @@ const editor = new Editor({
       heading: false,
       hardBreak: false,
       link: false,
+      codeBlock: false,
     }),
     AutolinkingLink.configure({ openOnClick: false, autolink: false, linkOnPaste: true }),
     EscapingParagraph,
     EscapingHeading,
+    FencingCodeBlock,
     SoftBreakingHardBreak,
     // Images stand in the text where they were written.
     Image.configure({ inline: true }),

@@ -145,11 +145,19 @@ export class BlockPreservingWriter {
     try {
       const template = document.createElement('template');
       template.innerHTML = render();
-      // Spaces around a line break outside preformatted text show as nothing.
+      // The editor does not hold whether a list is loose (blank lines between
+      // its items): an item's one paragraph reads the same either way.
+      for (const item of template.content.querySelectorAll('li')) {
+        const paragraphs = [...item.children].filter((child) => child.tagName === 'P');
+        if (paragraphs.length === 1) paragraphs[0].replaceWith(...paragraphs[0].childNodes);
+      }
+      // Spaces around a line break outside preformatted text show as nothing,
       return template.innerHTML
         .split(/(<pre[\s\S]*?<\/pre>)/)
         .map((part, i) => (i % 2 ? part : part.replace(/[ \t]*\n[ \t]*/g, '\n')))
-        .join('');
+        .join('')
+        // and so do line breaks next to a block.
+        .replace(/\s+(?=<\/?(?:li|ul|ol|pre|blockquote|p|h[1-6]|hr|table|div)[\s>])/g, '');
     } catch {
       return null;
     }
