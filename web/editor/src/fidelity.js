@@ -116,7 +116,7 @@ export class BlockPreservingWriter {
     this.gapCount = new Map(); // chunk index (-1: before the first) -> empty paragraphs after it
     this.leading = '';
     this.newline = '\n';
-    this.definitions = '';
+    this.links = {};
     this.exact = false;
   }
 
@@ -138,7 +138,13 @@ export class BlockPreservingWriter {
   // The HTML a text stands for in this document (with its link reference
   // definitions), with entities and character references read.
   html(markdown) {
-    return this.htmlOf(() => this.editor.markdown.instance.parse(this.definitions + markdown));
+    return this.htmlOf(() => this.editor.markdown.instance.parser(this.lex(markdown)));
+  }
+
+  // The tokens of a text read with the link reference definitions of the loaded one.
+  lex(markdown, lexer = this.editor.markdown.createLexer()) {
+    Object.assign(lexer.tokens.links, this.links);
+    return lexer.lex(markdown);
   }
 
   htmlOf(render) {
@@ -186,7 +192,15 @@ export class BlockPreservingWriter {
 
   // The blocks a text reads as in this document.
   parseBlocks(markdown) {
-    return this.blocksFromJSON(this.editor.markdown.parse(this.definitions + markdown).content);
+    const manager = this.editor.markdown;
+    const previous = manager.activeParseLexer;
+    const lexer = manager.createLexer();
+    manager.activeParseLexer = lexer;
+    try {
+      return this.blocksFromJSON(manager.parseTokens(this.lex(markdown, lexer), true));
+    } finally {
+      manager.activeParseLexer = previous;
+    }
   }
 
   // Remembers the blocks of a text that was just loaded into the editor.
@@ -241,9 +255,7 @@ export class BlockPreservingWriter {
     this.leading = slice(0, leadingEnd);
     // A block read on its own (to check an edit) still sees the link
     // reference definitions of the whole text.
-    const definitions = spans.filter((span) => span.token.type === 'def');
-    this.definitions = definitions.map((span) => `${lf.slice(span.start, span.bodyEnd)}\n`).join('')
-      + (definitions.length ? '\n' : '');
+    this.links = { ...tokens.links };
 
     const loaded = [];
     this.editor.state.doc.forEach((node) => loaded.push(node));
