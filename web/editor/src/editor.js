@@ -131,7 +131,7 @@ window.editorBridge = {
   // the document back gives exactly the text that was loaded.
   setContent(markdown) {
     const text = typeof markdown === 'string' ? markdown : '';
-    editor.commands.setContent(text, { contentType: 'markdown', emitUpdate: false });
+    editor.commands.setContent(writer.read(text), { emitUpdate: false });
     // A loaded text starts a history of its own: undo never brings back another text.
     editor.view.updateState(EditorState.create({ doc: editor.state.doc, plugins: editor.state.plugins }));
     const kept = writer.remember(text);

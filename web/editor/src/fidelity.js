@@ -135,22 +135,33 @@ export class BlockPreservingWriter {
     return text;
   }
 
-  // The HTML a text stands for in this document (with its link reference
-  // definitions), with entities and character references read.
-  html(markdown) {
-    return this.htmlOf(() => this.editor.markdown.instance.parser(this.lex(markdown)));
+  // Whether two token lists stand for the same HTML. Blocks that only the
+  // editor's own readers know (task lists) have no HTML; their nodes say it all.
+  sameHtml(tokens, others) {
+    const render = (list) => {
+      try {
+        return this.editor.markdown.instance.parser(list);
+      } catch {
+        return null;
+      }
+    };
+    const html = render(tokens);
+    const other = render(others);
+    return html === other || (html !== null && other !== null && this.htmlOf(html) === this.htmlOf(other));
   }
 
   // The tokens of a text read with the link reference definitions of the loaded one.
-  lex(markdown, lexer = this.editor.markdown.createLexer()) {
+  lex(markdown) {
+    const lexer = this.editor.markdown.createLexer();
     Object.assign(lexer.tokens.links, this.links);
     return lexer.lex(markdown);
   }
 
-  htmlOf(render) {
+  // HTML as the browser reads it, with entities and character references read.
+  htmlOf(html) {
     try {
       const template = document.createElement('template');
-      template.innerHTML = render();
+      template.innerHTML = html;
       // The editor does not hold whether a list is loose (blank lines between
       // its items): an item's one paragraph reads the same either way.
       for (const item of template.content.querySelectorAll('li')) {
@@ -192,15 +203,29 @@ export class BlockPreservingWriter {
 
   // The blocks a text reads as in this document.
   parseBlocks(markdown) {
+    return this.blocksFromJSON(this.parse(this.lex(markdown)));
+  }
+
+  // The editor's nodes for tokens, as JSON.
+  parse(tokens, lexer = this.editor.markdown.createLexer()) {
     const manager = this.editor.markdown;
     const previous = manager.activeParseLexer;
-    const lexer = manager.createLexer();
     manager.activeParseLexer = lexer;
     try {
-      return this.blocksFromJSON(manager.parseTokens(this.lex(markdown, lexer), true));
+      return manager.parseTokens(tokens, true);
     } finally {
       manager.activeParseLexer = previous;
     }
+  }
+
+  // Reads a text into the editor's JSON document, as the editor's own reader
+  // does, and keeps its tokens for remember().
+  read(markdown) {
+    const lexer = this.editor.markdown.createLexer();
+    const tokens = lexer.lex(markdown);
+    this.lastRead = { markdown, tokens: [...tokens] };
+    this.lastRead.tokens.links = tokens.links;
+    return { type: 'doc', content: this.parse(tokens, lexer) };
   }
 
   // Remembers the blocks of a text that was just loaded into the editor.
@@ -226,9 +251,10 @@ export class BlockPreservingWriter {
     }
     at.push(markdown.length);
 
-    let tokens;
+    let tokens = this.lastRead?.markdown === markdown ? this.lastRead.tokens : null;
+    this.lastRead = null;
     try {
-      tokens = this.editor.markdown.instance.lexer(lf);
+      tokens = tokens ?? this.editor.markdown.instance.lexer(lf);
     } catch {
       return false;
     }
@@ -280,7 +306,7 @@ export class BlockPreservingWriter {
       // resolve as they did when the editor loaded it.
       let expected = null;
       try {
-        expected = this.blocksFromJSON(this.editor.markdown.parseTokens([span.token]));
+        expected = this.blocksFromJSON(this.parse([span.token]));
       } catch {
         expected = null;
       }
@@ -323,8 +349,10 @@ export class BlockPreservingWriter {
     const canonical = chunk.nodes.map((node) => this.canonical(node));
     chunk.canonical = canonical.join('\n\n');
     if (chunk.canonical === lfBody) return true;
-    if (!chunk.nodes.every((node, i) => this.readsAs(canonical[i], node))) return false;
-    return this.html(chunk.canonical) === this.htmlOf(() => this.editor.markdown.instance.parser([token]));
+    const tokens = this.lex(chunk.canonical);
+    const nodes = this.blocksFromJSON(this.parse(tokens));
+    if (nodes.length !== chunk.nodes.length || !nodes.every((node, i) => sameMeaning(node, chunk.nodes[i]))) return false;
+    return this.sameHtml(tokens, [token]);
   }
 
   // Text written by the editor itself uses the loaded text's line endings.
