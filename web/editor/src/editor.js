@@ -4,6 +4,7 @@
 // each user edit, "heightChanged" from the injected height reporter).
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
+import Code from '@tiptap/extension-code';
 import Image from '@tiptap/extension-image';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { TableKit } from '@tiptap/extension-table';
@@ -28,6 +29,10 @@ const QuickTaskList = TaskList.extend({
   },
 });
 
+// Markdown puts code spans inside emphasis and links (`*a `b`*`); a code mark
+// that shut out the others would drop them when the browser's text is read back.
+const CodeInEmphasis = Code.extend({ excludes: 'code' });
+
 let host = null;
 
 function post(name, body) {
@@ -48,7 +53,9 @@ const editor = new Editor({
       hardBreak: false,
       link: false,
       codeBlock: false,
+      code: false,
     }),
+    CodeInEmphasis,
     AutolinkingLink.configure({ openOnClick: false, autolink: false, linkOnPaste: true }),
     EscapingParagraph,
     EscapingHeading,
