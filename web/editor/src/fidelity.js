@@ -11,8 +11,11 @@
 // where it lies in the source. The result is accepted only if it reads back as
 // the edited block; otherwise the block is written canonically.
 //
-// A loaded block whose canonical form does not mean what its source means (as
-// HTML) holds something the editor cannot keep; remember() reports it.
+// A loaded block whose canonical form does not read back as the same nodes,
+// or does not mean what its source means (as HTML), could not be written out
+// after an edit without changing what the user did not touch; remember()
+// reports it. Blocks are read with the link reference definitions of the
+// whole text, which stay as they were written.
 
 const maxAlignmentEdits = 400;
 
