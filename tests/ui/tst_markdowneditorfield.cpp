@@ -295,7 +295,7 @@ private slots:
     // Markdown the rich editor cannot write back unchanged opens as source with a notice.
     void unrepresentableMarkdownOpensAsSource()
     {
-        const QString text = QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs");
+        const QString text = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs");
         auto field = makeField(text);
         auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownFidelityNotice"));
         QTRY_COMPARE_WITH_TIMEOUT(field->selectedTab(), Tab::Source, startTimeoutMs);

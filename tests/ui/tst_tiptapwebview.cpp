@@ -1,6 +1,7 @@
 #include "components/editor/TipTapEditorController.h"
 #include "components/editor/TipTapWebView.h"
 #include "support/EditorPageTest.h"
+#include "support/MarkdownSamples.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -214,6 +215,41 @@ private slots:
         row("crlf list", QStringLiteral("One\r\ntwo\r\n\r\n- a\r\n- b\r\n"), QStringLiteral("b\r"));
         row("last line ends in spaces", QStringLiteral("First\n\nLast line  "), QStringLiteral("line"));
         row("special spaces", QStringLiteral("no\u00a0break and a\u2028separator"), QStringLiteral("and"));
+
+        // Written by hand the way people write: opens rich and keeps its spelling around an edit.
+        const QString references = QStringLiteral(
+            "Our [new home][docs], [GitHub] and [the FAQ][] moved.\n\n![The logo][logo] is new.\n\n"
+            "[docs]: https://docs.example.com \"Docs\"\n[github]: <https://github.example.com/x>\n"
+            "[the faq]: /faq\n[logo]: /logo.png\n");
+        row("full reference", references, QStringLiteral("moved"));
+        row("inside a reference's text", references, QStringLiteral("home"));
+        // Typed at the start of a reference, the character stands before it.
+        row("before a shortcut reference", references, QStringLiteral("[GitHub]"));
+        row("before a collapsed reference", references, QStringLiteral("[the FAQ]"));
+        row("image reference", references, QStringLiteral("is new"));
+        row("definitions first", QStringLiteral("[a]: /a\n\nSee [a] and [b][a].\n"), QStringLiteral("and"));
+        row("setext headings", QStringLiteral("Title\n=====\n\nSub title\n---------\n\ntext"), QStringLiteral("title"));
+        row("multi-line setext heading", QStringLiteral("A long\ntitle\n===\n\nbody"), QStringLiteral("body"));
+        row("plus bullets", QStringLiteral("+ one\n+ two\n"), QStringLiteral("two"));
+        row("star bullets", QStringLiteral("* one\n* two\n"), QStringLiteral("one"));
+        row("ordered list from 7", QStringLiteral("7. seven\n8. eight\n"), QStringLiteral("eight"));
+        row("indented nested list", QStringLiteral("- fruit\n    - apple\n    - pear\n- veg\n"), QStringLiteral("pear"));
+        row("loose list", QStringLiteral("- one\n\n- two\n\n- three\n"), QStringLiteral("two"));
+        row("backslash hard break", QStringLiteral("first\\\nsecond line"), QStringLiteral("line"));
+        row("two-space hard break", QStringLiteral("first  \nsecond line"), QStringLiteral("line"));
+        row("underscore and star emphasis", QStringLiteral("_one_ *two* __three__ **four** five"),
+            QStringLiteral("five"));
+        row("code span inside emphasis", QStringLiteral("*a `*`* and b"), QStringLiteral("b"));
+        row("inside emphasis with a code span", QStringLiteral("*a `*`* and b"), QStringLiteral("a "));
+        row("link syntax", QStringLiteral("[a](</my url> \"t\") and <https://example.com> b"), QStringLiteral("b"));
+        row("code fence holding a fence", QStringLiteral("````md\n```\ncode\n```\n````\n\nafter"),
+            QStringLiteral("after"));
+        const QStringList anchors{QStringLiteral("worth"), QStringLiteral("Faster"), QStringLiteral("Questions"),
+                                  QStringLiteral("Chill"), QStringLiteral("Saving")};
+        const auto samples = MarkdownSamples::realisticPosts();
+        QCOMPARE(samples.size(), anchors.size());
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            row(samples[i].name, samples[i].markdown, anchors[i]);
     }
 
     void keystrokeKeepsWhatItDidNotTouch()
@@ -227,6 +263,8 @@ private slots:
         QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
         QCOMPARE(checked.first().first().toBool(), true);
+        QCOMPARE(pageMarkdown(editor->view.get()), markdown);
+        QVERIFY(edits.isEmpty());
         QWidget *input = EditorPageTest::focusEditor(editor->view.get());
         QVERIFY(input && input->hasFocus());
         QVERIFY(placeCaretBefore(editor->view.get(), visibleText(at), occurrence));
@@ -235,11 +273,11 @@ private slots:
         QCOMPARE(edits.first().first().toString(), expected);
     }
 
-    // A block the editor cannot take in whole is marked before it is edited,
-    // and stays as written while the user edits elsewhere.
+    // A block the editor cannot take in whole (emphasis inside emphasis) is
+    // marked before it is edited, and stays as written while the user edits elsewhere.
     void unkeptBlocksAreMarkedAndLeftAlone()
     {
-        const QString markdown = QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs\n\nplain\n");
+        const QString markdown = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs\n\nplain\n");
         auto editor = makeEditor(markdown);
         QSignalSpy edits(editor->view.get(), &TipTapWebView::markdownChanged);
         QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
@@ -247,7 +285,7 @@ private slots:
         QCOMPARE(checked.first().first().toBool(), false);
         QCOMPARE(evaluate(editor->view->page(), QStringLiteral(
             "[...document.querySelectorAll('.ProseMirror > .unkept')].map((e) => e.textContent).join('|')")).toString(),
-                 QStringLiteral("See the docs."));
+                 QStringLiteral("See (the docs)."));
         QCOMPARE(pageMarkdown(editor->view.get()), markdown);
 
         QWidget *input = EditorPageTest::focusEditor(editor->view.get());
@@ -256,6 +294,25 @@ private slots:
         QTest::keyClick(input, 'Z');
         QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
         QCOMPARE(edits.first().first().toString(), QString(markdown).replace(QStringLiteral("plain"), QStringLiteral("Zplain")));
+    }
+
+    // Undo right after a text is loaded has nothing to take back: it never
+    // brings back the empty page or a text loaded before.
+    void undoRightAfterLoadingKeepsTheText()
+    {
+        auto editor = makeEditor(QStringLiteral("First text"));
+        QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
+        editor->view->setMarkdown(QStringLiteral("Second text"));
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 2, timeoutMs);
+        QSignalSpy edits(editor->view.get(), &TipTapWebView::markdownChanged);
+        QWidget *input = EditorPageTest::focusEditor(editor->view.get());
+        QVERIFY(input && input->hasFocus());
+        QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(input, QStringLiteral("!"));
+        QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
+        QCOMPARE(edits.first().first().toString(), QStringLiteral("Second text!"));
     }
 
     // The page draws with the application's palette, light or dark, and

@@ -4,16 +4,34 @@
 // each user edit, "heightChanged" from the injected height reporter).
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
+import Code from '@tiptap/extension-code';
 import Image from '@tiptap/extension-image';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { TableKit } from '@tiptap/extension-table';
 import { Markdown } from '@tiptap/markdown';
-import { Plugin } from '@tiptap/pm/state';
+import { EditorState, Plugin } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { BlockPreservingWriter } from './fidelity.js';
 import { AutolinkingLink, EscapingParagraph, installEscaping } from './escaping.js';
-import { EscapingHeading, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
+import { EscapingHeading, FencingCodeBlock, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
 import './editor.css';
+
+// The task list reader splits the whole rest of the text into lines each time
+// it is tried; it is tried at every block, so it is only let try where a task item starts.
+const taskItemStart = /^\s*[-+*]\s+\[[ xX]\]\s+/;
+const QuickTaskList = TaskList.extend({
+  markdownTokenizer: {
+    ...TaskList.config.markdownTokenizer,
+    tokenize(src, tokens, lexer) {
+      if (!taskItemStart.test(src)) return undefined;
+      return TaskList.config.markdownTokenizer.tokenize.call(this, src, tokens, lexer);
+    },
+  },
+});
+
+// Markdown puts code spans inside emphasis and links (`*a `b`*`); a code mark
+// that shut out the others would drop them when the browser's text is read back.
+const CodeInEmphasis = Code.extend({ excludes: 'code' });
 
 let host = null;
 
@@ -34,16 +52,20 @@ const editor = new Editor({
       heading: false,
       hardBreak: false,
       link: false,
+      codeBlock: false,
+      code: false,
     }),
+    CodeInEmphasis,
     AutolinkingLink.configure({ openOnClick: false, autolink: false, linkOnPaste: true }),
     EscapingParagraph,
     EscapingHeading,
+    FencingCodeBlock,
     SoftBreakingHardBreak,
     // Images stand in the text where they were written.
     Image.configure({ inline: true }),
     RawInline,
     RawBlock,
-    TaskList,
+    QuickTaskList,
     TaskItem.configure({ nested: true }),
     TableKit.configure({ table: { resizable: false } }),
     Markdown,
@@ -116,7 +138,9 @@ window.editorBridge = {
   // the document back gives exactly the text that was loaded.
   setContent(markdown) {
     const text = typeof markdown === 'string' ? markdown : '';
-    editor.commands.setContent(text, { contentType: 'markdown', emitUpdate: false });
+    editor.commands.setContent(writer.read(text), { emitUpdate: false });
+    // A loaded text starts a history of its own: undo never brings back another text.
+    editor.view.updateState(EditorState.create({ doc: editor.state.doc, plugins: editor.state.plugins }));
     const kept = writer.remember(text);
     // Redraws the marks of blocks the editor cannot keep; the document stays as it is.
     editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
@@ -146,6 +170,16 @@ window.editorBridge = {
   toggleBlockquote: () => chain().toggleBlockquote().run(),
   insertHorizontalRule: () => chain().setHorizontalRule().run(),
 };
+
+// The first text a page reads and writes pays for compiling the reader and
+// the writer; the page does that once before it says it is ready, while it
+// waits as the spare page for the next editor.
+window.editorBridge.setContent([
+  'Title', '=====', '', '# Heading', '', 'Some *emphasis*, __strong__, `code`, ~~struck~~ and [a link][site].', '',
+  '- item', '    + nested', '', '3. third', '', '> quote', '', '| a | b |', '|:--|--:|', '| 1 | 2 |', '',
+  '```js', 'x = 1;', '```', '', '[site]: https://example.com', '',
+].join('\n'));
+window.editorBridge.setContent('');
 
 // The application waits for this before its first call.
 if (window.qt && window.qt.webChannelTransport && window.QWebChannel) {

@@ -80,6 +80,7 @@ export function installEscaping(manager) {
   const parseInlineTokens = manager.parseInlineTokens.bind(manager);
   manager.parseInlineTokens = (tokens) => parseInlineTokens(tokens).map((node) =>
     node.type === 'text' && typeof node.text === 'string' && node.text.includes('&')
+      && !(node.marks ?? []).some((mark) => mark.type === 'code')
       ? { ...node, text: decodeNamedEntities(node.text) }
       : node);
 }

@@ -11,8 +11,11 @@
 // where it lies in the source. The result is accepted only if it reads back as
 // the edited block; otherwise the block is written canonically.
 //
-// A loaded block whose canonical form does not mean what its source means (as
-// HTML) holds something the editor cannot keep; remember() reports it.
+// A loaded block whose canonical form does not read back as the same nodes,
+// or does not mean what its source means (as HTML), could not be written out
+// after an edit without changing what the user did not touch; remember()
+// reports it. Blocks are read with the link reference definitions of the
+// whole text, which stay as they were written.
 
 const maxAlignmentEdits = 400;
 
@@ -28,6 +31,26 @@ function commonEnds(a, b) {
   let suffix = 0;
   while (suffix < limit - prefix && a[a.length - 1 - suffix] === b[b.length - 1 - suffix]) suffix += 1;
   return { prefix, suffix };
+}
+
+// A node as JSON with the spaces around the line breaks of its text left
+// out: Markdown drops them (a paragraph line is read without its indent), and
+// the editor keeps them only as they were written.
+function meaning(node) {
+  const strip = (json, inCode) => {
+    if (json.type === 'text') {
+      const code = inCode || (json.marks ?? []).some((mark) => mark.type === 'code');
+      return code ? json : { ...json, text: json.text.replace(/[ \t]*\n[ \t]*/g, '\n') };
+    }
+    if (!json.content) return json;
+    return { ...json, content: json.content.map((child) => strip(child, inCode || json.type === 'codeBlock')) };
+  };
+  return JSON.stringify(strip(node.toJSON(), false));
+}
+
+// Whether two nodes show the same, line-break spacing aside.
+function sameMeaning(a, b) {
+  return a.eq(b) || meaning(a) === meaning(b);
 }
 
 // For each character of `a`, the index of the character of `b` it is aligned
@@ -96,6 +119,7 @@ export class BlockPreservingWriter {
     this.gapCount = new Map(); // chunk index (-1: before the first) -> empty paragraphs after it
     this.leading = '';
     this.newline = '\n';
+    this.links = {};
     this.exact = false;
   }
 
@@ -114,29 +138,58 @@ export class BlockPreservingWriter {
     return text;
   }
 
-  // The HTML a text stands for, with entities and character references read.
-  html(markdown) {
+  // Whether two token lists stand for the same HTML. Blocks that only the
+  // editor's own readers know (task lists) have no HTML; their nodes say it all.
+  sameHtml(tokens, others) {
+    const render = (list) => {
+      try {
+        return this.editor.markdown.instance.parser(list);
+      } catch {
+        return null;
+      }
+    };
+    const html = render(tokens);
+    const other = render(others);
+    return html === other || (html !== null && other !== null && this.htmlOf(html) === this.htmlOf(other));
+  }
+
+  // The tokens of a text read with the link reference definitions of the loaded one.
+  lex(markdown) {
+    const lexer = this.editor.markdown.createLexer();
+    Object.assign(lexer.tokens.links, this.links);
+    return lexer.lex(markdown);
+  }
+
+  // HTML as the browser reads it, with entities and character references read.
+  htmlOf(html) {
     try {
       const template = document.createElement('template');
-      template.innerHTML = this.editor.markdown.instance.parse(markdown);
-      // Spaces around a line break outside preformatted text show as nothing.
+      template.innerHTML = html;
+      // The editor does not hold whether a list is loose (blank lines between
+      // its items): an item's one paragraph reads the same either way.
+      for (const item of template.content.querySelectorAll('li')) {
+        const paragraphs = [...item.children].filter((child) => child.tagName === 'P');
+        if (paragraphs.length === 1) paragraphs[0].replaceWith(...paragraphs[0].childNodes);
+      }
+      // Spaces around a line break outside preformatted text show as nothing,
       return template.innerHTML
         .split(/(<pre[\s\S]*?<\/pre>)/)
         .map((part, i) => (i % 2 ? part : part.replace(/[ \t]*\n[ \t]*/g, '\n')))
-        .join('');
+        .join('')
+        // and so do line breaks next to a block.
+        .replace(/\s+(?=<\/?(?:li|ul|ol|pre|blockquote|p|h[1-6]|hr|table|div)[\s>])/g, '');
     } catch {
       return null;
     }
   }
 
-  // The blocks a text reads as, as the editor loads them: inline content the
-  // reader leaves at the top (a paragraph of just an image) goes into a paragraph.
-  parseBlocks(markdown) {
-    const json = this.editor.markdown.parse(markdown);
+  // Nodes as the editor loads them: inline content the reader leaves at the
+  // top (a paragraph of just an image) goes into a paragraph.
+  blocksFromJSON(content) {
     const schema = this.editor.schema;
     const blocks = [];
     let inline = null;
-    for (const item of json.content ?? []) {
+    for (const item of content ?? []) {
       if (schema.nodes[item.type]?.isInline) {
         if (!inline) {
           inline = { type: 'paragraph', content: [] };
@@ -148,7 +201,34 @@ export class BlockPreservingWriter {
         blocks.push(item);
       }
     }
-    return blocks.map((item) => schema.nodeFromJSON(item));
+    return blocks.map((item) => schema.nodeFromJSON(item)).filter((node) => !isEmptyParagraph(node));
+  }
+
+  // The blocks a text reads as in this document.
+  parseBlocks(markdown) {
+    return this.blocksFromJSON(this.parse(this.lex(markdown)));
+  }
+
+  // The editor's nodes for tokens, as JSON.
+  parse(tokens, lexer = this.editor.markdown.createLexer()) {
+    const manager = this.editor.markdown;
+    const previous = manager.activeParseLexer;
+    manager.activeParseLexer = lexer;
+    try {
+      return manager.parseTokens(tokens, true);
+    } finally {
+      manager.activeParseLexer = previous;
+    }
+  }
+
+  // Reads a text into the editor's JSON document, as the editor's own reader
+  // does, and keeps its tokens for remember().
+  read(markdown) {
+    const lexer = this.editor.markdown.createLexer();
+    const tokens = lexer.lex(markdown);
+    this.lastRead = { markdown, tokens: [...tokens] };
+    this.lastRead.tokens.links = tokens.links;
+    return { type: 'doc', content: this.parse(tokens, lexer) };
   }
 
   // Remembers the blocks of a text that was just loaded into the editor.
@@ -174,9 +254,10 @@ export class BlockPreservingWriter {
     }
     at.push(markdown.length);
 
-    let tokens;
+    let tokens = this.lastRead?.markdown === markdown ? this.lastRead.tokens : null;
+    this.lastRead = null;
     try {
-      tokens = this.editor.markdown.instance.lexer(lf);
+      tokens = tokens ?? this.editor.markdown.instance.lexer(lf);
     } catch {
       return false;
     }
@@ -197,10 +278,13 @@ export class BlockPreservingWriter {
       }
       // The block ends with its last line; blank lines after it separate it from the next.
       const body = raw.replace(/(\n[^\S\n]*)+$/, '');
-      spans.push({ start, bodyEnd: start + body.length, end: offset });
+      spans.push({ token, start, bodyEnd: start + body.length, end: offset });
     }
     const slice = (from, to) => markdown.slice(at[from], at[to]);
     this.leading = slice(0, leadingEnd);
+    // A block read on its own (to check an edit) still sees the link
+    // reference definitions of the whole text.
+    this.links = { ...tokens.links };
 
     const loaded = [];
     this.editor.state.doc.forEach((node) => loaded.push(node));
@@ -221,18 +305,20 @@ export class BlockPreservingWriter {
       const lfBody = lf.slice(span.start, span.bodyEnd);
       const chunk = { body, separator: slice(span.bodyEnd, span.end), nodes: [], canonical: '', kept: true };
       this.chunks.push(chunk);
-      let expected = [];
+      // The nodes of the block as read in the whole text, so references
+      // resolve as they did when the editor loaded it.
+      let expected = null;
       try {
-        expected = this.parseBlocks(lfBody).filter((node) => !isEmptyParagraph(node));
+        expected = this.blocksFromJSON(this.parse([span.token]));
       } catch {
-        expected = [];
+        expected = null;
       }
-      if (expected.length === 0) {
+      // A block that shows nothing (a link reference definition) is kept as written.
+      if (!expected || (expected.length === 0 && span.token.type !== 'def')) {
         chunk.kept = false;
         exact = false;
+        expected = expected ?? [];
       }
-      // A block that reads differently on its own (a link to a definition
-      // elsewhere) still stands for as many nodes; it is kept while untouched.
       expected.forEach((node, part) => {
         const actual = loaded[position];
         if (!actual || isEmptyParagraph(actual)) {
@@ -248,19 +334,28 @@ export class BlockPreservingWriter {
         chunk.nodes.push(actual);
         position += 1;
       });
-      if (chunk.nodes.length === 1 && chunk.kept) {
-        chunk.canonical = this.canonical(chunk.nodes[0]);
-        // What the editor holds must mean what the source means.
-        if (this.html(chunk.canonical) !== this.html(lfBody)) {
-          chunk.kept = false;
-          exact = false;
-        }
+      if (chunk.kept && chunk.nodes.length > 0 && !this.writesFaithfully(chunk, span.token, lfBody)) {
+        chunk.kept = false;
+        exact = false;
       }
       takeGaps(index);
     });
     if (position < loaded.length) exact = false;
     this.exact = exact;
     return exact;
+  }
+
+  // Whether an edited block can always be written out: its nodes in the
+  // editor's own style read back as the same nodes and mean what the source
+  // means, so nothing the editor does not show is lost.
+  writesFaithfully(chunk, token, lfBody) {
+    const canonical = chunk.nodes.map((node) => this.canonical(node));
+    chunk.canonical = canonical.join('\n\n');
+    if (chunk.canonical === lfBody) return true;
+    const tokens = this.lex(chunk.canonical);
+    const nodes = this.blocksFromJSON(this.parse(tokens));
+    if (nodes.length !== chunk.nodes.length || !nodes.every((node, i) => sameMeaning(node, chunk.nodes[i]))) return false;
+    return this.sameHtml(tokens, [token]);
   }
 
   // Text written by the editor itself uses the loaded text's line endings.
@@ -363,8 +458,8 @@ export class BlockPreservingWriter {
 
   readsAs(text, node) {
     try {
-      const nodes = this.parseBlocks(text).filter((n) => !isEmptyParagraph(n));
-      return nodes.length === 1 && nodes[0].eq(node);
+      const nodes = this.parseBlocks(text);
+      return nodes.length === 1 && sameMeaning(nodes[0], node);
     } catch {
       return false;
     }
@@ -387,7 +482,10 @@ export class BlockPreservingWriter {
     // Written canonically, it still stands in the place of the first loaded
     // block it may have come from, so the blank lines and hidden blocks
     // (link definitions) after that block stay.
-    if (!result) result = { chunk: candidates.length ? candidates[0] : -1, text: this.own(this.canonical(node)) };
+    if (!result) {
+      const shown = candidates.find((index) => this.chunks[index].nodes.length > 0);
+      result = { chunk: shown ?? -1, text: this.own(this.canonical(node)) };
+    }
     this.edited.set(node, result);
     return result;
   }
@@ -460,7 +558,16 @@ export class BlockPreservingWriter {
     }
 
     // Loaded blocks the editor shows nothing for (link reference definitions)
-    // stay after the block they followed.
+    // stay after the block they followed, or at the start.
+    const leadingHidden = [];
+    for (let c = 0; c < this.chunks.length && this.chunks[c].nodes.length === 0; c += 1)
+      if (!taken.has(c)) {
+        taken.add(c);
+        leadingHidden.push({ chunk: c, text: this.chunks[c].body });
+      }
+    let first = 0;
+    while (first < items.length && items[first].gap === -1) first += 1;
+    items.splice(first, 0, ...leadingHidden);
     const withHidden = [];
     for (const item of items) {
       withHidden.push(item);

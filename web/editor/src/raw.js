@@ -3,6 +3,7 @@
 // each showing its source and written back unchanged. The user sees them, can
 // delete or move them, but does not edit inside them.
 import { Node } from '@tiptap/core';
+import CodeBlock from '@tiptap/extension-code-block';
 import HardBreak from '@tiptap/extension-hard-break';
 import Heading from '@tiptap/extension-heading';
 
@@ -52,11 +53,28 @@ export const RawBlock = Node.create({
 // was written; only Shift+Enter makes a hard break.
 export const SoftBreakingHardBreak = HardBreak.extend({ linebreakReplacement: false });
 
-// A heading whose text ends in number signs would lose them as a closing sequence.
+// A heading whose text ends in number signs would lose them as a closing
+// sequence; one of more than one line is underlined (a setext heading).
 export const EscapingHeading = Heading.extend({
   renderMarkdown(node, helpers, context) {
-    const text = this.parent?.(node, helpers, context) ?? '';
-    return text.replace(/(\s)(#+)(\s*)$/, '$1\\$2$3');
+    const level = node.attrs?.level ?? 1;
+    const text = node.content ? helpers.renderChildren(node.content) : '';
+    if (level <= 2 && text.includes('\n')) return `${text}\n${level === 1 ? '===' : '---'}`;
+    const written = this.parent?.(node, helpers, context) ?? '';
+    return written.replace(/(\s)(#+)(\s*)$/, '$1\\$2$3');
+  },
+});
+
+// A code block is fenced with more backticks than any fence inside it, and
+// with tildes when its language holds a backtick, so it ends where it should.
+export const FencingCodeBlock = CodeBlock.extend({
+  renderMarkdown(node, helpers) {
+    const language = node.attrs?.language || '';
+    const code = node.content ? helpers.renderChildren(node.content) : '';
+    const mark = language.includes('`') ? '~' : '`';
+    const runs = code.match(mark === '`' ? /^ {0,3}`{3,}/gm : /^ {0,3}~{3,}/gm) ?? [];
+    const fence = mark.repeat(Math.max(3, ...runs.map((run) => run.trim().length + 1)));
+    return code === '' && !node.content?.length ? `${fence}${language}\n${fence}` : `${fence}${language}\n${code}\n${fence}`;
   },
 });
 
