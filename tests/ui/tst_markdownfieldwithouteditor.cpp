@@ -3,6 +3,8 @@
 // its own, since the library is looked for once per process.
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/RichTextEditorLibrary.h"
+#include "support/DarkPalette.h"
+#include "support/ScreenPictures.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -94,6 +96,25 @@ private slots:
         field->setText(QStringLiteral("Loaded again"));
         QCOMPARE(source->toPlainText(), QStringLiteral("Loaded again"));
         QCOMPARE(field->text(), QStringLiteral("Loaded again"));
+    }
+
+    void pictures_data()
+    {
+        addPaletteRows();
+    }
+
+    void pictures()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        for (const QSize size : {QSize(360, 320), QSize(900, 420)}) {
+            auto field = makeField(QStringLiteral("# Spring\n\nFresh *greens* and **rye**."));
+            field->resize(size);
+            QVERIFY(QTest::qWaitForWindowExposed(field.get()));
+            QVERIFY(ScreenPictures::save(*field, QStringLiteral("markdown-field-without-editor-%1-%2.png")
+                                                      .arg(size.width())
+                                                      .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
     }
 };
 
