@@ -17,6 +17,16 @@
 
 namespace {
 
+// Qt WebEngine needs shared OpenGL contexts requested before the application
+// exists, and its library comes only with the first editor. So every program
+// with the Markdown field asks for them as it loads, as the web engine's own
+// start-up did while the program linked it.
+void requestSharedOpenGLContexts()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+Q_CONSTRUCTOR_FUNCTION(requestSharedOpenGLContexts)
+
 struct Library
 {
     std::optional<QStringList> candidates;
