@@ -9,7 +9,7 @@
 // Warm editors are opened after the application has been idle for a moment, as
 // when a user opens one form after another; "back to back" opens them without pause.
 #include "components/editor/MarkdownEditorField.h"
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/RichTextEditor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,9 +38,11 @@ qint64 timeOneEditor()
     field->setText(sampleText);
     field->show();
 
+    if (!field->webView())
+        return -1;
     QEventLoop loop;
     bool shown = false;
-    QObject::connect(field->webView(), &TipTapWebView::contentRoundTripChecked, &loop, [&] {
+    field->webView()->onContentRoundTripChecked(&loop, [&](bool) {
         shown = true;
         loop.quit();
     });
@@ -74,7 +76,7 @@ int main(int argc, char **argv)
         backToBack << timeOneEditor();
     std::sort(backToBack.begin(), backToBack.end());
 
-    std::printf("cold: %lld ms (goal < 1500)\n", static_cast<long long>(cold));
+    std::printf("cold: %lld ms (goal < 800)\n", static_cast<long long>(cold));
     std::printf("warm: median %lld ms, min %lld ms, max %lld ms over %d editors (goal < 300)\n",
                 static_cast<long long>(warm.at(warm.size() / 2)), static_cast<long long>(warm.first()),
                 static_cast<long long>(warm.last()), rounds);

@@ -11,7 +11,7 @@
 // that `npm ci` installs in web/editor) and the realistic posts of the tests.
 // -v lists the documents behind every failure.
 #include "components/editor/TipTapEditorController.h"
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebView.h"
 #include "support/EditorPageTest.h"
 #include "support/MarkdownSamples.h"
 

@@ -2,7 +2,12 @@
 // no session is stored, the website selector when one is. Each launch is a new
 // process (this program started again with --launch), timed from just before
 // the process is started to the first paint of the screen. It also checks that
-// no web-engine process has started by then.
+// no web-engine process has started by then, and that the web engine's
+// libraries are not even mapped.
+//
+// The anchor is a bare Qt Widgets program (bench_bare_window: a QMainWindow with
+// a QLabel) started and timed the same way, in turns with the application, so
+// the ratio of the two medians is measured side by side on every run.
 //
 // Run against a local backend in test mode (the stored session is checked with it):
 //   devbackend/scripts/start --test-mode --dir /tmp/lb --env-file /tmp/lb.env &
@@ -39,6 +44,16 @@ qint64 monotonicMicroseconds()
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
+// Whether this process has mapped a library of the web engine or of Qt Quick/QML.
+bool webEngineLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("libQt6WebEngine") || text.contains("libQt6Quick") || text.contains("libQt6Qml");
+}
+
 // Whether a child process of this one runs the web engine.
 bool webEngineProcessRunning()
 {
@@ -61,7 +76,7 @@ bool webEngineProcessRunning()
     return false;
 }
 
-// The launched application: prints "<monotonic µs at first paint> <web engine running 0|1>".
+// The launched application: prints "<monotonic µs at first paint> <web engine loaded or running 0|1>".
 int launch(int argc, char **argv, const QString &screenClass)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -84,7 +99,7 @@ int launch(int argc, char **argv, const QString &screenClass)
             if (!done && event->type() == QEvent::Paint && watched->inherits(qPrintable(screenClass))) {
                 done = true;
                 const qint64 paintedAt = monotonicMicroseconds();
-                const bool webEngine = webEngineProcessRunning();
+                const bool webEngine = webEngineLibraryMapped() || webEngineProcessRunning();
                 std::printf("%lld %d\n", static_cast<long long>(paintedAt), webEngine ? 1 : 0);
                 std::fflush(stdout);
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -113,44 +128,68 @@ struct Figures
     bool webEngineSeen = false;
 };
 
-Figures measure(const QString &program, const QString &screenClass, const QByteArray &storedSession, int rounds)
+// Launches the program once; the milliseconds from the start to its first paint, or nothing.
+std::optional<double> launchOnce(const QString &program, const QStringList &arguments, const QByteArray &storedSession,
+                                 bool *webEngineSeen)
 {
-    Figures figures;
-    for (int i = 0; i < rounds; ++i) {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!storedSession.isEmpty())
-            environment.insert(QStringLiteral("BENCH_STORED_SESSION"), QString::fromLatin1(storedSession.toBase64()));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 startedAt = monotonicMicroseconds();
-        process.start(program, {QStringLiteral("--launch"), screenClass});
-        process.waitForFinished(60000);
-        // The application prints its own debug lines; the figures are the last line.
-        const QByteArray output = process.readAllStandardOutput().trimmed();
-        const QList<QByteArray> answer = output.mid(output.lastIndexOf('\n') + 1).split(' ');
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || answer.size() != 2) {
-            std::fprintf(stderr, "launch %d failed (exit code %d): %s\n", i + 1, process.exitCode(), output.constData());
-            continue;
-        }
-        figures.milliseconds << (answer.at(0).toLongLong() - startedAt) / 1000.0;
-        figures.webEngineSeen = figures.webEngineSeen || answer.at(1) == "1";
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!storedSession.isEmpty())
+        environment.insert(QStringLiteral("BENCH_STORED_SESSION"), QString::fromLatin1(storedSession.toBase64()));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 startedAt = monotonicMicroseconds();
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    // The application prints its own debug lines; the figures are the last line.
+    const QByteArray output = process.readAllStandardOutput().trimmed();
+    const QList<QByteArray> answer = output.mid(output.lastIndexOf('\n') + 1).split(' ');
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || answer.size() != 2) {
+        std::fprintf(stderr, "launch of %s failed (exit code %d): %s\n", qPrintable(program), process.exitCode(),
+                     output.constData());
+        return std::nullopt;
     }
-    std::sort(figures.milliseconds.begin(), figures.milliseconds.end());
-    return figures;
+    *webEngineSeen = *webEngineSeen || answer.at(1) == "1";
+    return (answer.at(0).toLongLong() - startedAt) / 1000.0;
 }
 
-void report(const char *what, const Figures &figures)
+// The application to one screen and the bare window, launched in turns.
+std::pair<Figures, Figures> measure(const QString &program, const QString &screenClass,
+                                    const QByteArray &storedSession, int rounds)
 {
-    if (figures.milliseconds.isEmpty()) {
+    const QString bareWindow = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
+    Figures application;
+    Figures anchor;
+    for (int i = 0; i < rounds; ++i) {
+        if (const auto ms = launchOnce(program, {QStringLiteral("--launch"), screenClass}, storedSession,
+                                       &application.webEngineSeen))
+            application.milliseconds << *ms;
+        if (const auto ms = launchOnce(bareWindow, {}, {}, &anchor.webEngineSeen))
+            anchor.milliseconds << *ms;
+    }
+    std::sort(application.milliseconds.begin(), application.milliseconds.end());
+    std::sort(anchor.milliseconds.begin(), anchor.milliseconds.end());
+    return {application, anchor};
+}
+
+double median(const QList<double> &sorted)
+{
+    return sorted.at(sorted.size() / 2);
+}
+
+void report(const char *what, const std::pair<Figures, Figures> &figures)
+{
+    const auto &[application, anchor] = figures;
+    if (application.milliseconds.isEmpty() || anchor.milliseconds.isEmpty()) {
         std::printf("%s: no successful launch\n", what);
         return;
     }
-    std::printf("%s: median %.0f ms, min %.0f ms, max %.0f ms over %lld launches (goal < 500); "
-                "web-engine process before it: %s\n",
-                what, figures.milliseconds.at(figures.milliseconds.size() / 2), figures.milliseconds.first(),
-                figures.milliseconds.last(), static_cast<long long>(figures.milliseconds.size()),
-                figures.webEngineSeen ? "YES" : "none");
+    std::printf("%s: %.2fx the bare window (goal <= 1.5x): median %.0f ms (min %.0f, max %.0f) against "
+                "%.0f ms (min %.0f, max %.0f) over %lld launches; web engine loaded or running before it: %s\n",
+                what, median(application.milliseconds) / median(anchor.milliseconds), median(application.milliseconds),
+                application.milliseconds.first(), application.milliseconds.last(), median(anchor.milliseconds),
+                anchor.milliseconds.first(), anchor.milliseconds.last(),
+                static_cast<long long>(application.milliseconds.size()), application.webEngineSeen ? "YES" : "no");
 }
 
 } // namespace
@@ -184,12 +223,13 @@ int main(int argc, char **argv)
     }
 
     const QString program = QCoreApplication::applicationFilePath();
-    const Figures signedOut = measure(program, QStringLiteral("LoginView"), {}, rounds);
-    const Figures signedIn = measure(program, QStringLiteral("WebsiteSelectorView"), storedSession, rounds);
+    const auto signedOut = measure(program, QStringLiteral("LoginView"), {}, rounds);
+    const auto signedIn = measure(program, QStringLiteral("WebsiteSelectorView"), storedSession, rounds);
     report("no stored session, to the sign-in screen", signedOut);
     report("stored session, to the website selector", signedIn);
-    return signedOut.milliseconds.isEmpty() || signedIn.milliseconds.isEmpty() || signedOut.webEngineSeen
-                   || signedIn.webEngineSeen
-               ? 1
-               : 0;
+    const auto failed = [](const std::pair<Figures, Figures> &figures) {
+        return figures.first.milliseconds.isEmpty() || figures.second.milliseconds.isEmpty()
+               || figures.first.webEngineSeen;
+    };
+    return failed(signedOut) || failed(signedIn) ? 1 : 0;
 }

@@ -3,7 +3,6 @@
 // edit lock; the episodes list's query, live locks and search; pictures of
 // the screen.
 #include "components/editor/MarkdownEditorField.h"
-#include "components/editor/TipTapWebView.h"
 #include "components/locks/DocumentLockBanner.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/form/SaveButton.h"

@@ -9,7 +9,7 @@
 #include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
 #include "components/form/SlugField.h"
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebView.h"
 #include "services/UnsavedChangesManager.h"
 #include "models/DateFormatting.h"
 #include "support/AwaitTask.h"
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(EditorPageTest::waitUntil([editor] {
             return !editor->webView()
                 || (editor->webView()->isReady()
-                    && !EditorPageTest::evaluate(editor->webView()->page(), QStringLiteral("editorBridge.getMarkdown()"))
+                    && !EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(), QStringLiteral("editorBridge.getMarkdown()"))
                             .toString().isEmpty());
         }, startTimeoutMs));
         QCOMPARE(editor->text(), body);

@@ -1,5 +1,8 @@
 #include "EditorPageTest.h"
 
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/webengine/TipTapWebView.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -14,6 +17,11 @@ namespace EditorPageTest {
 void prepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+TipTapWebView *webView(const MarkdownEditorField &field)
+{
+    return field.webView() ? qobject_cast<TipTapWebView *>(field.webView()->widget()) : nullptr;
 }
 
 QVariant evaluate(QWebEnginePage *page, const QString &script)

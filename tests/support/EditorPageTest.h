@@ -5,8 +5,10 @@
 
 #include <functional>
 
+class MarkdownEditorField;
 class QWebEnginePage;
 class QWebEngineView;
+class TipTapWebView;
 
 // Helpers for tests that drive the real editor page in Qt WebEngine.
 namespace EditorPageTest {
@@ -20,6 +22,9 @@ QVariant evaluate(QWebEnginePage *page, const QString &script);
 // Waits for a condition while the event loop runs (QTest::qWaitFor sleeps between
 // checks, which starves Qt WebEngine's work on the GUI thread).
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs);
+
+// The web view of a Markdown field's rich editor; null when the field has none.
+TipTapWebView *webView(const MarkdownEditorField &field);
 
 // Gives the editor's text the keyboard focus and returns the widget that takes key events.
 QWidget *focusEditor(QWebEngineView *view);

@@ -1,6 +1,6 @@
 #include "components/form/FieldLabel.h"
 #include "components/editor/MarkdownEditorField.h"
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebView.h"
 #include "support/EditorPageTest.h"
 
 #include <QApplication>
@@ -23,6 +23,7 @@
 using EditorPageTest::evaluate;
 using EditorPageTest::startTimeoutMs;
 using EditorPageTest::timeoutMs;
+using EditorPageTest::webView;
 using Tab = MarkdownEditorField::EditorTab;
 
 class TestMarkdownEditorField : public QObject
@@ -43,15 +44,15 @@ class TestMarkdownEditorField : public QObject
     static bool waitForEditor(MarkdownEditorField *field)
     {
         using EditorPageTest::waitUntil;
-        return waitUntil([field] { return field->webView() && field->webView()->isReady(); }, startTimeoutMs)
+        return waitUntil([field] { return webView(*field) && webView(*field)->isReady(); }, startTimeoutMs)
                && waitUntil([field] { return pageMarkdown(field) == field->text(); }, timeoutMs);
     }
 
     static QString pageMarkdown(MarkdownEditorField *field)
     {
-        if (!field->webView())
+        if (!webView(*field))
             return {};
-        return evaluate(field->webView()->page(), QStringLiteral("editorBridge.getMarkdown()")).toString();
+        return evaluate(webView(*field)->page(), QStringLiteral("editorBridge.getMarkdown()")).toString();
     }
 
     static void clickTab(MarkdownEditorField *field, int index)
@@ -68,13 +69,13 @@ class TestMarkdownEditorField : public QObject
     // Selects the text of the first paragraph, as a user's drag would.
     static void selectFirstParagraph(MarkdownEditorField *field)
     {
-        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
         QVERIFY(input && input->hasFocus());
-        evaluate(field->webView()->page(), QStringLiteral(
+        evaluate(webView(*field)->page(), QStringLiteral(
             "(() => { const range = document.createRange();"
             " range.selectNodeContents(document.querySelector('.ProseMirror p'));"
             " const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); })()"));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(field->webView()->page(), QStringLiteral("getSelection().toString()")).toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(webView(*field)->page(), QStringLiteral("getSelection().toString()")).toString(),
                                   QStringLiteral("Hello"), timeoutMs);
     }
 
@@ -103,7 +104,7 @@ private slots:
         auto field = makeField(QStringLiteral("Hello"));
         QVERIFY(waitForEditor(field.get()));
         QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
-        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
         QVERIFY(input);
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(input, QStringLiteral(" world"));
@@ -114,7 +115,7 @@ private slots:
         // The rich editor's text shows in the source editor.
         clickTab(field.get(), 1);
         QCOMPARE(field->selectedTab(), Tab::Source);
-        QVERIFY(!field->webView());
+        QVERIFY(!webView(*field));
         QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello world"));
     }
 
@@ -224,10 +225,10 @@ private slots:
         QFETCH(QString, expected);
         auto field = makeField(QStringLiteral("Go "));
         QVERIFY(waitForEditor(field.get()));
-        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
         QVERIFY(input && input->hasFocus());
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(EditorPageTest::waitForCaretAtEnd(field->webView()->page()));
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(webView(*field)->page()));
 
         field->findChild<QToolButton *>(QStringLiteral("linkButton"))->click();
         auto *dialog = field->findChild<QDialog *>(QStringLiteral("insertLinkDialog"));
@@ -260,14 +261,14 @@ private slots:
         QVERIFY(waitForEditor(field.get()));
         QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() != MarkdownEditorField::minimumEditorHeight, timeoutMs);
         QVERIFY(field->webViewHeight() < MarkdownEditorField::minimumEditorHeight);
-        QCOMPARE(field->webView()->height(), MarkdownEditorField::minimumEditorHeight);
+        QCOMPARE(webView(*field)->height(), MarkdownEditorField::minimumEditorHeight);
 
         QStringList paragraphs;
         for (int i = 0; i < 30; ++i)
             paragraphs << QStringLiteral("Paragraph %1").arg(i);
         field->setText(paragraphs.join(QStringLiteral("\n\n")));
         QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 400, timeoutMs);
-        QCOMPARE(field->webView()->height(), qCeil(field->webViewHeight()));
+        QCOMPARE(webView(*field)->height(), qCeil(field->webViewHeight()));
     }
 
     void emptySourceEditorKeepsMinimumHeight()
@@ -307,10 +308,10 @@ private slots:
         QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
         clickTab(field.get(), 0);
         // Listen before the page can finish loading: the check follows its ready call at once.
-        QTRY_VERIFY_WITH_TIMEOUT(field->webView(), startTimeoutMs);
-        QSignalSpy checked(field->webView(), &TipTapWebView::contentRoundTripChecked);
+        QTRY_VERIFY_WITH_TIMEOUT(webView(*field), startTimeoutMs);
+        QSignalSpy checked(webView(*field), &TipTapWebView::contentRoundTripChecked);
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
-        QVERIFY(field->webView()->isReady());
+        QVERIFY(webView(*field)->isReady());
         QCOMPARE(field->selectedTab(), Tab::Edit);
         QVERIFY(notice->isVisible());
         QVERIFY(changes.isEmpty());
@@ -335,7 +336,7 @@ private slots:
         QFETCH(QString, typedAtEnd);
         auto field = makeField();
         QVERIFY(waitForEditor(field.get()));
-        QSignalSpy checked(field->webView(), &TipTapWebView::contentRoundTripChecked);
+        QSignalSpy checked(webView(*field), &TipTapWebView::contentRoundTripChecked);
         QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
         field->setText(text);
         QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, timeoutMs);
@@ -344,10 +345,10 @@ private slots:
         QVERIFY(!field->findChild<QLabel *>(QStringLiteral("markdownFidelityNotice"))->isVisible());
         QCOMPARE(changes.size(), 1);
 
-        QWidget *input = EditorPageTest::focusEditor(field->webView());
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
         QVERIFY(input && input->hasFocus());
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(EditorPageTest::waitForCaretAtEnd(field->webView()->page()));
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(webView(*field)->page()));
         QTest::keyClick(input, 'Z');
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), typedAtEnd, timeoutMs);
     }
@@ -405,7 +406,7 @@ private slots:
         form.resize(640, 500);
         form.show();
         QVERIFY(waitForEditor(field));
-        TipTapWebView *view = field->webView();
+        TipTapWebView *view = webView(*field);
         QTRY_VERIFY_WITH_TIMEOUT(view->contentHeight() > 0, timeoutMs);
         QVERIFY(view->contentHeight() < view->height() - 30);
 

@@ -1,5 +1,5 @@
 #include "components/editor/TipTapEditorController.h"
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebView.h"
 #include "support/EditorPageTest.h"
 #include "support/MarkdownSamples.h"
 

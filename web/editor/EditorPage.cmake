@@ -1,6 +1,6 @@
 # Builds the editor page (web/editor) into one self-contained HTML file and
-# embeds it in larkspindle_core as ":/tiptap-editor.html". Included from the
-# directory that defines larkspindle_core, so the generated file is visible there.
+# embeds it in the editor library as ":/tiptap-editor.html". Included from the
+# directory that defines larkspindle_editorpage, so the generated file is visible there.
 find_program(LARKSPINDLE_NODE node REQUIRED)
 find_program(LARKSPINDLE_NPM npm REQUIRED)
 
@@ -30,7 +30,7 @@ add_custom_command(
     VERBATIM)
 
 set_source_files_properties(${editor_page_html} PROPERTIES GENERATED TRUE)
-qt_add_resources(larkspindle_core "tiptap_editor_page"
+qt_add_resources(larkspindle_editorpage "tiptap_editor_page"
     PREFIX "/"
     BASE ${editor_page_out}
     FILES ${editor_page_html})

@@ -4,7 +4,7 @@
 #include "components/editor/InsertLinkDialog.h"
 #include "components/editor/MarkdownFormattingToolbar.h"
 #include "components/editor/MarkdownSourceEditor.h"
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/RichTextEditorLibrary.h"
 #include "platform/Theme.h"
 
 #include <QFrame>
@@ -24,13 +24,23 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+QLabel *notice(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(Theme::TextStyle::Caption));
+    label->setContentsMargins(12, 6, 12, 6);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warning().name()));
+    return label;
+}
+
 } // namespace
 
 MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
                                          const std::optional<QString> &description, QWidget *parent)
     : QWidget(parent)
     , m_modePicker(new QTabBar(this))
-    , m_notice(new QLabel(this))
 {
     setObjectName(QStringLiteral("markdownEditorField"));
 
@@ -55,15 +65,22 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
     boxLayout->addLayout(pickerRow);
     boxLayout->addWidget(divider(box));
 
-    m_notice->setObjectName(QStringLiteral("markdownFidelityNotice"));
-    m_notice->setText(tr("This text uses Markdown that the rich editor cannot keep exactly, so it is shown as "
-                         "source. Editing it under “Edit” may rewrite the outlined blocks."));
-    m_notice->setWordWrap(true);
-    m_notice->setFont(Theme::font(Theme::TextStyle::Caption));
-    m_notice->setContentsMargins(12, 6, 12, 6);
-    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warning().name()));
+    m_notice = notice(tr("This text uses Markdown that the rich editor cannot keep exactly, so it is shown as "
+                         "source. Editing it under “Edit” may rewrite the outlined blocks."),
+                      QStringLiteral("markdownFidelityNotice"), box);
     m_notice->hide();
     boxLayout->addWidget(m_notice);
+    // Without the editor library the text is edited as source, and the field says why.
+    if (!RichTextEditorLibrary::plugin()) {
+        QLabel *unavailable = notice(tr("The rich editor could not be loaded, so this text is shown as source. "
+                                        "Your text is kept and can be edited here."),
+                                     QStringLiteral("markdownEditorUnavailableNotice"), box);
+        unavailable->setToolTip(RichTextEditorLibrary::errorString());
+        boxLayout->addWidget(unavailable);
+        m_selectedTab = EditorTab::Source;
+        m_modePicker->setCurrentIndex(1);
+        m_modePicker->setTabEnabled(0, false);
+    }
 
     m_contentLayout = new QVBoxLayout;
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +117,8 @@ void MarkdownEditorField::setText(const QString &text)
     m_text = text;
     if (m_sourceEditor)
         m_sourceEditor->showText(text);
-    if (m_webView)
-        m_webView->setMarkdown(text);
+    if (RichTextEditor *view = webView())
+        view->setMarkdown(text);
     emit textChanged(text);
 }
 
@@ -132,7 +149,7 @@ void MarkdownEditorField::applyReadOnly()
 
 void MarkdownEditorField::setSelectedTab(EditorTab tab)
 {
-    if (tab == m_selectedTab)
+    if (tab == m_selectedTab || !m_modePicker->isTabEnabled(tab == EditorTab::Source ? 1 : 0))
         return;
     m_selectedTab = tab;
     m_modePicker->setCurrentIndex(tab == EditorTab::Source ? 1 : 0);
@@ -147,9 +164,8 @@ void MarkdownEditorField::showEditor()
         // so the pane goes once control is back in the event loop.
         if (QWidget *pane = m_editPane.data()) {
             m_editPane.clear();
-            if (TipTapWebView *view = m_webView.data()) {
-                m_webView.clear();
-                view->disconnect(this);
+            if (RichTextEditor *view = webView()) {
+                view->widget()->disconnect(this);
                 m_editorController.setWebView(nullptr);
             }
             pane->hide();
@@ -182,17 +198,17 @@ void MarkdownEditorField::showEditor()
     paneLayout->addWidget(toolbar);
     paneLayout->addWidget(divider(m_editPane));
 
-    m_webView = new TipTapWebView(&m_editorController, m_editPane);
-    m_webView->setFixedHeight(qMax<int>(qRound(m_webViewHeight), minimumEditorHeight));
-    m_webView->setMarkdown(m_text);
-    connect(m_webView, &TipTapWebView::markdownChanged, this, &MarkdownEditorField::applyEdit);
-    connect(m_webView, &TipTapWebView::contentHeightChanged, this, [this](double height) {
+    RichTextEditor *view = RichTextEditorLibrary::plugin()->createEditor(&m_editorController, m_editPane);
+    view->widget()->setFixedHeight(qMax<int>(qRound(m_webViewHeight), minimumEditorHeight));
+    view->setMarkdown(m_text);
+    view->onMarkdownChanged(this, [this](const QString &markdown) { applyEdit(markdown); });
+    view->onContentHeightChanged(this, [this](double height) {
         m_webViewHeight = height;
-        if (m_webView)
-            m_webView->setFixedHeight(qMax<int>(qCeil(height), minimumEditorHeight));
+        if (RichTextEditor *current = webView())
+            current->widget()->setFixedHeight(qMax<int>(qCeil(height), minimumEditorHeight));
     });
-    connect(m_webView, &TipTapWebView::contentRoundTripChecked, this, &MarkdownEditorField::showRichTextFallback);
-    paneLayout->addWidget(m_webView);
+    view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
+    paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     applyReadOnly();
 }

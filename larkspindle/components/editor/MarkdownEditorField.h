@@ -12,7 +12,6 @@ class MarkdownSourceEditor;
 class QLabel;
 class QTabBar;
 class QVBoxLayout;
-class TipTapWebView;
 
 // The form field for long Markdown texts: a label, an "Edit"/"Source" switch
 // and either the rich editor with its formatting toolbar or the plain source
@@ -40,8 +39,8 @@ public:
     void setSelectedTab(EditorTab tab);
 
     TipTapEditorController &editorController() { return m_editorController; }
-    // The current rich editor; none in source mode.
-    TipTapWebView *webView() const { return m_webView; }
+    // The current rich editor; none in source mode or without the editor library.
+    RichTextEditor *webView() const { return m_editorController.webView(); }
     double webViewHeight() const { return m_webViewHeight; }
 
     static constexpr int minimumEditorHeight = 150;
@@ -67,7 +66,6 @@ private:
     QLabel *m_notice;
     QVBoxLayout *m_contentLayout;
     QPointer<QWidget> m_editPane;
-    QPointer<TipTapWebView> m_webView;
     MarkdownSourceEditor *m_sourceEditor = nullptr;
     InsertLinkDialog *m_linkDialog = nullptr;
 };

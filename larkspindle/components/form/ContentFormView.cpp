@@ -9,7 +9,6 @@
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SaveState.h"
 #include "components/form/SlugField.h"
-#include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
 #include "components/form/SegmentedControl.h"

@@ -3,7 +3,6 @@
 #include "components/form/FormField.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SlugField.h"
-#include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"

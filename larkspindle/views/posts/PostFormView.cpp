@@ -4,7 +4,6 @@
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SlugField.h"
-#include "components/editor/TipTapWebView.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"

@@ -9,7 +9,6 @@
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SlugField.h"
-#include "components/editor/TipTapWebView.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "components/form/ChipsField.h"
 #include "components/form/ChosenImageLoad.h"

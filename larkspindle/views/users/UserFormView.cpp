@@ -4,7 +4,6 @@
 #include "backend/Query.h"
 #include "components/form/FormField.h"
 #include "components/editor/MarkdownEditorField.h"
-#include "components/editor/TipTapWebView.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ChosenImageLoad.h"
 #include "components/form/ImageField.h"

@@ -1,8 +1,8 @@
-#include "components/editor/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebView.h"
 
 #include "components/editor/TipTapEditorController.h"
-#include "components/editor/TipTapEditorPage.h"
-#include "components/editor/TipTapWebViewCoordinator.h"
+#include "components/editor/webengine/TipTapEditorPage.h"
+#include "components/editor/webengine/TipTapWebViewCoordinator.h"
 
 #include <QAbstractScrollArea>
 #include <QChildEvent>

@@ -1,7 +1,7 @@
-#include "components/editor/TipTapEditorPage.h"
+#include "components/editor/webengine/TipTapEditorPage.h"
 
 #include <QColor>
-#include "components/editor/TipTapWebViewCoordinator.h"
+#include "components/editor/webengine/TipTapWebViewCoordinator.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/editor/RichTextEditor.h"
+
 #include <QWebEngineView>
 
 #include <functional>
@@ -12,22 +14,36 @@ class TipTapWebViewCoordinator;
 // Markdown text in both directions. setMarkdown() is the text changing outside
 // the page; markdownChanged() is the page's edit. The page's own edits are never
 // echoed back to it.
-class TipTapWebView : public QWebEngineView
+class TipTapWebView : public QWebEngineView, public RichTextEditor
 {
     Q_OBJECT
 public:
     explicit TipTapWebView(TipTapEditorController *controller, QWidget *parent = nullptr);
 
-    QString markdown() const { return m_markdown; }
-    void setMarkdown(const QString &markdown);
+    QWidget *widget() override { return this; }
+    QString markdown() const override { return m_markdown; }
+    void setMarkdown(const QString &markdown) override;
     double contentHeight() const { return m_contentHeight; }
-    bool isReady() const;
+    bool isReady() const override;
     // Whether the last document sent to the page reads back as exactly the same Markdown.
     bool contentRoundTrips() const { return m_contentRoundTrips; }
 
     // Runs a script in the editor page once it is ready; dropped otherwise.
-    void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {});
-    void sendContent(const QString &markdown);
+    void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) override;
+    void sendContent(const QString &markdown) override;
+
+    QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
+    {
+        return connect(this, &TipTapWebView::markdownChanged, context, std::move(slot));
+    }
+    QMetaObject::Connection onContentHeightChanged(QObject *context, std::function<void(double)> slot) override
+    {
+        return connect(this, &TipTapWebView::contentHeightChanged, context, std::move(slot));
+    }
+    QMetaObject::Connection onContentRoundTripChecked(QObject *context, std::function<void(bool)> slot) override
+    {
+        return connect(this, &TipTapWebView::contentRoundTripChecked, context, std::move(slot));
+    }
 
     static QString heightReporterScript();
     // Gives the page the text, link, selection and code colours of a palette.

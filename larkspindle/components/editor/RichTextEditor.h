@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QString>
+#include <QtPlugin>
+
+#include <functional>
+
+class QObject;
+class QVariant;
+class QWidget;
+class TipTapEditorController;
+
+// The rich editor of a Markdown field as the rest of the application sees it: a
+// widget kept in step with one Markdown text. It is built on Qt WebEngine in a
+// library of its own (RichTextEditorLibrary), so code that knows the editor only
+// through this header never maps the web engine.
+class RichTextEditor
+{
+public:
+    virtual ~RichTextEditor() = default;
+
+    virtual QWidget *widget() = 0;
+    virtual QString markdown() const = 0;
+    // The text changing outside the page.
+    virtual void setMarkdown(const QString &markdown) = 0;
+    virtual bool isReady() const = 0;
+    // Runs a script in the editor page once it is ready; dropped otherwise.
+    virtual void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) = 0;
+    virtual void sendContent(const QString &markdown) = 0;
+
+    // The editor's signals, for code that cannot name its class.
+    virtual QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) = 0;
+    virtual QMetaObject::Connection onContentHeightChanged(QObject *context, std::function<void(double)> slot) = 0;
+    virtual QMetaObject::Connection onContentRoundTripChecked(QObject *context, std::function<void(bool)> slot) = 0;
+};
+
+// What the editor library provides.
+class RichTextEditorPlugin
+{
+public:
+    virtual ~RichTextEditorPlugin() = default;
+    // A new editor, which the controller sends its commands to from then on.
+    virtual RichTextEditor *createEditor(TipTapEditorController *controller, QWidget *parent) = 0;
+};
+
+#define RichTextEditorPlugin_iid "org.larkspindle.RichTextEditorPlugin/1"
+Q_DECLARE_INTERFACE(RichTextEditorPlugin, RichTextEditorPlugin_iid)

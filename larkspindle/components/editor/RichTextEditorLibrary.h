@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class RichTextEditorPlugin;
+
+// The library that holds the rich editor and Qt WebEngine with it. It is loaded
+// when the first editor is made rather than at start-up: mapping the web engine
+// costs more than everything before the first screen together.
+class RichTextEditorLibrary
+{
+public:
+    // The editor library, loaded on the first call; null when it cannot be loaded.
+    static RichTextEditorPlugin *plugin();
+    // Why the library could not be loaded.
+    static QString errorString();
+
+    // The files tried in turn: beside the program, where it is installed, where it was built.
+    static QStringList candidates();
+    // Replaces the files tried; only before the first plugin() call.
+    static void setCandidates(const QStringList &files);
+};
