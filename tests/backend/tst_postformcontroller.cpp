@@ -100,6 +100,17 @@ class PostFormControllerTest : public SignedInTest
         });
     }
 
+    // The lock rows of one post.
+    QJsonArray postLocks(qint64 postId) const
+    {
+        QJsonArray locks;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), postId)) {
+            if (row.toObject().value("document_type").toString() == QLatin1String("post"))
+                locks.append(row);
+        }
+        return locks;
+    }
+
 private slots:
     void editFormLoadsTheRowAfresh_data()
     {
@@ -480,6 +491,8 @@ private slots:
         QCOMPARE(form->errorMessage(), std::nullopt);
         QCOMPARE(calls.onSave, 1);
         form->disappear();
+        // The release lands before the next test reads the request log.
+        QTRY_VERIFY(postLocks(firstLoaf).isEmpty());
     }
 
     void openingTakesTheLockAndLeavingGivesItBack_data()
@@ -492,14 +505,7 @@ private slots:
     void openingTakesTheLockAndLeavingGivesItBack()
     {
         QFETCH(bool, leaveAtOnce);
-        const auto lockRows = [this] {
-            QJsonArray postLocks;
-            for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf)) {
-                if (row.toObject().value("document_type").toString() == QLatin1String("post"))
-                    postLocks.append(row);
-            }
-            return postLocks;
-        };
+        const auto lockRows = [this] { return postLocks(firstLoaf); };
         Calls calls;
         auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
                                                          fixture->environment());
