@@ -474,6 +474,8 @@ private slots:
 
         QSignalSpy refused(view->page(), SIGNAL(navigationRefused(QUrl)));
         view->load(QUrl(QStringLiteral("https://example.org/")));
+        // One at a time: a second navigation started at once may cancel the first before it is asked about.
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, timeoutMs);
         evaluate(view->page(), QStringLiteral("location.href = 'https://example.net/elsewhere'"));
         QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, timeoutMs);
         QCOMPARE(view->url(), editorUrl);
