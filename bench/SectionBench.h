@@ -120,30 +120,31 @@ struct Round
 
 // Sends `request` with `verb` through `network` and waits for the whole answer;
 // the time in ms, -1 when it failed.
-inline qint64 timedFetch(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &verb)
+inline qint64 timedFetch(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &verb,
+                         const QByteArray &body)
 {
     QElapsedTimer timer;
     timer.start();
-    QNetworkReply *reply = network.sendCustomRequest(request, verb);
+    QNetworkReply *reply = network.sendCustomRequest(request, verb, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const QByteArray body = reply->readAll();
+    const QByteArray answer = reply->readAll();
     const qint64 elapsed = timer.elapsed();
-    const bool ok = reply->error() == QNetworkReply::NoError && !body.isEmpty();
+    const bool ok = reply->error() == QNetworkReply::NoError && !answer.isEmpty();
     reply->deleteLater();
     return ok ? elapsed : -1;
 }
 
 // The anchor of a round: `request` again, same address, headers and token, from a
 // network access manager of its own with nothing of the application around it.
-inline qint64 anchorFetch(const QNetworkRequest &request, const QByteArray &verb)
+inline qint64 anchorFetch(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body)
 {
     QNetworkAccessManager bare;
-    timedFetch(bare, request, verb);
+    timedFetch(bare, request, verb, body);
     QList<qint64> times;
     for (int index = 0; index < 3; ++index)
-        times.append(timedFetch(bare, request, verb));
+        times.append(timedFetch(bare, request, verb, body));
     std::sort(times.begin(), times.end());
     return times.at(1);
 }
@@ -238,7 +239,16 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
     round.rows = rows->model() ? rows->model()->rowCount() : 0;
     if (listRequest) {
         round.request = listRequest->url().path();
-        round.fetched = anchorFetch(*listRequest, listVerb);
+        // A function call (the users list) carries a body: the backend's request log has it.
+        QByteArray body;
+        if (listVerb != "GET") {
+            for (const QJsonValue &logged : DevBackend::requestLog()) {
+                const QJsonObject entry = logged.toObject();
+                if (entry.value(QLatin1String("path")).toString() == round.request)
+                    body = entry.value(QLatin1String("body")).toString().toUtf8();
+            }
+        }
+        round.fetched = anchorFetch(*listRequest, listVerb, body);
     }
     if (afterRows)
         afterRows(listWidget);
