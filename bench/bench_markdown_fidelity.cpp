@@ -7,7 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
 //   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu bench_markdown_fidelity [-v]
 //
-// The corpus: the CommonMark spec examples (from the commonmark-spec package
+// The corpus: the CommonMark examples (from the commonmark-spec package
 // that `npm ci` installs in web/editor) and the realistic posts of the tests.
 // -v lists the documents behind every failure.
 #include "components/editor/TipTapEditorController.h"
@@ -29,13 +29,13 @@ namespace {
 
 const QString editorDir = QStringLiteral(LARKSPINDLE_EDITOR_PAGE_DIR);
 
-QJsonArray specExamples()
+QJsonArray commonMarkExamples()
 {
     QProcess node;
     node.setWorkingDirectory(editorDir + QStringLiteral("/corpus"));
-    node.start(QStringLiteral("node"), {QStringLiteral("spec-examples.mjs")});
+    node.start(QStringLiteral("node"), {QStringLiteral("commonmark-examples.mjs")});
     if (!node.waitForFinished(60000) || node.exitCode() != 0) {
-        std::fprintf(stderr, "could not read the spec examples (run npm ci in web/editor): %s\n",
+        std::fprintf(stderr, "could not read the CommonMark examples (run npm ci in web/editor): %s\n",
                      node.readAllStandardError().constData());
         return {};
     }
@@ -96,10 +96,10 @@ int main(int argc, char **argv)
         return 1;
     EditorPageTest::evaluate(view.page(), QString::fromUtf8(harness.readAll()));
 
-    const QJsonArray spec = specExamples();
-    if (spec.isEmpty())
+    const QJsonArray examples = commonMarkExamples();
+    if (examples.isEmpty())
         return 1;
-    print("CommonMark spec examples", check(&view, spec), verbose);
+    print("CommonMark examples", check(&view, examples), verbose);
     print("realistic posts", check(&view, documents(MarkdownSamples::realisticPosts())), verbose);
 
     // Open and read back a 50 KB post, as the field does when a form loads it:
