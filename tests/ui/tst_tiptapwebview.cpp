@@ -107,6 +107,10 @@ private slots:
         QTest::newRow("trailing spaces and blank lines") << QStringLiteral("Para   \n\n\nNext  \n\n");
         QTest::newRow("special spaces") << QStringLiteral("no\u00a0break and a\u2028separator");
         QTest::newRow("same heading twice") << QStringLiteral("Foo\n===\n\n# Foo");
+        QTest::newRow("same blocks twice")
+            << QStringLiteral("* one\n* two\n\nSee [a]\n\n* one\n* two\n\nSee [a]\n\n\n[a]: /a\n");
+        QTest::newRow("table right after a paragraph")
+            << QStringLiteral("Prices:\n| a | b |\n|--:|:--|\n| 1 | 2 |\n\nno | table\n|-- not a delimiter\n");
         QTest::newRow("realistic post") << QStringLiteral(
             "Last week we finally opened the new workshop.\r\nIt took *months*, but it was worth it.\r\n\r\n"
             "![The new bench](/media/bench.jpg \"Our bench\")\r\n\r\n"
@@ -203,6 +207,7 @@ private slots:
         row("link with title", QStringLiteral("[a](</my url> \"t\") b"), QStringLiteral("b"));
         row("setext heading", QStringLiteral("Foo\n===\n\n# Foo"), QStringLiteral("Foo\n"));
         row("second of two equal headings", QStringLiteral("Foo\n===\n\n# Foo"), QStringLiteral("Foo"), 1);
+        row("second of two equal blocks", QStringLiteral("_one_ [a]\n\n_one_ [a]\n\n[a]: /a\n"), QStringLiteral("one"), 1);
         row("html comments alike", QStringLiteral("a <!-- x -->\n\nb <!-- x -->"), QStringLiteral("b"));
         row("bullet item", QStringLiteral("* one\n* two\n\ntail  "), QStringLiteral("two"));
         row("ordered item", QStringLiteral("1) one\n2) two"), QStringLiteral("two"));
@@ -274,10 +279,12 @@ private slots:
     }
 
     // A block the editor cannot take in whole (emphasis inside emphasis) is
-    // marked before it is edited, and stays as written while the user edits elsewhere.
+    // marked wherever it stands before it is edited, and stays as written
+    // while the user edits elsewhere.
     void unkeptBlocksAreMarkedAndLeftAlone()
     {
-        const QString markdown = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs\n\nplain\n");
+        const QString markdown =
+            QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs\n\nplain\n\nSee *(*the docs*)*.\n");
         auto editor = makeEditor(markdown);
         QSignalSpy edits(editor->view.get(), &TipTapWebView::markdownChanged);
         QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
@@ -285,7 +292,7 @@ private slots:
         QCOMPARE(checked.first().first().toBool(), false);
         QCOMPARE(evaluate(editor->view->page(), QStringLiteral(
             "[...document.querySelectorAll('.ProseMirror > .unkept')].map((e) => e.textContent).join('|')")).toString(),
-                 QStringLiteral("See (the docs)."));
+                 QStringLiteral("See (the docs).|See (the docs)."));
         QCOMPARE(pageMarkdown(editor->view.get()), markdown);
 
         QWidget *input = EditorPageTest::focusEditor(editor->view.get());

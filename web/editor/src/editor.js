@@ -7,7 +7,7 @@ import StarterKit from '@tiptap/starter-kit';
 import Code from '@tiptap/extension-code';
 import Image from '@tiptap/extension-image';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
-import { TableKit } from '@tiptap/extension-table';
+import { Table, TableKit } from '@tiptap/extension-table';
 import { Markdown } from '@tiptap/markdown';
 import { EditorState, Plugin } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
@@ -25,6 +25,23 @@ const QuickTaskList = TaskList.extend({
     tokenize(src, tokens, lexer) {
       if (!taskItemStart.test(src)) return undefined;
       return TaskList.config.markdownTokenizer.tokenize.call(this, src, tokens, lexer);
+    },
+  },
+});
+
+// The table reader's start test splits the whole rest of the text into lines
+// and is tried at every paragraph; only the first two lines count.
+const tableDelimiterRow = /^[ \t|:]*-[ \t|:-]*$/;
+const QuickTable = Table.extend({
+  markdownTokenizer: {
+    ...Table.config.markdownTokenizer,
+    start(src) {
+      const first = src.indexOf('\n');
+      if (first < 0) return -1;
+      const second = src.indexOf('\n', first + 1);
+      const delimiter = src.slice(first + 1, second < 0 ? src.length : second);
+      if (!tableDelimiterRow.test(delimiter) || !delimiter.includes('|')) return -1;
+      return src.slice(0, first).includes('|') ? 0 : -1;
     },
   },
 });
@@ -67,7 +84,8 @@ const editor = new Editor({
     RawBlock,
     QuickTaskList,
     TaskItem.configure({ nested: true }),
-    TableKit.configure({ table: { resizable: false } }),
+    QuickTable.configure({ resizable: false }),
+    TableKit.configure({ table: false }),
     Markdown,
   ],
   onUpdate: () => post('contentChanged', currentMarkdown()),

@@ -239,20 +239,25 @@ export class BlockPreservingWriter {
     const crlf = (markdown.match(/\r\n/g) ?? []).length;
     this.newline = crlf > 0 && crlf === (markdown.match(/\n/g) ?? []).length ? '\r\n' : '\n';
 
-    // The lexer reads line endings as LF; `at` maps its offsets back to the text.
-    let lf = '';
-    const at = [];
-    for (let i = 0; i < markdown.length; i += 1) {
-      if (markdown[i] === '\r') {
-        at.push(i);
-        lf += '\n';
-        if (markdown[i + 1] === '\n') i += 1;
-      } else {
-        at.push(i);
-        lf += markdown[i];
+    // The lexer reads line endings as LF; `at` maps its offsets back to the
+    // text, where it has other line endings.
+    let lf = markdown;
+    let at = null;
+    if (markdown.includes('\r')) {
+      lf = '';
+      at = [];
+      for (let i = 0; i < markdown.length; i += 1) {
+        if (markdown[i] === '\r') {
+          at.push(i);
+          lf += '\n';
+          if (markdown[i + 1] === '\n') i += 1;
+        } else {
+          at.push(i);
+          lf += markdown[i];
+        }
       }
+      at.push(markdown.length);
     }
-    at.push(markdown.length);
 
     let tokens = this.lastRead?.markdown === markdown ? this.lastRead.tokens : null;
     this.lastRead = null;
@@ -280,7 +285,7 @@ export class BlockPreservingWriter {
       const body = raw.replace(/(\n[^\S\n]*)+$/, '');
       spans.push({ token, start, bodyEnd: start + body.length, end: offset });
     }
-    const slice = (from, to) => markdown.slice(at[from], at[to]);
+    const slice = at ? (from, to) => markdown.slice(at[from], at[to]) : (from, to) => markdown.slice(from, to);
     this.leading = slice(0, leadingEnd);
     // A block read on its own (to check an edit) still sees the link
     // reference definitions of the whole text.
@@ -300,19 +305,30 @@ export class BlockPreservingWriter {
       this.gapCount.set(owner, count);
     };
     takeGaps(-1);
+    // A block written the same way twice in one text reads the same both
+    // times (the reference definitions are the text's own), so it is read
+    // and checked once: raw and type -> { expected, faithful, canonical }.
+    const known = new Map();
     spans.forEach((span, index) => {
       const body = slice(span.start, span.bodyEnd);
       const lfBody = lf.slice(span.start, span.bodyEnd);
       const chunk = { body, separator: slice(span.bodyEnd, span.end), nodes: [], canonical: '', kept: true };
       this.chunks.push(chunk);
-      // The nodes of the block as read in the whole text, so references
-      // resolve as they did when the editor loaded it.
-      let expected = null;
-      try {
-        expected = this.blocksFromJSON(this.parse([span.token]));
-      } catch {
-        expected = null;
+      const key = `${span.token.type}:${span.token.raw}`;
+      let block = known.get(key);
+      if (!block) {
+        // The nodes of the block as read in the whole text, so references
+        // resolve as they did when the editor loaded it.
+        let nodes = null;
+        try {
+          nodes = this.blocksFromJSON(this.parse([span.token]));
+        } catch {
+          nodes = null;
+        }
+        block = { expected: nodes, faithful: undefined, canonical: '' };
+        known.set(key, block);
       }
+      let expected = block.expected;
       // A block that shows nothing (a link reference definition) is kept as written.
       if (!expected || (expected.length === 0 && span.token.type !== 'def')) {
         chunk.kept = false;
@@ -334,9 +350,17 @@ export class BlockPreservingWriter {
         chunk.nodes.push(actual);
         position += 1;
       });
-      if (chunk.kept && chunk.nodes.length > 0 && !this.writesFaithfully(chunk, span.token, lfBody)) {
-        chunk.kept = false;
-        exact = false;
+      if (chunk.kept && chunk.nodes.length > 0) {
+        // Its nodes equal the expected ones, so they write out alike.
+        if (block.faithful === undefined) {
+          block.faithful = this.writesFaithfully(chunk, span.token, lfBody);
+          block.canonical = chunk.canonical;
+        }
+        chunk.canonical = block.canonical;
+        if (!block.faithful) {
+          chunk.kept = false;
+          exact = false;
+        }
       }
       takeGaps(index);
     });
