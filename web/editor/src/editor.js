@@ -157,11 +157,10 @@ window.editorBridge = {
   setContent(markdown) {
     const text = typeof markdown === 'string' ? markdown : '';
     editor.commands.setContent(writer.read(text), { emitUpdate: false });
-    // A loaded text starts a history of its own: undo never brings back another text.
-    editor.view.updateState(EditorState.create({ doc: editor.state.doc, plugins: editor.state.plugins }));
     const kept = writer.remember(text);
-    // Redraws the marks of blocks the editor cannot keep; the document stays as it is.
-    editor.view.dispatch(editor.state.tr.setMeta('addToHistory', false));
+    // A loaded text starts a history of its own: undo never brings back another
+    // text. The new state also draws the marks of blocks the editor cannot keep.
+    editor.view.updateState(EditorState.create({ doc: editor.state.doc, plugins: editor.state.plugins }));
     return kept && currentMarkdown() === text;
   },
   getMarkdown() {

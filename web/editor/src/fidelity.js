@@ -156,7 +156,8 @@ export class BlockPreservingWriter {
   // The tokens of a text read with the link reference definitions of the loaded one.
   lex(markdown) {
     const lexer = this.editor.markdown.createLexer();
-    Object.assign(lexer.tokens.links, this.links);
+    // Only a bracket refers to a definition; copying them all costs as much as the reading.
+    if (markdown.includes('[')) Object.assign(lexer.tokens.links, this.links);
     return lexer.lex(markdown);
   }
 
@@ -209,8 +210,9 @@ export class BlockPreservingWriter {
     return this.blocksFromJSON(this.parse(this.lex(markdown)));
   }
 
-  // The editor's nodes for tokens, as JSON.
-  parse(tokens, lexer = this.editor.markdown.createLexer()) {
+  // The editor's nodes for tokens, as JSON. Without a lexer of their text, the
+  // few readers that lex more (task items) get a fresh one when they ask.
+  parse(tokens, lexer = null) {
     const manager = this.editor.markdown;
     const previous = manager.activeParseLexer;
     manager.activeParseLexer = lexer;
