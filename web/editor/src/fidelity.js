@@ -156,7 +156,7 @@ export class BlockPreservingWriter {
   // The tokens of a text read with the link reference definitions of the loaded one.
   lex(markdown) {
     const lexer = this.editor.markdown.createLexer();
-    // Only a bracket refers to a definition; copying them all costs as much as the reading.
+    // Only a bracket can refer to a definition: a text without one needs none of them.
     if (markdown.includes('[')) Object.assign(lexer.tokens.links, this.links);
     return lexer.lex(markdown);
   }
