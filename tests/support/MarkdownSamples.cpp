@@ -1,5 +1,7 @@
 #include "MarkdownSamples.h"
 
+#include <QRegularExpression>
+
 namespace MarkdownSamples {
 
 QList<Sample> realisticPosts()
@@ -61,6 +63,11 @@ QString longPost(qsizetype bytes)
                 const QString name = QString::fromLatin1(label);
                 markdown.replace(QStringLiteral("[%1]").arg(name), QStringLiteral("[%1 %2]").arg(name).arg(round));
             }
+            // So are its words: a real post does not repeat its paragraphs, and
+            // the editor must not look faster on a text made of copies.
+            static const QRegularExpression lineStart(QStringLiteral("^(?=\\p{L})"),
+                                                      QRegularExpression::MultilineOption);
+            markdown.replace(lineStart, QStringLiteral("R%1 ").arg(round));
             text += markdown + QLatin1Char('\n');
         }
     }
