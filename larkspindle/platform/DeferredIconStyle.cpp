@@ -88,8 +88,7 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
     if (standardIcon != SP_ToolBarHorizontalExtensionButton && standardIcon != SP_ToolBarVerticalExtensionButton)
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     // The option is not kept; the widget only tells the direction, and the
-    // application's serves when it has gone.
-    // Only watched for their end: QPointer holds no const objects.
+    // application's serves once it has gone (watched only, hence the casts).
     QPointer<QWidget> asker(const_cast<QWidget *>(widget));
     QPointer<QStyle> base(baseStyle());
     return QIcon(new DeferredIconEngine([base, standardIcon, asker]() -> QIcon {
