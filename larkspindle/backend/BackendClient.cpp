@@ -185,7 +185,12 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     networkRequest.setTransferTimeout(int(timeout.count()));
 
     QNetworkReply *sent = nullptr;
-    if (isIdempotent(request.method)) {
+    if (isIdempotent(request.method) && request.body.isEmpty()) {
+        // Without a body to read Qt sends the request at once, from the HTTP
+        // thread; with one (even empty) it waits for the event loop, which at
+        // start-up is still busy building the first window.
+        sent = network()->sendCustomRequest(networkRequest, request.method);
+    } else if (isIdempotent(request.method)) {
         sent = network()->sendCustomRequest(networkRequest, request.method, request.body);
     } else {
         networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);

@@ -21,6 +21,13 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 template<class T> T result(QCoro::Task<T> task) { return awaitTask(std::move(task)); }
 
 namespace {
@@ -505,6 +512,51 @@ private slots:
         // Nothing is left behind: the next request is answered.
         client->setRequestTimeout(std::chrono::seconds(30));
         QVERIFY(!result(client->from("tags").select("*").eq("website_id", 1).fetch<Tag>()).isEmpty());
+    }
+
+    // A read leaves as soon as it is made, while this thread is still busy
+    // (at start-up: building the first window) and has not returned to the
+    // event loop. A listener on a thread of its own sees it arrive.
+    void readLeavesBeforeTheEventLoopRuns()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+        QCOMPARE(::listen(listener, 4), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+
+        std::promise<QByteArray> requestLine;
+        std::future<QByteArray> arrived = requestLine.get_future();
+        std::thread server([listener, &requestLine] {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            QByteArray received;
+            char buffer[1024];
+            while (connection >= 0 && !received.contains("\r\n")) {
+                const ssize_t count = ::read(connection, buffer, sizeof buffer);
+                if (count <= 0)
+                    break;
+                received.append(buffer, count);
+            }
+            requestLine.set_value(received.left(received.indexOf("\r\n")));
+            if (connection >= 0)
+                ::close(connection);
+        });
+
+        BackendClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(ntohs(address.sin_port))),
+                             QStringLiteral("key"), std::make_unique<MemorySessionStore>());
+        QCoro::Task<QJsonValue> read = client.from("tags").select("*").execute();
+        const bool sent = arrived.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        ::shutdown(listener, SHUT_RDWR);
+        server.join();
+        ::close(listener);
+        QVERIFY2(sent, "the request waited for the event loop");
+        QVERIFY2(arrived.get().startsWith("GET /rest/v1/tags?select=*"), "another request arrived");
+        // The listener hung up without an answer.
+        QCOMPARE(failure(std::move(read)).httpStatus(), 0);
     }
 };
 

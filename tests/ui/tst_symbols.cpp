@@ -1,3 +1,4 @@
+#include "components/widgets/SymbolLabel.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
@@ -6,6 +7,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -113,6 +115,34 @@ private slots:
         QApplication::setPalette(original);
         QVERIFY(!Theme::isDark());
         QVERIFY(inkOf(icon, original.color(QPalette::WindowText)).allTinted);
+    }
+
+    // A symbol label in a row that starts hidden draws nothing until the row
+    // shows, then what a label given the symbol's picture shows, at the same size.
+    void aSymbolLabelDrawsWhenFirstShown()
+    {
+        const QColor tint(0xd0, 0x30, 0x20);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *row = new QWidget;
+        auto *rowLayout = new QVBoxLayout(row);
+        auto *label = new SymbolLabel(QStringLiteral("exclamationmark.triangle"), tint, 16);
+        label->setFixedSize(16, 16);
+        rowLayout->addWidget(label);
+        layout->addWidget(row);
+        row->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(label->pixmap().isNull());
+
+        row->show();
+        const QImage expected = Symbols::icon(QStringLiteral("exclamationmark.triangle"), tint).pixmap(16, 16).toImage();
+        QCOMPARE(label->pixmap().toImage(), expected);
+        QTRY_COMPARE(label->size(), QSize(16, 16));
+        // Shown again, it keeps the same picture.
+        row->hide();
+        row->show();
+        QCOMPARE(label->pixmap().toImage(), expected);
     }
 };
 

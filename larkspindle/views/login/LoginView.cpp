@@ -2,8 +2,8 @@
 
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
+#include "components/widgets/SymbolLabel.h"
 #include "platform/ActivityIndicator.h"
-#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "services/AuthManager.h"
 #include "views/login/LogoImage.h"
@@ -190,13 +190,12 @@ QWidget *LoginView::buildCodeStep()
 
     auto *intro = new QVBoxLayout;
     intro->setSpacing(8);
-    auto *circle = new QLabel;
+    const QColor blue = Theme::blue(palette());
+    auto *circle = new SymbolLabel(QStringLiteral("envelope.badge.fill"), blue, 36);
     circle->setObjectName(QStringLiteral("envelopeBadge"));
     circle->setFixedSize(80, 80);
     circle->setAlignment(Qt::AlignCenter);
-    const QColor blue = Theme::blue(palette());
     circle->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 40px; }").arg(rgba(Theme::withAlpha(blue, 0.10))));
-    circle->setPixmap(Symbols::icon(QStringLiteral("envelope.badge.fill"), blue).pixmap(36, 36));
     intro->addWidget(circle, 0, Qt::AlignHCenter);
     intro->addSpacing(4);
     intro->addWidget(makeLabel(tr("Check your email"), Theme::font(Theme::TextStyle::Title3, QFont::DemiBold),
@@ -271,8 +270,8 @@ QFrame *LoginView::buildMessageRow(const QString &objectName, const QColor &colo
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
-    auto *icon = new QLabel;
-    icon->setPixmap(Symbols::icon(iconName, color).pixmap(16, 16));
+    auto *icon = new SymbolLabel(iconName, color, 16);
+    icon->setFixedSize(16, 16);
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     *label = new QLabel;
     (*label)->setTextFormat(Qt::PlainText);
