@@ -9,8 +9,6 @@
 #include <QUuid>
 
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -260,20 +258,14 @@ QCoro::Task<QList<WebsiteWithPermission>> AuthManager::fetchAdminWebsites(qint64
                                              .eq(QStringLiteral("user_id"), userId)
                                              .eq(QStringLiteral("permission_type"), QStringLiteral("admin"))
                                              .execute());
-    // Every website is asked for at once; the answers are taken in the
-    // permissions' order, so the first failure in that order is the one reported.
-    std::vector<std::pair<WebsitePermission, QCoro::Task<QJsonValue>>> lookups;
+    QList<WebsiteWithPermission> result;
     for (const WebsitePermission &permission : permissions) {
         if (!permission.websiteId)
             continue;
-        lookups.emplace_back(permission, m_client.from(QStringLiteral("websites"))
-                                             .select(QStringLiteral("*"))
-                                             .eq(QStringLiteral("id"), *permission.websiteId)
-                                             .execute());
-    }
-    QList<WebsiteWithPermission> result;
-    for (auto &[permission, lookup] : lookups) {
-        const QList<Website> websites = decodeRecords<Website>(co_await std::move(lookup));
+        const QList<Website> websites = decodeRecords<Website>(co_await m_client.from(QStringLiteral("websites"))
+                                                                   .select(QStringLiteral("*"))
+                                                                   .eq(QStringLiteral("id"), *permission.websiteId)
+                                                                   .execute());
         if (!websites.isEmpty())
             result.append(WebsiteWithPermission{websites.first(), permission});
     }

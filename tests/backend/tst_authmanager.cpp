@@ -186,45 +186,6 @@ private slots:
         QCOMPARE(session->manager->cachedUser()->email, QStringLiteral("admin@example.com"));
     }
 
-    // The websites are asked for together: a slow or failing first answer
-    // does not hold back the second request, and the outcome is the one of
-    // asking in the permissions' order.
-    void websitesAreAskedForTogether_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<int>("delayMs");
-        QTest::addColumn<bool>("found");
-        QTest::newRow("a slow answer") << 0 << 600 << true;
-        QTest::newRow("a failing answer") << 500 << 600 << false;
-    }
-
-    void websitesAreAskedForTogether()
-    {
-        QFETCH(int, status);
-        QFETCH(int, delayMs);
-        QFETCH(bool, found);
-        auto session = start();
-        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
-        signIn(*session, QStringLiteral("admin@example.com"));
-        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
-        session->manager->setAuthState(AuthState::unauthenticated()); // so the outcome is this completion's
-
-        DevBackend::clearRequestLog();
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/websites"), status, 1, delayMs);
-        QCoro::waitFor(session->manager->handleSignedIn(QStringLiteral("A0000000-0000-4000-8000-000000000001")));
-        // Both went out: a failed first answer did not keep the second from being asked.
-        QTRY_COMPARE(loggedQueries(QStringLiteral("/rest/v1/websites")).size(), 2);
-        if (found) {
-            QCOMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
-            QCOMPARE(websiteTitles(session->manager->authState().websites()),
-                     (QStringList{QStringLiteral("Harbour Bakery"), QStringLiteral("Fern & Field Journal")}));
-        } else {
-            QCOMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
-            QVERIFY(session->manager->errorMessage().value_or(QString()).startsWith(
-                QStringLiteral("Failed to load user data: ")));
-        }
-    }
-
     void aStoredSessionSkipsTheCode()
     {
         std::optional<QByteArray> stored;
