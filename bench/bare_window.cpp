@@ -33,7 +33,9 @@ int main(int argc, char **argv)
 
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("Larkspindle"), &window));
-    window.resize(800, 600);
+    // The size the application's main window opens at: the first paint of a
+    // bigger window touches more memory, which is not the application's doing.
+    window.resize(1200, 800);
     window.show();
     return app.exec();
 }
