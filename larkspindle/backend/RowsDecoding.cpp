@@ -103,7 +103,7 @@ QList<Part> cut(const QByteArray &body, int parts)
     for (qsizetype index = 0; index < count; ++index) {
         const qsizetype first = rows.size() * index / count;
         const qsizetype last = rows.size() * (index + 1) / count - 1;
-        cutParts.append({rows.at(first).first, rows.at(last).second, first});
+        cutParts.append({rows.at(first).first, rows.at(last).second, first, last - first + 1});
     }
     return cutParts;
 }

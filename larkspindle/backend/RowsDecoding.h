@@ -28,6 +28,7 @@ struct Part
     qsizetype begin = 0;
     qsizetype end = 0;
     qsizetype firstRow = 0;
+    qsizetype rowCount = 0;
 };
 QList<Part> cut(const QByteArray &body, int parts);
 
@@ -60,9 +61,17 @@ QList<T> decodeRecordsOfBody(const QByteArray &body)
         std::optional<DecodingError> failure;
     };
     std::vector<Decoded> decoded(size_t(parts.size()));
-    RowsDecoding::runAll(int(parts.size()), [&](int index) {
-        const RowsDecoding::Part &part = parts.at(index);
-        Decoded &out = decoded[size_t(index)];
+    // The list handed back is made beside the parts' work: filling megabytes of
+    // fresh memory costs as much as moving the rows into it.
+    QList<T> rows;
+    const qsizetype total = parts.last().firstRow + parts.last().rowCount;
+    RowsDecoding::runAll(int(parts.size()) + 1, [&](int index) {
+        if (index == 0) {
+            rows.resize(total);
+            return;
+        }
+        const RowsDecoding::Part &part = parts.at(index - 1);
+        Decoded &out = decoded[size_t(index - 1)];
         QByteArray text;
         text.reserve(part.end - part.begin + 2);
         text.append('[').append(QByteArrayView(body).sliced(part.begin, part.end - part.begin)).append(']');
@@ -78,19 +87,18 @@ QList<T> decodeRecordsOfBody(const QByteArray &body)
             out.failure = failure;
         }
     });
-    for (const Decoded &part : decoded) {
-        if (part.unreadable)
+    for (size_t index = 0; index < decoded.size(); ++index) {
+        const Decoded &part = decoded.at(index);
+        const bool complete = part.failure || part.rows.size() == parts.at(qsizetype(index)).rowCount;
+        if (part.unreadable || !complete)
             return decodeRecords<T>(RowsDecoding::parsedWhole(body));
     }
-    qsizetype total = 0;
     for (const Decoded &part : decoded) {
         if (part.failure)
             throw *part.failure;
-        total += part.rows.size();
     }
-    QList<T> rows;
-    rows.reserve(total);
+    auto next = rows.begin();
     for (Decoded &part : decoded)
-        std::move(part.rows.begin(), part.rows.end(), std::back_inserter(rows));
+        next = std::move(part.rows.begin(), part.rows.end(), next);
     return rows;
 }

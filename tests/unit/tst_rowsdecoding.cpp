@@ -93,7 +93,8 @@ private slots:
             QCOMPARE(part.firstRow, nextRow);
             const QJsonValue rows = BackendClient::parseJson('[' + body.mid(part.begin, part.end - part.begin) + ']');
             QVERIFY(rows.isArray());
-            nextRow += rows.toArray().size();
+            QCOMPARE(rows.toArray().size(), part.rowCount);
+            nextRow += part.rowCount;
         }
         QCOMPARE(nextRow, 10);
         QCOMPARE(RowsDecoding::cut(body, 40).size(), 10);
