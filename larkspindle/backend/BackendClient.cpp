@@ -99,15 +99,17 @@ QString transportErrorDescription(const QNetworkReply &reply, std::chrono::milli
     }
 }
 
-// Appends what `reply` holds to `received`, reserving the whole announced length first.
+// Appends what `reply` holds to `received`, reserving the announced length
+// first (up to a bound: the header is the server's word, not the data).
 void takeAvailable(QNetworkReply &reply, QByteArray &received)
 {
+    constexpr qint64 largestReservation = 64 * 1024 * 1024;
     const qint64 available = reply.bytesAvailable();
     if (available <= 0)
         return;
     if (received.isEmpty()) {
         const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        received.reserve(qsizetype(std::max(length, available)));
+        received.reserve(qsizetype(std::max(std::min(length, largestReservation), available)));
     }
     const qsizetype had = received.size();
     received.resize(had + qsizetype(available));
