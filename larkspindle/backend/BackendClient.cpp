@@ -99,6 +99,24 @@ QString transportErrorDescription(const QNetworkReply &reply, std::chrono::milli
     }
 }
 
+// Appends what `reply` holds to `received`, reserving the announced length
+// first (up to a bound: the header is the server's word, not the data).
+void takeAvailable(QNetworkReply &reply, QByteArray &received)
+{
+    constexpr qint64 largestReservation = 64 * 1024 * 1024;
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    if (received.isEmpty()) {
+        const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        received.reserve(qsizetype(std::max(std::min(length, largestReservation), available)));
+    }
+    const qsizetype had = received.size();
+    received.resize(had + qsizetype(available));
+    const qint64 read = reply.read(received.data() + had, available);
+    received.resize(had + qsizetype(std::max<qint64>(read, 0)));
+}
+
 } // namespace
 
 BackendClient::BackendClient(QUrl projectURL, QString anonKey, std::unique_ptr<SessionStore> sessionStore,
@@ -120,13 +138,19 @@ Query BackendClient::from(const QString &table)
 
 QCoro::Task<QJsonValue> BackendClient::rpc(const QString &name, const QJsonObject &params)
 {
+    const QByteArray body = co_await rpcForBody(name, params);
+    co_return parseJson(body);
+}
+
+QCoro::Task<QByteArray> BackendClient::rpcForBody(const QString &name, const QJsonObject &params)
+{
     BackendRequest request;
     request.method = "POST";
     request.url = restURL(QString::fromLatin1("rpc/") + UrlEncoding::component(name));
     request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     request.body = QJsonDocument(params).toJson(QJsonDocument::Compact);
     const BackendResponse response = co_await send(std::move(request));
-    co_return parseJson(response.body);
+    co_return response.body;
 }
 
 QNetworkAccessManager *BackendClient::network()
@@ -200,6 +224,10 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
         body->setParent(sent);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
+    // The answer is taken as it arrives, into one buffer of its announced
+    // length: a list's answer of megabytes is then not copied in one go at its end.
+    const auto received = std::make_shared<QByteArray>();
+    QObject::connect(sent, &QIODevice::readyRead, sent, [received, sent] { takeAvailable(*sent, *received); });
     co_await qCoro(reply.get()).waitForFinished();
 
     // Codes below 100 are failures of the connection itself (refused, reset,
@@ -216,7 +244,8 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
 
     BackendResponse response;
     response.httpStatus = status.toInt();
-    response.body = reply->readAll();
+    takeAvailable(*reply, *received);
+    response.body = std::move(*received);
     if (response.httpStatus < 200 || response.httpStatus > 299) {
         throw BackendError::fromResponse(response.httpStatus, response.body,
                                          reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());

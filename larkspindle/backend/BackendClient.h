@@ -35,6 +35,8 @@ public:
 
     Query from(const QString &table);
     QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params);
+    // The remote function's answer as it came, for the caller to parse (rpcDecoded).
+    QCoro::Task<QByteArray> rpcForBody(const QString &name, const QJsonObject &params);
     template<class T>
     QCoro::Task<QList<T>> rpcDecoded(const QString &name, const QJsonObject &params);
 
@@ -76,6 +78,6 @@ private:
 template<class T>
 QCoro::Task<QList<T>> BackendClient::rpcDecoded(const QString &name, const QJsonObject &params)
 {
-    const QJsonValue result = co_await rpc(name, params);
-    co_return decodedOrThrow<QList<T>>([&] { return decodeRecords<T>(result); });
+    const QByteArray body = co_await rpcForBody(name, params);
+    co_return decodedOrThrow<QList<T>>([&] { return decodeRecordsOfBody<T>(body); });
 }

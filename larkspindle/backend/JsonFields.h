@@ -343,9 +343,10 @@ T decodeRecord(const QJsonValue &value)
     return record;
 }
 
-// Decodes every row of a JSON array; one bad row fails the whole list.
+// Decodes every row of a JSON array; one bad row fails the whole list. Rows
+// are numbered from `firstRow` in messages (the array being part of a longer one).
 template<class T>
-QList<T> decodeRecords(const QJsonValue &array)
+QList<T> decodeRecords(const QJsonValue &array, qsizetype firstRow = 0)
 {
     const JsonFields::Path root{nullptr, nullptr, -1, JsonFields::recordName<T>()};
     if (!array.isArray())
@@ -354,7 +355,7 @@ QList<T> decodeRecords(const QJsonValue &array)
     QList<T> records;
     records.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const JsonFields::Path row{&root, nullptr, i};
+        const JsonFields::Path row{&root, nullptr, firstRow + i};
         T record{};
         JsonFields::Codec<T>::decode(rows.at(i), record, row);
         records.append(std::move(record));

@@ -222,6 +222,14 @@ QCoro::Task<QJsonValue> Query::execute() const
     co_return answer;
 }
 
+QCoro::Task<QByteArray> Query::executeForBody() const
+{
+    const BackendRequest built = request();
+    BackendClient *client = m_client;
+    const BackendResponse response = co_await client->send(built);
+    co_return response.body;
+}
+
 QCoro::Task<void> Query::executeWithoutResult() const
 {
     const BackendRequest built = request();

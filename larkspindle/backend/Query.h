@@ -3,6 +3,7 @@
 #include "backend/BackendError.h"
 #include "backend/BackendRequest.h"
 #include "backend/JsonFields.h"
+#include "backend/RowsDecoding.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -93,6 +94,8 @@ public:
 
     QCoro::Task<QJsonValue> execute() const;
     QCoro::Task<void> executeWithoutResult() const;
+    // A read's answer as it came, for the caller to parse (fetch<T>).
+    QCoro::Task<QByteArray> executeForBody() const;
 
     template<class T>
     QCoro::Task<QList<T>> fetch() const;
@@ -136,8 +139,8 @@ T decodedOrThrow(Decode decode)
 template<class T>
 QCoro::Task<QList<T>> Query::fetch() const
 {
-    const QJsonValue rows = co_await execute();
-    co_return decodedOrThrow<QList<T>>([&] { return decodeRecords<T>(rows); });
+    const QByteArray body = co_await executeForBody();
+    co_return decodedOrThrow<QList<T>>([&] { return decodeRecordsOfBody<T>(body); });
 }
 
 template<class T>

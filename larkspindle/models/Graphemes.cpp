@@ -39,10 +39,26 @@ qsizetype count(const QString &text)
     return clusters;
 }
 
+// Characters that always stand alone as a cluster: printable Latin up to the
+// spacing modifiers, and the line feed (a carriage return may join one).
+static bool standsAlone(char16_t c)
+{
+    return (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && c < 0x300) || c == u'\n';
+}
+
 QString prefix(const QString &text, qsizetype length)
 {
     if (length <= 0)
         return {};
+    if (text.size() <= length)
+        return text;
+    // Previews are mostly such text: the first `length` characters and the
+    // one after them standing alone, each is a cluster of its own.
+    bool simple = true;
+    for (qsizetype index = 0; index <= length && simple; ++index)
+        simple = standsAlone(text.at(index).unicode());
+    if (simple)
+        return text.left(length);
     const icu::UnicodeString icuText = IcuText::view(text);
     icu::BreakIterator *breaks = characterBreaks(icuText);
     if (!breaks)

@@ -3,6 +3,7 @@
 #include "backend/BackendError.h"
 #include "models/BackendConfig.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace MediaURLs {
@@ -22,7 +23,8 @@ std::optional<QString> encodedObjectName(const QString &objectName)
     return segments.join(QLatin1Char('/'));
 }
 
-std::optional<QUrl> fileURL(const QUrl &projectURL, const char *prefix, const QString &objectName, const char *query)
+std::optional<QUrl> formedFileURL(const QUrl &projectURL, const char *prefix, const QString &objectName,
+                                  const char *query)
 {
     const std::optional<QString> name = encodedObjectName(objectName);
     if (!name || !projectURL.isValid() || projectURL.isRelative())
@@ -34,6 +36,27 @@ std::optional<QUrl> fileURL(const QUrl &projectURL, const char *prefix, const QS
     if (!url.isValid())
         return std::nullopt;
     return url;
+}
+
+// A list forms the addresses of its rows' pictures each time it measures or
+// paints them: the thread keeps those it formed, for the project they were formed for.
+std::optional<QUrl> fileURL(const QUrl &projectURL, const char *prefix, const QString &objectName, const char *query)
+{
+    struct Formed
+    {
+        QUrl projectURL;
+        QHash<QString, std::optional<QUrl>> byKey;
+    };
+    thread_local Formed formed;
+    if (formed.projectURL != projectURL || formed.byKey.size() > 4096) {
+        formed.projectURL = projectURL;
+        formed.byKey.clear();
+    }
+    const QString key = QLatin1String(prefix) + objectName + QLatin1String(query);
+    auto found = formed.byKey.constFind(key);
+    if (found == formed.byKey.cend())
+        found = formed.byKey.insert(key, formedFileURL(projectURL, prefix, objectName, query));
+    return *found;
 }
 
 } // namespace

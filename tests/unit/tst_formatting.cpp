@@ -251,6 +251,9 @@ void FormattingTest::graphemes_data()
     QTest::newRow("skin tone") << QString::fromUtf8("\U0001F44B\U0001F3FDx") << qsizetype(2) << QString::fromUtf8("\U0001F44B\U0001F3FDx");
     QTest::newRow("hangul jamo") << QString::fromUtf8("\u1100\u1161\u11A8a") << qsizetype(2) << QString::fromUtf8("\u1100\u1161\u11A8a");
     QTest::newRow("crlf") << QString("\r\nx") << qsizetype(2) << QString("\r\nx");
+    QTest::newRow("crlf after a letter") << QString("a\r\nb") << qsizetype(3) << QString("a\r\n");
+    QTest::newRow("accent after the cut") << QString::fromUtf8("ae\u0301x") << qsizetype(3) << QString::fromUtf8("ae\u0301");
+    QTest::newRow("latin and a line feed") << QString::fromUtf8("\u00e9\nb") << qsizetype(3) << QString::fromUtf8("\u00e9\n");
 }
 
 void FormattingTest::graphemes()

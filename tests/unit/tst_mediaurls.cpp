@@ -21,6 +21,7 @@ private slots:
     void fileURLs_data();
     void fileURLs();
     void mediaRecordUsesConfiguredProject();
+    void sameNameUnderAnotherProject();
 };
 
 void MediaURLsTest::initTestCase()
@@ -72,6 +73,18 @@ void MediaURLsTest::mediaRecordUsesConfiguredProject()
     QCOMPARE(media.thumbnailURL()->toString(),
              "http://127.0.0.1:54321/storage/v1/render/image/public/media/1/notes.pdf" + thumbnailQuery);
     QVERIFY(!MediaURLs::publicURL(QUrl(), "1/a.png"));
+}
+
+// Addresses are kept once formed: a name asked for again under another
+// project gets that project's address.
+void MediaURLsTest::sameNameUnderAnotherProject()
+{
+    const QUrl other(QStringLiteral("https://other.example.co"));
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(MediaURLs::publicURL(project, "3/a.png")->host(), project.host());
+        QCOMPARE(MediaURLs::publicURL(other, "3/a.png")->host(), other.host());
+        QCOMPARE(MediaURLs::thumbnailURL(other, "3/a.png")->host(), other.host());
+    }
 }
 
 QTEST_GUILESS_MAIN(MediaURLsTest)

@@ -13,6 +13,11 @@ class QPainter;
 class QPalette;
 class QRect;
 
+// What a row is described for. Its height follows the texts of lines that may
+// wrap and only whether each other line is there, so a row described for
+// measuring may leave such a line's text unformatted (see TextRow::oneLineText).
+enum class RowUse { Painting, Measuring };
+
 // One row of a section's list as stacked lines of text, with an optional line
 // of badges on top: what the tag, testimonial and other simple lists show.
 // Painted by the list's delegate; no widget per row.
@@ -49,6 +54,17 @@ struct TextRow
     bool isSelected = false;
 
     bool hasBadgeLine() const { return !badgeLineText.isEmpty() || !badges.isEmpty() || editingInitials; }
+
+    // The text of a line that never wraps, formatted by `format` only for
+    // painting (a list measures thousands of rows, and formatting a date or an
+    // amount costs more than measuring): `hasText` says whether it has any.
+    template<class Format>
+    static QString oneLineText(RowUse use, bool hasText, Format format)
+    {
+        if (use == RowUse::Painting)
+            return format();
+        return hasText ? QStringLiteral("-") : QString();
+    }
 
     static constexpr int padding = 4;
     static constexpr int lineSpacing = 4;

@@ -8,10 +8,12 @@
 // Fills a list column's painting from a function that describes a row as a
 // TextRow, for sections whose rows are text only.
 // With `images`, the rows' pictures are loaded as rows get painted; the list
-// follows them with RowImages::follow (see followRowImages).
+// follows them with RowImages::follow (see followRowImages). With
+// `describeForHeight`, rows are measured from that description (RowUse::Measuring).
 template<class Item>
 void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
-                 std::function<TextRow(const Item &, bool isSelected)> describe, RowImages *images = nullptr)
+                 std::function<TextRow(const Item &, bool isSelected)> describe, RowImages *images = nullptr,
+                 std::function<TextRow(const Item &, bool isSelected)> describeForHeight = {})
 {
     config.paint = [state, describe, images](QPainter *painter, const QStyleOptionViewItem &option,
                                              const Item &item) {
@@ -20,7 +22,9 @@ void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
             row.resolveImages(*images, option.palette);
         row.paint(painter, option.rect, option.palette);
     };
-    config.sizeHint = [describe](const QStyleOptionViewItem &option, const Item &item) {
+    if (!describeForHeight)
+        describeForHeight = describe;
+    config.sizeHint = [describe = describeForHeight](const QStyleOptionViewItem &option, const Item &item) {
         // Rows span the view; the delegate adds its own padding of 16.
         int width = option.rect.width();
         if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))

@@ -10,10 +10,11 @@
 namespace {
 
 std::function<TextRow(const Event &, bool)> describeWith(const RowDecorations *decorations,
-                                                         ListPresentation presentation)
+                                                         ListPresentation presentation,
+                                                         RowUse use = RowUse::Painting)
 {
-    return [decorations, presentation](const Event &event, bool isSelected) {
-        return EventListView::row(event, isSelected, decorations->mediaOf(event.mainImage), presentation);
+    return [decorations, presentation, use](const Event &event, bool isSelected) {
+        return EventListView::row(event, isSelected, decorations->mediaOf(event.mainImage), presentation, use);
     };
 }
 
@@ -50,7 +51,8 @@ ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendC
         };
     config.matches = &EventListView::matches;
     config.text = [](const Event &event) { return event.title; };
-    useTextRows<Event>(config, &state, describeWith(decorations, presentation), decorations->images());
+    useTextRows<Event>(config, &state, describeWith(decorations, presentation), decorations->images(),
+                       describeWith(decorations, presentation, RowUse::Measuring));
     return config;
 }
 
@@ -102,7 +104,7 @@ bool EventListView::matches(const Event &event, const QString &lowerSearch)
 }
 
 TextRow EventListView::row(const Event &event, bool isSelected, const std::optional<Media> &media,
-                           ListPresentation presentation)
+                           ListPresentation presentation, RowUse use)
 {
     const bool inColumn = presentation == ListPresentation::HomeColumn;
     TextRow row;
@@ -122,9 +124,13 @@ TextRow EventListView::row(const Event &event, bool isSelected, const std::optio
     row.lines.append({description, Theme::TextStyle::Subheadline, true, 2});
     QString date = QObject::tr("No date set");
     if (event.startDate) {
-        date = formatDisplayDate(*event.startDate);
-        if (event.endDate)
-            date += QStringLiteral(" - ") + formatDisplayDate(*event.endDate);
+        // A stored date that cannot be read shows as stored.
+        date = TextRow::oneLineText(use, !event.startDate->isEmpty() || event.endDate, [&event] {
+            QString text = formatDisplayDate(*event.startDate);
+            if (event.endDate)
+                text += QStringLiteral(" - ") + formatDisplayDate(*event.endDate);
+            return text;
+        });
     }
     row.lines.append({date, Theme::TextStyle::Caption, true, 1, inColumn ? QFont::Bold : QFont::Normal});
     return row;

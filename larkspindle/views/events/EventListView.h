@@ -1,13 +1,13 @@
 #pragma once
 
 #include "components/list/ListColumn.h"
+#include "components/list/TextRow.h"
 #include "models/Event.h"
 #include "models/Media.h"
 #include "models/Website.h"
 
 class BackendClient;
 class RowDecorations;
-struct TextRow;
 
 // The middle column of the home window while "Events" is chosen: the
 // website's events, latest start first and undated ones last, searched by
@@ -29,7 +29,7 @@ public:
 
     static bool matches(const Event &event, const QString &lowerSearch);
     static TextRow row(const Event &event, bool isSelected, const std::optional<Media> &media = std::nullopt,
-                       ListPresentation presentation = ListPresentation::HomeColumn);
+                       ListPresentation presentation = ListPresentation::HomeColumn, RowUse use = RowUse::Painting);
 
 private:
     EventListView(const Website &website, SectionState<Event> &state, UnsavedChangesManager &unsavedChanges,

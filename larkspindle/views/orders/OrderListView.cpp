@@ -32,10 +32,13 @@ ListColumnConfig<Order> orderListConfig(qint64 websiteId, std::function<BackendC
         return held && held->matches(order, lowerSearch);
     };
     config.text = [](const Order &order) { return QObject::tr("Order #%1").arg(order.id); };
-    useTextRows<Order>(config, &state, [weak](const Order &order, bool isSelected) {
-        const std::shared_ptr<OrderRelations> held = weak.lock();
-        return held ? held->row(order, isSelected) : TextRow();
-    });
+    const auto describe = [weak](RowUse use) {
+        return [weak, use](const Order &order, bool isSelected) {
+            const std::shared_ptr<OrderRelations> held = weak.lock();
+            return held ? held->row(order, isSelected, use) : TextRow();
+        };
+    };
+    useTextRows<Order>(config, &state, describe(RowUse::Painting), nullptr, describe(RowUse::Measuring));
     return config;
 }
 

@@ -98,19 +98,23 @@ std::optional<QString> orderCustomerText(const Order &order, const std::optional
     return order.customerEmail;
 }
 
-TextRow OrderRelations::row(const Order &order, bool isSelected) const
+TextRow OrderRelations::row(const Order &order, bool isSelected, RowUse use) const
 {
     const std::optional<Product> product = this->product(order);
     TextRow row;
     row.isSelected = isSelected;
     const Badge::Look look = Badge::paymentStatusLook(order.paymentStatus);
     row.trailingBadge = TextRow::BadgeItem{look.text, look.color};
-    row.lines.append({order.formattedAmount(product ? product->priceCurrency : std::nullopt),
+    // An amount always has a text: the number itself when it cannot be formatted.
+    row.lines.append({TextRow::oneLineText(use, true,
+                                           [&] { return order.formattedAmount(product ? product->priceCurrency
+                                                                                      : std::nullopt); }),
                       Theme::TextStyle::Headline});
     if (product)
         row.lines.append({product->title, Theme::TextStyle::Subheadline});
     if (const std::optional<QString> customer = orderCustomerText(order, user(order)))
         row.lines.append({*customer, Theme::TextStyle::Caption, true});
-    row.lines.append({order.formattedDate(), Theme::TextStyle::Caption2, true});
+    row.lines.append({TextRow::oneLineText(use, !order.createdAt.isEmpty(), [&order] { return order.formattedDate(); }),
+                      Theme::TextStyle::Caption2, true});
     return row;
 }

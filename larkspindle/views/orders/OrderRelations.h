@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/list/TextRow.h"
 #include "models/AppUser.h"
 #include "models/Order.h"
 #include "models/Product.h"
@@ -13,7 +14,6 @@
 #include <optional>
 
 class BackendClient;
-struct TextRow;
 
 // The products and customers of a website's orders, by id. The maps only grow:
 // a load stores what it read over what was held; nothing is ever removed.
@@ -36,7 +36,7 @@ public:
     // Whether an order passes the lower-cased, non-empty search text.
     bool matches(const Order &order, const QString &lowerSearch) const;
     // The row of an order: amount with its payment status, product, customer, date.
-    TextRow row(const Order &order, bool isSelected) const;
+    TextRow row(const Order &order, bool isSelected, RowUse use = RowUse::Painting) const;
 
 private:
     std::function<BackendClient &()> m_client;

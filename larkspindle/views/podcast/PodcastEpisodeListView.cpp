@@ -30,11 +30,12 @@ QList<qint64> idsOf(const QList<PodcastEpisode> &episodes)
     return ids;
 }
 
-std::function<TextRow(const PodcastEpisode &, bool)> describeWith(const RowDecorations *decorations)
+std::function<TextRow(const PodcastEpisode &, bool)> describeWith(const RowDecorations *decorations,
+                                                                  RowUse use = RowUse::Painting)
 {
-    return [decorations](const PodcastEpisode &episode, bool isSelected) {
+    return [decorations, use](const PodcastEpisode &episode, bool isSelected) {
         return PodcastEpisodeListView::row(episode, decorations->lockOf(episode.id), isSelected,
-                                           decorations->mediaOf(episode.image));
+                                           decorations->mediaOf(episode.image), use);
     };
 }
 
@@ -84,7 +85,8 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
         };
     config.matches = &PodcastEpisodeListView::matches;
     config.text = [](const PodcastEpisode &episode) { return episode.title; };
-    useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images());
+    useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images(),
+                                describeWith(decorations, RowUse::Measuring));
     return config;
 }
 
@@ -145,7 +147,7 @@ bool PodcastEpisodeListView::matches(const PodcastEpisode &episode, const QStrin
 }
 
 TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock,
-                                    bool isSelected, const std::optional<Media> &media)
+                                    bool isSelected, const std::optional<Media> &media, RowUse use)
 {
     TextRow row;
     row.isSelected = isSelected;
@@ -160,6 +162,7 @@ TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::op
     TextRow::Line title{episode.title, Theme::TextStyle::Headline};
     title.opacity = lock ? 0.5 : 1.0;
     row.lines.append(title);
-    row.lines.append({episode.formattedPublishDate(), Theme::TextStyle::Caption, true});
+    row.lines.append({TextRow::oneLineText(use, !episode.publishDate.isEmpty(), [&episode] { return episode.formattedPublishDate(); }),
+                      Theme::TextStyle::Caption, true});
     return row;
 }

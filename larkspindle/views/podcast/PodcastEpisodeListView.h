@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/list/ListColumn.h"
+#include "components/list/TextRow.h"
 #include "models/DocumentLock.h"
 #include "models/Media.h"
 #include "models/PodcastEpisode.h"
@@ -8,7 +9,6 @@
 
 class BackendClient;
 class RowDecorations;
-struct TextRow;
 
 // The middle column of the home window while "Podcast Episodes" is chosen:
 // the website's episodes, highest number first, searched by title and number,
@@ -36,7 +36,7 @@ public:
 
     static bool matches(const PodcastEpisode &episode, const QString &lowerSearch);
     static TextRow row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock, bool isSelected,
-                       const std::optional<Media> &media = std::nullopt);
+                       const std::optional<Media> &media = std::nullopt, RowUse use = RowUse::Painting);
 
 private:
     PodcastEpisodeListView(const Website &website, SectionState<PodcastEpisode> &state,
