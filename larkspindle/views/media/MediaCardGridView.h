@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QSet>
+#include <QStaticText>
 #include <QString>
 #include <QTimer>
 
@@ -64,14 +65,24 @@ private:
     QHash<qint64, QString> m_fileSizes;
     QHash<QRgb, QIcon> m_trashIcons;
     QHash<QRgb, QPixmap> m_trashPixmaps;
-    struct ElidedDetail
+    // A line of a card's text as last drawn: cut to the card's width and laid
+    // out once, not on every paint.
+    struct CardLine
     {
         int width = -1;
         QFont font;
         QString source;
-        QString text;
+        QStaticText text;
     };
-    QHash<qint64, ElidedDetail> m_elidedDetails;
+    struct CardLines
+    {
+        CardLine size;
+        CardLine detail;
+    };
+    static const QStaticText &laidOut(CardLine &line, const QString &source, const QFont &font,
+                                      const QFontMetrics &metrics, int width);
+
+    QHash<qint64, CardLines> m_cardLines;
     QPixmap m_cardBackground;
     QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;
