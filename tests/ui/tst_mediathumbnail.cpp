@@ -7,7 +7,10 @@
 #include "components/media/images/MediaThumbnailPainter.h"
 #include "components/media/images/ThumbnailImageSource.h"
 
+#include <QPainter>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +20,21 @@ using Kind = MediaThumbnailPainter::Content::Kind;
 // Nothing listens there: a load fails at once.
 const QUrl file(QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/media/1/a.png"));
 const QUrl thumbnail(QStringLiteral("http://127.0.0.1:9/storage/v1/render/image/public/media/1/a.png?width=240"));
+
+// The largest difference of one colour channel between `a` and `b` inside `area` (in pixels).
+int largestDifference(const QImage &a, const QImage &b, const QRect &area)
+{
+    int largest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
 
 } // namespace
 
@@ -104,6 +122,53 @@ private slots:
         QVERIFY(fades.size() > 1);
         QVERIFY(fades.first() < 0.1);   // told at arrival, give or take a millisecond
         QVERIFY(std::is_sorted(fades.begin(), fades.end()));
+    }
+
+    // A loading tile copies its spinner from a frame stroked once per angle; the
+    // copy must land where stroking it in place would, whatever fraction of a
+    // pixel the tile starts at and on a double-density screen.
+    void spinnerLandsWhereItsStrokesWould_data()
+    {
+        QTest::addColumn<QPointF>("origin");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("whole pixels") << QPointF(4, 4) << 1.0;
+        QTest::newRow("half pixels") << QPointF(4.5, 4.5) << 1.0;
+        QTest::newRow("uneven fractions") << QPointF(4.25, 4.75) << 1.0;
+        QTest::newRow("double density") << QPointF(4, 4) << 2.0;
+        QTest::newRow("double density, quarter pixels") << QPointF(4.25, 4.25) << 2.0;
+    }
+
+    void spinnerLandsWhereItsStrokesWould()
+    {
+        QFETCH(QPointF, origin);
+        QFETCH(qreal, ratio);
+        const QRectF tile(origin, QSizeF(101, 101));   // an odd side puts the middle between pixels
+        const auto paint = [&](bool inPlace) {
+            QImage image(QSize(112, 112) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            // Under anything beyond a translation the spinner is stroked in place.
+            if (inPlace)
+                painter.setTransform(QTransform(1, 1e-9, 1e-9, 1, 0, 0));
+            MediaThumbnailPainter::paintTile(&painter, tile, {}, false);
+            return image;
+        };
+        // The spinner's middle, clear of the tile's corners.
+        const QRect middle = QRectF(tile.center() - QPointF(16, 16), QSizeF(32, 32)).toAlignedRect();
+        const QRect pixels(middle.topLeft() * ratio, middle.size() * ratio);
+        // The spinner turns with the clock: a frame stroked in place counts only
+        // when the copies painted just before and after it show the same angle.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QImage before = paint(false);
+            const QImage inPlace = paint(true);
+            const QImage after = paint(false);
+            if (largestDifference(before, after, pixels) != 0)
+                continue;
+            QCOMPARE_LE(largestDifference(before, inPlace, pixels), 3);
+            return;
+        }
+        QFAIL("the spinner never held still long enough to compare");
     }
 
     void selectionChangesColoursOnly()
