@@ -130,10 +130,14 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
     const int width = content.width() - 2 * cardPadding;
     int top = thumbnail.bottom() + 1 + blockSpacing;
     const CardFonts &fonts = cardFonts();
-    CardLines &lines = m_cardLines[media.id];
+    CardLines *lines = m_cardLines.object(media.id);
+    if (!lines) {
+        lines = new CardLines;
+        m_cardLines.insert(media.id, lines);
+    }
     painter->setFont(fonts.size);
     painter->setPen(Theme::secondaryText(option.palette));
-    painter->drawStaticText(left, top, laidOut(lines.size, m_fileSizes.value(media.id, QStringLiteral(" ")), fonts.size,
+    painter->drawStaticText(left, top, laidOut(lines->size, m_fileSizes.value(media.id, QStringLiteral(" ")), fonts.size,
                                                fonts.sizeMetrics, width));
     top += fonts.sizeMetrics.height() + textSpacing;
 
@@ -142,7 +146,7 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
     const QFont &detailFont = isCaption ? fonts.caption : fonts.description;
     painter->setFont(detailFont);
     painter->setPen(Theme::text(option.palette));
-    painter->drawStaticText(left, top, laidOut(lines.detail, detail, detailFont,
+    painter->drawStaticText(left, top, laidOut(lines->detail, detail, detailFont,
                                                isCaption ? fonts.captionMetrics : fonts.descriptionMetrics, width));
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
@@ -265,22 +269,26 @@ void MediaCardGridView::requestWaitingFileSizes()
     for (const int row : visibleRows()) {
         const Media &item = media().at(row);
         if (!m_sizeRequested.contains(item.id))
-            requestFileSize(item);
+            requestFileSize(item, row);
     }
 }
 
-void MediaCardGridView::requestFileSize(const Media &media)
+void MediaCardGridView::requestFileSize(const Media &media, int rowHint)
 {
     m_sizeRequested.insert(media.id);
     const qint64 id = media.id;
     QPointer<MediaCardGridView> self(this);
-    [](QPointer<MediaCardGridView> self, Media media, qint64 id) -> QCoro::Task<> {
+    [](QPointer<MediaCardGridView> self, Media media, qint64 id, int rowHint) -> QCoro::Task<> {
         const std::optional<QString> size = co_await MediaFileSize::fetch(imageNetworkAccessManager(), media);
         if (!self || !size)
             co_return;
         self->m_fileSizes.insert(id, *size);
-        const int row = self->gridModel()->rowOf(id);
+        // The row it was asked for, unless the list changed meanwhile: a full
+        // screen of answers arrives at once, and the list may be long.
+        const int row = rowHint < self->media().size() && self->media().at(rowHint).id == id
+                            ? rowHint
+                            : self->gridModel()->rowOf(id);
         if (row >= 0)
             self->viewport()->update(self->contentRect(row));
-    }(self, media, id);
+    }(self, media, id, rowHint);
 }

@@ -2,6 +2,7 @@
 
 #include "components/media/library/MediaGridView.h"
 
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QFont>
@@ -57,7 +58,7 @@ private:
     void setHoveredDeleteRow(int row);
     void askFileSize(qint64 mediaId);
     void requestWaitingFileSizes();
-    void requestFileSize(const Media &media);
+    void requestFileSize(const Media &media, int rowHint);
 
     QIcon trashIcon(const QColor &color);
     QPixmap cardBackground(const QSize &size, const QPalette &palette, qreal devicePixelRatio);
@@ -82,7 +83,9 @@ private:
     static const QStaticText &laidOut(CardLine &line, const QString &source, const QFont &font,
                                       const QFontMetrics &metrics, int width);
 
-    QHash<qint64, CardLines> m_cardLines;
+    // Those of the cards painted lately: a few screens' worth, so memory does
+    // not grow with the library.
+    QCache<qint64, CardLines> m_cardLines{256};
     QPixmap m_cardBackground;
     QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;

@@ -42,8 +42,13 @@ MediaGridView::MediaGridView(QWidget *parent)
     m_spinTimer.setInterval(80);
     connect(&m_spinTimer, &QTimer::timeout, this, [this] {
         const QSet<int> rows = std::exchange(m_loadingRows, {});
+        // One rectangle around them all: under a clip of many rectangles the
+        // raster engine copies every pixmap the slow way.
+        QRect area;
         for (int row : rows)
-            viewport()->update(contentRect(row));
+            area |= contentRect(row);
+        if (!area.isEmpty())
+            viewport()->update(area);
         if (m_loadingRows.isEmpty() && rows.isEmpty())
             m_spinTimer.stop();
     });
