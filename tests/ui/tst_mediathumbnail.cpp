@@ -171,6 +171,51 @@ private slots:
         QFAIL("the spinner never held still long enough to compare");
     }
 
+    // A finished tile fading in over the spinner is drawn without clipping, as
+    // it brings its own corners; it must look as the clipped drawing does.
+    void finishedTileFadesInAsTheClippedDrawingDoes_data()
+    {
+        QTest::addColumn<qreal>("fade");
+        QTest::newRow("just arrived") << 0.0;
+        QTest::newRow("halfway") << 0.5;
+        QTest::newRow("nearly done") << 0.9;
+    }
+
+    void finishedTileFadesInAsTheClippedDrawingDoes()
+    {
+        QFETCH(qreal, fade);
+        const QRectF tile(4, 4, 100, 100);
+        QImage picture(160, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        MediaThumbnailPainter::Content content{Kind::Image,
+                                               ThumbnailImageSource::filledTile(picture, QSize(100, 100), 1.0,
+                                                                                MediaThumbnailPainter::cornerRadius),
+                                               fade, true};
+        const auto paint = [&](bool finished) {
+            QImage image(QSize(108, 108), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            content.isFinishedTile = finished;
+            MediaThumbnailPainter::paintTile(&painter, tile, content, false);
+            return image;
+        };
+        // As with the spinner alone: compare only while it shows one frame.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QImage before = paint(true);
+            const QImage clipped = paint(false);
+            const QImage after = paint(true);
+            if (before != after)
+                continue;
+            // Away from the corners, which the clipped drawing cut twice (the
+            // tile's own and the clip's) and so left lighter than the tile ends.
+            const int corner = int(MediaThumbnailPainter::cornerRadius);
+            for (const QRect &band : {QRect(0, corner + 4, 108, 100 - 2 * corner), QRect(corner + 4, 0, 100 - 2 * corner, 108)})
+                QCOMPARE_LE(largestDifference(before, clipped, band), 3);
+            return;
+        }
+        QFAIL("the spinner never held still long enough to compare");
+    }
+
     void selectionChangesColoursOnly()
     {
         MediaThumbnail tile;

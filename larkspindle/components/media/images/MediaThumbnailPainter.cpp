@@ -220,13 +220,24 @@ void MediaThumbnailPainter::paintTile(QPainter *painter, const QRectF &rect, con
     const QRectF base = fittedBox(rect, 1.0);
     // A finished tile covers the base whole and brings its own corners: one
     // copy of pixels, without clipping, which is most of what a grid paints.
-    if (content.isFinishedTile && content.fade >= 1.0 && content.image.deviceIndependentSize() == base.size()) {
+    const bool fits = content.isFinishedTile && content.image.deviceIndependentSize() == base.size();
+    if (fits && content.fade >= 1.0) {
         painter->drawImage(base.topLeft(), content.image);
-    } else if (content.kind == Content::Kind::Loading && base.topLeft() == base.topLeft().toPoint()) {
-        // The spinner lies well inside the corners: no clipping needed.
+    } else if ((fits || content.kind == Content::Kind::Loading) && base.topLeft() == base.topLeft().toPoint()) {
+        // The spinner lies well inside the corners: no clipping needed, nor
+        // for a finished tile fading in over it.
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         painter->drawPixmap(base.topLeft(), roundedBase(base.size(), Theme::withAlpha(Theme::gray(palette), 0.1), ratio));
-        paintSpinner(painter, base, palette);
+        if (fits) {
+            const qreal opacity = painter->opacity();
+            painter->setOpacity(1.0 - content.fade);
+            paintSpinner(painter, base, palette);
+            painter->setOpacity(content.fade);
+            painter->drawImage(base.topLeft(), content.image);
+            painter->setOpacity(opacity);
+        } else {
+            paintSpinner(painter, base, palette);
+        }
     } else
         paintClipped(painter, base, content, ContentMode::Fill, palette);
     if (!isSelected)
