@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <array>
 #include <cmath>
@@ -27,26 +28,30 @@ QPainterPath roundedPath(const QRectF &rect)
 
 // The last few pixmaps of one kind, found by their key: a paint draws dozens
 // of tiles from the same one or two, and a key of plain values costs no
-// allocation to look up (unlike a QPixmapCache string).
+// allocation to look up (unlike a QPixmapCache string). The pixmaps live in
+// QPixmapCache, which Qt empties with the application.
 template<class Key, int Size = 4>
 class RecentPixmaps
 {
 public:
     template<class Make>
-    const QPixmap &find(const Key &key, Make make)
+    QPixmap find(const Key &key, Make make)
     {
-        for (const auto &[entryKey, pixmap] : m_entries) {
-            if (!pixmap.isNull() && entryKey == key)
+        QPixmap pixmap;
+        for (const auto &[entryKey, cached] : m_entries) {
+            if (entryKey == key && QPixmapCache::find(cached, &pixmap))
                 return pixmap;
         }
+        pixmap = make();
         auto &slot = m_entries[m_next];
         m_next = (m_next + 1) % Size;
-        slot = {key, make()};
-        return slot.second;
+        QPixmapCache::remove(slot.second);
+        slot = {key, QPixmapCache::insert(pixmap)};
+        return pixmap;
     }
 
 private:
-    std::array<std::pair<Key, QPixmap>, Size> m_entries;
+    std::array<std::pair<Key, QPixmapCache::Key>, Size> m_entries;
     int m_next = 0;
 };
 
@@ -80,7 +85,7 @@ void paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette
     const qreal margin = 2;   // beyond half the pen width
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     static RecentPixmaps<std::tuple<qreal, qreal, qreal, int, QRgb, qreal>> frames;
-    const QPixmap &frame = frames.find({side, fraction.x(), fraction.y(), angle, color.rgba(), ratio}, [&] {
+    const QPixmap frame = frames.find({side, fraction.x(), fraction.y(), angle, color.rgba(), ratio}, [&] {
         const QSizeF size(std::ceil(side + 2 * margin + 1), std::ceil(side + 2 * margin + 1));
         QPixmap pixmap((size * ratio).toSize());
         pixmap.setDevicePixelRatio(ratio);
@@ -102,7 +107,7 @@ void paintSymbol(QPainter *painter, const QRectF &center, const QString &name, i
 
 // The rounded gray base of a tile, drawn once per size and colour: tiles that
 // are still loading are most of what a grid paints while it scrolls.
-const QPixmap &roundedBase(const QSizeF &size, const QColor &color, qreal devicePixelRatio)
+QPixmap roundedBase(const QSizeF &size, const QColor &color, qreal devicePixelRatio)
 {
     static RecentPixmaps<std::tuple<QSizeF, QRgb, qreal>> bases;
     return bases.find({size, color.rgba(), devicePixelRatio}, [&] {
