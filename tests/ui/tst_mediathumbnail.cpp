@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -34,6 +36,22 @@ int largestDifference(const QImage &a, const QImage &b, const QRect &area)
         }
     }
     return largest;
+}
+
+// The spinner turns with the clock, so two drawings of it compare only when
+// made at the same angle: `paint(false)` drawn just before and just after
+// `paint(true)` and alike in `area` (pixels) vouches for it. Empty when the
+// spinner never held still that long.
+template<class Paint>
+std::optional<std::pair<QImage, QImage>> paintedAtOneAngle(Paint paint, const QRect &area)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QImage before = paint(false);
+        const QImage other = paint(true);
+        if (largestDifference(before, paint(false), area) == 0)
+            return std::pair{before, other};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -157,18 +175,9 @@ private slots:
         // The spinner's middle, clear of the tile's corners.
         const QRect middle = QRectF(tile.center() - QPointF(16, 16), QSizeF(32, 32)).toAlignedRect();
         const QRect pixels(middle.topLeft() * ratio, middle.size() * ratio);
-        // The spinner turns with the clock: a frame stroked in place counts only
-        // when the copies painted just before and after it show the same angle.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QImage before = paint(false);
-            const QImage inPlace = paint(true);
-            const QImage after = paint(false);
-            if (largestDifference(before, after, pixels) != 0)
-                continue;
-            QCOMPARE_LE(largestDifference(before, inPlace, pixels), 3);
-            return;
-        }
-        QFAIL("the spinner never held still long enough to compare");
+        const auto drawings = paintedAtOneAngle(paint, pixels);
+        QVERIFY(drawings);
+        QCOMPARE_LE(largestDifference(drawings->first, drawings->second, pixels), 3);
     }
 
     // A finished tile fading in over the spinner is drawn without clipping, as
@@ -199,21 +208,13 @@ private slots:
             MediaThumbnailPainter::paintTile(&painter, tile, content, false);
             return image;
         };
-        // As with the spinner alone: compare only while it shows one frame.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QImage before = paint(true);
-            const QImage clipped = paint(false);
-            const QImage after = paint(true);
-            if (before != after)
-                continue;
-            // Away from the corners, which the clipped drawing cut twice (the
-            // tile's own and the clip's) and so left lighter than the tile ends.
-            const int corner = int(MediaThumbnailPainter::cornerRadius);
-            for (const QRect &band : {QRect(0, corner + 4, 108, 100 - 2 * corner), QRect(corner + 4, 0, 100 - 2 * corner, 108)})
-                QCOMPARE_LE(largestDifference(before, clipped, band), 3);
-            return;
-        }
-        QFAIL("the spinner never held still long enough to compare");
+        const auto drawings = paintedAtOneAngle([&](bool clipped) { return paint(!clipped); }, QRect(0, 0, 108, 108));
+        QVERIFY(drawings);
+        // Away from the corners, which the clipped drawing cut twice (the
+        // tile's own and the clip's) and so left lighter than the tile ends.
+        const int corner = int(MediaThumbnailPainter::cornerRadius);
+        for (const QRect &band : {QRect(0, corner + 4, 108, 100 - 2 * corner), QRect(corner + 4, 0, 100 - 2 * corner, 108)})
+            QCOMPARE_LE(largestDifference(drawings->first, drawings->second, band), 3);
     }
 
     void selectionChangesColoursOnly()
