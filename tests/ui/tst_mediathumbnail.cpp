@@ -7,7 +7,12 @@
 #include "components/media/images/MediaThumbnailPainter.h"
 #include "components/media/images/ThumbnailImageSource.h"
 
+#include <QPainter>
 #include <QtTest>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -17,6 +22,37 @@ using Kind = MediaThumbnailPainter::Content::Kind;
 // Nothing listens there: a load fails at once.
 const QUrl file(QStringLiteral("http://127.0.0.1:9/storage/v1/object/public/media/1/a.png"));
 const QUrl thumbnail(QStringLiteral("http://127.0.0.1:9/storage/v1/render/image/public/media/1/a.png?width=240"));
+
+// The largest difference of one colour channel between `a` and `b` inside `area` (in pixels).
+int largestDifference(const QImage &a, const QImage &b, const QRect &area)
+{
+    int largest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// The spinner turns with the clock, so two drawings of it compare only when
+// made at the same angle: `paint(false)` drawn just before and just after
+// `paint(true)` and alike in `area` (pixels) vouches for it. Empty when the
+// spinner never held still that long.
+template<class Paint>
+std::optional<std::pair<QImage, QImage>> paintedAtOneAngle(Paint paint, const QRect &area)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QImage before = paint(false);
+        const QImage other = paint(true);
+        if (largestDifference(before, paint(false), area) == 0)
+            return std::pair{before, other};
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -104,6 +140,81 @@ private slots:
         QVERIFY(fades.size() > 1);
         QVERIFY(fades.first() < 0.1);   // told at arrival, give or take a millisecond
         QVERIFY(std::is_sorted(fades.begin(), fades.end()));
+    }
+
+    // A loading tile copies its spinner from a frame stroked once per angle; the
+    // copy must land where stroking it in place would, whatever fraction of a
+    // pixel the tile starts at and on a double-density screen.
+    void spinnerLandsWhereItsStrokesWould_data()
+    {
+        QTest::addColumn<QPointF>("origin");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("whole pixels") << QPointF(4, 4) << 1.0;
+        QTest::newRow("half pixels") << QPointF(4.5, 4.5) << 1.0;
+        QTest::newRow("uneven fractions") << QPointF(4.25, 4.75) << 1.0;
+        QTest::newRow("double density") << QPointF(4, 4) << 2.0;
+        QTest::newRow("double density, quarter pixels") << QPointF(4.25, 4.25) << 2.0;
+    }
+
+    void spinnerLandsWhereItsStrokesWould()
+    {
+        QFETCH(QPointF, origin);
+        QFETCH(qreal, ratio);
+        const QRectF tile(origin, QSizeF(101, 101));   // an odd side puts the middle between pixels
+        const auto paint = [&](bool inPlace) {
+            QImage image(QSize(112, 112) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            // Under anything beyond a translation the spinner is stroked in place.
+            if (inPlace)
+                painter.setTransform(QTransform(1, 1e-9, 1e-9, 1, 0, 0));
+            MediaThumbnailPainter::paintTile(&painter, tile, {}, false);
+            return image;
+        };
+        // The spinner's middle, clear of the tile's corners.
+        const QRect middle = QRectF(tile.center() - QPointF(16, 16), QSizeF(32, 32)).toAlignedRect();
+        const QRect pixels(middle.topLeft() * ratio, middle.size() * ratio);
+        const auto drawings = paintedAtOneAngle(paint, pixels);
+        QVERIFY(drawings);
+        QCOMPARE_LE(largestDifference(drawings->first, drawings->second, pixels), 3);
+    }
+
+    // A finished tile fading in over the spinner is drawn without clipping, as
+    // it brings its own corners; it must look as the clipped drawing does.
+    void finishedTileFadesInAsTheClippedDrawingDoes_data()
+    {
+        QTest::addColumn<qreal>("fade");
+        QTest::newRow("just arrived") << 0.0;
+        QTest::newRow("halfway") << 0.5;
+        QTest::newRow("nearly done") << 0.9;
+    }
+
+    void finishedTileFadesInAsTheClippedDrawingDoes()
+    {
+        QFETCH(qreal, fade);
+        const QRectF tile(4, 4, 100, 100);
+        QImage picture(160, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        MediaThumbnailPainter::Content content{Kind::Image,
+                                               ThumbnailImageSource::filledTile(picture, QSize(100, 100), 1.0,
+                                                                                MediaThumbnailPainter::cornerRadius),
+                                               fade, true};
+        const auto paint = [&](bool finished) {
+            QImage image(QSize(108, 108), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            content.isFinishedTile = finished;
+            MediaThumbnailPainter::paintTile(&painter, tile, content, false);
+            return image;
+        };
+        const auto drawings = paintedAtOneAngle([&](bool clipped) { return paint(!clipped); }, QRect(0, 0, 108, 108));
+        QVERIFY(drawings);
+        // Away from the corners, which the clipped drawing cut twice (the
+        // tile's own and the clip's) and so left lighter than the tile ends.
+        const int corner = int(MediaThumbnailPainter::cornerRadius);
+        for (const QRect &band : {QRect(0, corner + 4, 108, 100 - 2 * corner), QRect(corner + 4, 0, 100 - 2 * corner, 108)})
+            QCOMPARE_LE(largestDifference(drawings->first, drawings->second, band), 3);
     }
 
     void selectionChangesColoursOnly()

@@ -59,7 +59,7 @@ MediaCardGridView::MediaCardGridView(QWidget *parent)
 void MediaCardGridView::setMedia(QList<Media> media)
 {
     m_hoveredDeleteRow = -1;
-    m_elidedDetails.clear();
+    m_cardLines.clear();
     MediaGridView::setMedia(std::move(media));
 }
 
@@ -130,27 +130,24 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
     const int width = content.width() - 2 * cardPadding;
     int top = thumbnail.bottom() + 1 + blockSpacing;
     const CardFonts &fonts = cardFonts();
-    const QFontMetrics &sizeMetrics = fonts.sizeMetrics;
+    CardLines *lines = m_cardLines.object(media.id);
+    if (!lines) {
+        lines = new CardLines;
+        m_cardLines.insert(media.id, lines);
+    }
     painter->setFont(fonts.size);
     painter->setPen(Theme::secondaryText(option.palette));
-    painter->drawText(QRect(left, top, width, sizeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      sizeMetrics.elidedText(m_fileSizes.value(media.id, QStringLiteral(" ")), Qt::ElideRight, width));
-    top += sizeMetrics.height() + textSpacing;
+    painter->drawStaticText(left, top, laidOut(lines->size, m_fileSizes.value(media.id, QStringLiteral(" ")), fonts.size,
+                                               fonts.sizeMetrics, width));
+    top += fonts.sizeMetrics.height() + textSpacing;
 
     bool isCaption = false;
     const QString detail = detailText(media, &isCaption);
     const QFont &detailFont = isCaption ? fonts.caption : fonts.description;
-    const QFontMetrics &detailMetrics = isCaption ? fonts.captionMetrics : fonts.descriptionMetrics;
     painter->setFont(detailFont);
     painter->setPen(Theme::text(option.palette));
-    // One line: a line break in the text would otherwise start a second one.
-    // Cut to the card's width once, not on every paint.
-    ElidedDetail &elided = m_elidedDetails[media.id];
-    if (elided.width != width || elided.source != detail || elided.font != detailFont) {
-        const QString oneLine = QString(detail).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        elided = {width, detailFont, detail, detailMetrics.elidedText(oneLine, Qt::ElideRight, width)};
-    }
-    painter->drawText(QRect(left, top, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, elided.text);
+    painter->drawStaticText(left, top, laidOut(lines->detail, detail, detailFont,
+                                               isCaption ? fonts.captionMetrics : fonts.descriptionMetrics, width));
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
     const QColor trashColor = isDeleteHovered(row) ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
@@ -167,6 +164,20 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
     }
     painter->drawPixmap(trash.topLeft(), symbol);
     painter->restore();
+}
+
+const QStaticText &MediaCardGridView::laidOut(CardLine &line, const QString &source, const QFont &font,
+                                               const QFontMetrics &metrics, int width)
+{
+    if (line.width != width || line.source != source || line.font != font) {
+        // One line: a line break in the text would otherwise start a second one.
+        const QString oneLine = QString(source).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QStaticText text(metrics.elidedText(oneLine, Qt::ElideRight, width));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        line = {width, font, source, text};
+    }
+    return line.text;
 }
 
 QPixmap MediaCardGridView::cardBackground(const QSize &size, const QPalette &palette, qreal devicePixelRatio)
@@ -258,22 +269,26 @@ void MediaCardGridView::requestWaitingFileSizes()
     for (const int row : visibleRows()) {
         const Media &item = media().at(row);
         if (!m_sizeRequested.contains(item.id))
-            requestFileSize(item);
+            requestFileSize(item, row);
     }
 }
 
-void MediaCardGridView::requestFileSize(const Media &media)
+void MediaCardGridView::requestFileSize(const Media &media, int rowHint)
 {
     m_sizeRequested.insert(media.id);
     const qint64 id = media.id;
     QPointer<MediaCardGridView> self(this);
-    [](QPointer<MediaCardGridView> self, Media media, qint64 id) -> QCoro::Task<> {
+    [](QPointer<MediaCardGridView> self, Media media, qint64 id, int rowHint) -> QCoro::Task<> {
         const std::optional<QString> size = co_await MediaFileSize::fetch(imageNetworkAccessManager(), media);
         if (!self || !size)
             co_return;
         self->m_fileSizes.insert(id, *size);
-        const int row = self->gridModel()->rowOf(id);
+        // The row it was asked for, unless the list changed meanwhile: a full
+        // screen of answers arrives at once, and the list may be long.
+        const int row = rowHint < self->media().size() && self->media().at(rowHint).id == id
+                            ? rowHint
+                            : self->gridModel()->rowOf(id);
         if (row >= 0)
             self->viewport()->update(self->contentRect(row));
-    }(self, media, id);
+    }(self, media, id, rowHint);
 }

@@ -2,12 +2,14 @@
 
 #include "components/media/library/MediaGridView.h"
 
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QSet>
+#include <QStaticText>
 #include <QString>
 #include <QTimer>
 
@@ -56,7 +58,7 @@ private:
     void setHoveredDeleteRow(int row);
     void askFileSize(qint64 mediaId);
     void requestWaitingFileSizes();
-    void requestFileSize(const Media &media);
+    void requestFileSize(const Media &media, int rowHint);
 
     QIcon trashIcon(const QColor &color);
     QPixmap cardBackground(const QSize &size, const QPalette &palette, qreal devicePixelRatio);
@@ -64,14 +66,26 @@ private:
     QHash<qint64, QString> m_fileSizes;
     QHash<QRgb, QIcon> m_trashIcons;
     QHash<QRgb, QPixmap> m_trashPixmaps;
-    struct ElidedDetail
+    // A line of a card's text as last drawn: cut to the card's width and laid
+    // out once, not on every paint.
+    struct CardLine
     {
         int width = -1;
         QFont font;
         QString source;
-        QString text;
+        QStaticText text;
     };
-    QHash<qint64, ElidedDetail> m_elidedDetails;
+    struct CardLines
+    {
+        CardLine size;
+        CardLine detail;
+    };
+    static const QStaticText &laidOut(CardLine &line, const QString &source, const QFont &font,
+                                      const QFontMetrics &metrics, int width);
+
+    // Those of the cards painted lately: a few screens' worth, so memory does
+    // not grow with the library.
+    QCache<qint64, CardLines> m_cardLines{256};
     QPixmap m_cardBackground;
     QColor m_cardBackgroundColor;
     QSet<qint64> m_sizeRequested;

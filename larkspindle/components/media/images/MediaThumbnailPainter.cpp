@@ -10,6 +10,11 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 
+#include <array>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
 namespace {
 
 using Content = MediaThumbnailPainter::Content;
@@ -21,6 +26,43 @@ QPainterPath roundedPath(const QRectF &rect)
     return path;
 }
 
+// The last few pixmaps of one kind, found by their key: a paint draws dozens
+// of tiles from the same one or two, and a key of plain values costs no
+// allocation to look up (unlike a QPixmapCache string). The pixmaps live in
+// QPixmapCache, which Qt empties with the application.
+template<class Key, int Size = 4>
+class RecentPixmaps
+{
+public:
+    template<class Make>
+    QPixmap find(const Key &key, Make make)
+    {
+        QPixmap pixmap;
+        for (const auto &[entryKey, cached] : m_entries) {
+            if (entryKey == key && QPixmapCache::find(cached, &pixmap))
+                return pixmap;
+        }
+        pixmap = make();
+        auto &slot = m_entries[m_next];
+        m_next = (m_next + 1) % Size;
+        QPixmapCache::remove(slot.second);
+        slot = {key, QPixmapCache::insert(pixmap)};
+        return pixmap;
+    }
+
+private:
+    std::array<std::pair<Key, QPixmapCache::Key>, Size> m_entries;
+    int m_next = 0;
+};
+
+void strokeSpinner(QPainter *painter, const QRectF &box, int angle, const QColor &color)
+{
+    painter->setPen(QPen(Theme::withAlpha(color, 0.2), 2.5));
+    painter->drawEllipse(box);
+    painter->setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter->drawArc(box, -angle * 16, 100 * 16);
+}
+
 void paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette)
 {
     // Indeterminate: the angle follows the clock, so any repaint moves it on.
@@ -28,10 +70,33 @@ void paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette
     const QRectF box(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     const int angle = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
     const QColor color = Theme::secondaryText(palette);
-    painter->setPen(QPen(Theme::withAlpha(color, 0.2), 2.5));
-    painter->drawEllipse(box);
-    painter->setPen(QPen(color, 2.5, Qt::SolidLine, Qt::RoundCap));
-    painter->drawArc(box, -angle * 16, 100 * 16);
+    if (painter->transform().type() > QTransform::TxTranslate) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        strokeSpinner(painter, box, angle, color);
+        painter->restore();
+        return;
+    }
+    // Every loading tile of a paint shows the same frame: stroked once into a
+    // pixmap, with the drawing's fraction of a pixel kept, then copied, which
+    // costs far less than two antialiased curves per tile.
+    const QPointF at = painter->transform().map(box.topLeft());
+    const QPointF fraction(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    const qreal margin = 2;   // beyond half the pen width
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    static RecentPixmaps<std::tuple<qreal, qreal, qreal, int, QRgb, qreal>> frames;
+    const QPixmap frame = frames.find({side, fraction.x(), fraction.y(), angle, color.rgba(), ratio}, [&] {
+        const QSizeF size(std::ceil(side + 2 * margin + 1), std::ceil(side + 2 * margin + 1));
+        QPixmap pixmap((size * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter drawing(&pixmap);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        strokeSpinner(&drawing, QRectF(fraction + QPointF(margin, margin), box.size()), angle, color);
+        drawing.end();
+        return pixmap;
+    });
+    painter->drawPixmap(box.topLeft() - fraction - QPointF(margin, margin), frame);
 }
 
 void paintSymbol(QPainter *painter, const QRectF &center, const QString &name, int side, const QPalette &palette)
@@ -44,23 +109,17 @@ void paintSymbol(QPainter *painter, const QRectF &center, const QString &name, i
 // are still loading are most of what a grid paints while it scrolls.
 QPixmap roundedBase(const QSizeF &size, const QColor &color, qreal devicePixelRatio)
 {
-    const QString key = QStringLiteral("media-tile-base:%1x%2:%3:%4")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(color.rgba(), 0, 16)
-                            .arg(devicePixelRatio);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
+    static RecentPixmaps<std::tuple<QSizeF, QRgb, qreal>> bases;
+    return bases.find({size, color.rgba(), devicePixelRatio}, [&] {
+        QPixmap pixmap((size * devicePixelRatio).toSize());
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(roundedPath(QRectF(QPointF(0, 0), size)), color);
+        painter.end();
         return pixmap;
-    pixmap = QPixmap((size * devicePixelRatio).toSize());
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(roundedPath(QRectF(QPointF(0, 0), size)), color);
-    painter.end();
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
+    });
 }
 
 // Base, content and clipping shared by the tile and the preview.
@@ -166,16 +225,24 @@ void MediaThumbnailPainter::paintTile(QPainter *painter, const QRectF &rect, con
     const QRectF base = fittedBox(rect, 1.0);
     // A finished tile covers the base whole and brings its own corners: one
     // copy of pixels, without clipping, which is most of what a grid paints.
-    if (content.isFinishedTile && content.fade >= 1.0 && content.image.deviceIndependentSize() == base.size()) {
+    const bool fits = content.isFinishedTile && content.image.deviceIndependentSize() == base.size();
+    if (fits && content.fade >= 1.0) {
         painter->drawImage(base.topLeft(), content.image);
-    } else if (content.kind == Content::Kind::Loading && base.topLeft() == base.topLeft().toPoint()) {
-        // The spinner lies well inside the corners: no clipping needed.
+    } else if ((fits || content.kind == Content::Kind::Loading) && base.topLeft() == base.topLeft().toPoint()) {
+        // The spinner lies well inside the corners: no clipping needed, nor
+        // for a finished tile fading in over it.
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         painter->drawPixmap(base.topLeft(), roundedBase(base.size(), Theme::withAlpha(Theme::gray(palette), 0.1), ratio));
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        paintSpinner(painter, base, palette);
-        painter->restore();
+        if (fits) {
+            const qreal opacity = painter->opacity();
+            painter->setOpacity(1.0 - content.fade);
+            paintSpinner(painter, base, palette);
+            painter->setOpacity(content.fade);
+            painter->drawImage(base.topLeft(), content.image);
+            painter->setOpacity(opacity);
+        } else {
+            paintSpinner(painter, base, palette);
+        }
     } else
         paintClipped(painter, base, content, ContentMode::Fill, palette);
     if (!isSelected)

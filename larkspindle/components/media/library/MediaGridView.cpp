@@ -42,8 +42,13 @@ MediaGridView::MediaGridView(QWidget *parent)
     m_spinTimer.setInterval(80);
     connect(&m_spinTimer, &QTimer::timeout, this, [this] {
         const QSet<int> rows = std::exchange(m_loadingRows, {});
+        // One rectangle around them all: under a clip of many rectangles the
+        // raster engine copies every pixmap the slow way.
+        QRect area;
         for (int row : rows)
-            viewport()->update(contentRect(row));
+            area |= contentRect(row);
+        if (!area.isEmpty())
+            viewport()->update(area);
         if (m_loadingRows.isEmpty() && rows.isEmpty())
             m_spinTimer.stop();
     });
@@ -161,7 +166,14 @@ void MediaGridView::paintCell(QPainter *painter, const QStyleOptionViewItem &opt
         return;
     const QRect content(option.rect.left() + columnSpacing / 2, option.rect.top() + rowSpacing / 2, m_tileWidth,
                         contentHeight(m_tileWidth));
+    // Everything in a cell is copied from pixmaps made at their final size.
+    // With smooth transforms on (the view's painter has them), the raster
+    // engine takes its general path for every copy, which farms each out to
+    // helper threads and waits for them: most of the time of a scroll step.
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     paintContent(painter, option, content, m_model->at(row), row);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     if ((option.state & QStyle::State_HasFocus) && hasFocus()) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
