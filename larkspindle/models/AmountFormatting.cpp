@@ -2,6 +2,9 @@
 
 #include "models/IcuText.h"
 
+#include <QHash>
+#include <QLocale>
+
 #include <unicode/numfmt.h>
 
 #include <charconv>
@@ -50,6 +53,22 @@ std::optional<QString> formatCurrency(double amount, const QString &currencyCode
     if (U_FAILURE(status))
         return std::nullopt;
     return formatted(*format, amount);
+}
+
+bool formatsCurrency(double amount, const QString &currencyCode)
+{
+    if (!std::isfinite(amount))
+        return formatCurrency(amount, currencyCode).has_value();
+    static QLocale locale;
+    static QHash<QString, bool> formats;
+    if (locale != QLocale() || formats.size() > 256) {
+        locale = QLocale();
+        formats.clear();
+    }
+    auto found = formats.constFind(currencyCode);
+    if (found == formats.cend())
+        found = formats.insert(currencyCode, formatCurrency(amount, currencyCode).has_value());
+    return *found;
 }
 
 std::optional<QString> formatDecimal(double amount)

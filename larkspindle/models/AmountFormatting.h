@@ -17,6 +17,11 @@ std::optional<QString> format(double amount, const std::optional<QString> &curre
 // Currency style only.
 std::optional<QString> formatCurrency(double amount, const QString &currencyCode);
 
+// Whether formatCurrency gives a text, without formatting every amount: a
+// formatter refuses a code whatever the amount, so each code is tried once
+// (per locale); amounts that are not finite are always formatted.
+bool formatsCurrency(double amount, const QString &currencyCode);
+
 // Decimal style with two fraction digits and the locale's grouping.
 std::optional<QString> formatDecimal(double amount);
 

@@ -1,11 +1,14 @@
-// Rows described for measuring leave their dates and amounts unformatted; the
-// heights they give must be those of the rows painted, or a list would be laid
-// out with rows overlapping or gaps between them.
+// Rows described for measuring leave their dates and amounts unformatted (and
+// product rows are measured without being built); the heights they give must
+// be those of the rows painted, or a list would be laid out with rows
+// overlapping or gaps between them.
 #include "backend/BackendClient.h"
 #include "models/BackendConfig.h"
 #include "views/events/EventListView.h"
 #include "views/orders/OrderRelations.h"
 #include "views/podcast/PodcastEpisodeListView.h"
+#include "views/products/ProductListRow.h"
+#include "platform/Theme.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -22,6 +25,19 @@ Event eventOf(std::optional<QString> start, std::optional<QString> end, std::opt
     event.endDate = std::move(end);
     event.description = std::move(description);
     return event;
+}
+
+Product productOf(std::optional<QString> shortDescription, std::optional<double> price,
+                  std::optional<QString> currency)
+{
+    Product product;
+    product.id = 7;
+    product.title = QStringLiteral("Sourdough starter kit");
+    product.productType = QStringLiteral("digital");
+    product.shortDescription = std::move(shortDescription);
+    product.priceAmount = price;
+    product.priceCurrency = std::move(currency);
+    return product;
 }
 
 } // namespace
@@ -98,6 +114,66 @@ private slots:
         const TextRow measured = relations.row(order, false, RowUse::Measuring);
         for (const int width : widths)
             QCOMPARE(measured.height(width), painted.height(width));
+    }
+
+    void productRows_data()
+    {
+        QTest::addColumn<Product>("product");
+        const QString usd = QStringLiteral("USD");
+        const QString shortText = QStringLiteral("Rye and wheat.");
+        const QString longText = QStringLiteral("A jar of lively starter, flour for a week of feeding and a card of "
+                                                "instructions for the first loaf.");
+        QTest::newRow("short preview, price") << productOf(shortText, 12.5, usd);
+        QTest::newRow("long preview, no price") << productOf(longText, std::nullopt, std::nullopt);
+        QTest::newRow("preview with a line break") << productOf(QStringLiteral("Rye\nwheat"), 3.0, usd);
+        QTest::newRow("no preview: the description's") << productOf(std::nullopt, 3.0, usd);
+        QTest::newRow("non-Latin preview") << productOf(QStringLiteral("Закваска и мука на неделю, с рецептом"), 4.0, usd);
+        QTest::newRow("amount without a currency") << productOf(shortText, 12.5, std::nullopt);
+        QTest::newRow("currency without an amount") << productOf(shortText, std::nullopt, usd);
+        QTest::newRow("currency refused") << productOf(shortText, 12.5, QStringLiteral("US"));
+        QTest::newRow("currency refused, other amount") << productOf(shortText, 99.0, QStringLiteral("US"));
+        QTest::newRow("amount not a number") << productOf(shortText, std::nan(""), usd);
+        Product physicalDraft = productOf(longText, 7.0, QStringLiteral("EUR"));
+        physicalDraft.productType = QStringLiteral("physical");
+        physicalDraft.draft = true;
+        physicalDraft.stock = 0;
+        QTest::newRow("physical draft, sold out") << physicalDraft;
+        Product stocked = productOf(shortText, 7.0, usd);
+        stocked.stock = 12345;
+        stocked.description = QStringLiteral("Baked fresh.");
+        QTest::newRow("in stock") << stocked;
+    }
+    void productRows()
+    {
+        QFETCH(Product, product);
+        DocumentLock lock;
+        lock.lockedByUser = DocumentLockUser{};
+        lock.lockedByUser->firstName = QStringLiteral("Ann");
+        // Widths around the preview's own, where summing letters cannot decide.
+        const int previewWidth =
+            QFontMetrics(Theme::font(Theme::TextStyle::Subheadline)).horizontalAdvance(product.previewText());
+        const int besidePreview = ProductListRow::thumbnailSide + ProductListRow::thumbnailSpacing + previewWidth;
+        QList<int> rowWidths = widths;
+        rowWidths << besidePreview - 1 << besidePreview << besidePreview + 1 << 130 << 160;
+        for (const ProductListRow::Style style : {ProductListRow::Style::List, ProductListRow::Style::Catalogue}) {
+            for (const bool enableStock : {false, true}) {
+                for (const qint64 tagCount : {qint64(0), qint64(4), qint64(12000), qint64(1) << 40}) {
+                    for (const bool locked : {false, true}) {
+                        ProductListRow painted;
+                        painted.product = product;
+                        painted.style = style;
+                        painted.enableStock = enableStock;
+                        painted.tagCount = tagCount;
+                        if (locked)
+                            painted.lock = lock;
+                        for (const int width : std::as_const(rowWidths)) {
+                            QCOMPARE(ProductListRow::measuredHeight(product, style, enableStock, tagCount, locked, width),
+                                     painted.height(width));
+                        }
+                    }
+                }
+            }
+        }
     }
 };
 

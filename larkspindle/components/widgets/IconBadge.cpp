@@ -2,8 +2,12 @@
 
 #include "platform/Symbols.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
+
+#include <limits>
 
 namespace {
 constexpr int itemSpacing = 2;
@@ -45,7 +49,22 @@ QSize IconBadge::contentSizeFor(std::optional<int> count)
 
 QSize IconBadge::sizeFor(std::optional<int> count)
 {
-    return capsuleSize(contentSizeFor(count));
+    // Lists size a badge for each of thousands of rows, with a few counts
+    // among them; kept for the application font and locale of the moment.
+    static QFont appFont;
+    static QLocale locale;
+    static QHash<qint64, QSize> sizes;
+    if (appFont != QApplication::font() || locale != QLocale() || sizes.size() > 1024) {
+        appFont = QApplication::font();
+        locale = QLocale();
+        sizes.clear();
+    }
+    // No count is a key no count can be.
+    const qint64 key = count ? qint64(*count) : std::numeric_limits<qint64>::min();
+    auto found = sizes.constFind(key);
+    if (found == sizes.cend())
+        found = sizes.insert(key, capsuleSize(contentSizeFor(count)));
+    return *found;
 }
 
 void IconBadge::paintInside(QPainter *painter, const QRect &rect, const QString &icon, std::optional<int> count,

@@ -6,6 +6,7 @@
 #include "components/widgets/IconBadge.h"
 #include "components/list/TextRow.h"
 #include "components/list/TextWidth.h"
+#include "models/AmountFormatting.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -41,13 +42,6 @@ const RowFonts &rowFonts()
     return *fonts;
 }
 
-int previewLineCount(int previewWidth, int textWidth)
-{
-    // One line when it fits, else the most the row shows; measuring beats
-    // laying the text out when a list asks for thousands of heights.
-    return previewWidth > std::max(textWidth, 1) ? ProductListRow::previewLines : 1;
-}
-
 } // namespace
 
 QList<QUrl> ProductListRow::imageUrls() const
@@ -71,46 +65,64 @@ QString ProductListRow::stockText(const std::optional<qint64> &stock)
 
 QList<ProductListRow::BadgeItem> ProductListRow::badges(const QPalette &palette) const
 {
-    using Kind = BadgeItem::Kind;
     QList<BadgeItem> items;
-    const auto text = [&items](const QString &label, const QColor &color) {
-        items.append({Kind::Text, label, color, Badge::sizeFor(label)});
-    };
-    if (style == Style::Catalogue) {
-        if (product.productType == u"digital")
-            text(QStringLiteral("Digital"), Theme::blue(palette));
-        else
-            text(QStringLiteral("Physical"), Theme::orange(palette));
-    }
-    if (product.draft.value_or(false))
-        text(QStringLiteral("Draft"), Theme::orange(palette));
-    if (enableStock) {
-        const bool soldOut = !product.stock || *product.stock == 0;
-        text(stockText(product.stock), soldOut ? Theme::red(palette) : Theme::green(palette));
-    }
-    if (tagCount > 0) {
-        const int count = int(std::min<qint64>(tagCount, std::numeric_limits<int>::max()));
-        items.append({Kind::Tags, QString::number(count), Theme::blue(palette), IconBadge::sizeFor(count)});
-    }
-    if (lock)
-        items.append({Kind::Editing, {}, {}, EditingIndicator::badgeSize()});
+    eachBadge(product, style, enableStock, tagCount, lock.has_value(),
+              [&items, &palette](BadgeItem::Kind kind, const QString &text, Tone tone) {
+                  QColor color;
+                  switch (tone) {
+                  case Tone::Blue:
+                      color = Theme::blue(palette);
+                      break;
+                  case Tone::Orange:
+                      color = Theme::orange(palette);
+                      break;
+                  case Tone::Red:
+                      color = Theme::red(palette);
+                      break;
+                  case Tone::Green:
+                      color = Theme::green(palette);
+                      break;
+                  case Tone::None:
+                      break;
+                  }
+                  items.append({kind, text, color, badgeSize(kind, text)});
+              });
     return items;
+}
+
+QSize ProductListRow::badgeSize(BadgeItem::Kind kind, const QString &text)
+{
+    switch (kind) {
+    case BadgeItem::Kind::Text:
+        return Badge::sizeFor(text);
+    case BadgeItem::Kind::Tags:
+        return IconBadge::sizeFor(text.toInt());
+    case BadgeItem::Kind::Editing:
+        return EditingIndicator::badgeSize();
+    }
+    return {};
 }
 
 QList<QRect> ProductListRow::placeBadges(const QList<BadgeItem> &badges, Style style, int width, int *height)
 {
     QList<QSize> sizes;
-    int tallest = 0;
-    for (const BadgeItem &badge : badges) {
+    sizes.reserve(badges.size());
+    for (const BadgeItem &badge : badges)
         sizes.append(badge.size);
-        tallest = std::max(tallest, badge.size.height());
-    }
+    return placeBadges(sizes, style, width, height);
+}
+
+QList<QRect> ProductListRow::placeBadges(const QList<QSize> &sizes, Style style, int width, int *height)
+{
+    int tallest = 0;
+    for (const QSize &size : sizes)
+        tallest = std::max(tallest, size.height());
     QList<QRect> places;
     if (style == Style::Catalogue) {
         const FlowLayout::Arrangement arrangement = FlowLayout::arrange(sizes, std::max(width, 1), badgeSpacing);
         for (qsizetype index = 0; index < sizes.size(); ++index)
             places.append(QRect(arrangement.positions.at(index), sizes.at(index)));
-        *height = badges.isEmpty() ? 0 : arrangement.height;
+        *height = sizes.isEmpty() ? 0 : arrangement.height;
         return places;
     }
     // One line, centred vertically; what does not fit is cut by the row.
@@ -123,29 +135,44 @@ QList<QRect> ProductListRow::placeBadges(const QList<BadgeItem> &badges, Style s
     return places;
 }
 
-int ProductListRow::previewWidth(const QString &preview)
+int ProductListRow::previewLineCount(const QString &preview, int textWidth)
 {
-    // A line break counts as wider than any row: the preview takes two lines.
+    // A line break takes the preview onto the second line; else one line when
+    // it fits, the most the row shows when not. Summing the letters' widths
+    // decides most texts without laying them out, and a list asks for thousands.
     if (preview.contains(QLatin1Char('\n')))
-        return std::numeric_limits<int>::max();
-    // Rows are never wider than their column: a longer text is only summed
-    // until it clearly passes that.
-    return TextWidth::oneLine(rowFonts().preview, preview, 0, Theme::listColumnMaximumWidth);
+        return previewLines;
+    return TextWidth::exceeds(rowFonts().preview, preview, std::max(textWidth, 1)) ? previewLines : 1;
 }
 
 int ProductListRow::height(int width) const
 {
     int badgesHeight = 0;
-    placeBadges(badges(QPalette()), style, width - thumbnailSide - thumbnailSpacing, &badgesHeight);
-    return heightFor(width, badgesHeight, previewWidth(product.previewText()), product.formattedPrice().has_value());
+    const int textWidth = width - thumbnailSide - thumbnailSpacing;
+    placeBadges(badges(QPalette()), style, textWidth, &badgesHeight);
+    return contentHeight(badgesHeight, previewLineCount(product.previewText(), textWidth),
+                         product.formattedPrice().has_value());
 }
 
-int ProductListRow::heightFor(int width, int badgesHeight, int previewWidth, bool hasPrice)
+int ProductListRow::measuredHeight(const Product &product, Style style, bool enableStock, qint64 tagCount,
+                                   bool locked, int width)
+{
+    const int textWidth = width - thumbnailSide - thumbnailSpacing;
+    QList<QSize> sizes;
+    eachBadge(product, style, enableStock, tagCount, locked,
+              [&sizes](BadgeItem::Kind kind, const QString &text, Tone) { sizes.append(badgeSize(kind, text)); });
+    int badgesHeight = 0;
+    placeBadges(sizes, style, textWidth, &badgesHeight);
+    // Whether a price formats follows its currency code: asked once per code.
+    const bool hasPrice = product.priceAmount && product.priceCurrency
+        && AmountFormatting::formatsCurrency(*product.priceAmount, *product.priceCurrency);
+    return contentHeight(badgesHeight, previewLineCount(product.previewText(), textWidth), hasPrice);
+}
+
+int ProductListRow::contentHeight(int badgesHeight, int previewLines, bool hasPrice)
 {
     const RowFonts &fonts = rowFonts();
-    const int textWidth = width - thumbnailSide - thumbnailSpacing;
-    int text = fonts.titleMetrics.height() + lineSpacing
-        + previewLineCount(previewWidth, textWidth) * fonts.previewMetrics.lineSpacing();
+    int text = fonts.titleMetrics.height() + lineSpacing + previewLines * fonts.previewMetrics.lineSpacing();
     if (badgesHeight > 0)
         text += badgesHeight + lineSpacing;
     if (hasPrice)
@@ -206,7 +233,7 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
     painter->setPen(TextRow::textColor(palette, isSelected, true));
     painter->setFont(fonts.preview);
     const QString preview = product.previewText();
-    const int lines = previewLineCount(previewWidth(preview), width);
+    const int lines = previewLineCount(preview, width);
     TextRow::paintWrapped(painter, QRect(left, y, width, lines * fonts.previewMetrics.lineSpacing()), preview, lines);
     y += lines * fonts.previewMetrics.lineSpacing();
 

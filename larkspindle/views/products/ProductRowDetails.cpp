@@ -7,7 +7,6 @@
 #include "views/products/ProductListQueries.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
@@ -173,30 +172,6 @@ ProductListRow ProductRowDetails::row(const Product &product, bool isSelected) c
     return row;
 }
 
-const ProductRowDetails::Measure &ProductRowDetails::measure(const Product &product) const
-{
-    if (m_measuredFont != QApplication::font()) {
-        m_measuredFont = QApplication::font();
-        m_measures.clear();
-    }
-    auto cached = m_measures.find(product.id);
-    if (cached == m_measures.end() || cached->shortDescription != product.shortDescription
-        || cached->description != product.description || cached->priceAmount != product.priceAmount
-        || cached->priceCurrency != product.priceCurrency) {
-        Measure measured{product.shortDescription, product.description, product.priceAmount, product.priceCurrency,
-                         ProductListRow::previewWidth(product.previewText()), product.formattedPrice().has_value()};
-        cached = m_measures.insert(product.id, std::move(measured));
-    }
-    return *cached;
-}
-
-int ProductRowDetails::badgesHeight(const ProductListRow &row, int textWidth) const
-{
-    int height = 0;
-    ProductListRow::placeBadges(row.badges(QPalette()), m_style, textWidth, &height);
-    return height;
-}
-
 QSize ProductRowDetails::sizeHint(const QStyleOptionViewItem &option, const Product &product) const
 {
     // Rows span the view; the delegate adds its own padding of 16.
@@ -204,11 +179,10 @@ QSize ProductRowDetails::sizeHint(const QStyleOptionViewItem &option, const Prod
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
         width = view->viewport()->width() - 16;
     width = std::max(width, ProductListRow::thumbnailSide * 2);
-    const Measure &measured = measure(product);
-    const int textWidth = width - ProductListRow::thumbnailSide - ProductListRow::thumbnailSpacing;
-    // A list asks for every row's height at once: no thumbnail is looked up for it.
-    return {width, ProductListRow::heightFor(width, badgesHeight(row(product, false), textWidth),
-                                             measured.previewWidth, measured.hasPrice)};
+    // A list asks for every row's height at once: the row is not built for it.
+    const qint64 tagCount = tagsEnabled() ? productTagCounts().value(product.id, 0) : 0;
+    return {width, ProductListRow::measuredHeight(product, m_style, stockEnabled(), tagCount,
+                                                  documentLocks().contains(product.id), width)};
 }
 
 void ProductRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Product &product,

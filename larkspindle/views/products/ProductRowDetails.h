@@ -7,7 +7,6 @@
 #include "models/Website.h"
 #include "views/products/ProductListRow.h"
 
-#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -83,19 +82,6 @@ signals:
     void tagsChanged();
 
 private:
-    // What a row's height depends on beyond the maps, measured once per text.
-    struct Measure
-    {
-        // What the measures were taken of.
-        std::optional<QString> shortDescription;
-        std::optional<QString> description;
-        std::optional<double> priceAmount;
-        std::optional<QString> priceCurrency;
-        int previewWidth = 0;
-        bool hasPrice = false;
-    };
-    const Measure &measure(const Product &product) const;
-    int badgesHeight(const ProductListRow &row, int textWidth) const;
     // The lock holder's picture once loaded (a miss starts its load); null meanwhile.
     QImage avatarOf(const std::optional<DocumentLock> &lock);
 
@@ -105,6 +91,4 @@ private:
     RowDecorations *m_decorations;
     RowImages *m_images;
     QList<Tag> m_availableTags;
-    mutable QHash<qint64, Measure> m_measures;
-    mutable QFont m_measuredFont;
 };
