@@ -126,6 +126,12 @@ class ProductListViewTest : public QObject
     ProductListView *openList(BackendClient &client, qint64 websiteId, int height = 600)
     {
         const Website site = website(client, websiteId);
+        // A read of the last test's list still on its way is logged once the
+        // backend answers it: let it land before the log starts again.
+        for (qsizetype logged = -1; logged != DevBackend::requestLog().size();) {
+            logged = DevBackend::requestLog().size();
+            QTest::qWait(100);
+        }
         DevBackend::clearRequestLog();
         list = std::make_unique<ProductListView>(site, *state, *guard, &client);
         list->resize(320, height);
