@@ -139,6 +139,12 @@ T decodedOrThrow(Decode decode)
 template<class T>
 QCoro::Task<QList<T>> Query::fetch() const
 {
+    // A write's rows come through execute(), which tells an answer that does
+    // not show the write from a refused one.
+    if (m_operation != Operation::Select) {
+        const QJsonValue rows = co_await execute();
+        co_return decodedOrThrow<QList<T>>([&] { return decodeRecords<T>(rows); });
+    }
     const QByteArray body = co_await executeForBody();
     co_return decodedOrThrow<QList<T>>([&] { return decodeRecordsOfBody<T>(body); });
 }

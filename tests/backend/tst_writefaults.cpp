@@ -7,6 +7,7 @@
 #include "backend/BackendError.h"
 #include "backend/MemorySessionStore.h"
 #include "services/AuthManager.h"
+#include "models/Tag.h"
 #include "components/media/upload/MediaUploadRun.h"
 #include "views/products/ProductFormView.h"
 #include "views/tags/TagFormView.h"
@@ -28,7 +29,8 @@ namespace {
 const QString admin = QStringLiteral("admin@example.com");
 constexpr qint64 websiteId = 1;
 
-BackendError failureOf(QCoro::Task<QJsonValue> task)
+template<class Result>
+BackendError failureOf(QCoro::Task<Result> task)
 {
     try {
         awaitTask(std::move(task));
@@ -176,23 +178,30 @@ private slots:
     }
 
     // Answers the server might give that do not show the write: no row back, unreadable.
+    // Either way of reading the rows back (as JSON, or decoded as records).
     void acceptedWritesWithoutTheirRowsAreFailures_data()
     {
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("201 []") << QByteArray("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
-                                              "Content-Length: 2\r\nConnection: close\r\n\r\n[]");
-        QTest::newRow("201 garbled") << QByteArray("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
-                                                   "Content-Length: 9\r\nConnection: close\r\n\r\n[{\"id\":1,");
+        QTest::addColumn<bool>("decoded");
+        const QByteArray empty("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                               "Content-Length: 2\r\nConnection: close\r\n\r\n[]");
+        const QByteArray garbled("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 9\r\nConnection: close\r\n\r\n[{\"id\":1,");
+        QTest::newRow("201 []") << empty << false;
+        QTest::newRow("201 garbled") << garbled << false;
+        QTest::newRow("201 [], decoded") << empty << true;
+        QTest::newRow("201 garbled, decoded") << garbled << true;
     }
 
     void acceptedWritesWithoutTheirRowsAreFailures()
     {
         QFETCH(QByteArray, answer);
+        QFETCH(bool, decoded);
         m_proxy->answerWith("POST", QStringLiteral("/rest/v1/tags"), answer);
-        const BackendError error = failureOf(m_client->from(QStringLiteral("tags"))
-                                                 .insert(QJsonObject{{"tag_name", "Lost"}, {"website_id", websiteId}})
-                                                 .returning()
-                                                 .execute());
+        const Query insert = m_client->from(QStringLiteral("tags"))
+                                 .insert(QJsonObject{{"tag_name", "Lost"}, {"website_id", websiteId}})
+                                 .returning();
+        const BackendError error = decoded ? failureOf(insert.fetch<Tag>()) : failureOf(insert.execute());
         QVERIFY(error.mayHaveReachedServer());
         QCOMPARE(error.httpStatus(), 201);
         QVERIFY(!error.description().isEmpty());
