@@ -59,8 +59,9 @@ bool formatsCurrency(double amount, const QString &currencyCode)
 {
     if (!std::isfinite(amount))
         return formatCurrency(amount, currencyCode).has_value();
-    static QLocale locale;
-    static QHash<QString, bool> formats;
+    // Per thread, as the formatters themselves are.
+    thread_local QLocale locale;
+    thread_local QHash<QString, bool> formats;
     if (locale != QLocale() || formats.size() > 256) {
         locale = QLocale();
         formats.clear();

@@ -162,7 +162,8 @@ TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::op
     TextRow::Line title{episode.title, Theme::TextStyle::Headline};
     title.opacity = lock ? 0.5 : 1.0;
     row.lines.append(title);
-    row.lines.append({TextRow::oneLineText(use, !episode.publishDate.isEmpty(), [&episode] { return episode.formattedPublishDate(); }),
+    row.lines.append({TextRow::oneLineText(use, !episode.publishDate.isEmpty(),
+                                           [&episode] { return episode.formattedPublishDate(); }),
                       Theme::TextStyle::Caption, true});
     return row;
 }
