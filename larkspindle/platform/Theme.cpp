@@ -198,13 +198,22 @@ QColor selectionBackground(const QPalette &palette)
     const QPalette p = resolved(palette);
     const QColor highlight = over(p.color(QPalette::Active, QPalette::Highlight), p.color(QPalette::Window));
     const QColor text = selectedText(p);
+    // Every row of a list asks as it paints.
+    thread_local QHash<QPair<QRgb, QRgb>, QRgb> known;
+    const QPair<QRgb, QRgb> key(highlight.rgba(), text.rgba());
+    if (const auto found = known.constFind(key); found != known.cend())
+        return QColor::fromRgb(*found);
     // Deepen away from the text colour: darker under light text, lighter under dark.
     const QColor away = relativeLuminance(text) > relativeLuminance(highlight) ? QColor(Qt::black)
                                                                                 : QColor(Qt::white);
     const auto deepened = [&](qreal a) { return QColor::fromRgb(blend(highlight, away, a).rgb()); };
-    return deepened(leastAmount([&](qreal a) {
+    const QColor result = deepened(leastAmount([&](qreal a) {
         return contrastRatio(text, badgeFill(text, deepened(a))) >= minimumTextContrast;
     }));
+    if (known.size() > 256)
+        known.clear();
+    known.insert(key, result.rgb());
+    return result;
 }
 
 QColor badgeFill(const QColor &color, const QColor &ground, qreal selection, const QPalette &palette)

@@ -85,11 +85,24 @@ private slots:
         episode.title = QStringLiteral("Episode about rye");
         episode.episodeNumber = 12;
         episode.publishDate = publishDate;
-        const TextRow painted = PodcastEpisodeListView::row(episode, std::nullopt, false);
-        const TextRow measured =
-            PodcastEpisodeListView::row(episode, std::nullopt, false, std::nullopt, RowUse::Measuring);
-        for (const int width : widths)
-            QCOMPARE(measured.height(width), painted.height(width));
+        // With and without a picture, a lock and the draft badge.
+        Media picture;
+        picture.id = 3;
+        picture.filename = QStringLiteral("4/rye.jpg");
+        DocumentLock lock;
+        lock.lockedByUser = DocumentLockUser{};
+        lock.lockedByUser->firstName = QStringLiteral("Ada");
+        for (const bool draft : {false, true}) {
+            episode.draft = draft;
+            for (const std::optional<Media> &media : {std::optional<Media>(), std::optional<Media>(picture)}) {
+                for (const std::optional<DocumentLock> &held : {std::optional<DocumentLock>(), std::optional(lock)}) {
+                    const TextRow painted = PodcastEpisodeListView::row(episode, held, false, media);
+                    const TextRow measured = PodcastEpisodeListView::row(episode, held, false, media, RowUse::Measuring);
+                    for (const int width : widths)
+                        QCOMPARE(measured.height(width), painted.height(width));
+                }
+            }
+        }
     }
 
     void orderRows_data()

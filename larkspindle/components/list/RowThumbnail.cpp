@@ -1,6 +1,7 @@
 #include "components/list/RowThumbnail.h"
 
 #include "components/widgets/BusySpinner.h"
+#include "components/widgets/RecentPixmaps.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "components/media/images/ThumbnailImageSource.h"
@@ -12,6 +13,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 std::optional<QUrl> RowThumbnail::urlOf(const std::optional<Media> &media)
 {
@@ -31,15 +34,58 @@ RowThumbnail RowThumbnail::of(const std::optional<Media> &media, const QString &
     return thumbnail;
 }
 
+namespace {
+
+// The tinted square with its symbol (or without one, under a spinner), drawn
+// once per size, colour and symbol: a list shows the same placeholder on most
+// rows while their pictures load, and an antialiased rounded fill per row
+// costs far more than a copy.
+QPixmap placeholderBase(const QSize &size, const QColor &ink, const QString &symbol, qreal devicePixelRatio)
+{
+    static RecentPixmaps<std::tuple<QSize, QRgb, QString, qreal>, 8> bases;
+    return bases.find({size, ink.rgba(), symbol, devicePixelRatio}, [&] {
+        QPixmap pixmap((QSizeF(size) * devicePixelRatio).toSize());
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), RowThumbnail::radius, RowThumbnail::radius);
+        painter.fillPath(shape, Theme::withAlpha(ink, 0.2));
+        if (!symbol.isEmpty()) {
+            const QPoint center = QRect(QPoint(0, 0), size).center();
+            Symbols::icon(symbol, ink).paint(&painter, QRect(center.x() - 11, center.y() - 11, 22, 22));
+        }
+        painter.end();
+        return pixmap;
+    });
+}
+
+} // namespace
+
 void RowThumbnail::paint(QPainter *painter, const QRect &rect, const QPalette &palette, bool isSelected) const
 {
     const QColor ink = isSelected ? Theme::selectedText(palette) : Theme::secondaryText(palette);
+    const bool showsImage = phase == Phase::Image && !image.isNull();
+    const QString symbol = phase == Phase::Loading ? QString()
+                           : phase == Phase::Failure ? QStringLiteral("photo")
+                                                     : placeholderSymbol;
+    // Placeholders on whole pixels come from a pixmap drawn once.
+    const QTransform &transform = painter->transform();
+    if (!showsImage && transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy())) {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect.topLeft(), placeholderBase(rect.size(), ink, symbol, ratio));
+        if (phase == Phase::Loading && !spinner.isNull())
+            painter->drawPixmap(rect.center() - QPoint(8, 8), spinner);
+        return;
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect), radius, radius);
-    if (phase == Phase::Image && !image.isNull()) {
+    if (showsImage) {
         // Fill the square: keep the aspect ratio and cut what overflows.
         const qreal cut = std::min(image.width(), image.height());
         const QRectF source((image.width() - cut) / 2, (image.height() - cut) / 2, cut, cut);
@@ -52,7 +98,6 @@ void RowThumbnail::paint(QPainter *painter, const QRect &rect, const QPalette &p
             if (!spinner.isNull())
                 painter->drawPixmap(rect.center() - QPoint(8, 8), spinner);
         } else {
-            const QString symbol = phase == Phase::Failure ? QStringLiteral("photo") : placeholderSymbol;
             Symbols::icon(symbol, ink).paint(painter, middle);
         }
     }
@@ -66,7 +111,10 @@ RowImages::RowImages(QObject *parent)
 {
     connect(m_source, &ThumbnailImageSource::imageChanged, this, &RowImages::changed);
     connect(m_source, &ThumbnailImageSource::loadingChanged, m_spinner, &BusySpinner::setRunning);
-    connect(m_spinner, &BusySpinner::frameChanged, this, &RowImages::changed);
+    connect(m_spinner, &BusySpinner::frameChanged, this, [this] {
+        m_spinnerFrame = QPixmap();
+        emit changed();
+    });
 }
 
 void RowImages::resolve(RowThumbnail &thumbnail, const QPalette &palette)
@@ -79,7 +127,7 @@ void RowImages::resolve(RowThumbnail &thumbnail, const QPalette &palette)
     switch (result.phase) {
     case RemoteImage::Phase::Empty:
         thumbnail.phase = Phase::Loading;
-        thumbnail.spinner = m_spinner->icon(Theme::secondaryText(palette), 16).pixmap(16, 16);
+        thumbnail.spinner = spinnerFrame(Theme::secondaryText(palette));
         break;
     case RemoteImage::Phase::Image:
         thumbnail.phase = Phase::Image;
@@ -89,6 +137,16 @@ void RowImages::resolve(RowThumbnail &thumbnail, const QPalette &palette)
         thumbnail.phase = Phase::Failure;
         break;
     }
+}
+
+QPixmap RowImages::spinnerFrame(const QColor &color)
+{
+    // Every loading row of a paint shows the same frame: drawn once.
+    if (m_spinnerFrame.isNull() || m_spinnerColor != color.rgba()) {
+        m_spinnerFrame = m_spinner->icon(color, 16).pixmap(16, 16);
+        m_spinnerColor = color.rgba();
+    }
+    return m_spinnerFrame;
 }
 
 QImage RowImages::loaded(const QUrl &url)

@@ -71,6 +71,11 @@ signals:
     void changed();
 
 private:
+    QPixmap spinnerFrame(const QColor &color);
+
     ThumbnailImageSource *m_source;
     BusySpinner *m_spinner;
+    // The spinner's current frame, for the colour it was drawn in.
+    QPixmap m_spinnerFrame;
+    QRgb m_spinnerColor = 0;
 };

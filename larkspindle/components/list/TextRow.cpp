@@ -23,7 +23,7 @@ struct LineFont
     QFontMetrics metrics;
 };
 
-const LineFont &lineFontOf(const TextRow::Line &line)
+const LineFont &lineFontOf(Theme::TextStyle style, QFont::Weight weight)
 {
     static QFont appFont;
     static QHash<int, LineFont> kept;
@@ -31,13 +31,18 @@ const LineFont &lineFontOf(const TextRow::Line &line)
         appFont = QApplication::font();
         kept.clear();
     }
-    const int key = int(line.style) * 1000 + int(line.weight);
+    const int key = int(style) * 1000 + int(weight);
     auto found = kept.constFind(key);
     if (found == kept.cend()) {
-        const QFont font = Theme::font(line.style, line.weight);
+        const QFont font = Theme::font(style, weight);
         found = kept.insert(key, LineFont{font, QFontMetrics(font)});
     }
     return *found;
+}
+
+const LineFont &lineFontOf(const TextRow::Line &line)
+{
+    return lineFontOf(line.style, line.weight);
 }
 
 // One line when the text fits on one, else as many as it may take.
@@ -62,16 +67,16 @@ QColor lineColor(const QPalette &palette, bool isSelected, bool secondary)
     return TextRow::textColor(palette, isSelected, secondary);
 }
 
-QFont badgeLineFont()
+const LineFont &badgeLineFont()
 {
-    return Theme::font(Theme::TextStyle::Caption, QFont::Normal);
+    return lineFontOf(Theme::TextStyle::Caption, QFont::Normal);
 }
 
 int badgeLineHeight(const TextRow &row)
 {
     int height = 0;
     if (!row.badgeLineText.isEmpty())
-        height = QFontMetrics(badgeLineFont()).height();
+        height = badgeLineFont().metrics.height();
     for (const TextRow::BadgeItem &badge : row.badges)
         height = std::max(height, Badge::sizeFor(badge.text).height());
     if (row.editingInitials)
@@ -156,10 +161,10 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         int x = left;
         if (!badgeLineText.isEmpty()) {
             painter->save();
-            painter->setFont(badgeLineFont());
+            painter->setFont(badgeLineFont().font);
             painter->setPen(isSelected ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.85)
                                        : Theme::secondaryText(palette));
-            const int textWidth = QFontMetrics(badgeLineFont()).horizontalAdvance(badgeLineText);
+            const int textWidth = badgeLineFont().metrics.horizontalAdvance(badgeLineText);
             painter->drawText(QRect(x, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, badgeLineText);
             painter->restore();
             x += textWidth + badgeSpacing;
@@ -213,6 +218,14 @@ void TextRow::paintWrapped(QPainter *painter, const QRect &rect, const QString &
     const QFont font = painter->font();
     const QFontMetrics metrics(font);
     const int lineHeight = metrics.lineSpacing();
+    if (lineCount == 1) {
+        // One line needs no layout: the whole text on it, cut with an ellipsis.
+        QString shown = source;
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
+        painter->drawText(QRect(rect.left(), rect.top(), rect.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(shown, Qt::ElideRight, rect.width()));
+        return;
+    }
     QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font, painter->device());

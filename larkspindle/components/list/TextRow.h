@@ -66,6 +66,13 @@ struct TextRow
         return hasText ? QStringLiteral("-") : QString();
     }
 
+    // The row's picture; measuring needs only to know that there is one, not
+    // where it loads from.
+    static RowThumbnail thumbnailOf(RowUse use, const std::optional<Media> &media, const QString &placeholderSymbol)
+    {
+        return use == RowUse::Painting ? RowThumbnail::of(media, placeholderSymbol) : RowThumbnail();
+    }
+
     static constexpr int padding = 4;
     static constexpr int lineSpacing = 4;
     static constexpr int badgeSpacing = 6;

@@ -110,7 +110,7 @@ TextRow EventListView::row(const Event &event, bool isSelected, const std::optio
     TextRow row;
     row.isSelected = isSelected;
     if (inColumn)
-        row.thumbnail = RowThumbnail::of(media, QStringLiteral("calendar"));
+        row.thumbnail = TextRow::thumbnailOf(use, media, QStringLiteral("calendar"));
     if (event.draft.value_or(false))
         row.badges.append({QObject::tr("Draft"), Theme::orange()});
     if (event.isWeeklyNews.value_or(false))

@@ -151,8 +151,9 @@ TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::op
 {
     TextRow row;
     row.isSelected = isSelected;
-    row.thumbnail = RowThumbnail::of(media, QStringLiteral("mic"));
-    row.badgeLineText = QObject::tr("Episode %1").arg(episode.episodeNumber);
+    row.thumbnail = TextRow::thumbnailOf(use, media, QStringLiteral("mic"));
+    row.badgeLineText =
+        TextRow::oneLineText(use, true, [&episode] { return QObject::tr("Episode %1").arg(episode.episodeNumber); });
     if (episode.draft.value_or(false))
         row.badges.append({QObject::tr("Draft"), Theme::orange()});
     if (lock) {

@@ -1,5 +1,6 @@
 #include "components/media/images/MediaThumbnailPainter.h"
 
+#include "components/widgets/RecentPixmaps.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "components/media/images/ThumbnailImageSource.h"
@@ -8,9 +9,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 
-#include <array>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -25,35 +24,6 @@ QPainterPath roundedPath(const QRectF &rect)
     path.addRoundedRect(rect, MediaThumbnailPainter::cornerRadius, MediaThumbnailPainter::cornerRadius);
     return path;
 }
-
-// The last few pixmaps of one kind, found by their key: a paint draws dozens
-// of tiles from the same one or two, and a key of plain values costs no
-// allocation to look up (unlike a QPixmapCache string). The pixmaps live in
-// QPixmapCache, which Qt empties with the application.
-template<class Key, int Size = 4>
-class RecentPixmaps
-{
-public:
-    template<class Make>
-    QPixmap find(const Key &key, Make make)
-    {
-        QPixmap pixmap;
-        for (const auto &[entryKey, cached] : m_entries) {
-            if (entryKey == key && QPixmapCache::find(cached, &pixmap))
-                return pixmap;
-        }
-        pixmap = make();
-        auto &slot = m_entries[m_next];
-        m_next = (m_next + 1) % Size;
-        QPixmapCache::remove(slot.second);
-        slot = {key, QPixmapCache::insert(pixmap)};
-        return pixmap;
-    }
-
-private:
-    std::array<std::pair<Key, QPixmapCache::Key>, Size> m_entries;
-    int m_next = 0;
-};
 
 void strokeSpinner(QPainter *painter, const QRectF &box, int angle, const QColor &color)
 {
