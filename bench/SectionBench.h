@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace SectionBench {
 
@@ -149,15 +150,42 @@ inline qint64 anchorFetch(const QNetworkRequest &request, const QByteArray &verb
     return times.at(1);
 }
 
-// Installed on a widget: calls `painted` just after each of its paint events.
+// Installed on a widget: calls `painted` once a paint of it is on screen: when
+// the window's repaint that painted it is done, flushed included (told by
+// BenchApplication), before anything else runs.
 struct PaintWatch : QObject
 {
     std::function<void()> painted;
+    // The watch whose widget the repaint under way has painted.
+    static inline PaintWatch *pending = nullptr;
+
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && painted)
-            QTimer::singleShot(0, this, painted);
+            pending = this;
         return false;
+    }
+    ~PaintWatch() override
+    {
+        if (pending == this)
+            pending = nullptr;
+    }
+};
+
+// The benchmarks' application: runs a paint watch once the repaint that
+// painted its widget is done, which no event filter or queued call can see.
+class BenchApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const bool isRepaint = event->type() == QEvent::UpdateRequest;
+        const bool handled = QApplication::notify(receiver, event);
+        if (isRepaint && PaintWatch::pending)
+            std::exchange(PaintWatch::pending, nullptr)->painted();
+        return handled;
     }
 };
 
@@ -315,7 +343,7 @@ inline int run(int argc, char **argv, const std::function<qint64()> &seed, const
     }
     qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
 
     DevBackend::url(); // also points the app's client at the local backend
     DevBackend::reset();

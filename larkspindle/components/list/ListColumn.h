@@ -46,6 +46,24 @@ struct ListColumnConfig {
     std::function<QString(const Item &)> text;
 };
 
+// The first read of a column's rows, sent before the column builds its
+// widgets, so that building them overlaps the server's answer. A read that
+// cannot even start is left to the column's first reload, which reports it.
+template<class Item>
+struct ListColumnFirstLoad
+{
+    explicit ListColumnFirstLoad(const std::function<QCoro::Task<QList<Item>>()> &load)
+    {
+        try {
+            if (load)
+                firstLoad.emplace(load());
+        } catch (const std::exception &) {
+            firstLoad.reset();
+        }
+    }
+    std::optional<QCoro::Task<QList<Item>>> firstLoad;
+};
+
 // A section's list column: the rows of ListColumnConfig::load in a model painted
 // by a delegate, bound to the section's SectionState.
 // - Choosing a row goes through the unsaved-changes guard: while the open form
@@ -57,12 +75,15 @@ struct ListColumnConfig {
 //   place; the refresh id is cleared whatever happens, even when the column is gone.
 // - Create mode ending reloads every row, so a newly created one is listed.
 template<class Item>
-class ListColumn : public ListColumnBase
+class ListColumn : private ListColumnFirstLoad<Item>, public ListColumnBase
 {
 public:
     ListColumn(SectionState<Item> &state, UnsavedChangesManager &unsavedChanges,
                ListColumnConfig<Item> config, QWidget *parent = nullptr)
-        : ListColumnBase(config.texts, unsavedChanges, parent), m_state(&state), m_config(std::move(config))
+        : ListColumnFirstLoad<Item>(config.load)
+        , ListColumnBase(config.texts, unsavedChanges, parent)
+        , m_state(&state)
+        , m_config(std::move(config))
     {
         m_model = new ListColumnModel(
             {[this] { return int(m_shown.size()); },
@@ -116,7 +137,14 @@ public:
         auto afterLoad = m_config.afterLoad;
         QList<Item> loaded;
         try {
-            loaded = co_await load();
+            // The first reload takes the read sent while the column was built.
+            if (this->firstLoad) {
+                QCoro::Task<QList<Item>> first = std::move(*this->firstLoad);
+                this->firstLoad.reset();
+                loaded = co_await std::move(first);
+            } else {
+                loaded = co_await load();
+            }
         } catch (const std::exception &error) {
             if (!guard)
                 co_return;
@@ -129,6 +157,10 @@ public:
             co_return;
         setRows(std::move(loaded));
         if (afterLoad) {
+            // The rows are painted before the reads after them are sent.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (!guard)
+                co_return;
             std::optional<QString> failure;
             try {
                 co_await afterLoad(m_rows);
