@@ -15,34 +15,11 @@
 
 namespace {
 
-// The font of a line and its metrics, kept per style and weight for the
-// application font of the moment: a list asks for thousands of row heights at once.
-struct LineFont
-{
-    QFont font;
-    QFontMetrics metrics;
-};
-
-const LineFont &lineFontOf(Theme::TextStyle style, QFont::Weight weight)
-{
-    static QFont appFont;
-    static QHash<int, LineFont> kept;
-    if (appFont != QApplication::font()) {
-        appFont = QApplication::font();
-        kept.clear();
-    }
-    const int key = int(style) * 1000 + int(weight);
-    auto found = kept.constFind(key);
-    if (found == kept.cend()) {
-        const QFont font = Theme::font(style, weight);
-        found = kept.insert(key, LineFont{font, QFontMetrics(font)});
-    }
-    return *found;
-}
+using LineFont = TextRow::LineFont;
 
 const LineFont &lineFontOf(const TextRow::Line &line)
 {
-    return lineFontOf(line.style, line.weight);
+    return TextRow::fontOf(line.style, line.weight);
 }
 
 // One line when the text fits on one, else as many as it may take.
@@ -69,7 +46,7 @@ QColor lineColor(const QPalette &palette, bool isSelected, bool secondary)
 
 const LineFont &badgeLineFont()
 {
-    return lineFontOf(Theme::TextStyle::Caption, QFont::Normal);
+    return TextRow::fontOf(Theme::TextStyle::Caption);
 }
 
 int badgeLineHeight(const TextRow &row)
@@ -85,6 +62,23 @@ int badgeLineHeight(const TextRow &row)
 }
 
 } // namespace
+
+const TextRow::LineFont &TextRow::fontOf(Theme::TextStyle style, QFont::Weight weight)
+{
+    static QFont appFont;
+    static QHash<int, LineFont> kept;
+    if (appFont != QApplication::font()) {
+        appFont = QApplication::font();
+        kept.clear();
+    }
+    const int key = int(style) * 1000 + int(weight);
+    auto found = kept.constFind(key);
+    if (found == kept.cend()) {
+        const QFont font = Theme::font(style, weight);
+        found = kept.insert(key, LineFont{font, QFontMetrics(font)});
+    }
+    return *found;
+}
 
 QColor TextRow::groundColor(const QPalette &palette, bool isSelected)
 {

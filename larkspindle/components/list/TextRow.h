@@ -4,6 +4,8 @@
 #include "platform/Theme.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QList>
 #include <QString>
 
@@ -84,6 +86,16 @@ struct TextRow
     // What the row loads, for the loads of rows out of view to be dropped.
     QList<QUrl> imageUrls() const;
     void paint(QPainter *painter, const QRect &rect, const QPalette &palette) const;
+
+    // The font of a text style and its metrics, kept per style and weight for
+    // the application font of the moment: a list asks for thousands of row
+    // heights at once, and paints dozens of rows at each scroll step.
+    struct LineFont
+    {
+        QFont font;
+        QFontMetrics metrics;
+    };
+    static const LineFont &fontOf(Theme::TextStyle style, QFont::Weight weight = QFont::Normal);
 
     // What a row is painted on, and its text colours on it: the primary one,
     // or the receding one of descriptions and dates.

@@ -1,7 +1,9 @@
 #include "views/users/UserListView.h"
 
 #include "backend/BackendClient.h"
+#include "components/list/TextRow.h"
 #include "components/widgets/Badge.h"
+#include "components/widgets/RecentPixmaps.h"
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
 #include "components/media/images/ThumbnailImageSource.h"
@@ -11,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionViewItem>
+
+#include <tuple>
 
 namespace {
 
@@ -40,12 +44,26 @@ void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, 
             return;
         }
     }
-    // No picture, a failed one or one still loading: the initials circle.
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(UserListView::permissionColor(user.permissionType));
-    painter->drawEllipse(rect);
+    // No picture, a failed one or one still loading: the initials circle,
+    // drawn once per colour (an antialiased circle per row costs far more than a copy).
+    const QColor color = UserListView::permissionColor(user.permissionType);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    static RecentPixmaps<std::tuple<QSize, QRgb, qreal>> circles;
+    const QPixmap circle = circles.find({rect.size(), color.rgba(), ratio}, [&] {
+        QPixmap pixmap((QSizeF(rect.size()) * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter drawing(&pixmap);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        drawing.setPen(Qt::NoPen);
+        drawing.setBrush(color);
+        drawing.drawEllipse(QRect(QPoint(0, 0), rect.size()));
+        drawing.end();
+        return pixmap;
+    });
+    painter->drawPixmap(rect.topLeft(), circle);
     painter->setPen(Qt::white);
-    painter->setFont(Theme::font(Theme::TextStyle::Headline));
+    painter->setFont(TextRow::fontOf(Theme::TextStyle::Headline).font);
     painter->drawText(rect, Qt::AlignCenter, user.initials());
     painter->restore();
 }
@@ -83,10 +101,10 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         paintAvatar(painter, avatar, user, avatars);
 
         const QString fullName = user.fullName();
-        const QFont nameFont = Theme::font(Theme::TextStyle::Headline);
-        const QFont emailFont = Theme::font(Theme::TextStyle::Caption);
-        const QFontMetrics nameMetrics(nameFont);
-        const QFontMetrics emailMetrics(emailFont);
+        const QFont &nameFont = TextRow::fontOf(Theme::TextStyle::Headline).font;
+        const QFont &emailFont = TextRow::fontOf(Theme::TextStyle::Caption).font;
+        const QFontMetrics &nameMetrics = TextRow::fontOf(Theme::TextStyle::Headline).metrics;
+        const QFontMetrics &emailMetrics = TextRow::fontOf(Theme::TextStyle::Caption).metrics;
         const int left = avatar.right() + 1 + spacing;
         const int width = std::max(1, rect.right() + 1 - left);
         const int textHeight = nameMetrics.height() + (fullName.isEmpty() ? 0 : 2 + emailMetrics.height());
