@@ -1,5 +1,6 @@
-// A list paints its rows' picture placeholders from a pixmap drawn once; on
-// screen they must look as drawn directly, in both palettes and on a selected row.
+// A list paints its rows' picture placeholders from a pixmap drawn once and
+// their lines of text without a text layout; on screen they must look as drawn
+// directly, in both palettes and on a selected row.
 #include "components/list/RowThumbnail.h"
 #include "components/list/TextRow.h"
 #include "platform/Theme.h"
@@ -97,6 +98,49 @@ private slots:
         QVERIFY(fromPixmap != painted(ground, QPointF(0, 0), [](QPainter &) {}));   // something was drawn
         QVERIFY2(largestDifference(fromPixmap.copy(0, 0, 119, 90), direct) <= 8,
                  qPrintable(QString::number(largestDifference(fromPixmap.copy(0, 0, 119, 90), direct))));
+    }
+
+    // A line drawn without layout lands on the very pixels the rectangle's
+    // left-aligned, vertically centred text would, for the styles rows use,
+    // rectangles taller than the line, non-Latin and right-to-left text. (The
+    // rectangle's text is cut at its edges; an accent above a capital that
+    // reaches past them is now drawn whole, so only the inside is compared.)
+    void lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("extraHeight");
+        const QList<std::pair<QByteArray, Theme::TextStyle>> styles{{"headline", Theme::TextStyle::Headline},
+                                                                      {"caption", Theme::TextStyle::Caption},
+                                                                      {"body", Theme::TextStyle::Body}};
+        for (const auto &[name, style] : styles) {
+            for (const int extra : {0, 3, 8}) {
+                const QByteArray tag = name + " +" + QByteArray::number(extra);
+                QTest::newRow(tag + " latin") << QStringLiteral("Episode 12 — Rye, gjq") << int(style) << extra;
+                QTest::newRow(tag + " accents") << QStringLiteral("Crème brûlée Ångström") << int(style) << extra;
+                QTest::newRow(tag + " hebrew") << QStringLiteral("לחם שאור") << int(style) << extra;
+                QTest::newRow(tag + " empty") << QString() << int(style) << extra;
+            }
+        }
+    }
+    void lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, style);
+        QFETCH(int, extraHeight);
+        const QFont font = Theme::font(Theme::TextStyle(style));
+        const QRect rect(6, 5, 200, QFontMetrics(font).lineSpacing() + extraHeight);
+        const auto draw = [&](bool direct) {
+            return painted(Qt::white, QPointF(0, 0), [&](QPainter &painter) {
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                if (direct)
+                    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+                else
+                    TextRow::drawLine(&painter, rect, text);
+            });
+        };
+        QCOMPARE(draw(false).copy(rect), draw(true).copy(rect));
     }
 };
 

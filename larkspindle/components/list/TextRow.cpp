@@ -159,7 +159,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
             painter->setPen(isSelected ? Theme::withAlpha(palette.color(QPalette::HighlightedText), 0.85)
                                        : Theme::secondaryText(palette));
             const int textWidth = badgeLineFont().metrics.horizontalAdvance(badgeLineText);
-            painter->drawText(QRect(x, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, badgeLineText);
+            drawLine(painter, QRect(x, y, textWidth, lineHeight), badgeLineText);
             painter->restore();
             x += textWidth + badgeSpacing;
         }
@@ -207,6 +207,14 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
     painter->restore();
 }
 
+void TextRow::drawLine(QPainter *painter, const QRect &rect, const QString &text)
+{
+    // Where a rectangle's text layout puts the line, from the same font metrics.
+    const QFontMetricsF metrics(painter->font(), painter->device());
+    const qreal baseline = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    painter->drawText(QPointF(rect.left(), baseline), text);
+}
+
 void TextRow::paintWrapped(QPainter *painter, const QRect &rect, const QString &source, int lineCount)
 {
     const QFont font = painter->font();
@@ -216,8 +224,8 @@ void TextRow::paintWrapped(QPainter *painter, const QRect &rect, const QString &
         // One line needs no layout: the whole text on it, cut with an ellipsis.
         QString shown = source;
         shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar::LineSeparator, QLatin1Char(' '));
-        painter->drawText(QRect(rect.left(), rect.top(), rect.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(shown, Qt::ElideRight, rect.width()));
+        drawLine(painter, QRect(rect.left(), rect.top(), rect.width(), lineHeight),
+                 metrics.elidedText(shown, Qt::ElideRight, rect.width()));
         return;
     }
     QString text = source;
@@ -241,8 +249,7 @@ void TextRow::paintWrapped(QPainter *painter, const QRect &rect, const QString &
             shown = shown.trimmed();
         if (last)
             shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
-        painter->drawText(QRect(rect.left(), rect.top() + index * lineHeight, rect.width(), lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, shown);
+        drawLine(painter, QRect(rect.left(), rect.top() + index * lineHeight, rect.width(), lineHeight), shown);
     }
     layout.endLayout();
 }

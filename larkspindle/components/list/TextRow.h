@@ -102,6 +102,11 @@ struct TextRow
     static QColor groundColor(const QPalette &palette, bool isSelected);
     static QColor textColor(const QPalette &palette, bool isSelected, bool secondary);
 
+    // Draws one line of `text` at the left of `rect`, centred in its height,
+    // where drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text) would, without
+    // the text layout that builds: rows draw several lines each, the text
+    // already cut to fit.
+    static void drawLine(QPainter *painter, const QRect &rect, const QString &text);
     // Draws `text` wrapped onto `lineCount` lines from the top of `rect`, in the
     // painter's font and pen; the last line takes the rest, cut with an ellipsis.
     static void paintWrapped(QPainter *painter, const QRect &rect, const QString &text, int lineCount);
