@@ -178,12 +178,14 @@ export class BlockPreservingWriter {
     if (!markdown.includes('[')) return lexer.lex(markdown);
     // Texts share one copy of the definitions instead of copying them each:
     // the lexer only ever adds to them, so a copy that kept its size is as
-    // fresh as a new one, and one a text has added to is replaced.
+    // fresh as a new one, and one a text has added to is replaced. Only a
+    // text with a bracket followed by a colon can define a label.
     lexer.tokens.links = this.links;
     try {
       return lexer.lex(markdown);
     } finally {
-      if (Object.keys(this.links).length !== this.linkCount) this.links = { __proto__: null, ...this.definitions };
+      if (markdown.includes(']:') && Object.keys(this.links).length !== this.linkCount)
+        this.links = { __proto__: null, ...this.definitions };
     }
   }
 
