@@ -111,6 +111,16 @@ private slots:
             << QStringLiteral("* one\n* two\n\nSee [a]\n\n* one\n* two\n\nSee [a]\n\n\n[a]: /a\n");
         QTest::newRow("table right after a paragraph")
             << QStringLiteral("Prices:\n| a | b |\n|--:|:--|\n| 1 | 2 |\n\nno | table\n|-- not a delimiter\n");
+        // Each block is checked against the nodes it was read as in the whole text.
+        QTest::newRow("task and bullet items in one list") << QStringLiteral("- [ ] open\n- plain\n- [x] done\n\nafter");
+        QTest::newRow("definitions between blocks")
+            << QStringLiteral("Intro [a]\n\n[a]: /x \"t\"\n\n- [a] item\n\n[b]: /y\n\n> quote [b]\n");
+        QTest::newRow("lazy continuation lines") << QStringLiteral("> quote\nlazy line\n\n- item\nlazy too\n\nend");
+        QTest::newRow("setext underline after a paragraph") << QStringLiteral("para\n\nTitle\n---\ntext\n===\n\nend");
+        QTest::newRow("unclosed html block at the end") << QStringLiteral("text\n\n<!-- open comment\n\nstill comment");
+        QTest::newRow("open fence at the end") << QStringLiteral("text\n\n```\ncode never closed\n");
+        QTest::newRow("blank lines inside and after blocks")
+            << QStringLiteral("- a\n\n\n- b\n\n\n\n```\nx\n\n\n```\n\n\n![only an image](/i.png)\n\n\n");
         QTest::newRow("realistic post") << QStringLiteral(
             "Last week we finally opened the new workshop.\r\nIt took *months*, but it was worth it.\r\n\r\n"
             "![The new bench](/media/bench.jpg \"Our bench\")\r\n\r\n"

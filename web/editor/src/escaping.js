@@ -6,7 +6,12 @@ import Paragraph from '@tiptap/extension-paragraph';
 
 const wordCharacter = /[\p{L}\p{N}]/u;
 
+// Characters that may need escaping in text, and a line start that may read as another block.
+const markupCharacter = /[\\`*[\]~_&<]/;
+const blockLineStart = /^\s*[#>+=\d-]/m;
+
 export function escapeText(text) {
+  if (!markupCharacter.test(text)) return text;
   return text
     .replace(/[\\`*[\]~]/g, '\\$&')
     .replace(/_/g, (match, offset, whole) =>
@@ -17,6 +22,7 @@ export function escapeText(text) {
 
 // A paragraph line that reads like the start of another block is escaped.
 export function escapeLineStarts(markdown) {
+  if (!blockLineStart.test(markdown)) return markdown;
   return markdown
     .split('\n')
     .map((line) =>

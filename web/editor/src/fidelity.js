@@ -111,6 +111,22 @@ export class BlockPreservingWriter {
     this.reset();
     this.cache = new WeakMap(); // node -> canonical Markdown (nodes are immutable)
     this.edited = new WeakMap(); // node -> { chunk, text } written for it last
+    // What the reader makes of each top-level token of a text read(), in
+    // order, so remember() need not read its blocks a second time.
+    this.readNodes = null;
+    const manager = editor.markdown;
+    const parseToken = manager.parseToken;
+    let depth = 0;
+    manager.parseToken = (...args) => {
+      depth += 1;
+      try {
+        const parsed = parseToken.apply(manager, args);
+        if (depth === 1) this.readNodes?.push(parsed);
+        return parsed;
+      } finally {
+        depth -= 1;
+      }
+    };
   }
 
   reset() {
@@ -119,7 +135,9 @@ export class BlockPreservingWriter {
     this.gapCount = new Map(); // chunk index (-1: before the first) -> empty paragraphs after it
     this.leading = '';
     this.newline = '\n';
-    this.links = {};
+    this.definitions = Object.create(null); // the loaded text's link reference definitions
+    this.links = Object.create(null); // the copy of them that lex() lends out
+    this.linkCount = 0;
     this.exact = false;
   }
 
@@ -157,8 +175,18 @@ export class BlockPreservingWriter {
   lex(markdown) {
     const lexer = this.editor.markdown.createLexer();
     // Only a bracket can refer to a definition: a text without one needs none of them.
-    if (markdown.includes('[')) Object.assign(lexer.tokens.links, this.links);
-    return lexer.lex(markdown);
+    if (!markdown.includes('[')) return lexer.lex(markdown);
+    // Texts share one copy of the definitions instead of copying them each:
+    // the lexer only ever adds to them, so a copy that kept its size is as
+    // fresh as a new one, and one a text has added to is replaced. Only a
+    // text with a bracket followed by a colon can define a label.
+    lexer.tokens.links = this.links;
+    try {
+      return lexer.lex(markdown);
+    } finally {
+      if (markdown.includes(']:') && Object.keys(this.links).length !== this.linkCount)
+        this.links = { __proto__: null, ...this.definitions };
+    }
   }
 
   // HTML as the browser reads it, with entities and character references read.
@@ -224,13 +252,28 @@ export class BlockPreservingWriter {
   }
 
   // Reads a text into the editor's JSON document, as the editor's own reader
-  // does, and keeps its tokens for remember().
+  // does, and keeps its tokens and the nodes of each for remember().
   read(markdown) {
     const lexer = this.editor.markdown.createLexer();
     const tokens = lexer.lex(markdown);
-    this.lastRead = { markdown, tokens: [...tokens] };
+    this.lastRead = { markdown, tokens: [...tokens], nodes: new Map() };
     this.lastRead.tokens.links = tokens.links;
-    return { type: 'doc', content: this.parse(tokens, lexer) };
+    this.readNodes = [];
+    let content;
+    try {
+      content = this.parse(tokens, lexer);
+    } finally {
+      // The reader parses every token but blank lines once, in order (a
+      // token with blank lines at its end still counts once).
+      const blocks = tokens.filter((token) => token.type !== 'space');
+      if (blocks.length === this.readNodes.length)
+        blocks.forEach((token, i) => {
+          const parsed = this.readNodes[i];
+          this.lastRead.nodes.set(token, parsed === null ? [] : [parsed].flat());
+        });
+      this.readNodes = null;
+    }
+    return { type: 'doc', content };
   }
 
   // Remembers the blocks of a text that was just loaded into the editor.
@@ -261,7 +304,8 @@ export class BlockPreservingWriter {
       at.push(markdown.length);
     }
 
-    let tokens = this.lastRead?.markdown === markdown ? this.lastRead.tokens : null;
+    const lastRead = this.lastRead?.markdown === markdown ? this.lastRead : null;
+    let tokens = lastRead?.tokens ?? null;
     this.lastRead = null;
     try {
       tokens = tokens ?? this.editor.markdown.instance.lexer(lf);
@@ -291,7 +335,9 @@ export class BlockPreservingWriter {
     this.leading = slice(0, leadingEnd);
     // A block read on its own (to check an edit) still sees the link
     // reference definitions of the whole text.
-    this.links = { ...tokens.links };
+    this.definitions = { __proto__: null, ...tokens.links };
+    this.links = { __proto__: null, ...tokens.links };
+    this.linkCount = Object.keys(this.definitions).length;
 
     const loaded = [];
     this.editor.state.doc.forEach((node) => loaded.push(node));
@@ -320,10 +366,11 @@ export class BlockPreservingWriter {
       let block = known.get(key);
       if (!block) {
         // The nodes of the block as read in the whole text, so references
-        // resolve as they did when the editor loaded it.
+        // resolve as they did when the editor loaded it: those the reader
+        // made of it, or read again where it was not the one to read it.
         let nodes = null;
         try {
-          nodes = this.blocksFromJSON(this.parse([span.token]));
+          nodes = this.blocksFromJSON(lastRead?.nodes.get(span.token) ?? this.parse([span.token]));
         } catch {
           nodes = null;
         }
