@@ -105,27 +105,36 @@ int main(int argc, char **argv)
     // Open and read back a 50 KB post, as the field does when a form loads it:
     // the editor's own reading and drawing of the text, then the whole open
     // with the check that it reads back unchanged, then a read-back alone.
+    // Each round times the reading and the open one after the other, so what
+    // keeping the text as written costs is their difference in the same round,
+    // and a busy machine slows both sides of it alike.
     const QString post = MarkdownSamples::longPost(50 * 1024);
     const QString timing = QStringLiteral(
         "(() => { const text = %1; const editor = document.querySelector('.ProseMirror').editor;"
-        " const median = (run) => { const times = []; for (let i = 0; i < 9; i += 1) {"
-        "  const t = performance.now(); if (!run()) return -1; times.push(performance.now() - t); }"
-        "  times.sort((a, b) => a - b); return times[4]; };"
-        " const load = median(() => { editor.commands.setContent(text, { contentType: 'markdown', emitUpdate: false });"
-        "  return true; });"
-        " const open = median(() => editorBridge.setContent(text));"
-        " const readBack = median(() => editorBridge.getMarkdown() === text);"
-        " return [load, open, readBack]; })()")
+        " const median = (times) => { times.sort((a, b) => a - b); return times[times.length >> 1]; };"
+        " const loads = [], opens = [], keeping = [], readBacks = [];"
+        " for (let i = 0; i < 15; i += 1) {"
+        "  let t = performance.now();"
+        "  editor.commands.setContent(text, { contentType: 'markdown', emitUpdate: false });"
+        "  const load = performance.now() - t;"
+        "  t = performance.now(); if (!editorBridge.setContent(text)) return [-1, -1, -1, -1];"
+        "  const open = performance.now() - t;"
+        "  t = performance.now(); if (editorBridge.getMarkdown() !== text) return [-1, -1, -1, -1];"
+        "  readBacks.push(performance.now() - t);"
+        "  loads.push(load); opens.push(open); keeping.push(open - load); }"
+        " return [median(loads), median(opens), median(keeping), median(readBacks)]; })()")
                                .arg(TipTapEditorController::scriptString(post));
     const QVariantList times = EditorPageTest::evaluate(view.page(), timing).toList();
-    if (times.size() != 3 || times.at(1).toDouble() < 0 || times.at(2).toDouble() < 0) {
+    if (times.size() != 4 || times.at(1).toDouble() < 0 || times.at(3).toDouble() < 0) {
         std::printf("50 KB post: not offered in the rich editor\n");
         return 1;
     }
     const double load = times.at(0).toDouble();
     const double open = times.at(1).toDouble();
-    std::printf("%lld-byte post, medians of 9: the editor reading and drawing it %.1f ms; open with the read-back "
-                "check %.1f ms, of which keeping it as written %.1f ms (goal < 20); read-back alone %.1f ms\n",
-                static_cast<long long>(post.toUtf8().size()), load, open, open - load, times.at(2).toDouble());
+    std::printf("%lld-byte post, medians of 15 rounds: the editor reading and drawing it %.1f ms; open with the "
+                "read-back check %.1f ms, of which keeping it as written %.1f ms (median of each round's difference; "
+                "goal < 20); read-back alone %.1f ms\n",
+                static_cast<long long>(post.toUtf8().size()), load, open, times.at(2).toDouble(),
+                times.at(3).toDouble());
     return 0;
 }
