@@ -105,6 +105,60 @@ private slots:
         }
     }
 
+    // Episode rows are measured once per shape: rows of one shape must have
+    // one height, whatever their titles, numbers and pictures; at a large font
+    // too, where the texts and not the picture decide it.
+    void episodeShapes_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("application font") << 0;
+        QTest::newRow("large font") << 26;
+    }
+    void episodeShapes()
+    {
+        QFETCH(int, pointSize);
+        const QFont applicationFont = QApplication::font();
+        QFont font = applicationFont;
+        if (pointSize > 0)
+            font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+        const QList<QString> titles{QStringLiteral("Rye"),
+                                    QStringLiteral("A very long title about rye bread and its starters, told slowly "
+                                                   "over many words that will not fit on one line of any list")};
+        const QList<QString> dates{QString(), QStringLiteral("2024-05-01T09:30:00Z"), QStringLiteral("someday")};
+        DocumentLock lock;
+        lock.lockedByUser = DocumentLockUser{};
+        lock.lockedByUser->firstName = QStringLiteral("Ada");
+        Media picture;
+        picture.id = 3;
+        picture.filename = QStringLiteral("4/rye.jpg");
+        QHash<std::pair<int, int>, int> heightOfShape;
+        for (const QString &title : titles) {
+            for (const QString &date : dates) {
+                for (const bool draft : {false, true}) {
+                    for (const std::optional<DocumentLock> &held : {std::optional<DocumentLock>(), std::optional(lock)}) {
+                        for (const std::optional<Media> &media : {std::optional<Media>(), std::optional(picture)}) {
+                            PodcastEpisode episode;
+                            episode.title = title;
+                            episode.episodeNumber = title.size() * 1000;
+                            episode.publishDate = date;
+                            episode.draft = draft;
+                            const int shape = PodcastEpisodeListView::rowShape(episode, held.has_value());
+                            for (const int width : widths) {
+                                const int height = PodcastEpisodeListView::row(episode, held, false, media).height(width);
+                                const auto known = heightOfShape.constFind({shape, width});
+                                if (known != heightOfShape.cend())
+                                    QCOMPARE(height, *known);
+                                heightOfShape.insert({shape, width}, height);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     void orderRows_data()
     {
         QTest::addColumn<QString>("createdAt");

@@ -4,6 +4,21 @@
 #include "components/list/TextRow.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHash>
+
+#include <memory>
+#include <utility>
+
+// The width text rows are measured for: they span the view, and the delegate
+// adds its own padding of 16.
+inline int measuredRowWidth(const QStyleOptionViewItem &option)
+{
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width() - 16;
+    return std::max(width, 80);
+}
 
 // Fills a list column's painting from a function that describes a row as a
 // TextRow, for sections whose rows are text only.
@@ -25,12 +40,35 @@ void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
     if (!describeForHeight)
         describeForHeight = describe;
     config.sizeHint = [describe = describeForHeight](const QStyleOptionViewItem &option, const Item &item) {
-        // Rows span the view; the delegate adds its own padding of 16.
-        int width = option.rect.width();
-        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-            width = view->viewport()->width() - 16;
-        width = std::max(width, 80);
+        const int width = measuredRowWidth(option);
         return QSize(width, describe(item, false).height(width));
+    };
+}
+
+// For rows whose height follows only a few traits of theirs (none of their
+// texts wraps): `shapeOf` numbers a row's traits, and the rows of one shape
+// are measured once, by the text rows' sizeHint already set, for each width of the rows
+// and application font. A list of thousands of rows then measures a handful.
+template<class Item>
+void measureByShape(ListColumnConfig<Item> &config, std::function<int(const Item &)> shapeOf)
+{
+    struct Measured
+    {
+        QFont font;
+        QHash<std::pair<int, int>, QSize> sizes; // by shape and width
+    };
+    auto measured = std::make_shared<Measured>();
+    config.sizeHint = [measure = config.sizeHint, shapeOf = std::move(shapeOf),
+                       measured](const QStyleOptionViewItem &option, const Item &item) {
+        if (measured->font != QApplication::font()) {
+            measured->font = QApplication::font();
+            measured->sizes.clear();
+        }
+        const std::pair<int, int> key(shapeOf(item), measuredRowWidth(option));
+        auto found = measured->sizes.constFind(key);
+        if (found == measured->sizes.cend())
+            found = measured->sizes.insert(key, measure(option, item));
+        return *found;
     };
 }
 

@@ -87,6 +87,9 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
     config.text = [](const PodcastEpisode &episode) { return episode.title; };
     useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images(),
                                 describeWith(decorations, RowUse::Measuring));
+    measureByShape<PodcastEpisode>(config, [decorations](const PodcastEpisode &episode) {
+        return PodcastEpisodeListView::rowShape(episode, decorations->lockOf(episode.id).has_value());
+    });
     return config;
 }
 
@@ -144,6 +147,13 @@ bool PodcastEpisodeListView::matches(const PodcastEpisode &episode, const QStrin
 {
     return episode.title.toLower().contains(lowerSearch)
         || QString::number(episode.episodeNumber).contains(lowerSearch);
+}
+
+int PodcastEpisodeListView::rowShape(const PodcastEpisode &episode, bool locked)
+{
+    // What changes a row's height: the badges on its first line and whether
+    // it has a date line. The title never wraps.
+    return (episode.draft.value_or(false) ? 1 : 0) | (locked ? 2 : 0) | (episode.publishDate.isEmpty() ? 0 : 4);
 }
 
 TextRow PodcastEpisodeListView::row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock,

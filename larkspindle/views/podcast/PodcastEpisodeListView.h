@@ -35,6 +35,8 @@ public:
     const QHash<qint64, DocumentLock> &documentLocks() const;
 
     static bool matches(const PodcastEpisode &episode, const QString &lowerSearch);
+    // Rows of one shape have one height (see measureByShape).
+    static int rowShape(const PodcastEpisode &episode, bool locked);
     static TextRow row(const PodcastEpisode &episode, const std::optional<DocumentLock> &lock, bool isSelected,
                        const std::optional<Media> &media = std::nullopt, RowUse use = RowUse::Painting);
 
