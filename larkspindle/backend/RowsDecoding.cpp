@@ -14,8 +14,10 @@ namespace RowsDecoding {
 
 namespace {
 
-// Below this an answer is parsed in one go: starting threads would cost more.
-constexpr qsizetype smallestPart = 128 * 1024;
+// Below this an answer is read in one go. Read directly, a part of this size
+// takes a few milliseconds; smaller ones gained nothing over waking threads on
+// a busy machine, and often lost.
+constexpr qsizetype smallestPart = 2 * 1024 * 1024;
 
 bool isSpace(char c)
 {
@@ -179,17 +181,18 @@ bool rowsText(const QByteArray &body, const char *&begin, const char *&end)
     return true;
 }
 
-bool isSeparator(const char *begin, const char *end)
+bool isGap(const char *begin, const char *end, bool comma)
 {
     while (begin < end && isSpace(*begin))
         ++begin;
-    if (begin == end || *begin != ',')
-        return false;
-    for (++begin; begin < end; ++begin) {
-        if (!isSpace(*begin))
+    if (comma) {
+        if (begin == end || *begin != ',')
             return false;
+        ++begin;
     }
-    return true;
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    return begin == end;
 }
 
 } // namespace RowsDecoding

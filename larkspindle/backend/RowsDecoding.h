@@ -36,7 +36,7 @@ struct Part
 QList<Part> cut(const QByteArray &body, int parts);
 
 // How many parts an answer of `size` bytes is worth cutting into: one below
-// some hundred kilobytes, at most one per thread of the global pool.
+// some megabytes, at most one per thread of the global pool.
 int partsFor(qsizetype size);
 
 // Runs work(0) .. work(count - 1), on the calling thread and on threads of
@@ -57,8 +57,9 @@ qsizetype keyIndex(const QList<QByteArrayView> &keys, QByteArrayView key, qsizet
 // Where the rows of `body` lie between its brackets; false when it is no array.
 bool rowsText(const QByteArray &body, const char *&begin, const char *&end);
 
-// Whether the text between two parts is a comma, with whitespace around.
-bool isSeparator(const char *begin, const char *end);
+// Whether `begin`..`end` is whitespace only, or one comma with whitespace
+// around it when `comma`.
+bool isGap(const char *begin, const char *end, bool comma);
 
 // Collects the keys of a record's field list.
 struct KeyLister
@@ -260,7 +261,8 @@ bool readRows(const char *begin, const char *end, QList<T> &rows)
     return reader.atEnd();
 }
 
-// The rows of `body` read directly; none when they cannot be.
+// The rows of `body` read directly, on several threads for a large answer;
+// none when they cannot be.
 template<class T>
 std::optional<QList<T>> readRowsOfBody(const QByteArray &body)
 {
@@ -268,9 +270,50 @@ std::optional<QList<T>> readRowsOfBody(const QByteArray &body)
     const char *end = nullptr;
     if (!rowsText(body, begin, end))
         return std::nullopt;
-    QList<T> rows;
-    if (!readRows(begin, end, rows))
+    const QList<Part> parts = cut(body, partsFor(body.size()));
+    if (parts.size() < 2) {
+        QList<T> rows;
+        if (!readRows(begin, end, rows))
+            return std::nullopt;
+        return rows;
+    }
+
+    // The parts and the text between them make up the whole array.
+    const char *data = body.constData();
+    if (!isGap(begin, data + parts.first().begin, false) || !isGap(data + parts.last().end, end, false))
         return std::nullopt;
+    for (qsizetype index = 1; index < parts.size(); ++index) {
+        if (!isGap(data + parts.at(index - 1).end, data + parts.at(index).begin, true))
+            return std::nullopt;
+    }
+
+    struct Read
+    {
+        QList<T> rows;
+        bool whole = false;
+    };
+    std::vector<Read> read(size_t(parts.size()));
+    // The list handed back is made beside the parts' work: filling megabytes of
+    // fresh memory costs as much as moving the rows into it.
+    QList<T> rows;
+    const qsizetype total = parts.last().firstRow + parts.last().rowCount;
+    runAll(int(parts.size()) + 1, [&](int index) {
+        if (index == 0) {
+            rows.resize(total);
+            return;
+        }
+        const Part &part = parts.at(index - 1);
+        Read &out = read[size_t(index - 1)];
+        out.rows.reserve(part.rowCount);
+        out.whole = readRows(data + part.begin, data + part.end, out.rows) && out.rows.size() == part.rowCount;
+    });
+    for (const Read &part : read) {
+        if (!part.whole)
+            return std::nullopt;
+    }
+    auto next = rows.begin();
+    for (Read &part : read)
+        next = std::move(part.rows.begin(), part.rows.end(), next);
     return rows;
 }
 
