@@ -1,5 +1,6 @@
 // Decoding speed of a 10,000-row `posts` response: JSON parsing plus strict record
-// mapping, in rows/s and MB/s.
+// mapping, in rows/s and MB/s; beside it the same response read straight from
+// its text (decodeRecordsOfBody, as the lists read their answers).
 //
 //   bench_decode_posts
 //       a generated response of 10,000 rows
@@ -10,6 +11,7 @@
 //       again. Reads LARKSPINDLE_BACKEND_URL, LARKSPINDLE_ANON_KEY and
 //       LARKSPINDLE_SERVICE_KEY from the environment.
 #include "backend/JsonFields.h"
+#include "backend/RowsDecoding.h"
 #include "models/Post.h"
 
 #include <QCoreApplication>
@@ -61,6 +63,7 @@ struct Timing
 {
     double parseMs;
     double mapMs;
+    double directMs;
 };
 
 Timing decodeOnce(const QByteArray &body, qsizetype expectedRows)
@@ -74,7 +77,12 @@ Timing decodeOnce(const QByteArray &body, qsizetype expectedRows)
     const double mapMs = timer.nsecsElapsed() / 1e6;
     if (posts.size() != expectedRows)
         qFatal("decoded %lld rows, expected %lld", qint64(posts.size()), qint64(expectedRows));
-    return {parseMs, mapMs};
+    timer.restart();
+    const QList<Post> read = decodeRecordsOfBody<Post>(body);
+    const double directMs = timer.nsecsElapsed() / 1e6;
+    if (read != posts)
+        qFatal("the rows read directly differ from the rows decoded");
+    return {parseMs, mapMs, directMs};
 }
 
 double median(QList<double> values)
@@ -86,18 +94,21 @@ double median(QList<double> values)
 // Prints the decoding figures of a response; returns the median decoding time in ms.
 double report(const char *label, const QByteArray &body, qsizetype rows)
 {
-    QList<double> parse, map, total;
+    QList<double> parse, map, total, direct;
     for (int i = 0; i < rounds; ++i) {
         const Timing t = decodeOnce(body, rows);
         parse.append(t.parseMs);
         map.append(t.mapMs);
         total.append(t.parseMs + t.mapMs);
+        direct.append(t.directMs);
     }
     const double ms = median(total);
     std::printf("%s: %lld rows, %.1f MB\n", label, qint64(rows), body.size() / 1e6);
     std::printf("  decode %.1f ms (JSON parse %.1f ms + record mapping %.1f ms), median of %d\n", ms, median(parse),
                 median(map), rounds);
     std::printf("  %.0f rows/s, %.1f MB/s\n", rows / (ms / 1000), body.size() / 1e6 / (ms / 1000));
+    const double directMs = median(direct);
+    std::printf("  read directly %.1f ms (%.1fx faster), median of %d\n", directMs, ms / directMs, rounds);
     return ms;
 }
 

@@ -240,7 +240,7 @@ QString stringOf(const Value &value)
 
 void Reader::skipSpace()
 {
-    while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+    while (m_at < m_end && isSpace(*m_at))
         ++m_at;
 }
 

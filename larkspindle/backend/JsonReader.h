@@ -31,6 +31,12 @@ struct Value
     QByteArrayView text() const { return QByteArrayView(begin, end); }
 };
 
+// The whitespace QJsonDocument skips: space, tab, line feed, return.
+inline bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 // The text of a String value.
 QString stringOf(const Value &value);
 
@@ -40,7 +46,7 @@ public:
     Reader(const char *begin, const char *end) : m_at(begin), m_end(end) {}
 
     bool atEnd() const { return m_at == m_end; }
-    // Skips the whitespace QJsonDocument skips (space, tab, line feed, return).
+    const char *position() const { return m_at; }
     void skipSpace();
     // Skips whitespace, then takes `c` when it is next.
     bool take(char c);

@@ -9,40 +9,17 @@
 #include <QJsonDocument>
 #include <QList>
 
-#include <functional>
+#include <algorithm>
 #include <optional>
-#include <vector>
 
 // Decoding of a JSON array answer straight from its text: each row is read
 // into its record through the record's field list, with no QJsonDocument in
-// between; a large answer is cut between its rows into parts read on several
-// threads. Whatever the direct reading is not sure to read exactly as
+// between. Whatever the direct reading is not sure to read exactly as
 // QJsonDocument and decodeRecords would (odd text, a row that does not decode)
 // sends the whole answer down that path instead, which gives the result or
 // the message. So the result and every failure are those of parsing the whole
 // answer and then decoding its rows in order.
 namespace RowsDecoding {
-
-// Where the rows of a JSON array text lie, grouped into at most `parts`
-// runs of whole rows (each without the commas around it), in order; none when
-// the text is no array of objects or not worth cutting.
-struct Part
-{
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    qsizetype firstRow = 0;
-    qsizetype rowCount = 0;
-};
-QList<Part> cut(const QByteArray &body, int parts);
-
-// How many parts an answer of `size` bytes is worth cutting into: one below
-// some megabytes, at most one per thread of the global pool.
-int partsFor(qsizetype size);
-
-// Runs work(0) .. work(count - 1), on the calling thread and on threads of
-// the global pool, and returns once every call is done. A call waiting for a
-// busy pool is made by the calling thread instead.
-void runAll(int count, const std::function<void(int)> &work);
 
 // The whole answer parsed on this thread (BackendClient::parseJson).
 QJsonValue parsedWhole(const QByteArray &body);
@@ -50,16 +27,12 @@ QJsonValue parsedWhole(const QByteArray &body);
 // The value QJsonDocument reads from `text`; undefined when it reads none.
 QJsonValue parsedValue(QByteArrayView text);
 
-// The position of `key` among `keys`, looked for from `from` on first; -1
-// when it is not there.
+// The position of `key` among `keys`, tried at `from` first; -1 when it is
+// not there.
 qsizetype keyIndex(const QList<QByteArrayView> &keys, QByteArrayView key, qsizetype from);
 
 // Where the rows of `body` lie between its brackets; false when it is no array.
 bool rowsText(const QByteArray &body, const char *&begin, const char *&end);
-
-// Whether `begin`..`end` is whitespace only, or one comma with whitespace
-// around it when `comma`.
-bool isGap(const char *begin, const char *end, bool comma);
 
 // Collects the keys of a record's field list.
 struct KeyLister
@@ -181,7 +154,8 @@ public:
         }
         F read{};
         m_filled = readValue(*value, read);
-        field = std::move(read);
+        if (m_filled)
+            field = std::move(read);
     }
 
     bool filled() const { return m_filled; }
@@ -251,69 +225,30 @@ bool readRows(const char *begin, const char *end, QList<T> &rows)
     reader.skipSpace();
     if (reader.atEnd())
         return true;
+    // Room for as many rows as the first one's size says there are: growing
+    // the list step by step takes fresh memory each time, which is slow to touch.
+    const char *first = reader.position();
     do {
-        T record{};
-        if (!readRow(reader, record, values))
+        if (!readRow(reader, rows.emplace_back(), values))
             return false;
-        rows.append(std::move(record));
+        if (rows.size() == 1)
+            rows.reserve((end - begin) * 9 / 8 / std::max<qsizetype>(1, reader.position() - first) + 1);
     } while (reader.take(','));
     reader.skipSpace();
     return reader.atEnd();
 }
 
-// The rows of `body` read directly, on several threads for a large answer;
-// none when they cannot be.
+// The rows of `body` read directly; none when they cannot be. One thread
+// does it: cutting large answers into parts read on several threads lost
+// more to waking them than it gained, up to answers of ten megabytes.
 template<class T>
 std::optional<QList<T>> readRowsOfBody(const QByteArray &body)
 {
     const char *begin = nullptr;
     const char *end = nullptr;
-    if (!rowsText(body, begin, end))
-        return std::nullopt;
-    const QList<Part> parts = cut(body, partsFor(body.size()));
-    if (parts.size() < 2) {
-        QList<T> rows;
-        if (!readRows(begin, end, rows))
-            return std::nullopt;
-        return rows;
-    }
-
-    // The parts and the text between them make up the whole array.
-    const char *data = body.constData();
-    if (!isGap(begin, data + parts.first().begin, false) || !isGap(data + parts.last().end, end, false))
-        return std::nullopt;
-    for (qsizetype index = 1; index < parts.size(); ++index) {
-        if (!isGap(data + parts.at(index - 1).end, data + parts.at(index).begin, true))
-            return std::nullopt;
-    }
-
-    struct Read
-    {
-        QList<T> rows;
-        bool whole = false;
-    };
-    std::vector<Read> read(size_t(parts.size()));
-    // The list handed back is made beside the parts' work: filling megabytes of
-    // fresh memory costs as much as moving the rows into it.
     QList<T> rows;
-    const qsizetype total = parts.last().firstRow + parts.last().rowCount;
-    runAll(int(parts.size()) + 1, [&](int index) {
-        if (index == 0) {
-            rows.resize(total);
-            return;
-        }
-        const Part &part = parts.at(index - 1);
-        Read &out = read[size_t(index - 1)];
-        out.rows.reserve(part.rowCount);
-        out.whole = readRows(data + part.begin, data + part.end, out.rows) && out.rows.size() == part.rowCount;
-    });
-    for (const Read &part : read) {
-        if (!part.whole)
-            return std::nullopt;
-    }
-    auto next = rows.begin();
-    for (Read &part : read)
-        next = std::move(part.rows.begin(), part.rows.end(), next);
+    if (!rowsText(body, begin, end) || !readRows(begin, end, rows))
+        return std::nullopt;
     return rows;
 }
 

@@ -1,6 +1,6 @@
-// A list answer read straight from its text, and a large one on several
-// threads, gives what parsing it whole and decoding its rows gives: the same
-// rows in order, and the same failure when it has one.
+// A list answer read straight from its text gives what parsing it whole and
+// decoding its rows gives: the same rows in order, and the same failure when
+// it has one.
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "backend/RowsDecoding.h"
@@ -8,15 +8,12 @@
 
 #include <QtTest>
 
-#include <atomic>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace {
 
-// Enough rows (some megabytes) for the answer to be cut into parts.
-constexpr int rowCount = 6000;
+constexpr int rowCount = 3000;
 
 // A post row as the server writes it; its texts hold what a cut must not be
 // fooled by: the text between rows, escaped quotes and backslashes, brackets.
@@ -224,6 +221,7 @@ void addSampleAnswers()
                                                 + "]")
                                   << false;
     QTest::newRow("truncated") << sampleBody("").chopped(10) << false;
+    QTest::newRow("unclosed text") << QByteArray("[{}, {\"a\": \"b}]") << false;
     QTest::newRow("trailing comma") << QByteArray("[" + sampleRow() + ",]") << false;
     QTest::newRow("missing comma") << QByteArray("[" + sampleRow() + " " + sampleRow() + "]") << false;
     QTest::newRow("text after the array") << sampleBody("") + " x" << false;
@@ -269,10 +267,9 @@ private slots:
         QCOMPARE(rows.at(1).shade, Shade::Dark);
     }
 
-    void sameRowsAsOneThread()
+    void largeAnswerSameAsParsedWhole()
     {
         const QByteArray body = postsBody(rowCount);
-        QVERIFY(RowsDecoding::cut(body, RowsDecoding::partsFor(body.size())).size() > 1);
         QVERIFY(RowsDecoding::readRowsOfBody<Post>(body));
         const QList<Post> alone = decodeRecords<Post>(BackendClient::parseJson(body));
         const QList<Post> rows = decodeRecordsOfBody<Post>(body);
@@ -282,78 +279,24 @@ private slots:
         QCOMPARE(rows.at(7).excerpt, QString::fromUtf8("Short \u00e9t\u00e9 \U0001F600 }]"));
     }
 
-    // A part the direct reading leaves alone sends the whole answer down the
-    // document path, which reads it.
-    void partLeftToParsedWhole()
-    {
-        const QByteArray body = postsBody(rowCount, [](int index) {
-            return index == rowCount - 10 ? postRow(index).replace("\\ud83d\\ude00", "\\ud83d x") : QByteArray();
-        });
-        QVERIFY(RowsDecoding::cut(body, RowsDecoding::partsFor(body.size())).size() > 1);
-        QVERIFY(!RowsDecoding::readRowsOfBody<Post>(body));
-        const QList<Post> rows = decodeRecordsOfBody<Post>(body);
-        QCOMPARE(rows.size(), rowCount);
-        QCOMPARE(rows, decodeRecords<Post>(BackendClient::parseJson(body)));
-    }
-
-    // Parts hold whole rows, in order, each row once; rows' own arrays and
-    // objects are never cut.
-    void partsHoldWholeRows()
-    {
-        const QByteArray body = postsBody(10, [](int index) {
-            return index == 4 ? QByteArray("{\"tags\": [{\"id\": 1}, {\"id\": 2}], \"nested\": {\"a\": [1, {\"b\": \"}]\"}]}}")
-                              : QByteArray();
-        });
-        const QList<RowsDecoding::Part> parts = RowsDecoding::cut(body, 4);
-        QCOMPARE(parts.size(), 4);
-        qsizetype nextRow = 0;
-        for (const RowsDecoding::Part &part : parts) {
-            QCOMPARE(part.firstRow, nextRow);
-            const QJsonValue rows = BackendClient::parseJson('[' + body.mid(part.begin, part.end - part.begin) + ']');
-            QVERIFY(rows.isArray());
-            QCOMPARE(rows.toArray().size(), part.rowCount);
-            nextRow += part.rowCount;
-        }
-        QCOMPARE(nextRow, 10);
-        QCOMPARE(RowsDecoding::cut(body, 40).size(), 10);
-    }
-
-    void notCut_data()
-    {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("parts");
-        QTest::newRow("one part wanted") << QByteArray("[{}, {}]") << 1;
-        QTest::newRow("object") << QByteArray("{\"a\": [{}, {}]}") << 4;
-        QTest::newRow("scalars") << QByteArray("[1, 2, 3]") << 4;
-        QTest::newRow("one row") << QByteArray("[{}]") << 4;
-        QTest::newRow("unclosed") << QByteArray("[{}, {\"a\": \"b}]") << 4;
-        QTest::newRow("empty") << QByteArray() << 4;
-    }
-    void notCut()
-    {
-        QFETCH(QByteArray, body);
-        QFETCH(int, parts);
-        QVERIFY(RowsDecoding::cut(body, parts).isEmpty());
-    }
-
     // The first bad row fails the list, numbered in the whole answer; an
     // answer that does not parse fails with the message of parsing it whole.
-    void sameFailureAsOneThread_data()
+    void sameFailureAsParsedWhole_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("bad rows in two parts") << postsBody(rowCount, [](int index) {
-            return index == 2100 || index == 4500 ? postRow(index, "null") : QByteArray();
+        QTest::newRow("two bad rows far apart") << postsBody(rowCount, [](int index) {
+            return index == 2100 || index == 2900 ? postRow(index, "null") : QByteArray();
         });
-        QTest::newRow("not JSON in a late part") << postsBody(rowCount, [](int index) {
-            return index == 5000 ? QByteArray("{\"id\": 1, \"title\": tru}") : QByteArray();
+        QTest::newRow("not JSON late in the answer") << postsBody(rowCount, [](int index) {
+            return index == 2500 ? QByteArray("{\"id\": 1, \"title\": tru}") : QByteArray();
         });
         QTest::newRow("not JSON after a bad row") << postsBody(rowCount, [](int index) {
             if (index == 10)
                 return postRow(index, "null");
-            return index == 5000 ? QByteArray("{\"id\": 1,, \"title\": 2}") : QByteArray();
+            return index == 2500 ? QByteArray("{\"id\": 1,, \"title\": 2}") : QByteArray();
         });
     }
-    void sameFailureAsOneThread()
+    void sameFailureAsParsedWhole()
     {
         QFETCH(QByteArray, body);
         const std::optional<QString> alone =
@@ -362,14 +305,6 @@ private slots:
         QCOMPARE(failureOf([&] { decodeRecordsOfBody<Post>(body); }), alone);
     }
 
-    // Every call is made once, also with more calls than threads.
-    void runAllCallsEachOnce()
-    {
-        std::vector<std::atomic<int>> calls(64);
-        RowsDecoding::runAll(int(calls.size()), [&](int index) { calls[index].fetch_add(1); });
-        for (const std::atomic<int> &count : calls)
-            QCOMPARE(count.load(), 1);
-    }
 };
 
 QTEST_GUILESS_MAIN(RowsDecodingTest)
