@@ -63,7 +63,6 @@ struct Timing
 {
     double parseMs;
     double mapMs;
-    double directMs;
 };
 
 Timing decodeOnce(const QByteArray &body, qsizetype expectedRows)
@@ -77,12 +76,20 @@ Timing decodeOnce(const QByteArray &body, qsizetype expectedRows)
     const double mapMs = timer.nsecsElapsed() / 1e6;
     if (posts.size() != expectedRows)
         qFatal("decoded %lld rows, expected %lld", qint64(posts.size()), qint64(expectedRows));
-    timer.restart();
-    const QList<Post> read = decodeRecordsOfBody<Post>(body);
-    const double directMs = timer.nsecsElapsed() / 1e6;
-    if (read != posts)
-        qFatal("the rows read directly differ from the rows decoded");
-    return {parseMs, mapMs, directMs};
+    return {parseMs, mapMs};
+}
+
+// The direct reading, timed after the document path's rows are gone: rows
+// made beside them would pay for the fresh memory the others keep.
+double readOnce(const QByteArray &body, qsizetype expectedRows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<Post> posts = decodeRecordsOfBody<Post>(body);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (posts.size() != expectedRows)
+        qFatal("read %lld rows, expected %lld", qint64(posts.size()), qint64(expectedRows));
+    return ms;
 }
 
 double median(QList<double> values)
@@ -94,13 +101,15 @@ double median(QList<double> values)
 // Prints the decoding figures of a response; returns the median decoding time in ms.
 double report(const char *label, const QByteArray &body, qsizetype rows)
 {
+    if (decodeRecordsOfBody<Post>(body) != decodeRecords<Post>(QJsonDocument::fromJson(body).array()))
+        qFatal("the rows read directly differ from the rows decoded");
     QList<double> parse, map, total, direct;
     for (int i = 0; i < rounds; ++i) {
         const Timing t = decodeOnce(body, rows);
         parse.append(t.parseMs);
         map.append(t.mapMs);
         total.append(t.parseMs + t.mapMs);
-        direct.append(t.directMs);
+        direct.append(readOnce(body, rows));
     }
     const double ms = median(total);
     std::printf("%s: %lld rows, %.1f MB\n", label, qint64(rows), body.size() / 1e6);
