@@ -6,6 +6,7 @@
 #include "backend/RowsDecoding.h"
 #include "models/Post.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <functional>
@@ -233,6 +234,32 @@ void addSampleAnswers()
     QTest::newRow("nothing") << QByteArray() << false;
 }
 
+
+// An answer with a bit of everything, for spoiling.
+QByteArray mutationBase()
+{
+    return sampleBody(R"(, "count": -7, "ratio": 1.5e3, "note": "\u00e9\ud83d\ude00 \" \\",)"
+                      R"( "owner": {"id": 3, "name": null}, "tags": ["a"], "extra": [{"b": [true]}])");
+}
+
+// `body` with one to three random edits: a piece of JSON or of UTF-8
+// inserted, a few bytes removed, or one byte changed.
+QByteArray mutated(QByteArray body, QRandomGenerator &random)
+{
+    static const QList<QByteArray> pieces = {"\"", "\\", "\\u", "\\ud83d", "\\ude00", "{", "}", "[", "]", ",", ":",
+                                             "null", "-", ".", "e", "0", "1e400", "\xc3", "\xa9", "\xed\xa0\x80",
+                                             "\xef\xbf\xbf", " ", "\t", "\f", "\x01", "\"id\"", "99999999999999999999",
+                                             "\"x\": {\"a\": [1]}", "\"\\u0069d\""};
+    for (int edit = random.bounded(1, 4); edit > 0; --edit) {
+        const int at = random.bounded(int(body.size()));
+        switch (random.bounded(3)) {
+        case 0: body.insert(at, pieces.at(random.bounded(int(pieces.size())))); break;
+        case 1: body.remove(at, random.bounded(1, 5)); break;
+        default: body[at] = char(random.bounded(256)); break;
+        }
+    }
+    return body;
+}
 } // namespace
 
 class RowsDecodingTest : public QObject
@@ -252,6 +279,24 @@ private slots:
         QCOMPARE(actual.second, expected.second);
         QCOMPARE(actual.first, expected.first);
         QCOMPARE(RowsDecoding::readRowsOfBody<Sample>(body).has_value(), direct);
+    }
+
+    // Answers spoilt at random places, from a fixed seed, each give what the
+    // document path gives, whichever of the two reads them.
+    void mutatedAnswersSameAsParsedWhole()
+    {
+        const QByteArray base = mutationBase();
+        QRandomGenerator random(7);
+        int readDirectly = 0;
+        for (int round = 0; round < 3000; ++round) {
+            const QByteArray body = mutated(base, random);
+            const auto expected = outcomeOf<Sample>([&] { return decodeRecords<Sample>(BackendClient::parseJson(body)); });
+            const auto actual = outcomeOf<Sample>([&] { return decodeRecordsOfBody<Sample>(body); });
+            QVERIFY2(actual == expected, body.constData());
+            readDirectly += RowsDecoding::readRowsOfBody<Sample>(body).has_value();
+        }
+        // Enough of them stay readable for the direct reading to be tried.
+        QVERIFY(readDirectly > 100);
     }
 
     // The texts read, beside the records they make.
