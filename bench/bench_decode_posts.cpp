@@ -1,5 +1,6 @@
 // Decoding speed of a 10,000-row `posts` response: JSON parsing plus strict record
-// mapping, in rows/s and MB/s.
+// mapping, in rows/s and MB/s; beside it the same response read straight from
+// its text (decodeRecordsOfBody, as the lists read their answers).
 //
 //   bench_decode_posts
 //       a generated response of 10,000 rows
@@ -10,6 +11,7 @@
 //       again. Reads LARKSPINDLE_BACKEND_URL, LARKSPINDLE_ANON_KEY and
 //       LARKSPINDLE_SERVICE_KEY from the environment.
 #include "backend/JsonFields.h"
+#include "backend/RowsDecoding.h"
 #include "models/Post.h"
 
 #include <QCoreApplication>
@@ -77,6 +79,19 @@ Timing decodeOnce(const QByteArray &body, qsizetype expectedRows)
     return {parseMs, mapMs};
 }
 
+// The direct reading, timed after the document path's rows are gone: rows
+// made beside them would pay for the fresh memory the others keep.
+double readOnce(const QByteArray &body, qsizetype expectedRows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QList<Post> posts = decodeRecordsOfBody<Post>(body);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (posts.size() != expectedRows)
+        qFatal("read %lld rows, expected %lld", qint64(posts.size()), qint64(expectedRows));
+    return ms;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -86,18 +101,23 @@ double median(QList<double> values)
 // Prints the decoding figures of a response; returns the median decoding time in ms.
 double report(const char *label, const QByteArray &body, qsizetype rows)
 {
-    QList<double> parse, map, total;
+    if (decodeRecordsOfBody<Post>(body) != decodeRecords<Post>(QJsonDocument::fromJson(body).array()))
+        qFatal("the rows read directly differ from the rows decoded");
+    QList<double> parse, map, total, direct;
     for (int i = 0; i < rounds; ++i) {
         const Timing t = decodeOnce(body, rows);
         parse.append(t.parseMs);
         map.append(t.mapMs);
         total.append(t.parseMs + t.mapMs);
+        direct.append(readOnce(body, rows));
     }
     const double ms = median(total);
     std::printf("%s: %lld rows, %.1f MB\n", label, qint64(rows), body.size() / 1e6);
     std::printf("  decode %.1f ms (JSON parse %.1f ms + record mapping %.1f ms), median of %d\n", ms, median(parse),
                 median(map), rounds);
     std::printf("  %.0f rows/s, %.1f MB/s\n", rows / (ms / 1000), body.size() / 1e6 / (ms / 1000));
+    const double directMs = median(direct);
+    std::printf("  read directly %.1f ms (%.1fx faster), median of %d\n", directMs, ms / directMs, rounds);
     return ms;
 }
 

@@ -377,6 +377,8 @@ private slots:
         // The page takes no input, but its texts stay selectable for copying.
         QWidget *page = b.findChild<QWidget *>(QStringLiteral("formPage"));
         QVERIFY(page);
+        // The lock may show before the row has loaded, while the page still waits.
+        QTRY_VERIFY_WITH_TIMEOUT(page->isEnabled(), 30000);
         int controls = 0;
         int texts = 0;
         const QList<MarkdownEditorField *> markdown = page->findChildren<MarkdownEditorField *>();
