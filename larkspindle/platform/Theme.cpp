@@ -127,6 +127,28 @@ qreal leastAmount(Meets meets)
     return high;
 }
 
+// Colours worked out from a pair of others, kept: painting asks for the same
+// few pairs over and over. One per function and thread.
+class KeptColours
+{
+public:
+    template<typename Work>
+    QColor find(QRgb first, QRgb second, Work work)
+    {
+        const QPair<QRgb, QRgb> key(first, second);
+        if (const auto found = m_known.constFind(key); found != m_known.cend())
+            return QColor::fromRgb(*found);
+        const QColor result = work();
+        if (m_known.size() > 256)
+            m_known.clear();
+        m_known.insert(key, result.rgb());
+        return result;
+    }
+
+private:
+    QHash<QPair<QRgb, QRgb>, QRgb> m_known;
+};
+
 // Black or white, whichever stands out more from `background`.
 QColor farthestFrom(const QColor &background)
 {
@@ -140,21 +162,13 @@ QColor readable(const QColor &color, const QColor &background)
 {
     const QColor ground = over(background, Qt::white);
     const QColor opaque = over(color, ground);
-    // Painting asks for the same few pairs over and over.
-    thread_local QHash<QPair<QRgb, QRgb>, QRgb> known;
-    const QPair<QRgb, QRgb> key(opaque.rgb(), ground.rgb());
-    if (const auto found = known.constFind(key); found != known.cend())
-        return QColor::fromRgb(*found);
-    const QColor extreme = farthestFrom(ground);
-    // Whole 8-bit channels, as the colour will be painted, still legible.
-    const auto painted = [&](qreal a) { return QColor::fromRgb(blend(opaque, extreme, a).rgb()); };
-    const qreal amount = leastAmount(
-        [&](qreal a) { return contrastRatio(painted(a), ground) >= minimumTextContrast; });
-    const QColor result = painted(amount);
-    if (known.size() > 256)
-        known.clear();
-    known.insert(key, result.rgb());
-    return result;
+    thread_local KeptColours kept;
+    return kept.find(opaque.rgb(), ground.rgb(), [&] {
+        const QColor extreme = farthestFrom(ground);
+        // Whole 8-bit channels, as the colour will be painted, still legible.
+        const auto painted = [&](qreal a) { return QColor::fromRgb(blend(opaque, extreme, a).rgb()); };
+        return painted(leastAmount([&](qreal a) { return contrastRatio(painted(a), ground) >= minimumTextContrast; }));
+    });
 }
 
 QColor dimmed(const QColor &color, const QColor &background)
@@ -199,21 +213,16 @@ QColor selectionBackground(const QPalette &palette)
     const QColor highlight = over(p.color(QPalette::Active, QPalette::Highlight), p.color(QPalette::Window));
     const QColor text = selectedText(p);
     // Every row of a list asks as it paints.
-    thread_local QHash<QPair<QRgb, QRgb>, QRgb> known;
-    const QPair<QRgb, QRgb> key(highlight.rgba(), text.rgba());
-    if (const auto found = known.constFind(key); found != known.cend())
-        return QColor::fromRgb(*found);
-    // Deepen away from the text colour: darker under light text, lighter under dark.
-    const QColor away = relativeLuminance(text) > relativeLuminance(highlight) ? QColor(Qt::black)
-                                                                                : QColor(Qt::white);
-    const auto deepened = [&](qreal a) { return QColor::fromRgb(blend(highlight, away, a).rgb()); };
-    const QColor result = deepened(leastAmount([&](qreal a) {
-        return contrastRatio(text, badgeFill(text, deepened(a))) >= minimumTextContrast;
-    }));
-    if (known.size() > 256)
-        known.clear();
-    known.insert(key, result.rgb());
-    return result;
+    thread_local KeptColours kept;
+    return kept.find(highlight.rgba(), text.rgba(), [&] {
+        // Deepen away from the text colour: darker under light text, lighter under dark.
+        const QColor away = relativeLuminance(text) > relativeLuminance(highlight) ? QColor(Qt::black)
+                                                                                    : QColor(Qt::white);
+        const auto deepened = [&](qreal a) { return QColor::fromRgb(blend(highlight, away, a).rgb()); };
+        return deepened(leastAmount([&](qreal a) {
+            return contrastRatio(text, badgeFill(text, deepened(a))) >= minimumTextContrast;
+        }));
+    });
 }
 
 QColor badgeFill(const QColor &color, const QColor &ground, qreal selection, const QPalette &palette)

@@ -40,6 +40,24 @@ Product productOf(std::optional<QString> shortDescription, std::optional<double>
     return product;
 }
 
+// A lock held by someone of that first name.
+DocumentLock lockHeldBy(const QString &firstName)
+{
+    DocumentLock lock;
+    lock.lockedByUser = DocumentLockUser{};
+    lock.lockedByUser->firstName = firstName;
+    return lock;
+}
+
+// A media row a list row shows as its picture.
+Media rowPicture()
+{
+    Media picture;
+    picture.id = 3;
+    picture.filename = QStringLiteral("4/rye.jpg");
+    return picture;
+}
+
 } // namespace
 
 class RowMeasureTest : public QObject
@@ -86,12 +104,8 @@ private slots:
         episode.episodeNumber = 12;
         episode.publishDate = publishDate;
         // With and without a picture, a lock and the draft badge.
-        Media picture;
-        picture.id = 3;
-        picture.filename = QStringLiteral("4/rye.jpg");
-        DocumentLock lock;
-        lock.lockedByUser = DocumentLockUser{};
-        lock.lockedByUser->firstName = QStringLiteral("Ada");
+        const Media picture = rowPicture();
+        const DocumentLock lock = lockHeldBy(QStringLiteral("Ada"));
         for (const bool draft : {false, true}) {
             episode.draft = draft;
             for (const std::optional<Media> &media : {std::optional<Media>(), std::optional<Media>(picture)}) {
@@ -127,12 +141,8 @@ private slots:
                                     QStringLiteral("A very long title about rye bread and its starters, told slowly "
                                                    "over many words that will not fit on one line of any list")};
         const QList<QString> dates{QString(), QStringLiteral("2024-05-01T09:30:00Z"), QStringLiteral("someday")};
-        DocumentLock lock;
-        lock.lockedByUser = DocumentLockUser{};
-        lock.lockedByUser->firstName = QStringLiteral("Ada");
-        Media picture;
-        picture.id = 3;
-        picture.filename = QStringLiteral("4/rye.jpg");
+        const DocumentLock lock = lockHeldBy(QStringLiteral("Ada"));
+        const Media picture = rowPicture();
         QHash<std::pair<int, int>, int> heightOfShape;
         for (const QString &title : titles) {
             for (const QString &date : dates) {
@@ -213,9 +223,7 @@ private slots:
     void productRows()
     {
         QFETCH(Product, product);
-        DocumentLock lock;
-        lock.lockedByUser = DocumentLockUser{};
-        lock.lockedByUser->firstName = QStringLiteral("Ann");
+        const DocumentLock lock = lockHeldBy(QStringLiteral("Ann"));
         // Widths around the preview's own, where summing letters cannot decide.
         const int previewWidth =
             QFontMetrics(Theme::font(Theme::TextStyle::Subheadline)).horizontalAdvance(product.previewText());

@@ -44,20 +44,15 @@ QPixmap placeholderBase(const QSize &size, const QColor &ink, const QString &sym
 {
     static RecentPixmaps<std::tuple<QSize, QRgb, QString, qreal>, 8> bases;
     return bases.find({size, ink.rgba(), symbol, devicePixelRatio}, [&] {
-        QPixmap pixmap((QSizeF(size) * devicePixelRatio).toSize());
-        pixmap.setDevicePixelRatio(devicePixelRatio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), RowThumbnail::radius, RowThumbnail::radius);
-        painter.fillPath(shape, Theme::withAlpha(ink, 0.2));
-        if (!symbol.isEmpty()) {
-            const QPoint center = QRect(QPoint(0, 0), size).center();
-            Symbols::icon(symbol, ink).paint(&painter, QRect(center.x() - 11, center.y() - 11, 22, 22));
-        }
-        painter.end();
-        return pixmap;
+        return drawnPixmap(QSizeF(size), devicePixelRatio, [&](QPainter &painter) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), RowThumbnail::radius, RowThumbnail::radius);
+            painter.fillPath(shape, Theme::withAlpha(ink, 0.2));
+            if (!symbol.isEmpty()) {
+                const QPoint center = QRect(QPoint(0, 0), size).center();
+                Symbols::icon(symbol, ink).paint(&painter, QRect(center.x() - 11, center.y() - 11, 22, 22));
+            }
+        });
     });
 }
 

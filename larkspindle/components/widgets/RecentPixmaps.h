@@ -1,10 +1,28 @@
 #pragma once
 
+#include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QSizeF>
 
 #include <array>
 #include <utility>
+
+// A transparent pixmap of `size` (device-independent) for a device of
+// `devicePixelRatio`, drawn by draw(QPainter &) with antialiasing on: what a
+// RecentPixmaps entry is made of.
+template<class Draw>
+QPixmap drawnPixmap(const QSizeF &size, qreal devicePixelRatio, Draw draw)
+{
+    QPixmap pixmap((size * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return pixmap;
+}
 
 // The last few pixmaps of one kind, found by their key: a paint draws dozens
 // of tiles or rows from the same one or two, and a key of plain values costs

@@ -88,7 +88,7 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
     useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images(),
                                 describeWith(decorations, RowUse::Measuring));
     measureByShape<PodcastEpisode>(config, [decorations](const PodcastEpisode &episode) {
-        return PodcastEpisodeListView::rowShape(episode, decorations->lockOf(episode.id).has_value());
+        return PodcastEpisodeListView::rowShape(episode, decorations->locks().contains(episode.id));
     });
     return config;
 }

@@ -50,16 +50,11 @@ void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, 
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     static RecentPixmaps<std::tuple<QSize, QRgb, qreal>> circles;
     const QPixmap circle = circles.find({rect.size(), color.rgba(), ratio}, [&] {
-        QPixmap pixmap((QSizeF(rect.size()) * ratio).toSize());
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter drawing(&pixmap);
-        drawing.setRenderHint(QPainter::Antialiasing);
-        drawing.setPen(Qt::NoPen);
-        drawing.setBrush(color);
-        drawing.drawEllipse(QRect(QPoint(0, 0), rect.size()));
-        drawing.end();
-        return pixmap;
+        return drawnPixmap(QSizeF(rect.size()), ratio, [&](QPainter &drawing) {
+            drawing.setPen(Qt::NoPen);
+            drawing.setBrush(color);
+            drawing.drawEllipse(QRect(QPoint(0, 0), rect.size()));
+        });
     });
     painter->drawPixmap(rect.topLeft(), circle);
     painter->setPen(Qt::white);

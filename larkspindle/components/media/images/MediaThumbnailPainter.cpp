@@ -57,14 +57,9 @@ void paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette
     static RecentPixmaps<std::tuple<qreal, qreal, qreal, int, QRgb, qreal>> frames;
     const QPixmap frame = frames.find({side, fraction.x(), fraction.y(), angle, color.rgba(), ratio}, [&] {
         const QSizeF size(std::ceil(side + 2 * margin + 1), std::ceil(side + 2 * margin + 1));
-        QPixmap pixmap((size * ratio).toSize());
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter drawing(&pixmap);
-        drawing.setRenderHint(QPainter::Antialiasing);
-        strokeSpinner(&drawing, QRectF(fraction + QPointF(margin, margin), box.size()), angle, color);
-        drawing.end();
-        return pixmap;
+        return drawnPixmap(size, ratio, [&](QPainter &drawing) {
+            strokeSpinner(&drawing, QRectF(fraction + QPointF(margin, margin), box.size()), angle, color);
+        });
     });
     painter->drawPixmap(box.topLeft() - fraction - QPointF(margin, margin), frame);
 }
@@ -81,14 +76,9 @@ QPixmap roundedBase(const QSizeF &size, const QColor &color, qreal devicePixelRa
 {
     static RecentPixmaps<std::tuple<QSizeF, QRgb, qreal>> bases;
     return bases.find({size, color.rgba(), devicePixelRatio}, [&] {
-        QPixmap pixmap((size * devicePixelRatio).toSize());
-        pixmap.setDevicePixelRatio(devicePixelRatio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(roundedPath(QRectF(QPointF(0, 0), size)), color);
-        painter.end();
-        return pixmap;
+        return drawnPixmap(size, devicePixelRatio, [&](QPainter &painter) {
+            painter.fillPath(roundedPath(QRectF(QPointF(0, 0), size)), color);
+        });
     });
 }
 
