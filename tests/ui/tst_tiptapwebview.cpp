@@ -95,6 +95,9 @@ private slots:
         QTest::newRow("soft breaks") << QStringLiteral("A hand-wrapped\nparagraph of\n  three lines");
         QTest::newRow("backslash escapes")
             << QStringLiteral("\\*a\\* \\_b\\_ \\# \\[c\\] 1\\. \\<d> \\` \\\\ \\!");
+        QTest::newRow("labels named like built-ins")
+            << QStringLiteral("[constructor], [toString] and [hasOwnProperty] are text; [__proto__] is a link.\n\n"
+                              "[__proto__]: /proto\n");
         QTest::newRow("character references") << QStringLiteral("&amp; &lt; &copy; &#35; &#x22; &nbsp;");
         QTest::newRow("list markers") << QStringLiteral("* a\n* b\n\n+ c\n+ d\n\n1) e\n2) f\n\n7. g\n8. h");
         QTest::newRow("loose list") << QStringLiteral("- a\n\n  more a\n- b\n\n1. one\n\n   para\n2. two");
@@ -330,6 +333,36 @@ private slots:
         QTest::keyClicks(input, QStringLiteral("!"));
         QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
         QCOMPARE(edits.first().first().toString(), QStringLiteral("Second text!"));
+    }
+
+    // A text that ends with a table or a list has an empty line below it to
+    // type on, and what is typed there becomes a block of its own.
+    void typingBelowAClosingBlockAddsABlock_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::newRow("table") << QStringLiteral("Prices\n\n| a | b |\n|:--|--:|\n| 1 | 2 |");
+        QTest::newRow("list") << QStringLiteral("* one\n* two");
+    }
+
+    void typingBelowAClosingBlockAddsABlock()
+    {
+        QFETCH(QString, markdown);
+        auto editor = makeEditor(markdown);
+        QSignalSpy checked(editor->view.get(), &TipTapWebView::contentRoundTripChecked);
+        QTRY_COMPARE_WITH_TIMEOUT(checked.size(), 1, startTimeoutMs);
+        QCOMPARE(checked.first().first().toBool(), true);
+        // The line is there from the start, for a click below the block.
+        QCOMPARE(evaluate(editor->view->page(), QStringLiteral(
+            "(() => { const last = document.querySelector('.ProseMirror').lastElementChild;"
+            " return last.tagName + ':' + last.textContent; })()")).toString(),
+                 QStringLiteral("P:"));
+        QSignalSpy edits(editor->view.get(), &TipTapWebView::markdownChanged);
+        QWidget *input = EditorPageTest::focusEditor(editor->view.get());
+        QVERIFY(input && input->hasFocus());
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(input, QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(edits.size(), 1, timeoutMs);
+        QCOMPARE(edits.first().first().toString(), markdown + QStringLiteral("\n\nx"));
     }
 
     // The page draws with the application's palette, light or dark, and

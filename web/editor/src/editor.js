@@ -11,6 +11,7 @@ import { Table, TableKit } from '@tiptap/extension-table';
 import { Markdown } from '@tiptap/markdown';
 import { EditorState, Plugin } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { installQuickDefinitions } from './definitions.js';
 import { BlockPreservingWriter } from './fidelity.js';
 import { AutolinkingLink, EscapingParagraph, installEscaping } from './escaping.js';
 import { EscapingHeading, FencingCodeBlock, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
@@ -91,6 +92,7 @@ const editor = new Editor({
   onUpdate: () => post('contentChanged', currentMarkdown()),
 });
 installEscaping(editor.markdown);
+installQuickDefinitions(editor.markdown);
 
 // The document as Markdown; should keeping the source ever fail, the edit
 // still reaches the application, written in the editor's own style.
@@ -156,11 +158,22 @@ window.editorBridge = {
   // the document back gives exactly the text that was loaded.
   setContent(markdown) {
     const text = typeof markdown === 'string' ? markdown : '';
-    editor.commands.setContent(writer.read(text), { emitUpdate: false });
-    const kept = writer.remember(text);
+    const plugins = editor.state.plugins;
+    const read = writer.read(text);
+    let doc;
+    if (read.doc) {
+      // Loaded as the editor would, with what its plugins add to a new
+      // document (the empty paragraph after a closing table or list).
+      const state = EditorState.create({ doc: read.doc, plugins });
+      doc = state.apply(state.tr.setMeta('addToHistory', false)).doc;
+    } else {
+      editor.commands.setContent(read.json, { emitUpdate: false });
+      doc = editor.state.doc;
+    }
+    const kept = writer.remember(text, doc);
     // A loaded text starts a history of its own: undo never brings back another
     // text. The new state also draws the marks of blocks the editor cannot keep.
-    editor.view.updateState(EditorState.create({ doc: editor.state.doc, plugins: editor.state.plugins }));
+    editor.view.updateState(EditorState.create({ doc, plugins }));
     return kept && currentMarkdown() === text;
   },
   getMarkdown() {

@@ -17,6 +17,8 @@
 // reports it. Blocks are read with the link reference definitions of the
 // whole text, which stay as they were written.
 
+import { quickDefinitions } from './definitions.js';
+
 const maxAlignmentEdits = 400;
 
 function isEmptyParagraph(node) {
@@ -136,7 +138,7 @@ export class BlockPreservingWriter {
     this.leading = '';
     this.newline = '\n';
     this.definitions = Object.create(null); // the loaded text's link reference definitions
-    this.links = Object.create(null); // the copy of them that lex() lends out
+    this.links = quickDefinitions(this.definitions); // the copy of them that lex() lends out
     this.linkCount = 0;
     this.exact = false;
   }
@@ -185,7 +187,7 @@ export class BlockPreservingWriter {
       return lexer.lex(markdown);
     } finally {
       if (markdown.includes(']:') && Object.keys(this.links).length !== this.linkCount)
-        this.links = { __proto__: null, ...this.definitions };
+        this.links = quickDefinitions(this.definitions);
     }
   }
 
@@ -212,9 +214,9 @@ export class BlockPreservingWriter {
     }
   }
 
-  // Nodes as the editor loads them: inline content the reader leaves at the
-  // top (a paragraph of just an image) goes into a paragraph.
-  blocksFromJSON(content) {
+  // Top-level JSON as the editor loads it: inline content the reader leaves
+  // at the top (a paragraph of just an image) goes into a paragraph.
+  wrapInline(content) {
     const schema = this.editor.schema;
     const blocks = [];
     let inline = null;
@@ -230,7 +232,16 @@ export class BlockPreservingWriter {
         blocks.push(item);
       }
     }
-    return blocks.map((item) => schema.nodeFromJSON(item)).filter((node) => !isEmptyParagraph(node));
+    return blocks;
+  }
+
+  // Nodes as the editor loads them. Items the loaded document was made of
+  // are its nodes (`made`).
+  blocksFromJSON(content, made = null) {
+    const schema = this.editor.schema;
+    return this.wrapInline(content)
+      .map((item) => made?.get(item) ?? schema.nodeFromJSON(item))
+      .filter((node) => !isEmptyParagraph(node));
   }
 
   // The blocks a text reads as in this document.
@@ -251,12 +262,14 @@ export class BlockPreservingWriter {
     }
   }
 
-  // Reads a text into the editor's JSON document, as the editor's own reader
-  // does, and keeps its tokens and the nodes of each for remember().
+  // Reads a text as the editor's own reader does, and keeps its tokens and
+  // the nodes of each for remember(). Returns the document to show, or, where
+  // what was read does not fit the editor's schema (no block at all), its
+  // JSON for the editor to fit in.
   read(markdown) {
     const lexer = this.editor.markdown.createLexer();
     const tokens = lexer.lex(markdown);
-    this.lastRead = { markdown, tokens: [...tokens], nodes: new Map() };
+    this.lastRead = { markdown, tokens: [...tokens], nodes: new Map(), made: new Map() };
     this.lastRead.tokens.links = tokens.links;
     this.readNodes = [];
     let content;
@@ -273,13 +286,24 @@ export class BlockPreservingWriter {
         });
       this.readNodes = null;
     }
-    return { type: 'doc', content };
+    const json = { type: 'doc', content };
+    try {
+      const blocks = this.wrapInline(content);
+      const doc = this.editor.schema.nodeFromJSON({ type: 'doc', content: blocks });
+      if (doc.childCount === blocks.length && doc.type.validContent(doc.content)) {
+        blocks.forEach((item, i) => this.lastRead.made.set(item, doc.child(i)));
+        return { doc };
+      }
+    } catch {
+      // The editor reports what it cannot read when it is given the JSON.
+    }
+    return { json };
   }
 
-  // Remembers the blocks of a text that was just loaded into the editor.
-  // Returns whether every block can be written back as it was and edited
-  // without losing what the editor does not show.
-  remember(markdown) {
+  // Remembers the blocks of a text that was just loaded into the editor as
+  // `doc`. Returns whether every block can be written back as it was and
+  // edited without losing what the editor does not show.
+  remember(markdown, doc = this.editor.state.doc) {
     this.reset();
     const crlf = (markdown.match(/\r\n/g) ?? []).length;
     this.newline = crlf > 0 && crlf === (markdown.match(/\n/g) ?? []).length ? '\r\n' : '\n';
@@ -336,11 +360,11 @@ export class BlockPreservingWriter {
     // A block read on its own (to check an edit) still sees the link
     // reference definitions of the whole text.
     this.definitions = { __proto__: null, ...tokens.links };
-    this.links = { __proto__: null, ...tokens.links };
+    this.links = quickDefinitions(tokens.links);
     this.linkCount = Object.keys(this.definitions).length;
 
     const loaded = [];
-    this.editor.state.doc.forEach((node) => loaded.push(node));
+    doc.forEach((node) => loaded.push(node));
     let exact = true;
     let position = 0;
     const takeGaps = (owner) => {
@@ -370,7 +394,8 @@ export class BlockPreservingWriter {
         // made of it, or read again where it was not the one to read it.
         let nodes = null;
         try {
-          nodes = this.blocksFromJSON(lastRead?.nodes.get(span.token) ?? this.parse([span.token]));
+          const read = lastRead?.nodes.get(span.token);
+          nodes = read ? this.blocksFromJSON(read, lastRead.made) : this.blocksFromJSON(this.parse([span.token]));
         } catch {
           nodes = null;
         }
