@@ -2,6 +2,7 @@
 // global `editorBridge`; the page answers through the web channel object
 // `editorHost` ("contentChanged" with the whole document as Markdown after
 // each user edit, "heightChanged" from the injected height reporter).
+import { stackTraceLimit } from './prelude.js';
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import Code from '@tiptap/extension-code';
@@ -16,6 +17,8 @@ import { BlockPreservingWriter } from './fidelity.js';
 import { AutolinkingLink, EscapingParagraph, installEscaping } from './escaping.js';
 import { EscapingHeading, FencingCodeBlock, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
 import './editor.css';
+
+Error.stackTraceLimit = stackTraceLimit;
 
 // The task list reader splits the whole rest of the text into lines each time
 // it is tried; it is tried at every block, so it is only let try where a task item starts.
