@@ -12,6 +12,24 @@
 
 namespace {
 
+// A permission row with the website it is for, read in the same answer; a
+// website the user may not see (or that is gone) embeds as null.
+struct PermissionWithWebsite
+{
+    static constexpr const char *recordName = "WebsitePermission";
+    static constexpr const char *selection = "*, website:websites!website_id(*)";
+
+    WebsitePermission permission;
+    std::optional<Website> website;
+
+    template<class V>
+    void fields(V &v)
+    {
+        permission.fields(v);
+        v("website", website);
+    }
+};
+
 // The user id as the platform writes a UUID: 36 characters, upper case.
 QString uuidText(const QString &id)
 {
@@ -252,22 +270,18 @@ QCoro::Task<std::optional<AppUser>> AuthManager::fetchAppUserByEmail(const QStri
 
 QCoro::Task<QList<WebsiteWithPermission>> AuthManager::fetchAdminWebsites(qint64 userId)
 {
-    const QList<WebsitePermission> permissions =
-        decodeRecords<WebsitePermission>(co_await m_client.from(QStringLiteral("website_permissions"))
-                                             .select(QStringLiteral("*"))
-                                             .eq(QStringLiteral("user_id"), userId)
-                                             .eq(QStringLiteral("permission_type"), QStringLiteral("admin"))
-                                             .execute());
+    // One request for the permissions and their websites: the website
+    // selector waits for it at every start.
+    const QList<PermissionWithWebsite> permissions = decodeRecords<PermissionWithWebsite>(
+        co_await m_client.from(QStringLiteral("website_permissions"))
+            .select(QString::fromLatin1(PermissionWithWebsite::selection))
+            .eq(QStringLiteral("user_id"), userId)
+            .eq(QStringLiteral("permission_type"), QStringLiteral("admin"))
+            .execute());
     QList<WebsiteWithPermission> result;
-    for (const WebsitePermission &permission : permissions) {
-        if (!permission.websiteId)
-            continue;
-        const QList<Website> websites = decodeRecords<Website>(co_await m_client.from(QStringLiteral("websites"))
-                                                                   .select(QStringLiteral("*"))
-                                                                   .eq(QStringLiteral("id"), *permission.websiteId)
-                                                                   .execute());
-        if (!websites.isEmpty())
-            result.append(WebsiteWithPermission{websites.first(), permission});
+    for (const PermissionWithWebsite &row : permissions) {
+        if (row.permission.websiteId && row.website)
+            result.append(WebsiteWithPermission{*row.website, row.permission});
     }
     co_return result;
 }

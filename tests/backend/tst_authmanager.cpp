@@ -90,8 +90,13 @@ private slots:
     {
         auto session = start();
         QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        DevBackend::clearRequestLog();
         signIn(*session, QStringLiteral("admin@example.com"));
         QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+        // The permissions come with their websites in one answer: the
+        // selector waits for it at every start.
+        QCOMPARE(loggedQueries(QStringLiteral("/rest/v1/website_permissions")).size(), 1);
+        QVERIFY(loggedQueries(QStringLiteral("/rest/v1/websites")).isEmpty());
 
         const AuthState &state = session->manager->authState();
         QCOMPARE(state.user().email, QStringLiteral("admin@example.com"));
@@ -176,8 +181,8 @@ private slots:
         signIn(*session, QStringLiteral("admin@example.com"));
         QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
 
-        // A website request of the next completion fails.
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/websites"), 500, 1);
+        // The read of the websites in the next completion fails.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/website_permissions"), 500, 1);
         QCoro::waitFor(session->manager->handleSignedIn(QStringLiteral("A0000000-0000-4000-8000-000000000001")));
         QCOMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
         QVERIFY(session->manager->errorMessage().value_or(QString()).startsWith(QStringLiteral("Failed to load user data: ")));
