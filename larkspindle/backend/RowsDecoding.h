@@ -109,7 +109,36 @@ bool readValue(const JsonReader::Value &value, E &out)
     return false;
 }
 
-// Anything else (nested records, lists) goes through its QJsonValue codec.
+// A list of texts, numbers or truth values is read in place, each item as a
+// field of its type is: a row with such a list (pictures of a gallery) would
+// otherwise build a document of its own for it.
+template<class T>
+    requires(std::is_same_v<T, QString> || std::is_same_v<T, qint64> || std::is_same_v<T, double>
+             || std::is_same_v<T, bool>)
+bool readValue(const JsonReader::Value &value, QList<T> &out)
+{
+    if (value.kind != JsonReader::Value::Array)
+        return false;
+    JsonReader::Reader reader(value.begin, value.end);
+    if (!reader.take('['))
+        return false;
+    out.clear();
+    if (!reader.take(']')) {
+        JsonReader::Value item;
+        do {
+            T read{};
+            if (!reader.value(item) || !readValue(item, read))
+                return false;
+            out.append(std::move(read));
+        } while (reader.take(','));
+        if (!reader.take(']'))
+            return false;
+    }
+    reader.skipSpace();
+    return reader.atEnd();
+}
+
+// Anything else (nested records, lists of them) goes through its QJsonValue codec.
 template<class F>
 bool readValue(const JsonReader::Value &value, F &out)
 {

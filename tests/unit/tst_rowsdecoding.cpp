@@ -65,6 +65,7 @@ struct Sample
     std::optional<Inner> owner;
     QList<Inner> items;
     std::optional<QList<QString>> tags;
+    std::optional<QList<qint64>> ids;
     template<class V>
     void fields(V &v)
     {
@@ -80,6 +81,7 @@ struct Sample
         v("owner", owner);
         v("items", items);
         v("tags", tags);
+        v("ids", ids);
     }
     bool operator==(const Sample &) const = default;
 };
@@ -204,6 +206,14 @@ void addSampleAnswers()
     row("nested record and list", R"(, "owner": {"id": 2, "name": "N", "more": [1]}, "tags": ["x", "\u00e9"])", true);
     row("mistyped nested field", R"(, "owner": {"id": "x"})", false);
     row("null list element", R"(, "tags": ["a", null])", false);
+    row("lists of texts and numbers", R"(, "tags": [ "a" ,"b\n", "\u00e9" ], "ids": [1, -2, 9223372036854775807])", true);
+    row("empty lists", R"(, "tags": [], "ids": [ ])", true);
+    row("fraction in a list of integers", R"(, "ids": [1, 2.5])", false);
+    row("integer past 64 bits in a list", R"(, "ids": [9223372036854775808])", false);
+    row("text in a list of integers", R"(, "ids": [1, "2"])", false);
+    row("list in a list of texts", R"(, "tags": [["a"]])", false);
+    row("null list element of integers", R"(, "ids": [null])", false);
+    row("text for a list", R"(, "ids": "1, 2")", false);
     row("nested duplicate key", R"(, "owner": {"id": 2, "id": 3})", true);
     row("duplicate key", R"(, "count": 1, "count": 2)", false);
     row("duplicate unknown key", R"(, "x": 1, "x": [2])", true);
@@ -239,7 +249,7 @@ void addSampleAnswers()
 QByteArray mutationBase()
 {
     return sampleBody(R"(, "count": -7, "ratio": 1.5e3, "note": "\u00e9\ud83d\ude00 \" \\",)"
-                      R"( "owner": {"id": 3, "name": null}, "tags": ["a"], "extra": [{"b": [true]}])");
+                      R"( "owner": {"id": 3, "name": null}, "tags": ["a", "b"], "ids": [4, 5], "extra": [{"b": [true]}])");
 }
 
 // `body` with one to three random edits: a piece of JSON or of UTF-8
