@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -82,6 +84,9 @@ class TestListColumn : public QObject
     // How often each row was measured, and the rows that measure tall.
     QHash<qint64, int> measured;
     QSet<qint64> tall;
+    // The view's width at each measuring, when rows are measured for it as real rows are.
+    bool rowsFollowWidth = false;
+    QList<int> measuredWidths;
 
     ListColumn<Row> *makeColumn()
     {
@@ -98,9 +103,14 @@ class TestListColumn : public QObject
             painter->drawText(option.rect, Qt::AlignVCenter, row.title);
         };
         config.text = [](const Row &row) { return row.title; };
-        config.sizeHint = [this](const QStyleOptionViewItem &, const Row &row) {
+        config.sizeHint = [this](const QStyleOptionViewItem &option, const Row &row) {
             ++measured[row.id];
-            return QSize(100, tall.contains(row.id) ? 60 : 30);
+            int width = 100;
+            if (rowsFollowWidth) {
+                width = static_cast<const QAbstractItemView *>(option.widget)->viewport()->width() - 16;
+                measuredWidths.append(width);
+            }
+            return QSize(width, tall.contains(row.id) ? 60 : 30);
         };
         column = new ListColumn<Row>(*state, *unsavedChanges, config);
         column->resize(320, 480);
@@ -137,6 +147,8 @@ private slots:
         source = new FakeSource;
         measured.clear();
         tall.clear();
+        rowsFollowWidth = false;
+        measuredWidths.clear();
         unsavedChanges = new UnsavedChangesManager;
         state = new SectionState<Row>;
     }
@@ -407,6 +419,49 @@ private slots:
         view->doItemsLayout();
         QCOMPARE(measured.value(1), 3);
         QCOMPARE(measured.value(3), 3);
+    }
+
+    // A list longer than its column gains a vertical scroll bar with its first
+    // layout, which narrows the rows: they are shown measured for the narrower
+    // width, never wider than the list, and the list never scrolls sideways.
+    void longListRowsFitTheWidthLeftByTheScrollBar()
+    {
+        rowsFollowWidth = true;
+        for (qint64 id = 1; id <= 200; ++id)
+            source->rows.append({id, QStringLiteral("Row %1").arg(id)});
+        makeColumn();
+        QListView *view = column->listView();
+        // What the first paint of rows shows.
+        struct FirstPaint : QObject
+        {
+            QListView *view = nullptr;
+            std::optional<std::pair<bool, int>> sideways; // horizontal bar shown, row width less the list's
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !sideways && view->model() && view->model()->rowCount() > 0)
+                    sideways = {view->horizontalScrollBar()->isVisible(),
+                                view->visualRect(view->model()->index(0, 0)).width() - view->viewport()->width()};
+                return false;
+            }
+        } firstPaint;
+        firstPaint.view = view;
+        view->viewport()->installEventFilter(&firstPaint);
+        QTRY_COMPARE(column->content(), Content::Rows);
+        QTRY_VERIFY(firstPaint.sideways.has_value());
+        QCOMPARE(*firstPaint.sideways, std::make_pair(false, 0));
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        const int width = view->viewport()->width();
+        QCOMPARE(measuredWidths.last(), width - 16);
+        QCOMPARE(view->visualRect(view->model()->index(0, 0)).width(), width);
+        QCOMPARE(view->visualRect(view->model()->index(0, 0)).height(), 30 + 8);
+
+        // A wider column measures the rows for its width.
+        column->resize(column->width() + 60, column->height());
+        QTRY_COMPARE(measuredWidths.last(), view->viewport()->width() - 16);
+        QCOMPARE(view->visualRect(view->model()->index(0, 0)).width(), view->viewport()->width());
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
     }
 
     void failedOrEmptyRefreshChangesNothingButClearsTheId_data()

@@ -36,5 +36,8 @@ void ListColumnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 QSize ListColumnDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return m_sizeHint(option, index.row()) + QSize(16, 8);
+    // Rows span the list, whatever its width: a width here could only make
+    // the list scroll sideways, as it would for a moment whenever its vertical
+    // scroll bar appears and takes the room the rows were measured in.
+    return QSize(0, m_sizeHint(option, index.row()).height() + 8);
 }
