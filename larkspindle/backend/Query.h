@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +17,29 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 class BackendClient;
+class QObject;
+
+// While one is alive, the table reads that start (fetch<T>()) are for
+// `owner`: an answer that arrives after the owner is gone is dropped unread,
+// and the read ends with an error nobody waits for. A list left while its
+// rows are on the way then spends no time reading them.
+class AnswersFor
+{
+public:
+    explicit AnswersFor(QObject *owner) : m_previous(std::exchange(s_owner, owner)) {}
+    ~AnswersFor() { s_owner = m_previous; }
+    AnswersFor(const AnswersFor &) = delete;
+    AnswersFor &operator=(const AnswersFor &) = delete;
+
+    static QObject *owner() { return s_owner; }
+
+private:
+    static inline thread_local QObject *s_owner = nullptr;
+    QObject *m_previous;
+};
 
 enum class SortOrder { Ascending, Descending };
 // Where rows whose sort column is null go; the client always says so
@@ -145,7 +167,11 @@ QCoro::Task<QList<T>> Query::fetch() const
         const QJsonValue rows = co_await execute();
         co_return decodedOrThrow<QList<T>>([&] { return decodeRecords<T>(rows); });
     }
+    const QPointer<QObject> owner(AnswersFor::owner());
+    const bool owned = !owner.isNull();
     const QByteArray body = co_await executeForBody();
+    if (owned && !owner)
+        throw BackendError(QStringLiteral("The answer was no longer wanted."), 0, QStringLiteral("unwanted"));
     co_return decodedOrThrow<QList<T>>([&] { return decodeRecordsOfBody<T>(body); });
 }
 

@@ -514,6 +514,28 @@ private slots:
         QVERIFY(!result(client->from("tags").select("*").eq("website_id", 1).fetch<Tag>()).isEmpty());
     }
 
+    // A read made for an owner that is gone when its answer comes is not read:
+    // it ends with an error instead of rows nobody waits for. Reads made
+    // outside an owner's time, or for one still there, are read as ever.
+    void answerForAnOwnerThatIsGoneIsNotRead()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        const auto tags = [&client](QObject *owner) {
+            AnswersFor scope(owner);
+            return client->from("tags").select("*").eq("website_id", 1).fetch<Tag>();
+        };
+        auto owner = std::make_unique<QObject>();
+        QVERIFY(!result(tags(owner.get())).isEmpty());
+
+        QCoro::Task<QList<Tag>> unwanted = tags(owner.get());
+        QCoro::Task<QList<Tag>> unowned = tags(nullptr);
+        owner.reset();
+        QCOMPARE(failure(std::move(unwanted)).code(), QStringLiteral("unwanted"));
+        QVERIFY(!result(std::move(unowned)).isEmpty());
+        QCOMPARE(AnswersFor::owner(), nullptr);
+    }
+
     // A read leaves as soon as it is made, while this thread is still busy
     // (at start-up: building the first window) and has not returned to the
     // event loop. A listener on a thread of its own sees it arrive.

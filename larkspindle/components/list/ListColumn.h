@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/Query.h"
 #include "components/list/ListColumnBase.h"
 #include "components/list/ListColumnDelegate.h"
 #include "components/list/ListColumnModel.h"
@@ -55,12 +56,16 @@ struct ListColumnFirstLoad
     explicit ListColumnFirstLoad(const std::function<QCoro::Task<QList<Item>>()> &load)
     {
         try {
+            AnswersFor owner(&firstLoadOwner);
             if (load)
                 firstLoad.emplace(load());
         } catch (const std::exception &) {
             firstLoad.reset();
         }
     }
+    // Stands for the column, which is not an object yet: the read's answer
+    // is not read once the column is gone.
+    QObject firstLoadOwner;
     std::optional<QCoro::Task<QList<Item>>> firstLoad;
 };
 
@@ -143,7 +148,11 @@ public:
                 this->firstLoad.reset();
                 loaded = co_await std::move(first);
             } else {
-                loaded = co_await load();
+                QCoro::Task<QList<Item>> next = [&] {
+                    AnswersFor owner(this);
+                    return load();
+                }();
+                loaded = co_await std::move(next);
             }
         } catch (const std::exception &error) {
             if (!guard)
