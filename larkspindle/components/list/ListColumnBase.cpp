@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,7 +69,6 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listView->setUniformItemSizes(false);
     m_listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_listView->viewport()->installEventFilter(this);
     m_noResultsView = new EmptyStateView({}, EmptyStateView::searchResultsSymbol(), {}, this);
     m_noResultsView->setObjectName(QStringLiteral("noResultsState"));
     m_emptyView = new EmptyStateView(texts.emptyTitle, texts.emptySymbol, texts.emptyDescription, this);
@@ -246,28 +244,6 @@ int ListColumnBase::rowsWidth() const
 void ListColumnBase::relayoutRows()
 {
     m_listView->doItemsLayout();
-}
-
-// Rows are measured for the width they are shown in, and that width changes
-// as the vertical scroll bar comes and goes: the first layout of a long list
-// brings the bar. They are laid out again before the next paint (which the
-// window's update request, of low priority, runs after this call).
-bool ListColumnBase::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_listView->viewport() && event->type() == QEvent::Resize && !m_relayoutQueued
-        && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width()
-        && shownCount() > 0) {
-        m_relayoutQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_relayoutQueued = false;
-                if (shownCount() > 0)
-                    relayoutRows();
-            },
-            Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void ListColumnBase::requestNavigation(std::function<void()> action)

@@ -119,8 +119,6 @@ protected:
 
     const ListColumnTexts m_texts;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     UnsavedChangesManager *m_unsavedChanges;
     bool m_isLoading = true;
@@ -128,7 +126,6 @@ private:
     bool m_errorReplacesRows = false;
     QString m_searchText;
     bool m_showingSelection = false;
-    bool m_relayoutQueued = false;
 
     QLabel *m_titleLabel = nullptr;
     QHBoxLayout *m_header = nullptr;
