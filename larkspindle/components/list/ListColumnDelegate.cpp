@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 
@@ -32,6 +33,14 @@ void ListColumnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setPen(opt.palette.color(QPalette::Text));
     m_painter(painter, opt, index.row());
     painter->restore();
+}
+
+int ListColumnDelegate::contentWidth(const QStyleOptionViewItem &option, int minimum)
+{
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width() - 16;
+    return std::max(width, minimum);
 }
 
 QSize ListColumnDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -19,6 +19,10 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // The width a row's content is measured for, at least `minimum`: rows span
+    // the view, inside the padding this delegate adds around them.
+    static int contentWidth(const QStyleOptionViewItem &option, int minimum);
+
 private:
     Painter m_painter;
     SizeHint m_sizeHint;

@@ -10,14 +10,10 @@
 #include <memory>
 #include <utility>
 
-// The width text rows are measured for: they span the view, and the delegate
-// adds its own padding of 16.
+// The width text rows are measured for.
 inline int measuredRowWidth(const QStyleOptionViewItem &option)
 {
-    int width = option.rect.width();
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        width = view->viewport()->width() - 16;
-    return std::max(width, 80);
+    return ListColumnDelegate::contentWidth(option, 80);
 }
 
 // Fills a list column's painting from a function that describes a row as a

@@ -1,6 +1,7 @@
 #include "views/posts/PostRowDetails.h"
 
 #include "components/locks/EditingIndicator.h"
+#include "components/list/ListColumnDelegate.h"
 #include "components/list/RowDecorations.h"
 #include "components/list/RowThumbnail.h"
 #include "models/BackendConfig.h"
@@ -8,7 +9,6 @@
 #include "components/media/images/ThumbnailImageSource.h"
 #include "views/posts/PostListQueries.h"
 
-#include <QAbstractItemView>
 #include <QListView>
 #include <QApplication>
 #include <QDateTime>
@@ -148,11 +148,7 @@ PostListRow PostRowDetails::row(const Post &post, bool isSelected) const
 
 QSize PostRowDetails::sizeHint(const QStyleOptionViewItem &option, const Post &post) const
 {
-    // Rows span the view; the delegate adds its own padding of 16.
-    int width = option.rect.width();
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        width = view->viewport()->width() - 16;
-    width = std::max(width, PostListRow::thumbnailSide * 2);
+    const int width = ListColumnDelegate::contentWidth(option, PostListRow::thumbnailSide * 2);
     // A list asks for every row's height at once: no row is built for it.
     return {width, PostListRow::heightFor(width, hasBadgeLine(post), excerptWidth(post))};
 }

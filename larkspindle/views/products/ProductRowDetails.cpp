@@ -1,12 +1,12 @@
 #include "views/products/ProductRowDetails.h"
 
+#include "components/list/ListColumnDelegate.h"
 #include "components/list/RowDecorations.h"
 #include "components/locks/EditingIndicator.h"
 #include "components/list/RowThumbnail.h"
 #include "models/BackendConfig.h"
 #include "views/products/ProductListQueries.h"
 
-#include <QAbstractItemView>
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QTextStream>
@@ -174,11 +174,7 @@ ProductListRow ProductRowDetails::row(const Product &product, bool isSelected) c
 
 QSize ProductRowDetails::sizeHint(const QStyleOptionViewItem &option, const Product &product) const
 {
-    // Rows span the view; the delegate adds its own padding of 16.
-    int width = option.rect.width();
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        width = view->viewport()->width() - 16;
-    width = std::max(width, ProductListRow::thumbnailSide * 2);
+    const int width = ListColumnDelegate::contentWidth(option, ProductListRow::thumbnailSide * 2);
     // A list asks for every row's height at once: the row is not built for it.
     const qint64 tagCount = tagsEnabled() ? productTagCounts().value(product.id, 0) : 0;
     return {width, ProductListRow::measuredHeight(product, m_style, stockEnabled(), tagCount,

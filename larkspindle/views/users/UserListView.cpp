@@ -96,10 +96,12 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         paintAvatar(painter, avatar, user, avatars);
 
         const QString fullName = user.fullName();
-        const QFont &nameFont = TextRow::fontOf(Theme::TextStyle::Headline).font;
-        const QFont &emailFont = TextRow::fontOf(Theme::TextStyle::Caption).font;
-        const QFontMetrics &nameMetrics = TextRow::fontOf(Theme::TextStyle::Headline).metrics;
-        const QFontMetrics &emailMetrics = TextRow::fontOf(Theme::TextStyle::Caption).metrics;
+        const TextRow::LineFont &nameLine = TextRow::fontOf(Theme::TextStyle::Headline);
+        const TextRow::LineFont &emailLine = TextRow::fontOf(Theme::TextStyle::Caption);
+        const QFont &nameFont = nameLine.font;
+        const QFont &emailFont = emailLine.font;
+        const QFontMetrics &nameMetrics = nameLine.metrics;
+        const QFontMetrics &emailMetrics = emailLine.metrics;
         const int left = avatar.right() + 1 + spacing;
         const int width = std::max(1, rect.right() + 1 - left);
         const int textHeight = nameMetrics.height() + (fullName.isEmpty() ? 0 : 2 + emailMetrics.height());
