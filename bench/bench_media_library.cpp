@@ -148,11 +148,7 @@ QCoro::Task<> signIn(Backend backend, bool *done, bool *ok)
     const QString email = QStringLiteral("admin@example.com");
     Auth &auth = backendClient().auth();
     try {
-        try {
-            co_await auth.signInWithOtp(email);
-        } catch (const std::exception &) {
-            // Asked again too soon: the code sent a moment ago still holds.
-        }
+        co_await auth.signInWithOtp(email);
         const QByteArray mailbox =
             send("GET", backend.url + "/__test/mailbox?email=" + email, backend.serviceKey, backend.serviceKey);
         const QString code = QJsonDocument::fromJson(mailbox).array().last().toObject().value("code").toString();
@@ -210,6 +206,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QNetworkAccessManager manager;
     network = &manager;
+    // Seed data back and the sign-in rate limit cleared: a second run within
+    // the minute would otherwise be refused a new code.
+    int resetStatus = 0;
+    send("POST", backend.url + "/__test/reset", backend.serviceKey, backend.serviceKey, "{}", &resetStatus);
+    if (resetStatus != 204) {
+        std::fprintf(stderr, "could not reset the local backend (status %d)\n", resetStatus);
+        return 1;
+    }
     if (!prepareRows(backend))
         return 1;
     setBackendSessionStore(std::make_unique<MemorySessionStore>());
