@@ -6,8 +6,9 @@
 // libraries are not even mapped.
 //
 // The anchor is a bare Qt Widgets program (bench_bare_window: a QMainWindow with
-// a QLabel) started and timed the same way, in turns with the application, so
-// the ratio of the two medians is measured side by side on every run.
+// a QLabel) started and timed the same way, in turns with the application (in
+// an order drawn at random each round), so the ratio of the two medians is
+// measured side by side on every run.
 //
 // Run against a local backend in test mode (the stored session is checked with it):
 //   devbackend/scripts/start --test-mode --dir /tmp/lb --env-file /tmp/lb.env &
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -160,12 +162,26 @@ std::pair<Figures, Figures> measure(const QString &program, const QString &scree
     const QString bareWindow = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
     Figures application;
     Figures anchor;
-    for (int i = 0; i < rounds; ++i) {
+    const auto launchApplication = [&] {
         if (const auto ms = launchOnce(program, {QStringLiteral("--launch"), screenClass}, storedSession,
                                        &application.webEngineSeen))
             application.milliseconds << *ms;
+    };
+    const auto launchAnchor = [&] {
         if (const auto ms = launchOnce(bareWindow, {}, {}, &anchor.webEngineSeen))
             anchor.milliseconds << *ms;
+    };
+    // Which of the two goes first is drawn anew each round: some machines
+    // alternate a quick launch and a slow one, and a fixed order would then
+    // give all the quick ones to the same program.
+    for (int i = 0; i < rounds; ++i) {
+        if (QRandomGenerator::global()->bounded(2) == 0) {
+            launchApplication();
+            launchAnchor();
+        } else {
+            launchAnchor();
+            launchApplication();
+        }
     }
     std::sort(application.milliseconds.begin(), application.milliseconds.end());
     std::sort(anchor.milliseconds.begin(), anchor.milliseconds.end());
@@ -184,12 +200,19 @@ void report(const char *what, const std::pair<Figures, Figures> &figures)
         std::printf("%s: no successful launch\n", what);
         return;
     }
+    // The lower quartiles too: on a machine whose cores run at different
+    // speeds, they compare launches that both landed on quick ones.
+    const auto lowerQuartile = [](const QList<double> &sorted) { return sorted.at(sorted.size() / 4); };
     std::printf("%s: %.2fx the bare window (goal <= 1.5x): median %.0f ms (min %.0f, max %.0f) against "
-                "%.0f ms (min %.0f, max %.0f) over %lld launches; web engine loaded or running before it: %s\n",
+                "%.0f ms (min %.0f, max %.0f) over %lld launches; lower quartiles %.0f against %.0f ms, %.2fx; "
+                "web engine loaded or running before it: %s\n",
                 what, median(application.milliseconds) / median(anchor.milliseconds), median(application.milliseconds),
                 application.milliseconds.first(), application.milliseconds.last(), median(anchor.milliseconds),
                 anchor.milliseconds.first(), anchor.milliseconds.last(),
-                static_cast<long long>(application.milliseconds.size()), application.webEngineSeen ? "YES" : "no");
+                static_cast<long long>(application.milliseconds.size()), lowerQuartile(application.milliseconds),
+                lowerQuartile(anchor.milliseconds),
+                lowerQuartile(application.milliseconds) / lowerQuartile(anchor.milliseconds),
+                application.webEngineSeen ? "YES" : "no");
 }
 
 } // namespace
