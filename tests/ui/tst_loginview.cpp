@@ -1,6 +1,7 @@
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"
 #include "views/login/LoginView.h"
+#include "views/login/LogoImage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -153,6 +154,29 @@ private slots:
         QCOMPARE(view.email(), QStringLiteral("admin@example.com"));
         QVERIFY(button->isEnabled());
         QCOMPARE(button->text(), QStringLiteral("Continue with Email"));
+    }
+
+    // The logo is drawn ahead, away from the screen's first paint: it shows in
+    // that paint, fills its square at full scale and shrinks around its centre
+    // when the splash makes it pulse.
+    void logoIsDrawnAndScales()
+    {
+        LogoImage logo(100);
+        logo.setGraphicsEffect(nullptr); // its own pixels only, without the shadow
+        logo.resize(100, 100);
+        const QImage full = logo.grab().toImage();
+        const QColor outside = full.pixelColor(0, 0);
+        const QColor left = full.pixelColor(10, 50);
+        QVERIFY2(left != outside, "nothing drawn near the left edge");
+        QCOMPARE(left.alpha(), 255);
+        QVERIFY(left.blue() > left.green()); // the blue-violet of the gradient
+
+        logo.setScale(0.5);
+        const QImage half = logo.grab().toImage();
+        QCOMPARE(half.pixelColor(10, 50), outside);
+        const QColor inner = half.pixelColor(40, 50);
+        QVERIFY2(inner != outside, "nothing drawn inside the smaller square");
+        QVERIFY(inner.blue() > inner.green());
     }
 };
 

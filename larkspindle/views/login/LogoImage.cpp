@@ -1,15 +1,38 @@
 #include "views/login/LogoImage.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThreadPool>
+
+#include <cmath>
+#include <memory>
 
 namespace {
 
-QSvgRenderer &logoRenderer()
+// The logo drawn into a square of `side` points, at `ratio` pixels a point.
+// Safe on any thread: it has a renderer of its own.
+QImage drawnLogo(int side, qreal ratio)
 {
-    static QSvgRenderer renderer(QStringLiteral(":/images/loginLogo.svg"));
-    return renderer;
+    QSvgRenderer renderer(QStringLiteral(":/images/loginLogo.svg"));
+    const int pixels = int(std::ceil(side * ratio));
+    QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setDevicePixelRatio(ratio);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QSizeF size = renderer.defaultSize();
+    size.scale(QSizeF(side, side), Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF(QPointF((side - size.width()) / 2.0, (side - size.height()) / 2.0), size));
+    return picture;
+}
+
+std::shared_future<QImage> drawnNow(int side, qreal ratio)
+{
+    std::promise<QImage> drawn;
+    drawn.set_value(drawnLogo(side, ratio));
+    return drawn.get_future().share();
 }
 
 } // namespace
@@ -25,6 +48,11 @@ LogoImage::LogoImage(int side, QWidget *parent)
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 10);
     setGraphicsEffect(shadow);
+
+    auto drawn = std::make_shared<std::promise<QImage>>();
+    m_picture = drawn->get_future().share();
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    QThreadPool::globalInstance()->start([drawn, side, ratio] { drawn->set_value(drawnLogo(side, ratio)); });
 }
 
 void LogoImage::setScale(qreal scale)
@@ -44,13 +72,20 @@ QSize LogoImage::sizeHint() const
     return {m_side, m_side};
 }
 
+const QImage &LogoImage::picture()
+{
+    // A screen of another pixel ratio than the one drawn for: drawn again, here.
+    const qreal ratio = devicePixelRatioF();
+    if (!qFuzzyCompare(m_picture.get().devicePixelRatio(), ratio))
+        m_picture = drawnNow(m_side, ratio);
+    return m_picture.get();
+}
+
 void LogoImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(m_opacity);
-    QSizeF size = logoRenderer().defaultSize();
-    size.scale(QSizeF(width(), height()) * m_scale, Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
-    logoRenderer().render(&painter, target);
+    const qreal side = std::min(width(), height()) * m_scale;
+    painter.drawImage(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), picture());
 }

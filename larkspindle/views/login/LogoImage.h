@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
+
+#include <future>
 
 // The product logo ("loginLogo") fitted into a square, with its soft shadow.
 // Scale and opacity are properties so the splash can make it pulse.
@@ -23,7 +26,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The logo drawn for the screen's pixel ratio, waited for if still being drawn.
+    const QImage &picture();
+
     int m_side;
     qreal m_scale = 1.0;
     qreal m_opacity = 1.0;
+    // Drawn by a worker from the start: the first drawing of the logo's
+    // gradients takes milliseconds the first screen should not wait for.
+    std::shared_future<QImage> m_picture;
 };
