@@ -8,7 +8,7 @@
 #include "platform/ImageNetwork.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <coroutine>
 #include <cstring>
 
 namespace {
@@ -53,6 +54,36 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_position = 0;
+};
+
+// Waits for a reply to finish and goes on at once, from its finished signal.
+// QCoro's own wait goes on from a queued call, behind whatever the event loop
+// has waiting by then: at start-up that is the window's first paint, so the
+// next request of sign-in would leave only after it.
+class ReplyFinished
+{
+public:
+    explicit ReplyFinished(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_connection = QObject::connect(
+            m_reply, &QNetworkReply::finished, m_reply,
+            [this, waiting] {
+                QObject::disconnect(m_connection);
+                waiting.resume();
+            },
+            Qt::DirectConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply *m_reply;
+    QMetaObject::Connection m_connection;
 };
 
 // Only requests that change nothing may be sent twice.
@@ -228,7 +259,7 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     // length: a list's answer of megabytes is then not copied in one go at its end.
     const auto received = std::make_shared<QByteArray>();
     QObject::connect(sent, &QIODevice::readyRead, sent, [received, sent] { takeAvailable(*sent, *received); });
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await ReplyFinished(reply.get());
 
     // Codes below 100 are failures of the connection itself (refused, reset,
     // timed out), even when a status line had already arrived; so is a

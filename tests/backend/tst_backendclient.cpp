@@ -536,6 +536,28 @@ private slots:
         QCOMPARE(AnswersFor::owner(), nullptr);
     }
 
+    // The code after a request goes on as soon as the answer is in, before
+    // what waits in the event loop by then (at start-up, the window's first
+    // paint), so the next request of a chain leaves at once.
+    void answerIsTakenBeforeWhatWaitsInTheEventLoop()
+    {
+        Client client;
+        client.signIn("admin@example.com");
+        // The manager hears of an answer just before the request's own code:
+        // a call it queues then stands for what waits in the event loop.
+        bool queuedRan = false;
+        const auto queue = QObject::connect(client->network(), &QNetworkAccessManager::finished,
+                                            [&queuedRan] { QTimer::singleShot(0, [&queuedRan] { queuedRan = true; }); });
+        bool takenFirst = false;
+        const auto read = [&]() -> QCoro::Task<void> {
+            co_await client->from("tags").select("*").eq("website_id", 1).execute();
+            takenFirst = !queuedRan;
+        };
+        result(read());
+        QObject::disconnect(queue);
+        QVERIFY2(takenFirst, "the answer waited behind a call queued after it came");
+    }
+
     // A read leaves as soon as it is made, while this thread is still busy
     // (at start-up: building the first window) and has not returned to the
     // event loop. A listener on a thread of its own sees it arrive.

@@ -347,7 +347,11 @@ private slots:
         QVERIFY(form->loadError());
         form->update([](PodcastEpisodeFormState &state) { state.setTitle(QStringLiteral("Typed")); });
         QVERIFY(!form->canSave());
+        // The lock is still taken, and given back once the form goes: this
+        // test waits for both, so the next one does not see its row.
+        QTRY_VERIFY_WITH_TIMEOUT(form->lockManager()->holdsLock(), 10000);
         form->disappear();
+        QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(bakeryEpisode).size(), 0, 10000);
     }
 
     // A's open form holds the lock; a form opened under someone else's live lock is shut.
@@ -357,7 +361,8 @@ private slots:
             PodcastEpisodeFormView a(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
                                      fixture->environment());
             a.show();
-            QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(bakeryEpisode).size(), 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(a.controller()->lockManager()->holdsLock(), 30000);
+            QCOMPARE(episodeLocks(bakeryEpisode).size(), 1);
             QCOMPARE(episodeLocks(bakeryEpisode).first().toObject().value(QLatin1String("locked_by_user_id"))
                          .toInteger(),
                      adminId);
