@@ -2,8 +2,9 @@
 // showing the text: cold (the first editor of the process starts Qt WebEngine)
 // and warm (later editors share the running engine and profile).
 //
-//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 //   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu bench_editor_startup [ROUNDS]
+//   (one command line)
 //
 // (the environment is needed only without a display or when running as root).
 // Warm editors are opened after the application has been idle for a moment, as
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
     std::sort(backToBack.begin(), backToBack.end());
 
     std::printf("cold: %lld ms (goal < 800)\n", static_cast<long long>(cold));
-    std::printf("warm: median %lld ms, min %lld ms, max %lld ms over %d editors (goal < 300)\n",
+    std::printf("warm: median %lld ms, min %lld ms, max %lld ms over %d editors (goal < 150)\n",
                 static_cast<long long>(warm.at(warm.size() / 2)), static_cast<long long>(warm.first()),
                 static_cast<long long>(warm.last()), rounds);
     std::printf("back to back: median %lld ms, min %lld ms, max %lld ms over %d editors\n",
