@@ -556,6 +556,8 @@ private slots:
         result(read());
         QObject::disconnect(queue);
         QVERIFY2(takenFirst, "the answer waited behind a call queued after it came");
+        // The queued call still runs, while its flag is there.
+        QTRY_VERIFY(queuedRan);
     }
 
     // A read leaves as soon as it is made, while this thread is still busy
