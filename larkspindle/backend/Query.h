@@ -20,7 +20,6 @@
 #include <utility>
 
 class BackendClient;
-class QObject;
 
 // While one is alive, the table reads that start (fetch<T>()) are for
 // `owner`: an answer that arrives after the owner is gone is dropped unread,

@@ -3,7 +3,6 @@
 #include "components/list/ListColumn.h"
 #include "components/list/TextRow.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 
