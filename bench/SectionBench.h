@@ -10,6 +10,7 @@
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
+#include "platform/ApplicationStyle.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
@@ -344,6 +345,8 @@ inline int run(int argc, char **argv, const std::function<qint64()> &seed, const
     qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     BenchApplication app(argc, argv);
+    // Painted in the application's own style, as its window is.
+    ApplicationStyle::install();
 
     DevBackend::url(); // also points the app's client at the local backend
     DevBackend::reset();

@@ -11,6 +11,7 @@
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
 #include "models/BackendConfig.h"
+#include "platform/ApplicationStyle.h"
 #include "views/media/MediaCardGridView.h"
 #include "views/media/MediaListView.h"
 #include "components/media/images/ThumbnailImageSource.h"
@@ -204,6 +205,8 @@ int main(int argc, char **argv)
     qputenv("LARKSPINDLE_ANON_KEY", backend.anonKey);
 
     QApplication app(argc, argv);
+    // Painted in the application's own style, as its window is.
+    ApplicationStyle::install();
     QNetworkAccessManager manager;
     network = &manager;
     // Seed data back and the sign-in rate limit cleared: a second run within

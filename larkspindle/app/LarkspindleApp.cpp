@@ -6,7 +6,7 @@
 #include "app/PopoutWindow.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
-#include "platform/DeferredIconStyle.h"
+#include "platform/ApplicationStyle.h"
 #include "platform/UpdateResultDialog.h"
 #include "platform/Updater.h"
 #include "services/WindowRestoration.h"
@@ -26,7 +26,7 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
     , m_updater(updater ? updater : new Updater(this))
     , m_restoration(std::make_unique<WindowRestoration>(settings))
 {
-    DeferredIconStyle::install();
+    ApplicationStyle::install();
     m_updater->setParent(this);
     // Signing out or switching the website asks the other windows about their unsaved edits too.
     m_popoutWindowTracker->setUnsavedEditsCheck(

@@ -1,11 +1,16 @@
-#include "platform/DeferredIconStyle.h"
+#include "platform/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QPaintDevice>
+#include <QImage>
 #include <QPainter>
+#include <QtMath>
 #include <QPointer>
+#include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,18 +76,22 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// The most lines of device pixels one band of a scroll bar covers: the
+// raster painter keeps a fill of fewer than 96 lines on the painting thread.
+constexpr int bandLines = 80;
+
 } // namespace
 
-void DeferredIconStyle::install()
+void ApplicationStyle::install()
 {
-    if (qobject_cast<DeferredIconStyle *>(QApplication::style()))
+    if (qobject_cast<ApplicationStyle *>(QApplication::style()))
         return;
     // The proxy adopts the style in use (one chosen with -style included);
     // QApplication leaves it alone, as it no longer owns it.
-    QApplication::setStyle(new DeferredIconStyle(QApplication::style()));
+    QApplication::setStyle(new ApplicationStyle(QApplication::style()));
 }
 
-QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
                                       const QWidget *widget) const
 {
     if (standardIcon != SP_ToolBarHorizontalExtensionButton && standardIcon != SP_ToolBarVerticalExtensionButton)
@@ -96,4 +105,46 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
             return {};
         return base->standardIcon(standardIcon, nullptr, asker.data());
     }));
+}
+
+void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                          QPainter *painter, const QWidget *widget) const
+{
+    if (control != CC_ScrollBar || !drawInBands(option, painter, widget))
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
+bool ApplicationStyle::drawInBands(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const
+{
+    QPaintDevice *device = painter->device();
+    const qreal ratio = device ? device->devicePixelRatio() : 1.0;
+    const QRect whole = option->rect;
+    const int lines = qCeil(whole.height() * ratio);
+    // A horizontal bar is a few lines high; a painter that turns or scales
+    // what it draws would not take the bands back pixel for pixel.
+    if (!device || lines <= bandLines || whole.width() <= 0 || painter->worldTransform().type() > QTransform::TxTranslate)
+        return false;
+    // Each band is drawn where nothing can reach past its edges, whatever
+    // clip the style sets: on a picture of its own, then laid in place. The
+    // style paints the groove opaque first, so the picture holds the pixels
+    // it would have painted in place.
+    QImage band(qCeil(whole.width() * ratio), bandLines, QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(ratio);
+    for (int top = 0; top < lines; top += bandLines) {
+        band.fill(Qt::transparent);
+        // A band starts on a whole device pixel, wherever that falls in the bar's own units.
+        const QPointF origin(whole.left(), whole.top() + top / ratio);
+        QPainter bandPainter(&band);
+        bandPainter.setRenderHints(painter->renderHints());
+        bandPainter.setPen(painter->pen());
+        bandPainter.setBrush(painter->brush());
+        bandPainter.setFont(painter->font());
+        bandPainter.setBackground(painter->background());
+        bandPainter.setLayoutDirection(painter->layoutDirection());
+        bandPainter.translate(-origin);
+        QProxyStyle::drawComplexControl(CC_ScrollBar, option, &bandPainter, widget);
+        bandPainter.end();
+        painter->drawImage(origin, band, QRect(0, 0, band.width(), std::min(bandLines, lines - top)));
+    }
+    return true;
 }

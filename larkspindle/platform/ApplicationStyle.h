@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The application's style: the style in use, with two changes that cost
+// nothing to the eye.
+// - The icons of the tool bar and menu bar extension buttons are made only
+//   when first drawn. Every menu bar asks for one as it is created, and Qt
+//   reads that picture through every image format plugin it has; the button
+//   itself shows only when the menus do not fit.
+// - Tall scroll bars are drawn in bands of 80 lines. Qt's raster painter
+//   hands any fill of a hundred lines or more to its thread pool in pieces
+//   and waits for them; a list's scroll bar, whose groove and edges run its
+//   whole height, took a millisecond of each frame waking threads for a few
+//   hundred pixels of work. Band by band, the same pixels take a fifth of that.
+class ApplicationStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+
+    // Wraps the application's current style, once.
+    static void install();
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+
+private:
+    // Draws a tall scroll bar band by band; false when it is left to the style in one go.
+    bool drawInBands(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const;
+};

@@ -1,0 +1,183 @@
+#include "platform/ApplicationStyle.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Whether this process has mapped one of Qt's image format plugins.
+bool imageFormatPluginMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+QImage imageOf(const QIcon &icon, QIcon::Mode mode = QIcon::Normal)
+{
+    return icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A scroll bar whose drawing option the test can read.
+class OpenScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+    QStyleOptionSlider option() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        // As the scroll bar paints itself: every part.
+        option.subControls = QStyle::SC_All;
+        return option;
+    }
+};
+
+// `bar` as `style` draws it at `ratio` device pixels per pixel, on an opaque ground.
+QImage drawn(const QStyle *style, const OpenScrollBar &bar, const QStyleOptionSlider &option, qreal ratio)
+{
+    QImage image((QSizeF(bar.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+class TestApplicationStyle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // First, while this process has read no picture yet.
+    void aMenuBarReadsNoPictureUntilItsExtensionButtonIsDrawn()
+    {
+        ApplicationStyle::install();
+        QVERIFY(!imageFormatPluginMapped());
+        QMainWindow window;
+        window.menuBar()->addMenu(QStringLiteral("File"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!imageFormatPluginMapped());
+
+        // Too narrow for its menus, the bar shows the button and its icon.
+        for (int i = 0; i < 20; ++i)
+            window.menuBar()->addMenu(QStringLiteral("Menu %1").arg(i));
+        window.resize(120, 200);
+        auto *extension = window.menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+        QVERIFY(extension);
+        QTRY_VERIFY(extension->isVisible());
+        QVERIFY(!extension->icon().isNull());
+        QVERIFY(!extension->grab().isNull());
+    }
+
+    void installingAgainKeepsOneWrapperAroundTheStyleInUse()
+    {
+        ApplicationStyle::install();
+        auto *style = qobject_cast<ApplicationStyle *>(QApplication::style());
+        QVERIFY(style);
+        QPointer<QStyle> base(style->baseStyle());
+        ApplicationStyle::install();
+        QCOMPARE(QApplication::style(), style);
+        QCOMPARE(style->baseStyle(), base.data());
+        QVERIFY(!qobject_cast<ApplicationStyle *>(base.data()));
+    }
+
+    void deferredIconsDrawAsTheStylesOwn_data()
+    {
+        QTest::addColumn<int>("standardIcon");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("horizontal") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << false;
+        QTest::newRow("horizontal, right to left") << int(QStyle::SP_ToolBarHorizontalExtensionButton) << true;
+        QTest::newRow("vertical") << int(QStyle::SP_ToolBarVerticalExtensionButton) << false;
+        QTest::newRow("another icon, as it is") << int(QStyle::SP_MessageBoxWarning) << false;
+    }
+
+    void deferredIconsDrawAsTheStylesOwn()
+    {
+        QFETCH(int, standardIcon);
+        QFETCH(bool, rightToLeft);
+        ApplicationStyle::install();
+        auto *style = qobject_cast<ApplicationStyle *>(QApplication::style());
+        QVERIFY(style);
+        QWidget asker;
+        asker.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const auto which = QStyle::StandardPixmap(standardIcon);
+        const QIcon deferred = style->standardIcon(which, nullptr, &asker);
+        const QIcon own = style->baseStyle()->standardIcon(which, nullptr, &asker);
+        QVERIFY(!own.isNull());
+        QVERIFY(!deferred.isNull());
+        QCOMPARE(imageOf(deferred), imageOf(own));
+        QCOMPARE(imageOf(deferred, QIcon::Disabled), imageOf(own, QIcon::Disabled));
+        // A copy made before the first use draws the same.
+        const QIcon copy = style->standardIcon(which, nullptr, &asker);
+        const QIcon copied(copy);
+        QCOMPARE(imageOf(copied), imageOf(own));
+        QCOMPARE(deferred.availableSizes(), own.availableSizes());
+        QCOMPARE(deferred.actualSize(QSize(64, 64)), own.actualSize(QSize(64, 64)));
+    }
+
+    // Drawn in bands, a scroll bar is the very picture the style in use draws
+    // in one go: no seam at a band's edge, no part left out, at any ratio.
+    void scrollBarsDrawAsTheStylesOwn_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("long list, at the top") << 761 << 0 << false << true << 1.0;
+        QTest::newRow("long list, midway, slider pressed") << 761 << 500 << true << true << 1.0;
+        QTest::newRow("long list, at the end, twice the pixels") << 761 << 1000 << false << true << 2.0;
+        QTest::newRow("one and a half pixels a pixel") << 413 << 250 << false << true << 1.5;
+        QTest::newRow("shorter than a band") << 60 << 10 << false << true << 1.0;
+        QTest::newRow("horizontal") << 600 << 300 << false << false << 1.0;
+    }
+
+    void scrollBarsDrawAsTheStylesOwn()
+    {
+        QFETCH(int, length);
+        QFETCH(int, value);
+        QFETCH(bool, pressed);
+        QFETCH(bool, vertical);
+        QFETCH(qreal, ratio);
+        ApplicationStyle::install();
+        auto *style = qobject_cast<ApplicationStyle *>(QApplication::style());
+        QVERIFY(style);
+        OpenScrollBar bar(vertical ? Qt::Vertical : Qt::Horizontal);
+        bar.setRange(0, 1000);
+        bar.setPageStep(40);
+        bar.setValue(value);
+        const int thickness = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &bar);
+        bar.resize(vertical ? QSize(thickness, length) : QSize(length, thickness));
+        QStyleOptionSlider option = bar.option();
+        if (pressed) {
+            option.activeSubControls = QStyle::SC_ScrollBarSlider;
+            option.state |= QStyle::State_Sunken;
+        }
+        const QImage banded = drawn(style, bar, option, ratio);
+        const QImage whole = drawn(style->baseStyle(), bar, option, ratio);
+        // A scroll bar was drawn at all: groove, slider and edges in several colours.
+        QSet<QRgb> colours;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                colours.insert(whole.pixel(x, y));
+        QVERIFY(colours.size() > 3);
+        QCOMPARE(banded, whole);
+    }
+};
+
+QTEST_MAIN(TestApplicationStyle)
+#include "tst_applicationstyle.moc"
