@@ -5,7 +5,6 @@
 #include "backend/SessionStore.h"
 #include "backend/Storage.h"
 #include "backend/UrlEncoding.h"
-#include "platform/ImageNetwork.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -186,7 +185,15 @@ QCoro::Task<QByteArray> BackendClient::rpcForBody(const QString &name, const QJs
 
 QNetworkAccessManager *BackendClient::network()
 {
-    return imageNetworkAccessManager();
+    // Process-wide and owned by the application object, so a reply outlives
+    // the client that sent it, and destroyed on the GUI thread before Qt
+    // shuts down. No disk cache: backend answers are never kept, and a
+    // manager with one looks on disk, for every request sent with a verb of
+    // its own (all of ours), for a cached copy to drop.
+    static QPointer<QNetworkAccessManager> network;
+    if (!network)
+        network = new QNetworkAccessManager(QCoreApplication::instance());
+    return network;
 }
 
 QUrl BackendClient::serviceURL(const char *service, const QString &encodedPath) const

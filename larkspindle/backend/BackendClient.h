@@ -43,9 +43,9 @@ public:
     Auth &auth() { return *m_auth; }
     Storage &storage() { return *m_storage; }
 
-    // The process-wide network access manager (the one images use, with the
-    // disk cache). Backend calls themselves never touch the cache.
-    QNetworkAccessManager *network();
+    // The process-wide network access manager of backend calls, without a
+    // disk cache (images have their own, with one).
+    static QNetworkAccessManager *network();
 
     // URLs under the three services; the path must already be percent-encoded.
     QUrl restURL(const QString &encodedPath) const;
