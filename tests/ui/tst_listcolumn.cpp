@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -419,6 +420,15 @@ private slots:
         view->doItemsLayout();
         QCOMPARE(measured.value(1), 3);
         QCOMPARE(measured.value(3), 3);
+
+        // Another application font measures every row again.
+        const QFont applicationFont = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(applicationFont); });
+        QFont larger = applicationFont;
+        larger.setPointSize(applicationFont.pointSize() + 6);
+        QApplication::setFont(larger);
+        QTRY_COMPARE(measured.value(1), 4);
+        QCOMPARE(measured.value(3), 4);
     }
 
     // A list longer than its column gains a vertical scroll bar with its first

@@ -6,7 +6,6 @@
 #include "components/list/ListColumnModel.h"
 #include "components/list/SectionState.h"
 
-#include <QApplication>
 #include <QListView>
 #include <QSet>
 #include <QPointer>
@@ -403,10 +402,12 @@ private:
     QSize rowSize(const QStyleOptionViewItem &option, int row) const
     {
         const int width = rowsWidth();
-        if (width != m_sizesWidth || m_sizesFont != QApplication::font() || m_sizes.size() != m_rows.size()) {
+        // The view's font follows the application's; compared as the view's,
+        // shared with the option, it costs no copy and no lock per row.
+        if (width != m_sizesWidth || m_sizesFont != option.font || m_sizes.size() != m_rows.size()) {
             forgetSizes();
             m_sizesWidth = width;
-            m_sizesFont = QApplication::font();
+            m_sizesFont = option.font;
         }
         QSize &size = m_sizes[m_shown.at(row)];
         if (!size.isValid()) {
@@ -451,7 +452,7 @@ private:
     QList<Item> m_rows;
     QList<qsizetype> m_shown;
     // Measured sizes by place in m_rows (invalid: not measured yet), for the
-    // rows' width and the application font they were measured at.
+    // rows' width and the view's font they were measured at.
     mutable QList<QSize> m_sizes;
     mutable int m_sizesWidth = -1;
     mutable QFont m_sizesFont;

@@ -3,7 +3,6 @@
 #include "components/list/ListColumn.h"
 #include "components/list/TextRow.h"
 
-#include <QApplication>
 #include <QHash>
 
 #include <memory>
@@ -43,7 +42,7 @@ void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
 // For rows whose height follows only a few traits of theirs (none of their
 // texts wraps): `shapeOf` numbers a row's traits, and the rows of one shape
 // are measured once, by the text rows' sizeHint already set, for each width of the rows
-// and application font. A list of thousands of rows then measures a handful.
+// and font of the list. A list of thousands of rows then measures a handful.
 template<class Item>
 void measureByShape(ListColumnConfig<Item> &config, std::function<int(const Item &)> shapeOf)
 {
@@ -55,8 +54,9 @@ void measureByShape(ListColumnConfig<Item> &config, std::function<int(const Item
     auto measured = std::make_shared<Measured>();
     config.sizeHint = [measure = config.sizeHint, shapeOf = std::move(shapeOf),
                        measured](const QStyleOptionViewItem &option, const Item &item) {
-        if (measured->font != QApplication::font()) {
-            measured->font = QApplication::font();
+        // The view's font, which follows the application's (see ListColumn::rowSize).
+        if (measured->font != option.font) {
+            measured->font = option.font;
             measured->sizes.clear();
         }
         const std::pair<int, int> key(shapeOf(item), measuredRowWidth(option));

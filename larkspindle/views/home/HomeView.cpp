@@ -229,8 +229,10 @@ void HomeView::setSelectedSidebarItem(std::optional<SidebarItem> item)
     if (m_selectedSidebarItem == item)
         return;
     m_selectedSidebarItem = item;
-    showSelectedSection();
+    // The columns first: the new list sends its read as it is made, and the
+    // sidebar's highlight and the columns' sizes are settled while it is out.
     rebuildColumns();
+    showSelectedSection();
     emit selectedSidebarItemChanged();
 }
 
@@ -281,6 +283,18 @@ void HomeView::replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget
 
 void HomeView::rebuildColumns()
 {
+    // Made before the columns are sized, so that its read is on its way meanwhile.
+    QWidget *list = nullptr;
+    if (const HomeSection *section = currentSection()) {
+        SectionContext context{website(), sectionState(section->item), m_environment};
+        list = section->makeList(context, m_listHost);
+    } else {
+        auto *empty = new EmptyStateView(tr("Select a Section"), QStringLiteral("sidebar.left"),
+                                         tr("Choose a section from the sidebar"), m_listHost);
+        empty->setObjectName(QStringLiteral("selectSectionState"));
+        list = empty;
+    }
+
     const bool wasThreeColumn = m_detailHost->isVisibleTo(this);
     const bool threeColumn = isThreeColumn();
     // The user's column sizes (a collapsed column included) come back with the
@@ -300,16 +314,6 @@ void HomeView::rebuildColumns()
     if (wasThreeColumn != threeColumn && m_splitter->isVisible())
         keepSidebarWidth(sidebarWidth);
 
-    QWidget *list = nullptr;
-    if (const HomeSection *section = currentSection()) {
-        SectionContext context{website(), sectionState(section->item), m_environment};
-        list = section->makeList(context, m_listHost);
-    } else {
-        auto *empty = new EmptyStateView(tr("Select a Section"), QStringLiteral("sidebar.left"),
-                                         tr("Choose a section from the sidebar"), m_listHost);
-        empty->setObjectName(QStringLiteral("selectSectionState"));
-        list = empty;
-    }
     replaceColumn(static_cast<QVBoxLayout *>(m_listHost->layout()), m_list, list);
 
     m_detailContent = {};
