@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 #include "components/list/ListColumnDelegate.h"
+#include "platform/ApplicationStyle.h"
 #include "platform/Theme.h"
 #include "services/AuthManager.h"
 #include "support/DarkPalette.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -54,7 +56,12 @@ class TestScreens : public QObject
     }
 
 private slots:
-    void initTestCase() { m_original = QApplication::palette(); }
+    void initTestCase()
+    {
+        m_original = QApplication::palette();
+        // Drawn in the application's own style, as its windows are.
+        ApplicationStyle::install();
+    }
 
     void init()
     {
@@ -150,7 +157,8 @@ private slots:
     }
 
     // The post list's rows as its delegate paints them: plain, draft, being
-    // edited by someone else, and each of those selected.
+    // edited by someone else, and each of those selected; more than fit, so
+    // the list shows its scroll bar too.
     void postRows_data() { addPalettes(); }
     void postRows()
     {
@@ -159,7 +167,7 @@ private slots:
         QListWidget list;
         list.setSelectionMode(QAbstractItemView::MultiSelection);
         QList<PostListRow> rows;
-        for (int index = 0; index < 6; ++index) {
+        for (int index = 0; index < 12; ++index) {
             PostListRow row;
             row.post.id = index + 1;
             row.post.title = QStringLiteral("Spring opening hours %1").arg(index + 1);
@@ -175,7 +183,7 @@ private slots:
                 lock.lockedByUser = holder;
                 row.lock = lock;
             }
-            row.isSelected = index >= 3;
+            row.isSelected = index >= 3 && index < 6;
             rows.append(row);
             list.addItem(QString());
         }
@@ -191,6 +199,7 @@ private slots:
         list.resize(380, 640);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTRY_VERIFY(list.verticalScrollBar()->isVisible());
         save(&list, QStringLiteral("post-rows%1.png").arg(suffix));
     }
 };
