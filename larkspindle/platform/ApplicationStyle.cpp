@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QIconEngine>
-#include <QPaintDevice>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QtMath>
 #include <QPointer>
 #include <QStyleOption>
 #include <QWidget>
+#include <QtMath>
 
 #include <algorithm>
 #include <functional>

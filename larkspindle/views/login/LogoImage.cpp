@@ -1,13 +1,13 @@
 #include "views/login/LogoImage.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QThreadPool>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -28,13 +28,6 @@ QImage drawnLogo(int side, qreal ratio)
     return picture;
 }
 
-std::shared_future<QImage> drawnNow(int side, qreal ratio)
-{
-    std::promise<QImage> drawn;
-    drawn.set_value(drawnLogo(side, ratio));
-    return drawn.get_future().share();
-}
-
 } // namespace
 
 LogoImage::LogoImage(int side, QWidget *parent)
@@ -49,10 +42,8 @@ LogoImage::LogoImage(int side, QWidget *parent)
     shadow->setOffset(0, 10);
     setGraphicsEffect(shadow);
 
-    auto drawn = std::make_shared<std::promise<QImage>>();
-    m_picture = drawn->get_future().share();
     const qreal ratio = qGuiApp->devicePixelRatio();
-    QThreadPool::globalInstance()->start([drawn, side, ratio] { drawn->set_value(drawnLogo(side, ratio)); });
+    m_drawing = BackgroundWork::run([side, ratio] { return drawnLogo(side, ratio); });
 }
 
 void LogoImage::setScale(qreal scale)
@@ -74,11 +65,13 @@ QSize LogoImage::sizeHint() const
 
 const QImage &LogoImage::picture()
 {
+    if (m_picture.isNull())
+        m_picture = m_drawing.result();
     // A screen of another pixel ratio than the one drawn for: drawn again, here.
     const qreal ratio = devicePixelRatioF();
-    if (!qFuzzyCompare(m_picture.get().devicePixelRatio(), ratio))
-        m_picture = drawnNow(m_side, ratio);
-    return m_picture.get();
+    if (!qFuzzyCompare(m_picture.devicePixelRatio(), ratio))
+        m_picture = drawnLogo(m_side, ratio);
+    return m_picture;
 }
 
 void LogoImage::paintEvent(QPaintEvent *)

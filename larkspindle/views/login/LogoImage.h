@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QWidget>
-
-#include <future>
 
 // The product logo ("loginLogo") fitted into a square, with its soft shadow.
 // Scale and opacity are properties so the splash can make it pulse.
@@ -34,5 +33,6 @@ private:
     qreal m_opacity = 1.0;
     // Drawn by a worker from the start: the first drawing of the logo's
     // gradients takes milliseconds the first screen should not wait for.
-    std::shared_future<QImage> m_picture;
+    QFuture<QImage> m_drawing;
+    QImage m_picture;
 };
