@@ -11,6 +11,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
 #include "platform/ApplicationStyle.h"
+#include "platform/MemoryReuse.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
@@ -344,6 +345,8 @@ inline int run(int argc, char **argv, const std::function<qint64()> &seed, const
     }
     qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    // The allocator set up as the application's main() sets it up.
+    MemoryReuse::keepFreedBlocks();
     BenchApplication app(argc, argv);
     // Painted in the application's own style, as its window is.
     ApplicationStyle::install();

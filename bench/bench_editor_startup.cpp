@@ -11,6 +11,7 @@
 // when a user opens one form after another; "back to back" opens them without pause.
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/RichTextEditor.h"
+#include "platform/MemoryReuse.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,6 +58,7 @@ qint64 timeOneEditor()
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    MemoryReuse::keepFreedBlocks(); // as the application's main() does
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 

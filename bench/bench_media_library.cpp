@@ -12,6 +12,7 @@
 #include "backend/MemorySessionStore.h"
 #include "models/BackendConfig.h"
 #include "platform/ApplicationStyle.h"
+#include "platform/MemoryReuse.h"
 #include "views/media/MediaCardGridView.h"
 #include "views/media/MediaListView.h"
 #include "components/media/images/ThumbnailImageSource.h"
@@ -204,6 +205,7 @@ int main(int argc, char **argv)
     qputenv("LARKSPINDLE_BACKEND_URL", backend.url.toUtf8());
     qputenv("LARKSPINDLE_ANON_KEY", backend.anonKey);
 
+    MemoryReuse::keepFreedBlocks(); // as the application's main() does
     QApplication app(argc, argv);
     // Painted in the application's own style, as its window is.
     ApplicationStyle::install();

@@ -15,6 +15,7 @@
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
+#include "platform/MemoryReuse.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
@@ -157,6 +158,7 @@ int main(int argc, char **argv)
     }
     qputenv("LARKSPINDLE_DEVBACKEND_ENV", argv[1]);
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    MemoryReuse::keepFreedBlocks(); // as the application's main() does
     QApplication app(argc, argv);
 
     DevBackend::url(); // also points the app's client at the local backend

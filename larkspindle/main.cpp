@@ -1,6 +1,7 @@
 #include "app/LarkspindleApp.h"
 #include "backend/BackendError.h"
 #include "models/BackendConfig.h"
+#include "platform/MemoryReuse.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    MemoryReuse::keepFreedBlocks();
     // Qt WebEngine needs a shared OpenGL context before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
