@@ -116,10 +116,26 @@ struct Round
     qsizetype rows = 0;
     // The anchor: the list's own request (the last table read that finished
     // before the rows showed) sent again by a bare network access manager,
-    // answer read to its end; median of a few, after one that opens the connection.
+    // answer read to its end, a few times after one that opens the
+    // connection, each after the same pause as the list's request came after;
+    // the times and their median.
+    QList<qint64> fetches;
     qint64 fetched = -1;
+    // The same, sent back to back: the server and both ends of the connection
+    // still warm from the last one, which the list's request never finds.
+    qint64 fetchedBackToBack = -1;
     QString request;
 };
+
+// The quiet before a round's timed choice, and before each anchor fetch.
+constexpr int pauseMs = 300;
+
+inline void pause()
+{
+    QEventLoop loop;
+    QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Sends `request` with `verb` through `network` and waits for the whole answer;
 // the time in ms, -1 when it failed.
@@ -140,16 +156,25 @@ inline qint64 timedFetch(QNetworkAccessManager &network, const QNetworkRequest &
 }
 
 // The anchor of a round: `request` again, same address, headers and token, from a
-// network access manager of its own with nothing of the application around it.
-inline qint64 anchorFetch(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body)
+// network access manager of its own with nothing of the application around it;
+// median of three after the pause, and of three back to back.
+inline void anchorFetch(Round &round, const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body)
 {
     QNetworkAccessManager bare;
     timedFetch(bare, request, verb, body);
-    QList<qint64> times;
-    for (int index = 0; index < 3; ++index)
-        times.append(timedFetch(bare, request, verb, body));
-    std::sort(times.begin(), times.end());
-    return times.at(1);
+    const auto fetches = [&](bool paused) {
+        QList<qint64> times;
+        for (int index = 0; index < 3; ++index) {
+            if (paused)
+                pause();
+            times.append(timedFetch(bare, request, verb, body));
+        }
+        std::sort(times.begin(), times.end());
+        return times;
+    };
+    round.fetches = fetches(true);
+    round.fetched = round.fetches.at(1);
+    round.fetchedBackToBack = fetches(false).at(1);
 }
 
 // Installed on a widget: calls `painted` once a paint of it is on screen: when
@@ -208,14 +233,9 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
     home->show();
     // The window opens on its first section: leave it, so the timed choice
     // starts from no list, whichever section that was.
-    const auto settle = [] {
-        QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
-    settle();
+    pause();
     home->requestSectionChange(std::nullopt);
-    settle();
+    pause();
 
     Round round;
     QElapsedTimer timer;
@@ -278,7 +298,7 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
                     body = entry.value(QLatin1String("body")).toString().toUtf8();
             }
         }
-        round.fetched = anchorFetch(*listRequest, listVerb, body);
+        anchorFetch(round, *listRequest, listVerb, body);
     }
     if (afterRows)
         afterRows(listWidget);
@@ -292,17 +312,18 @@ inline bool report(const char *name, const WebsiteWithPermission &chosen, Sideba
 {
     QList<qint64> painted;
     QList<qint64> fetched;
+    QList<qint64> backToBack;
     QList<double> ratios;
     bool ok = true;
     for (int index = 0; index < rounds; ++index) {
         const Round round = measure(chosen, section, afterRows);
         const double ratio = round.fetched > 0 ? double(round.painted) / double(round.fetched) : -1;
-        std::printf("%s round %d: rows painted %lld ms, the list's request alone (%s) %lld ms: %.2fx "
-                    "(rows arrived and decoded %lld ms, then laid out and painted %lld ms), reads after the "
-                    "rows done %lld ms, VmRSS %.0f MB, load average %.2f\n",
+        std::printf("%s round %d: rows painted %lld ms, the list's request alone (%s) %lld ms after the same "
+                    "pause (%lld ms back to back): %.2fx (rows arrived and decoded %lld ms, then laid out and "
+                    "painted %lld ms), reads after the rows done %lld ms, VmRSS %.0f MB, load average %.2f\n",
                     name, index + 1, qlonglong(round.painted), qPrintable(round.request), qlonglong(round.fetched),
-                    ratio, qlonglong(round.arrived), qlonglong(round.painted - round.arrived),
-                    qlonglong(round.finished), round.rss, loadAverage());
+                    qlonglong(round.fetchedBackToBack), ratio, qlonglong(round.arrived),
+                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss, loadAverage());
         if (round.fetched < 0)
             std::fprintf(stderr, "%s: the list's request could not be sent again on its own\n", name);
         if (round.rows != expectedRows)
@@ -310,18 +331,29 @@ inline bool report(const char *name, const WebsiteWithPermission &chosen, Sideba
                          qlonglong(expectedRows));
         ok &= round.painted >= 0 && round.finished >= 0 && round.rows == expectedRows && round.fetched > 0;
         painted.append(round.painted);
-        fetched.append(round.fetched);
+        fetched.append(round.fetches);
+        backToBack.append(round.fetchedBackToBack);
         ratios.append(ratio);
     }
     std::sort(painted.begin(), painted.end());
     std::sort(fetched.begin(), fetched.end());
+    std::sort(backToBack.begin(), backToBack.end());
     std::sort(ratios.begin(), ratios.end());
-    const auto median = [](const auto &sorted) { return sorted.at(sorted.size() / 2); };
-    std::printf("%s: rows painted %.2fx the list's request alone (median of the rounds' ratios; range %.2f-%.2f; "
-                "goal <= 1.3x), median %lld ms painted against %lld ms fetched (goal < %lld ms), load average "
-                "%.2f\n",
-                name, median(ratios), ratios.first(), ratios.last(), qlonglong(median(painted)),
-                qlonglong(median(fetched)), qlonglong(goalMs), loadAverage());
+    const auto median = [](const auto &sorted) {
+        const qsizetype middle = sorted.size() / 2;
+        return sorted.size() % 2 ? double(sorted.at(middle)) : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
+    };
+    // The server answers the same request in a time of its own choosing each
+    // time (the local backend, products: 45 ms or 70-100 ms, at random), so one
+    // round's ratio says more about that draw than about the client: the
+    // headline sets the rounds' median against the median of all the anchor's
+    // fetches.
+    std::printf("%s: rows painted %.2fx the list's request alone (median %.1f ms painted over %lld rounds against "
+                "median %.1f ms of %lld fetches after the same pause; goal <= 1.3x); the rounds' own ratios: "
+                "median %.2f, range %.2f-%.2f; %.1f ms back to back; goal < %lld ms; load average %.2f\n",
+                name, median(painted) / median(fetched), median(painted), qlonglong(painted.size()),
+                median(fetched), qlonglong(fetched.size()), median(ratios), ratios.first(), ratios.last(),
+                median(backToBack), qlonglong(goalMs), loadAverage());
     return ok;
 }
 

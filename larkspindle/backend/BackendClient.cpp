@@ -249,17 +249,24 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     QNetworkReply *sent = nullptr;
     if (isIdempotent(request.method) && request.body.isEmpty()) {
         // Without a body to read Qt sends the request at once, from the HTTP
-        // thread; with one (even empty) it waits for the event loop, which at
-        // start-up is still busy building the first window.
+        // thread.
         sent = network()->sendCustomRequest(networkRequest, request.method);
-    } else if (isIdempotent(request.method)) {
-        sent = network()->sendCustomRequest(networkRequest, request.method, request.body);
     } else {
-        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
-        auto *body = new OneShotBody(request.body);
-        sent = network()->sendCustomRequest(networkRequest, request.method, body);
-        body->setParent(sent);
+        if (isIdempotent(request.method)) {
+            sent = network()->sendCustomRequest(networkRequest, request.method, request.body);
+        } else {
+            networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+            auto *body = new OneShotBody(request.body);
+            sent = network()->sendCustomRequest(networkRequest, request.method, body);
+            body->setParent(sent);
+        }
+        // With a body (even empty) Qt starts the request from the event loop,
+        // behind whatever is waiting there: at start-up the first window's
+        // building, later the repaints of the view that asked (a remote
+        // function's read left a few milliseconds late). Started here, it
+        // leaves at once.
+        QCoreApplication::sendPostedEvents(sent, QEvent::MetaCall);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(sent, [](QNetworkReply *r) { r->deleteLater(); });
     // The answer is taken as it arrives, into one buffer of its announced

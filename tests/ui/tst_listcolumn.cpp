@@ -474,6 +474,65 @@ private slots:
         QVERIFY(!view->horizontalScrollBar()->isVisible());
     }
 
+    // A long list paints its first screen having measured only its first rows;
+    // the rest are measured after. Scrolled down, it keeps its place through
+    // new layouts, and a chosen row far down is still scrolled to.
+    void longListsPaintBeforeMeasuringEveryRowAndKeepTheirPlace()
+    {
+        constexpr int count = 2000;
+        for (qint64 id = 1; id <= count; ++id)
+            source->rows.append({id, QStringLiteral("Row %1").arg(id)});
+        makeColumn();
+        QListView *view = column->listView();
+        const auto rect = [view](int row) { return view->visualRect(view->model()->index(row, 0)); };
+        struct FirstPaint : QObject
+        {
+            QListView *view = nullptr;
+            const QHash<qint64, int> *measured = nullptr;
+            std::optional<qsizetype> rowsMeasured;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && !rowsMeasured && view->model() && view->model()->rowCount() > 0)
+                    rowsMeasured = measured->size();
+                return false;
+            }
+        } firstPaint;
+        firstPaint.view = view;
+        firstPaint.measured = &measured;
+        view->viewport()->installEventFilter(&firstPaint);
+        QTRY_COMPARE(column->content(), Content::Rows);
+        QTRY_VERIFY(firstPaint.rowsMeasured.has_value());
+        QVERIFY2(*firstPaint.rowsMeasured < count / 4, qPrintable(QString::number(*firstPaint.rowsMeasured)));
+        QTRY_COMPARE(measured.size(), count);
+        // Then the scroll bar spans every row.
+        QTRY_COMPARE(view->verticalScrollBar()->maximum(), count * (30 + 8) - view->viewport()->height());
+
+        // Scrolled down, a new layout (a decoration every row reads, a row
+        // of another height) leaves the same rows on screen.
+        view->scrollTo(view->model()->index(1500, 0), QAbstractItemView::PositionAtTop);
+        const int top = view->verticalScrollBar()->value();
+        QVERIFY(top > 0);
+        column->rowsDecorationChanged();
+        view->doItemsLayout();
+        QCOMPARE(measured.value(count), 2);
+        QCOMPARE(view->verticalScrollBar()->value(), top);
+        QCOMPARE(rect(1500).top(), 0);
+        tall.insert(1601); // row 1600
+        column->rowHeightsChanged({1601});
+        QCOMPARE(rect(1600).height(), 60 + 8);
+        QCOMPARE(view->verticalScrollBar()->value(), top);
+        QCOMPARE(rect(1500).top(), 0);
+
+        // The open row far down is scrolled to again when the list reloads at its top.
+        clickRow(1500);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(1501));
+        view->scrollToTop();
+        column->reload();
+        QTRY_VERIFY(!column->isLoading());
+        QTRY_VERIFY(view->viewport()->rect().contains(rect(1500).center()));
+        QCOMPARE(highlightedRow(), 1500);
+    }
+
     void failedOrEmptyRefreshChangesNothingButClearsTheId_data()
     {
         QTest::addColumn<bool>("fail");

@@ -4,6 +4,7 @@
 #include "components/widgets/LoadingStateView.h"
 #include "components/list/ListColumnModel.h"
 #include "components/list/RefreshToolbarButton.h"
+#include "components/list/RowListView.h"
 #include "services/UnsavedChangesManager.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -64,7 +65,7 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     m_loadingPage = new LoadingStateView(texts.loadingText, this);
     m_errorView = new EmptyStateView(tr("Error"), QStringLiteral("exclamationmark.triangle"), {}, this);
     m_errorView->setObjectName(QStringLiteral("errorState"));
-    m_listView = new QListView(this);
+    m_listView = new RowListView(this);
     m_listView->setObjectName(QStringLiteral("rowList"));
     m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listView->setUniformItemSizes(false);
@@ -223,17 +224,31 @@ void ListColumnBase::showSelectedRow(int row)
     if (row < 0) {
         selection->clear();
     } else {
+        // The view scrolls to its current row.
+        placeRow(row);
         const QModelIndex index = m_listView->model()->index(row, 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
     m_showingSelection = false;
 }
 
+QListView *ListColumnBase::listView() const
+{
+    return m_listView;
+}
+
 void ListColumnBase::scrollToRow(int row)
 {
     if (row < 0 || !m_listView->model())
         return;
+    placeRow(row);
     m_listView->scrollTo(m_listView->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void ListColumnBase::placeRow(int row)
+{
+    if (row >= RowListView::firstBatch)
+        m_listView->placeAllRows();
 }
 
 int ListColumnBase::rowsWidth() const

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QStackedWidget;
+class RowListView;
 class QToolButton;
 class UnsavedChangesManager;
 
@@ -62,7 +63,7 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
 
-    QListView *listView() const { return m_listView; }
+    QListView *listView() const;
     // For lists whose rows mean little without what a failed read was to add
     // (orders without their products and customers): the error replaces them.
     void setErrorReplacesRows(bool replaces) { m_errorReplacesRows = replaces; updateContent(); }
@@ -120,6 +121,9 @@ protected:
     const ListColumnTexts m_texts;
 
 private:
+    // Gives the shown row `row` its place in the view, to scroll to it.
+    void placeRow(int row);
+
     UnsavedChangesManager *m_unsavedChanges;
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
@@ -135,7 +139,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingPage = nullptr;
     EmptyStateView *m_errorView = nullptr;
-    QListView *m_listView = nullptr;
+    RowListView *m_listView = nullptr;
     EmptyStateView *m_noResultsView = nullptr;
     EmptyStateView *m_emptyView = nullptr;
     EmptyStateView *m_filteredOutView = nullptr;

@@ -1,0 +1,25 @@
+#include "components/list/RowListView.h"
+
+#include <QScrollBar>
+
+RowListView::RowListView(QWidget *parent)
+    : QListView(parent)
+{
+    setBatchSize(firstBatch);
+}
+
+void RowListView::placeAllRows()
+{
+    m_onePass = true;
+    doItemsLayout();
+    m_onePass = false;
+}
+
+void RowListView::doItemsLayout()
+{
+    // In batches only from the top: laid out in batches, the rows are as
+    // tall as the first batch for a moment, which would pull a list scrolled
+    // further down back up.
+    setLayoutMode(!m_onePass && verticalScrollBar()->value() == 0 ? Batched : SinglePass);
+    QListView::doItemsLayout();
+}
