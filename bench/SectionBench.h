@@ -108,10 +108,10 @@ inline double loadAverage()
 struct Round
 {
     // The rows arrived and decoded (request, server, transfer, parsing).
-    qint64 arrived = -1;
-    qint64 painted = -1;
+    double arrived = -1;
+    double painted = -1;
     // The reads after the rows (media, counts, locks) are done.
-    qint64 finished = -1;
+    double finished = -1;
     double rss = 0;
     qsizetype rows = 0;
     // The anchor: the list's own request (the last table read that finished
@@ -119,11 +119,11 @@ struct Round
     // answer read to its end, a few times after one that opens the
     // connection, each after the same pause as the list's request came after;
     // the times and their median.
-    QList<qint64> fetches;
-    qint64 fetched = -1;
+    QList<double> fetches;
+    double fetched = -1;
     // The same, sent back to back: the server and both ends of the connection
     // still warm from the last one, which the list's request never finds.
-    qint64 fetchedBackToBack = -1;
+    double fetchedBackToBack = -1;
     QString request;
 };
 
@@ -137,9 +137,16 @@ inline void pause()
     loop.exec();
 }
 
+// The time `timer` has run, in ms to the microsecond: some answers come in
+// ten milliseconds, where whole ones would move a ratio by a tenth.
+inline double elapsedMs(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
 // Sends `request` with `verb` through `network` and waits for the whole answer;
 // the time in ms, -1 when it failed.
-inline qint64 timedFetch(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &verb,
+inline double timedFetch(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &verb,
                          const QByteArray &body)
 {
     QElapsedTimer timer;
@@ -149,7 +156,7 @@ inline qint64 timedFetch(QNetworkAccessManager &network, const QNetworkRequest &
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     const QByteArray answer = reply->readAll();
-    const qint64 elapsed = timer.elapsed();
+    const double elapsed = elapsedMs(timer);
     const bool ok = reply->error() == QNetworkReply::NoError && !answer.isEmpty();
     reply->deleteLater();
     return ok ? elapsed : -1;
@@ -163,7 +170,7 @@ inline void anchorFetch(Round &round, const QNetworkRequest &request, const QByt
     QNetworkAccessManager bare;
     timedFetch(bare, request, verb, body);
     const auto fetches = [&](bool paused) {
-        QList<qint64> times;
+        QList<double> times;
         for (int index = 0; index < 3; ++index) {
             if (paused)
                 pause();
@@ -267,17 +274,17 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
     PaintWatch watch;
     watch.painted = [&] {
         if (round.painted < 0 && column->content() == ListColumnBase::Content::Rows)
-            round.painted = timer.elapsed();
+            round.painted = elapsedMs(timer);
         if (round.painted >= 0 && round.finished >= 0)
             loop.quit();
     };
     rows->viewport()->installEventFilter(&watch);
     QObject::connect(column, &ListColumnBase::contentChanged, &loop, [&](ListColumnBase::Content content) {
         if (content == ListColumnBase::Content::Rows && round.arrived < 0)
-            round.arrived = timer.elapsed();
+            round.arrived = elapsedMs(timer);
     });
     QObject::connect(column, &ListColumnBase::loadFinished, &loop, [&] {
-        round.finished = timer.elapsed();
+        round.finished = elapsedMs(timer);
         if (round.painted >= 0)
             loop.quit();
     });
@@ -310,20 +317,20 @@ inline Round measure(const WebsiteWithPermission &chosen, SidebarItem section, c
 inline bool report(const char *name, const WebsiteWithPermission &chosen, SidebarItem section, int rounds,
                    qsizetype expectedRows, qint64 goalMs, const AfterRows &afterRows = {})
 {
-    QList<qint64> painted;
-    QList<qint64> fetched;
-    QList<qint64> backToBack;
+    QList<double> painted;
+    QList<double> fetched;
+    QList<double> backToBack;
     QList<double> ratios;
     bool ok = true;
     for (int index = 0; index < rounds; ++index) {
         const Round round = measure(chosen, section, afterRows);
-        const double ratio = round.fetched > 0 ? double(round.painted) / double(round.fetched) : -1;
-        std::printf("%s round %d: rows painted %lld ms, the list's request alone (%s) %lld ms after the same "
-                    "pause (%lld ms back to back): %.2fx (rows arrived and decoded %lld ms, then laid out and "
-                    "painted %lld ms), reads after the rows done %lld ms, VmRSS %.0f MB, load average %.2f\n",
-                    name, index + 1, qlonglong(round.painted), qPrintable(round.request), qlonglong(round.fetched),
-                    qlonglong(round.fetchedBackToBack), ratio, qlonglong(round.arrived),
-                    qlonglong(round.painted - round.arrived), qlonglong(round.finished), round.rss, loadAverage());
+        const double ratio = round.fetched > 0 ? round.painted / round.fetched : -1;
+        std::printf("%s round %d: rows painted %.1f ms, the list's request alone (%s) %.1f ms after the same "
+                    "pause (%.1f ms back to back): %.2fx (rows arrived and decoded %.1f ms, then laid out and "
+                    "painted %.1f ms), reads after the rows done %.0f ms, VmRSS %.0f MB, load average %.2f\n",
+                    name, index + 1, round.painted, qPrintable(round.request), round.fetched,
+                    round.fetchedBackToBack, ratio, round.arrived, round.painted - round.arrived, round.finished,
+                    round.rss, loadAverage());
         if (round.fetched < 0)
             std::fprintf(stderr, "%s: the list's request could not be sent again on its own\n", name);
         if (round.rows != expectedRows)
@@ -341,18 +348,23 @@ inline bool report(const char *name, const WebsiteWithPermission &chosen, Sideba
     std::sort(ratios.begin(), ratios.end());
     const auto median = [](const auto &sorted) {
         const qsizetype middle = sorted.size() / 2;
-        return sorted.size() % 2 ? double(sorted.at(middle)) : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
+        return sorted.size() % 2 ? sorted.at(middle) : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
     };
+    const auto lowerQuartile = [](const QList<double> &sorted) { return sorted.at((sorted.size() - 1) / 4); };
     // The server answers the same request in a time of its own choosing each
     // time (the local backend, products: 45 ms or 70-100 ms, at random), so one
     // round's ratio says more about that draw than about the client: the
     // headline sets the rounds' median against the median of all the anchor's
-    // fetches.
+    // fetches. Where the server's two speeds come about as often as each other,
+    // the medians may fall on either; the lower quartiles both fall on the
+    // faster one.
     std::printf("%s: rows painted %.2fx the list's request alone (median %.1f ms painted over %lld rounds against "
-                "median %.1f ms of %lld fetches after the same pause; goal <= 1.3x); the rounds' own ratios: "
-                "median %.2f, range %.2f-%.2f; %.1f ms back to back; goal < %lld ms; load average %.2f\n",
+                "median %.1f ms of %lld fetches after the same pause; goal <= 1.3x); lower quartiles %.1f against "
+                "%.1f ms: %.2fx; the rounds' own ratios: median %.2f, range %.2f-%.2f; %.1f ms back to back; "
+                "goal < %lld ms; load average %.2f\n",
                 name, median(painted) / median(fetched), median(painted), qlonglong(painted.size()),
-                median(fetched), qlonglong(fetched.size()), median(ratios), ratios.first(), ratios.last(),
+                median(fetched), qlonglong(fetched.size()), lowerQuartile(painted), lowerQuartile(fetched),
+                lowerQuartile(painted) / lowerQuartile(fetched), median(ratios), ratios.first(), ratios.last(),
                 median(backToBack), qlonglong(goalMs), loadAverage());
     return ok;
 }
