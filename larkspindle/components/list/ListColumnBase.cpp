@@ -225,7 +225,7 @@ void ListColumnBase::showSelectedRow(int row)
         selection->clear();
     } else {
         // The view scrolls to its current row.
-        placeRow(row);
+        m_listView->placeRow(row);
         const QModelIndex index = m_listView->model()->index(row, 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
@@ -241,14 +241,8 @@ void ListColumnBase::scrollToRow(int row)
 {
     if (row < 0 || !m_listView->model())
         return;
-    placeRow(row);
+    m_listView->placeRow(row);
     m_listView->scrollTo(m_listView->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
-}
-
-void ListColumnBase::placeRow(int row)
-{
-    if (row >= RowListView::firstBatch)
-        m_listView->placeAllRows();
 }
 
 int ListColumnBase::rowsWidth() const

@@ -121,9 +121,6 @@ protected:
     const ListColumnTexts m_texts;
 
 private:
-    // Gives the shown row `row` its place in the view, to scroll to it.
-    void placeRow(int row);
-
     UnsavedChangesManager *m_unsavedChanges;
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;

@@ -8,8 +8,10 @@ RowListView::RowListView(QWidget *parent)
     setBatchSize(firstBatch);
 }
 
-void RowListView::placeAllRows()
+void RowListView::placeRow(int row)
 {
+    if (!model() || visualRect(model()->index(row, 0)).isValid())
+        return;
     m_onePass = true;
     doItemsLayout();
     m_onePass = false;

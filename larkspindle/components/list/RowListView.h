@@ -16,9 +16,10 @@ public:
 
     explicit RowListView(QWidget *parent = nullptr);
 
-    // Lays out every row now, in one pass: a row past the first batch may not
-    // have its place yet, and the view cannot scroll to it.
-    void placeAllRows();
+    // Gives the row `row` its place now when the batches have not come to it
+    // yet (laying out every row in one pass): the view cannot scroll to a row
+    // without one.
+    void placeRow(int row);
 
     void doItemsLayout() override;
 
