@@ -2,6 +2,7 @@
 // Started by devbackend/scripts/start, which also runs PostgreSQL.
 
 #include "Gateway.h"
+#include "platform/MemoryReuse.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,6 +38,11 @@ QByteArray quoteConnValue(const QByteArray &value)
 
 int main(int argc, char **argv)
 {
+    // Without this, each large answer is copied onto pages never touched, one
+    // fault into the kernel per page: tens of milliseconds for a list of a few
+    // megabytes, more than the copying itself.
+    MemoryReuse::keepFreedBlocks();
+
     // Signals are taken by one thread below; block them before any other thread starts.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
