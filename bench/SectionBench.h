@@ -351,9 +351,10 @@ inline bool report(const char *name, const WebsiteWithPermission &chosen, Sideba
         return sorted.size() % 2 ? sorted.at(middle) : (sorted.at(middle - 1) + sorted.at(middle)) / 2.0;
     };
     const auto lowerQuartile = [](const QList<double> &sorted) { return sorted.at((sorted.size() - 1) / 4); };
-    // The server answers the same request in a time of its own choosing each
-    // time (the local backend, products: 45 ms or 70-100 ms, at random), so one
-    // round's ratio says more about that draw than about the client: the
+    // The server answers the same request at one of two speeds, at random (the
+    // local backend in a virtual machine, products: about 45 ms or about 60 ms,
+    // as the host runs its CPUs fast or slow), so one round's ratio says more
+    // about that draw than about the client: the
     // headline sets the rounds' median against the median of all the anchor's
     // fetches. Where the server's two speeds come about as often as each other,
     // the medians may fall on either; the lower quartiles both fall on the
