@@ -236,6 +236,8 @@ GatewayResponse Gateway::serve(HttpServer::Request &httpRequest)
         if (m_options.testMode)
             fault = m_testControl.takeFault(request.method == "HEAD" ? QStringLiteral("HEAD") : request.method,
                                             request.path);
+        if (fault && fault->hold)
+            m_testControl.hold(request.method, request.path);
         if (fault && fault->delayMs > 0)
             QThread::msleep(ulong(fault->delayMs));
         if (fault && fault->status > 0) {
@@ -396,13 +398,29 @@ GatewayResponse Gateway::testEndpoint(GatewayRequest &request, const QStringList
     if (endpoint == "faults" && m == "POST") {
         const int status = body.value("status").toInt(0);
         if (body.value("path").toString().isEmpty() || status < 0 || status > 599)
-            throw HttpError(400, QJsonObject{{"message", "A fault needs a path pattern and a status (0 to delay only)"}});
-        m_testControl.addFault(body.value("method").toString("*"), body.value("path").toString(), status,
-                               qMax(1, body.value("count").toInt(1)), qMax(0, body.value("delay_ms").toInt(0)));
+            throw HttpError(400, QJsonObject{{"message",
+                                              "A fault needs a path pattern and a status (0 to delay or hold only)"}});
+        TestControl::Fault fault;
+        fault.method = body.value("method").toString("*");
+        fault.pattern = body.value("path").toString();
+        fault.status = status;
+        fault.remaining = qMax(1, body.value("count").toInt(1));
+        fault.delayMs = qMax(0, body.value("delay_ms").toInt(0));
+        fault.hold = body.value("hold").toBool(false);
+        m_testControl.addFault(fault);
         return GatewayResponse::empty(204);
     }
+    if (endpoint == "faults" && m == "GET")
+        return GatewayResponse::json(200, QJsonDocument(m_testControl.faults()).toJson(QJsonDocument::Compact));
     if (endpoint == "faults" && m == "DELETE") {
         m_testControl.clearFaults();
+        m_testControl.releaseHeld();
+        return GatewayResponse::empty(204);
+    }
+    if (endpoint == "held" && m == "GET")
+        return GatewayResponse::json(200, QJsonDocument(m_testControl.held()).toJson(QJsonDocument::Compact));
+    if (endpoint == "release" && m == "POST") {
+        m_testControl.releaseHeld();
         return GatewayResponse::empty(204);
     }
     if (endpoint == "expire-codes" && m == "POST") {
@@ -457,5 +475,6 @@ void Gateway::reset()
     m_mailbox.clear();
     m_testControl.clearRequests();
     m_testControl.clearFaults();
+    m_testControl.releaseHeld();
     m_auth->resetLimits();
 }

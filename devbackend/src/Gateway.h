@@ -49,6 +49,20 @@ private:
     HttpServer::HeadDecision checkHead(const HttpServer::Request &httpRequest) const;
     Interface interfaceOf(const std::string &target) const;
     GatewayResponse dispatch(GatewayRequest &request, Interface interface, const QStringList &rest);
+    // The test endpoints, under /__test/ in test mode only, on the loopback
+    // interface and with the service key as apikey:
+    //   GET mailbox?email=E        the codes "sent" to E, oldest first
+    //   GET / DELETE requests      the request log (method, path, query, body, status) / empty it
+    //   POST faults                {"method", "path" (wildcards), "status" (0: none), "count",
+    //                              "delay_ms", "hold"}: the next `count` matching requests wait
+    //                              (held until POST release when "hold" is true, then delay_ms),
+    //                              then get `status` instead of their answer
+    //   GET faults                 the faults not yet used up, with the uses left in "count"
+    //   DELETE faults              drops every fault and lets held requests go
+    //   GET held                   the requests held at this moment (method, path)
+    //   POST release               lets every held request go on
+    //   POST expire-codes, age-refresh-tokens, access-token-lifetime   token handling
+    //   POST reset                 seed data and files back; mailbox, log, faults, holds and limits cleared
     GatewayResponse testEndpoint(GatewayRequest &request, const QStringList &segments);
     void authenticate(GatewayRequest &request, Interface interface, bool publicRoute);
     static GatewayResponse errorResponse(Interface interface, int status, const QString &message);

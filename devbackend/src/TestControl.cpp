@@ -27,18 +27,28 @@ void TestControl::clearRequests()
     m_logBytes = 0;
 }
 
-void TestControl::addFault(const QString &method, const QString &pathPattern, int status, int count, int delayMs)
+void TestControl::addFault(Fault fault)
 {
-    Fault fault;
-    fault.method = method.isEmpty() ? QStringLiteral("*") : method.toUpper();
+    fault.method = fault.method.isEmpty() ? QStringLiteral("*") : fault.method.toUpper();
     fault.path = QRegularExpression(QRegularExpression::wildcardToRegularExpression(
-        pathPattern, QRegularExpression::UnanchoredWildcardConversion));
+        fault.pattern, QRegularExpression::UnanchoredWildcardConversion));
     fault.path.setPattern("^" + fault.path.pattern() + "$");
-    fault.status = status;
-    fault.remaining = count;
-    fault.delayMs = delayMs;
     std::lock_guard lock(m_mutex);
     m_faults.append(fault);
+}
+
+QJsonArray TestControl::faults() const
+{
+    std::lock_guard lock(m_mutex);
+    QJsonArray out;
+    for (const Fault &f : m_faults)
+        out.append(QJsonObject{{"method", f.method},
+                               {"path", f.pattern},
+                               {"status", f.status},
+                               {"count", f.remaining},
+                               {"delay_ms", f.delayMs},
+                               {"hold", f.hold}});
+    return out;
 }
 
 void TestControl::clearFaults()
@@ -60,4 +70,32 @@ std::optional<TestControl::Fault> TestControl::takeFault(const QString &method, 
         }
     }
     return std::nullopt;
+}
+
+void TestControl::hold(const QString &method, const QString &path)
+{
+    std::unique_lock lock(m_mutex);
+    const quint64 id = m_nextHold++;
+    const quint64 releases = m_releases;
+    m_held.append({id, QJsonObject{{"method", method}, {"path", path}}});
+    m_released.wait_for(lock, std::chrono::milliseconds(holdLimitMs), [&] { return m_releases != releases; });
+    m_held.removeIf([id](const auto &entry) { return entry.first == id; });
+}
+
+QJsonArray TestControl::held() const
+{
+    std::lock_guard lock(m_mutex);
+    QJsonArray out;
+    for (const auto &[id, entry] : m_held)
+        out.append(entry);
+    return out;
+}
+
+void TestControl::releaseHeld()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_releases;
+    }
+    m_released.notify_all();
 }

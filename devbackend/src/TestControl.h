@@ -5,21 +5,24 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 
-// Test mode's request log and fault injection.
+// Test mode's request log, fault injection and held requests.
 class TestControl
 {
 public:
     struct Fault
     {
         QString method;  // "*" for any
+        QString pattern; // as given, for the list of faults still waiting
         QRegularExpression path;
-        int status = 0;  // 0: only delay
+        int status = 0;  // 0: only delay (or hold)
         int remaining = 1;
         int delayMs = 0;
+        bool hold = false;  // waits in the gateway until the test releases it
     };
 
     // `size` is about what the entry holds in bytes; the log keeps the newest entries within its byte cap.
@@ -27,16 +30,30 @@ public:
     QJsonArray requests() const;
     void clearRequests();
 
-    void addFault(const QString &method, const QString &pathPattern, int status, int count, int delayMs);
+    void addFault(Fault fault);
+    // The faults not yet used up, so a test can tell that the one it set up was met.
+    QJsonArray faults() const;
     void clearFaults();
     // Takes one use of the first fault matching the request.
     std::optional<Fault> takeFault(const QString &method, const QString &path);
 
+    // Blocks the calling worker until releaseHeld(), or for at most holdLimitMs
+    // so that a test which never releases cannot stall the gateway for good.
+    void hold(const QString &method, const QString &path);
+    // The requests held at this moment, oldest first.
+    QJsonArray held() const;
+    void releaseHeld();
+
 private:
     static constexpr int maxLogEntries = 20000;
     static constexpr qsizetype maxLogBytes = 16 * 1024 * 1024;
+    static constexpr int holdLimitMs = 30'000;
     mutable std::mutex m_mutex;
     std::deque<std::pair<QJsonObject, qsizetype>> m_log;
     qsizetype m_logBytes = 0;
     QList<Fault> m_faults;
+    QList<std::pair<quint64, QJsonObject>> m_held;
+    quint64 m_nextHold = 0;
+    quint64 m_releases = 0;
+    std::condition_variable m_released;
 };

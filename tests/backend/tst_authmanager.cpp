@@ -222,10 +222,12 @@ private slots:
                 [&] { states << session->manager->authState().kind(); });
 
         // Hold the user lookup so the sign-out arrives while it runs.
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_users"), 0, 1, 800);
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_users"));
         signIn(*session, QStringLiteral("editor@example.com"));
         QTRY_VERIFY(session->debugLines.contains(QStringLiteral("DEBUG: Session email: editor@example.com")));
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
         QCoro::waitFor(session->client->auth().signOut());
+        DevBackend::releaseHeldRequests();
 
         QTRY_COMPARE(states.size(), 2);
         QCOMPARE(states.last(), AuthState::Case::Unauthenticated);

@@ -384,6 +384,7 @@ private slots:
         auto manager = newManager(*m_admin);
         manager->setHeartbeatInterval(100ms);
         QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
+        StdoutCapture capture;
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
         QVERIFY(manager->holdsLock());
 
@@ -399,8 +400,11 @@ private slots:
         QVERIFY(!manager->isLockUnavailable());
         QVERIFY(manager->lockOwner());
         QCOMPARE(manager->lockOwner()->id, editorId);
-        // Watching, not writing: the editor's row stays as the editor keeps it.
-        QTest::qWait(400);
+        // Watching, not writing: the editor's row stays as the editor keeps it
+        // through two more passes of the loop.
+        const QString watching = QStringLiteral("Document is actively locked by user %1").arg(editorId);
+        const qsizetype watched = lockLines(capture).count(watching);
+        QTRY_VERIFY(lockLines(capture).count(watching) >= watched + 2);
         QVERIFY(manager->isLockedByOtherUser());
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
@@ -523,6 +527,7 @@ private slots:
         QVERIFY(!watch.expired());
 
         QTRY_VERIFY(watch.expired());
+        QCOMPARE(DevBackend::unusedFaults(), QStringList());   // the delete was the delayed one
         QCOMPARE(locksOf(document).size(), 0);
         QCOMPARE(lockLines(capture).last(), QStringLiteral("Lock released successfully"));
     }
@@ -577,12 +582,22 @@ private slots:
                  DateFormatting::isoTextWithFractionalSeconds(abandoned));
 
         // Both read the abandoned row before either writes: whichever take-over
-        // reaches the gateway first waits there while the other one is carried out.
+        // reaches the gateway first is held there until the other one was carried out.
         auto admin = newManager(*m_admin);
         auto user = newManager(*userClient);
-        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 800);
+        DevBackend::clearRequestLog();
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"));
         QCoro::Task<void> first = admin->acquireLock(website, QStringLiteral("post"), document, adminId);
         QCoro::Task<void> second = user->acquireLock(website, QStringLiteral("post"), document, userId);
+        const auto takeOvers = [] {
+            int count = 0;
+            for (const QJsonValue &entry : DevBackend::requestLog())
+                count += entry[QLatin1String("method")].toString() == u"PATCH";
+            return count;
+        };
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        QTRY_COMPARE(takeOvers(), 1);
+        DevBackend::releaseHeldRequests();
         awaitTask(std::move(first));
         awaitTask(std::move(second));
 
@@ -611,6 +626,7 @@ private slots:
         manager.reset();
         // The coroutine resumes with the answer and must not touch the manager (ASan builds catch it).
         awaitTask(std::move(acquire));
+        QCOMPARE(DevBackend::unusedFaults(), QStringList());
         QCOMPARE(locksOf(document).size(), 0);
     }
 

@@ -304,7 +304,6 @@ void MediaListViewTest::deleteAsksThenRemoves()
     QCOMPARE(dialog->text(), QStringLiteral("Are you sure you want to delete this media? This action cannot be undone."));
     dialog->findChild<QPushButton *>(QStringLiteral("cancelDeleteButton"))->click();
     QTRY_VERIFY(!dialog->isVisible());
-    QTest::qWait(100);
     QCOMPARE(view->media().size(), 4);
 
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->deleteButtonRect(1).center());
@@ -316,6 +315,8 @@ void MediaListViewTest::deleteAsksThenRemoves()
     QVERIFY(!rowExists(target.id));
     QCOMPARE(objectStatus(target.filename), 404);
     QCOMPARE(libraryLoads(), 1);   // no reload
+    // Only the confirmed delete reached the backend, the cancelled one sent nothing.
+    QCOMPARE(requestsTo("DELETE", "/rest/v1/media").size(), 1);
 }
 
 void MediaListViewTest::deleteWithAFailingStep_data()
@@ -541,25 +542,37 @@ void MediaListViewTest::failedSaveKeepsTheSheetOpen()
 
 void MediaListViewTest::requestsOutliveTheirWidgets()
 {
+    // Each request is held in the backend until the screen is gone, then let
+    // go; the next step starts once its answer has left.
+    const auto closeWhileHeld = [this](const QString &method) {
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        m_view.reset();
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE(requestsTo(method, "/rest/v1/media").size(), 1);
+    };
+
     // A load still running when the screen goes.
     MediaListView *view = openLibrary();
     QTRY_COMPARE(view->content(), Content::Grid);
-    DevBackend::injectFault("GET", "/rest/v1/media", 0, 1, 400);
+    DevBackend::clearRequestLog();
+    DevBackend::holdRequests("GET", "/rest/v1/media");
     view->findChild<QToolButton *>(QStringLiteral("refreshButton"))->click();
     QTRY_COMPARE(view->content(), Content::Loading);
-    m_view.reset();
-    QTest::qWait(700);
+    closeWhileHeld("GET");
+    if (QTest::currentTestFailed())
+        return;
 
     // A save still running when the screen and its sheet go.
     view = openLibrary();
     QTRY_COMPARE(view->content(), Content::Grid);
     DialogSheet *sheet = openEditSheet(7);
     QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("captionField")), "!");
-    DevBackend::injectFault("PATCH", "/rest/v1/media", 0, 1, 400);
+    DevBackend::holdRequests("PATCH", "/rest/v1/media");
     sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"))->click();
     QTRY_VERIFY(sheet->isLoading());
-    m_view.reset();
-    QTest::qWait(700);
+    closeWhileHeld("PATCH");
+    if (QTest::currentTestFailed())
+        return;
 
     // A sheet open over a library inside a window goes with the library, not the window.
     QWidget window;
@@ -578,11 +591,9 @@ void MediaListViewTest::requestsOutliveTheirWidgets()
     // A delete still running.
     view = openLibrary();
     QTRY_COMPARE(view->content(), Content::Grid);
-    DevBackend::injectFault("DELETE", "/rest/v1/media", 0, 1, 400);
+    DevBackend::holdRequests("DELETE", "/rest/v1/media");
     QCoro::Task<> pending = view->deleteMedia(view->media().first());
-    QTest::qWait(50);
-    m_view.reset();
-    QTest::qWait(700);
+    closeWhileHeld("DELETE");
     QVERIFY(!rowExists(7));
 }
 
@@ -639,8 +650,9 @@ void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
     QCOMPARE(ids(view->grid()->media()).first(), 4242);
     view->uploadCompleted(std::nullopt);
     QCOMPARE(view->media().size(), 5);
-    QTest::qWait(100);
-    QCOMPARE(libraryLoads(), 0);
+    // Neither report reloaded: a load sent after them is the only one.
+    awaitTask(view->loadMedia());
+    QCOMPARE(libraryLoads(), 1);
 }
 
 void MediaListViewTest::screenshot_data()

@@ -177,12 +177,15 @@ private slots:
     void windowGoneDuringUploadIsSafe()
     {
         addCaptioned({writeImage(dir, "e.png", "PNG", Qt::gray)}, {"orphan upload"});
-        DevBackend::injectFault("POST", "/storage/v1/object/media/1/*.png", 0, 1, 1000);
+        // The upload is held in the backend until the window is gone.
+        DevBackend::holdRequests("POST", "/storage/v1/object/media/1/*.png");
         QTest::mouseClick(button("sheetConfirmButton"), Qt::LeftButton);
         QTRY_VERIFY(view()->isUploading());
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
 
         host.reset();   // signing out closes the window with its sheets
         QVERIFY(!sheet);
+        DevBackend::releaseHeldRequests();
 
         // The run still goes to its end; nobody is told and nothing breaks.
         QTRY_COMPARE_WITH_TIMEOUT(requests("POST", "/rest/v1/media"), 1, 10000);

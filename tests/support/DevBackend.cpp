@@ -38,9 +38,10 @@ TestHttp::Reply testRequest(const QByteArray &method, const QString &endpoint, c
     const TestHttp::Reply reply =
         TestHttp::send(method, address, {{"apikey", serviceKey().toUtf8()}},
                        body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // A refused control leaves the backend other than the test believes: going on would test nothing.
     if (reply.status < 200 || reply.status >= 300)
-        qWarning("local backend test endpoint %s %s answered %d: %s", method.constData(), qPrintable(endpoint),
-                 reply.status, reply.body.constData());
+        qFatal("local backend test endpoint %s %s answered %d: %s", method.constData(), qPrintable(endpoint),
+               reply.status, reply.body.constData());
     return reply;
 }
 
@@ -83,6 +84,29 @@ void injectFault(const QString &method, const QString &pathPattern, int status, 
 {
     testRequest("POST", "faults",
                 {{"method", method}, {"path", pathPattern}, {"status", status}, {"count", count}, {"delay_ms", delayMs}});
+}
+
+QStringList unusedFaults()
+{
+    QStringList out;
+    for (const QJsonValue &fault : testRequest("GET", "faults").json().toArray())
+        out.append(fault[QLatin1String("method")].toString() + ' ' + fault[QLatin1String("path")].toString());
+    return out;
+}
+
+void holdRequests(const QString &method, const QString &pathPattern, int count)
+{
+    testRequest("POST", "faults", {{"method", method}, {"path", pathPattern}, {"count", count}, {"hold", true}});
+}
+
+int heldRequests()
+{
+    return int(testRequest("GET", "held").json().toArray().size());
+}
+
+void releaseHeldRequests()
+{
+    testRequest("POST", "release");
 }
 
 QJsonArray requestLog()

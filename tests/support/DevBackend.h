@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // The local backend the backend tests run against (started by the ctest
 // fixture `devbackend`; its address and keys are in the file named by
@@ -17,9 +18,18 @@ QString serviceKey();  // bypasses row-level security: for setting up and checki
 
 QString latestCode(const QString &email);  // from the test mailbox; empty when none was sent
 void reset();                              // seed data and files back, mailbox, log, faults and rate limits cleared
+// A test control the backend refuses fails the test on the spot.
 void injectFault(const QString &method, const QString &pathPattern, int status, int count = 1, int delayMs = 0);
+// The faults not used up yet, as "METHOD pattern": a test built on a fault checks that it was met.
+QStringList unusedFaults();
 QJsonArray requestLog();
 void clearRequestLog();
+
+// The next `count` requests matching wait in the gateway until releaseHeldRequests()
+// (at most 30 s), so a test decides when their answers come.
+void holdRequests(const QString &method, const QString &pathPattern, int count = 1);
+int heldRequests();  // how many wait now
+void releaseHeldRequests();
 
 // Beyond the shared interface, for tests of the backend itself and of token handling.
 void expireCodes(const QString &email);                 // every outstanding code of the address expires now
