@@ -565,25 +565,26 @@ private slots:
         PodcastEpisodesView screen(fixture->website(bakery), fixture->environment());
         QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1100, 800)));
         QVERIFY(!screen.column()->findChild<QWidget *>(QStringLiteral("refreshButton"))->isVisibleTo(&screen));
-        const auto reads = [this](const QString &table) {
-            return fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + table).size();
+        // The list's reads: of every episode of the website, of the locks of all its rows.
+        const auto listReads = [this](const QString &table, const QString &filter) {
+            int count = 0;
+            for (const QJsonObject &read : fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + table))
+                count += read.value(QLatin1String("query")).toString().contains(filter);
+            return count;
         };
+        const auto episodeLoads = [&] { return listReads(QStringLiteral("podcast_episodes"), "website_id=eq."); };
+        const auto lockLoads = [&] { return listReads(QStringLiteral("document_locks"), "document_id=in."); };
 
         DevBackend::clearRequestLog();
         SectionTestHelpers::clickRow(screen.column()->listView(), 0);
         auto *form = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
         QVERIFY(form);
         QVERIFY(awaitLoad(*form->controller()));
-        QTest::qWait(800);
-        QCOMPARE(reads(QStringLiteral("document_locks")), 1); // the form's own lock check only
 
-        DevBackend::clearRequestLog();
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         QVERIFY(!screen.state().selected());
         QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
-        QTRY_COMPARE_WITH_TIMEOUT(reads(QStringLiteral("document_locks")), 1, 3000);
-        QTest::qWait(300);
-        QCOMPARE(reads(QStringLiteral("podcast_episodes")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lockLoads(), 1, 3000);
 
         screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
         auto *creating = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
@@ -596,6 +597,11 @@ private slots:
         QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
         awaitTask(creating->controller()->save());
         QVERIFY(reloaded.wait(5000));
+        // The save's reload, held back 1.5 s after the save, comes after any
+        // read that the choice or the close would have started: the list was
+        // read once and its locks twice, by the close and by that reload.
+        QCOMPARE(episodeLoads(), 1);
+        QCOMPARE(lockLoads(), 2);
         QCOMPARE(screen.column()->rows().first().title, QStringLiteral("Screen Talk"));
         QCOMPARE(screen.detail(), creating);
         QVERIFY(screen.state().isCreating());

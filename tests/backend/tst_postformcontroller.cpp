@@ -531,8 +531,10 @@ private slots:
         QSignalSpy loaded(&form, &PostFormController::loadFinished);
         form.appear();
         QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+        StdoutCapture capture;
         form.disappear();
-        QTest::qWait(0);
+        const QString skipped = QStringLiteral("[DocumentLock] Release skipped — no lock parameters set");
+        QTRY_COMPARE(capture.lines(skipped).size(), 1);
         QVERIFY(fixture->requests(QStringLiteral("*"), QStringLiteral("/document_locks")).isEmpty());
         QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts")).isEmpty());
         QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts_tags")).isEmpty());

@@ -16,6 +16,7 @@
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
 #include "support/SignedInTest.h"
+#include "support/StdoutCapture.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/media/library/MediaGridView.h"
 #include "components/media/picker/MediaPickerView.h"
@@ -343,7 +344,10 @@ private slots:
 
         // Leaving does not take the other user's lock away: no delete is even sent.
         DevBackend::clearRequestLog();
+        StdoutCapture capture;
         form.reset();
+        const QString skipped = QStringLiteral("[DocumentLock] Release skipped — locked by another user");
+        QTRY_COMPARE(capture.lines(skipped).size(), 1);
         QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/document_locks")).isEmpty());
         int postLocks = 0;
         for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf))

@@ -244,20 +244,18 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         QVERIFY(!screen.state().selected());
         QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
-        QTest::qWait(300);
-        QCOMPARE(userReads(), 0);
 
         SectionTestHelpers::clickRow(rows, 1);
         form = qobject_cast<UserFormView *>(screen.detail());
         QVERIFY(form);
         QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
         QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
-        DevBackend::clearRequestLog();
         QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
         awaitTask(form->controller()->save());
         QVERIFY(reloaded.wait(15000));
         QVERIFY(!screen.state().selected());
         QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        // The users were read once since "Close": by the save's reload, long after the close.
         QCOMPARE(userReads(), 1);
         QVERIFY(screen.column()->rows().at(1).lastName.value_or(QString()).endsWith(QStringLiteral("-Hale")));
     }
