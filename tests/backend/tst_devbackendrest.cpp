@@ -132,7 +132,9 @@ void TestDevBackendRest::selectKeysAndTypes()
     // "*" gives every column, with fractional seconds where there are any.
     reply = request("GET", "/rest/v1/posts?select=*&id=eq.2", service());
     const QJsonObject post = reply.json().toArray().first().toObject();
-    QCOMPARE(post.keys().size(), 13);
+    QCOMPARE(post.keys(), (QStringList{"author_id", "body", "created_at", "draft", "edited_at", "excerpt",
+                                       "external_video_url", "id", "main_image", "publish_date", "slug", "title",
+                                       "website_id"}));
     QCOMPARE(post["edited_at"].toString(), QString("2025-03-06T10:30:00.123456+00:00"));
     QCOMPARE(reply.header("Content-Range"), QByteArray("0-0/*"));
 }

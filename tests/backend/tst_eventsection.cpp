@@ -146,12 +146,13 @@ private slots:
         const QList<QJsonObject> updates = fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/events"));
         QCOMPARE(updates.size(), 1);
         const QJsonObject body = fixture->body(updates.first()).toObject();
-        QCOMPARE(body.size(), 11);
+        // Every key of the update, none of the insert's own (website, author).
+        QCOMPARE(body.keys(), (QStringList{"call_to_action_text", "call_to_action_url", "description", "draft",
+                                           "end_date", "external_video_url", "is_weekly_news", "main_image", "slug",
+                                           "start_date", "title"}));
         QVERIFY(body.value(QLatin1String("end_date")).isNull());
         QVERIFY(body.value(QLatin1String("main_image")).isNull());
         QCOMPARE(body.value(QLatin1String("call_to_action_text")), QJsonValue(QString()));
-        QVERIFY(!body.contains(QLatin1String("website_id")));
-        QVERIFY(!body.contains(QLatin1String("posted_by_user_id")));
 
         const QJsonObject row =
             fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();

@@ -322,6 +322,12 @@ private slots:
         testimonialList.setSearchText(QStringLiteral("cafe"));
         QCOMPARE(testimonialList.content(), ListColumnBase::Content::NoResults);
 
+        // A slug unlike its tag's name.
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("tags"))
+                      .update(QJsonObject{{QStringLiteral("slug"), QStringLiteral("harvest-bakes")}})
+                      .eq(QStringLiteral("id"), 3)
+                      .executeWithoutResult());
         SectionState<Tag> tags;
         TagListView tagList(bakeryWebsite(), tags, guard);
         QSignalSpy tagsLoaded(&tagList, &ListColumnBase::loadFinished);
@@ -333,10 +339,8 @@ private slots:
         tagList.setSearchText(QStringLiteral("ROLLS"));
         QCOMPARE(tagList.shownRows().size(), 1);
         // The slug is not searched.
-        tagList.setSearchText(QStringLiteral("pastry"));
-        QCOMPARE(tagList.shownRows().size(), 1);
-        tagList.setSearchText(QStringLiteral("bread"));
-        QCOMPARE(tagList.shownRows().size(), 1);
+        tagList.setSearchText(QStringLiteral("harvest"));
+        QCOMPARE(tagList.content(), ListColumnBase::Content::NoResults);
     }
 
     // A refreshed row that no longer matches the search leaves the shown rows.

@@ -261,7 +261,6 @@ private slots:
         QCOMPARE(QString::fromLatin1(DocumentLock::selection),
                  QStringLiteral("*, locked_by_user:app_users!locked_by_user_id(id, first_name, last_name, "
                                 "profile_picture:media!app_users_profile_picture_fkey(id, filename))"));
-        QCOMPARE(QString::fromLatin1(DocumentLock::selection).size(), 140);
         QCOMPARE(locks.queryItemValue(QStringLiteral("select")),
                  Query::cleanedColumns(QString::fromLatin1(DocumentLock::selection)));
         QCOMPARE(locks.queryItemValue(QStringLiteral("website_id")), QStringLiteral("eq.1"));

@@ -178,7 +178,14 @@ private slots:
         QCOMPARE(updates.size(), 1);
         QVERIFY(updates.first().value("query").toString().contains(QLatin1String("id=eq.2")));
         const QJsonObject body = fixture->body(updates.first()).toObject();
-        QCOMPARE(body.size(), 24);
+        // Every column of the form, the website and the id not among them.
+        QCOMPARE(body.keys(),
+                 (QStringList{"activecampaign_tags", "created_at", "description", "draft", "end_date",
+                               "external_store_link", "external_store_name", "external_store_price_amount",
+                               "external_store_price_currency", "image_gallery", "main_image", "meta_description",
+                               "meta_title", "must_select_variant", "order", "page_card_image", "price_amount",
+                               "price_currency", "product_type", "short_description", "slug", "start_date", "stock",
+                               "title"}));
         QCOMPARE(body.value("external_store_price_amount"), QJsonValue(QStringLiteral("11.99")));
         QCOMPARE(body.value("price_amount"), QJsonValue(12.0));
         QVERIFY(body.value("image_gallery").isNull());

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <utility>
 
 namespace {
 
@@ -38,22 +37,6 @@ int largestDifference(const QImage &a, const QImage &b, const QRect &area)
     return largest;
 }
 
-// The spinner turns with the clock, so two drawings of it compare only when
-// made at the same angle: `paint(false)` drawn just before and just after
-// `paint(true)` and alike in `area` (pixels) vouches for it. Empty when the
-// spinner never held still that long.
-template<class Paint>
-std::optional<std::pair<QImage, QImage>> paintedAtOneAngle(Paint paint, const QRect &area)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QImage before = paint(false);
-        const QImage other = paint(true);
-        if (largestDifference(before, paint(false), area) == 0)
-            return std::pair{before, other};
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 class MediaThumbnailTest : public QObject
@@ -61,6 +44,17 @@ class MediaThumbnailTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The spinner turns with the clock: held at one instant, two drawings of it compare.
+    void initTestCase()
+    {
+        MediaThumbnailPainter::setClock([] { return qint64(1'700'000'000'123); });
+    }
+
+    void cleanupTestCase()
+    {
+        MediaThumbnailPainter::setClock({});
+    }
+
     void loadsThumbnailFirst_data()
     {
         QTest::addColumn<Url>("url");
@@ -175,12 +169,7 @@ private slots:
         // The spinner's middle, clear of the tile's corners.
         const QRect middle = QRectF(tile.center() - QPointF(16, 16), QSizeF(32, 32)).toAlignedRect();
         const QRect pixels(middle.topLeft() * ratio, middle.size() * ratio);
-        const auto drawings = paintedAtOneAngle(paint, pixels);
-        // The angle moves on every 3 ms: a build that paints slower than that
-        // (the sanitizer's, under load) cannot catch one angle three times.
-        if (!drawings)
-            QSKIP("painting too slow here to catch the spinner at one angle");
-        QCOMPARE_LE(largestDifference(drawings->first, drawings->second, pixels), 3);
+        QCOMPARE_LE(largestDifference(paint(false), paint(true), pixels), 3);
     }
 
     // A finished tile fading in over the spinner is drawn without clipping, as
@@ -211,14 +200,13 @@ private slots:
             MediaThumbnailPainter::paintTile(&painter, tile, content, false);
             return image;
         };
-        const auto drawings = paintedAtOneAngle([&](bool clipped) { return paint(!clipped); }, QRect(0, 0, 108, 108));
-        if (!drawings)
-            QSKIP("painting too slow here to catch the spinner at one angle");
+        const QImage clipped = paint(false);
+        const QImage finished = paint(true);
         // Away from the corners, which the clipped drawing cut twice (the
         // tile's own and the clip's) and so left lighter than the tile ends.
         const int corner = int(MediaThumbnailPainter::cornerRadius);
         for (const QRect &band : {QRect(0, corner + 4, 108, 100 - 2 * corner), QRect(corner + 4, 0, 100 - 2 * corner, 108)})
-            QCOMPARE_LE(largestDifference(drawings->first, drawings->second, band), 3);
+            QCOMPARE_LE(largestDifference(clipped, finished, band), 3);
     }
 
     void selectionChangesColoursOnly()

@@ -75,9 +75,11 @@ private slots:
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, value);
         const Post post = decodeRecord<Post>(parse(postWith(key, value)));
-        const QJsonObject encoded = encodeRecord(post);
-        QVERIFY(!encoded.contains(QLatin1String(key)));
-        QCOMPARE(encoded.size(), 12);
+        // Every other key stays.
+        QStringList kept{"author_id", "body", "created_at", "draft", "edited_at", "excerpt", "external_video_url",
+                         "id", "main_image", "publish_date", "slug", "title", "website_id"};
+        kept.removeOne(QString::fromLatin1(key));
+        QCOMPARE(encodeRecord(post).keys(), kept);
     }
 
     // One bad row fails the whole list, with a message naming the record, the row and the key.

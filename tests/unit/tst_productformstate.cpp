@@ -337,9 +337,14 @@ private slots:
         state.editableValues().metaTitle = QStringLiteral("  ");
         state.editableValues().externalStorePriceAmount = QStringLiteral("12,50");
         const QJsonObject body = encodeRecord(ProductFormState::updatePayload(state.values()));
-        QCOMPARE(body.size(), 24);
-        QVERIFY(!body.contains("website_id"));
-        QVERIFY(!body.contains("id"));
+        // Every column of the form, the website and the id not among them.
+        QCOMPARE(sortedKeys(body),
+                 (QStringList{"activecampaign_tags", "created_at", "description", "draft", "end_date",
+                               "external_store_link", "external_store_name", "external_store_price_amount",
+                               "external_store_price_currency", "image_gallery", "main_image", "meta_description",
+                               "meta_title", "must_select_variant", "order", "page_card_image", "price_amount",
+                               "price_currency", "product_type", "short_description", "slug", "start_date", "stock",
+                               "title"}));
         for (const char *cleared : {"main_image", "image_gallery", "description", "start_date", "page_card_image"})
             QVERIFY2(body.value(cleared).isNull(), cleared);
         QCOMPARE(body.value("meta_title").toString(), QStringLiteral("  "));

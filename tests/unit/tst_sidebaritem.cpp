@@ -57,8 +57,9 @@ private slots:
     void rawValuesAndIcons()
     {
         const QList<SidebarItem> all = SidebarItems::all();
-        QCOMPARE(all.size(), 11);
-        QCOMPARE(all.first(), SidebarItem::PodcastEpisodes);
+        QCOMPARE(titles(all), (QStringList{"Podcast Episodes", "Posts", "Testimonials", "Tags", "Products",
+                                           "Product Variants", "Shipping Options", "Orders", "Events", "Media",
+                                           "Users"}));
         QCOMPARE(SidebarItems::icon(SidebarItem::ProductVariants), QStringLiteral("square.stack.3d.up"));
         QCOMPARE(SidebarItems::icon(SidebarItem::Users), QStringLiteral("person.2.fill"));
         for (SidebarItem item : all)

@@ -33,12 +33,19 @@ void strokeSpinner(QPainter *painter, const QRectF &box, int angle, const QColor
     painter->drawArc(box, -angle * 16, 100 * 16);
 }
 
+std::function<qint64()> &spinnerClock()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
 void paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette)
 {
     // Indeterminate: the angle follows the clock, so any repaint moves it on.
     const qreal side = qMin<qreal>(20, qMin(rect.width(), rect.height()) / 2);
     const QRectF box(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    const int angle = int(QDateTime::currentMSecsSinceEpoch() % 1000 * 360 / 1000);
+    const qint64 now = spinnerClock() ? spinnerClock()() : QDateTime::currentMSecsSinceEpoch();
+    const int angle = int(now % 1000 * 360 / 1000);
     const QColor color = Theme::secondaryText(palette);
     if (painter->transform().type() > QTransform::TxTranslate) {
         painter->save();
@@ -264,4 +271,9 @@ QRectF MediaThumbnailPainter::fittedBox(const QRectF &rect, qreal aspectRatio)
     if (size.height() > rect.height())
         size = QSizeF(rect.height() * aspectRatio, rect.height());
     return QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+void MediaThumbnailPainter::setClock(std::function<qint64()> msecs)
+{
+    spinnerClock() = std::move(msecs);
 }

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -76,4 +77,8 @@ public:
 
     // The largest box of `aspectRatio` that fits in `rect`, centred.
     static QRectF fittedBox(const QRectF &rect, qreal aspectRatio);
+
+    // The clock the loading spinner turns with, in milliseconds (the wall
+    // clock when empty), so that tests can draw it at one angle.
+    static void setClock(std::function<qint64()> msecs);
 };
