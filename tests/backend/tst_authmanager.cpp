@@ -218,8 +218,12 @@ private slots:
         auto session = start();
         QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
         QList<AuthState::Case> states;
-        connect(session->manager.get(), &AuthManager::authStateChanged, this,
-                [&] { states << session->manager->authState().kind(); });
+        int changesBeforeTheLookup = 0;
+        connect(session->manager.get(), &AuthManager::authStateChanged, this, [&] {
+            states << session->manager->authState().kind();
+            changesBeforeTheLookup +=
+                session->debugLines.filter(QStringLiteral("DEBUG: fetchAppUser by auth_id result: ")).isEmpty();
+        });
 
         // Hold the user lookup so the sign-out arrives while it runs.
         DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_users"));
@@ -230,6 +234,7 @@ private slots:
         DevBackend::releaseHeldRequests();
 
         QTRY_COMPARE(states.size(), 2);
+        QCOMPARE(changesBeforeTheLookup, 0);   // the sign-out waited for the completion
         QCOMPARE(states.last(), AuthState::Case::Unauthenticated);
         QVERIFY(session->debugLines.contains(QStringLiteral("DEBUG: fetchAppUser by auth_id result: editor@example.com"))
                 || session->debugLines.contains(QStringLiteral("DEBUG: fetchAppUser by auth_id result: nil")));
