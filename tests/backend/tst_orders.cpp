@@ -4,6 +4,7 @@
 // section with an order open in the light and the dark palette.
 #include "backend/Query.h"
 #include "components/widgets/DialogSheet.h"
+#include "components/widgets/SheetPresentationModifier.h"
 #include "components/widgets/EmptyStateView.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/DarkPalette.h"
@@ -294,6 +295,10 @@ private slots:
         QTRY_VERIFY(screen.sheet());
         auto *sheet = qobject_cast<DialogSheet *>(screen.sheet());
         QVERIFY(sheet);
+        // Presented as a sheet at the large size only, from the window it covers.
+        QCOMPARE(sheet->size(), SheetPresentationModifier::largeSize(&screen));
+        QCOMPARE(sheet->minimumHeight(), sheet->maximumHeight());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QList<QLabel *> labels = sheet->findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(),
                             [](QLabel *label) { return label->text() == QLatin1String("Order #1"); }));

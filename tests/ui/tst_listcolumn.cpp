@@ -71,6 +71,7 @@ signals:
 };
 
 using Content = ListColumnBase::Content;
+using LoadingShown = ListColumnBase::LoadingShown;
 
 } // namespace
 
@@ -169,15 +170,28 @@ private slots:
         QTest::addColumn<bool>("hasError");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("shown");
+        QTest::addColumn<LoadingShown>("loadingShown");
         QTest::addColumn<Content>("expected");
-        QTest::newRow("first load") << true << false << 0 << 0 << Content::Loading;
-        QTest::newRow("reload keeps rows") << true << false << 3 << 3 << Content::Rows;
-        QTest::newRow("reload with search miss") << true << false << 3 << 0 << Content::NoResults;
-        QTest::newRow("error without rows") << false << true << 0 << 0 << Content::Error;
-        QTest::newRow("error keeps earlier rows") << false << true << 3 << 3 << Content::Rows;
-        QTest::newRow("rows") << false << false << 3 << 2 << Content::Rows;
-        QTest::newRow("no search results") << false << false << 3 << 0 << Content::NoResults;
-        QTest::newRow("nothing yet") << false << false << 0 << 0 << Content::Empty;
+        const LoadingShown keeps = LoadingShown::WithoutRows;
+        QTest::newRow("first load") << true << false << 0 << 0 << keeps << Content::Loading;
+        QTest::newRow("reload keeps rows") << true << false << 3 << 3 << keeps << Content::Rows;
+        QTest::newRow("reload with search miss") << true << false << 3 << 0 << keeps << Content::NoResults;
+        QTest::newRow("error without rows") << false << true << 0 << 0 << keeps << Content::Error;
+        QTest::newRow("error keeps earlier rows") << false << true << 3 << 3 << keeps << Content::Rows;
+        QTest::newRow("rows") << false << false << 3 << 2 << keeps << Content::Rows;
+        QTest::newRow("no search results") << false << false << 3 << 0 << keeps << Content::NoResults;
+        QTest::newRow("nothing yet") << false << false << 0 << 0 << keeps << Content::Empty;
+        // Columns whose indicator shows while loading, rows or not.
+        for (LoadingShown shownWhile : {LoadingShown::EveryLoad, LoadingShown::FirstLoad}) {
+            const QByteArray kind = shownWhile == LoadingShown::EveryLoad ? "every load" : "first load";
+            QTest::newRow(kind + ": loading over rows") << true << false << 3 << 3 << shownWhile << Content::Loading;
+            QTest::newRow(kind + ": loading over a search miss")
+                << true << false << 3 << 0 << shownWhile << Content::Loading;
+            QTest::newRow(kind + ": loading, no rows") << true << false << 0 << 0 << shownWhile << Content::Loading;
+            QTest::newRow(kind + ": error keeps earlier rows")
+                << false << true << 3 << 3 << shownWhile << Content::Rows;
+            QTest::newRow(kind + ": rows") << false << false << 3 << 3 << shownWhile << Content::Rows;
+        }
     }
 
     void contentIsOneFunctionOfTheData()
@@ -186,27 +200,44 @@ private slots:
         QFETCH(bool, hasError);
         QFETCH(int, rows);
         QFETCH(int, shown);
+        QFETCH(LoadingShown, loadingShown);
         QFETCH(Content, expected);
-        QCOMPARE(ListColumnBase::contentFor(isLoading, hasError, rows, shown), expected);
+        QCOMPARE(ListColumnBase::contentFor(isLoading, hasError, rows, shown, loadingShown), expected);
     }
 
-    void showsLoadingThenRowsAndKeepsRowsWhileReloading()
+    void showsLoadingThenRowsAndWhileReloading_data()
     {
+        QTest::addColumn<LoadingShown>("loadingShown");
+        QTest::addColumn<bool>("reloadLoads");
+        QTest::addColumn<Content>("whileReloading");
+        QTest::newRow("rows kept") << LoadingShown::WithoutRows << true << Content::Rows;
+        QTest::newRow("every load") << LoadingShown::EveryLoad << true << Content::Loading;
+        QTest::newRow("first load only") << LoadingShown::FirstLoad << false << Content::Rows;
+    }
+
+    void showsLoadingThenRowsAndWhileReloading()
+    {
+        QFETCH(LoadingShown, loadingShown);
+        QFETCH(bool, reloadLoads);
+        QFETCH(Content, whileReloading);
         source->rows = {{1, QStringLiteral("Alpha")}};
         source->holdLoads = true;
         makeColumn();
+        column->setLoadingShown(loadingShown);
         QTRY_COMPARE(source->loads, 1);
         QCOMPARE(column->content(), Content::Loading);
         QCOMPARE(page()->objectName(), QStringLiteral("loadingState"));
         QCOMPARE(page()->findChild<QLabel *>(QStringLiteral("loadingLabel"))->text(), QStringLiteral("Loading rows..."));
         source->release();
         QTRY_COMPARE(column->content(), Content::Rows);
+        QVERIFY(!column->isLoading());
 
         column->reload();
-        QVERIFY(column->isLoading());
-        QCOMPARE(column->content(), Content::Rows);
+        QCOMPARE(column->isLoading(), reloadLoads);
+        QCOMPARE(column->content(), whileReloading);
         source->release();
         QTRY_VERIFY(!column->isLoading());
+        QCOMPARE(column->content(), Content::Rows);
     }
 
     void failedLoadShowsErrorScreenOnlyWithoutRows()
@@ -224,10 +255,21 @@ private slots:
         QVERIFY(!column->errorMessage());
     }
 
-    // Rows on screen stay when a reload fails; the error shows above them.
+    void failedReloadKeepsTheRowsWithTheErrorAbove_data()
+    {
+        QTest::addColumn<LoadingShown>("loadingShown");
+        QTest::newRow("rows kept") << LoadingShown::WithoutRows;
+        QTest::newRow("every load") << LoadingShown::EveryLoad;
+        QTest::newRow("first load only") << LoadingShown::FirstLoad;
+    }
+
+    // Rows on screen stay when a reload fails; the error shows above them,
+    // whenever the column shows its indicator.
     void failedReloadKeepsTheRowsWithTheErrorAbove()
     {
+        QFETCH(LoadingShown, loadingShown);
         loadThreeRows();
+        column->setLoadingShown(loadingShown);
         source->failLoad = true;
         column->reload();
         QTRY_VERIFY(column->errorMessage());
@@ -324,7 +366,9 @@ private slots:
         clickRow(0);
         unsavedChanges->setHasUnsavedChanges(true);
         auto *create = column->findChild<QToolButton *>(QStringLiteral("createButton"));
-        QCOMPARE(create->toolTip(), QStringLiteral("New Row"));
+        // The symbol alone: no tooltip, but a name for assistive tools.
+        QVERIFY(create->toolTip().isEmpty());
+        QCOMPARE(create->accessibleName(), QStringLiteral("New Row"));
         create->click();
         QVERIFY(unsavedChanges->showingDiscardConfirmation());
         QVERIFY(!state->isCreating());

@@ -105,7 +105,7 @@ public:
         QObject::connect(m_state, &SectionStateBase::selectionChanged, this,
                          [this](std::optional<qint64> previousId) { selectionChanged(previousId); });
         QObject::connect(m_state, &SectionStateBase::creatingChanged, this, [this](bool creating) {
-            if (!creating)
+            if (!creating && m_reloadsWhenCreateEnds)
                 scheduleReload();
         });
         QObject::connect(m_state, &SectionStateBase::refreshIdChanged, this,
@@ -134,7 +134,10 @@ public:
     QCoro::Task<> reload() override
     {
         QPointer<ListColumnBase> guard(this);
-        setLoading(true);
+        // Only this load's own start decides whether it ends the loading state.
+        const bool loads = loadingShown() != LoadingShown::FirstLoad || m_rows.isEmpty();
+        if (loads)
+            setLoading(true);
         setErrorMessage(std::nullopt);
         // The copies keep the callables alive in this frame even if the column goes.
         auto load = m_config.load;
@@ -157,7 +160,8 @@ public:
             if (!guard)
                 co_return;
             setErrorMessage(QString::fromUtf8(error.what()));
-            setLoading(false);
+            if (loads)
+                setLoading(false);
             emit loadFinished();
             co_return;
         }
@@ -180,7 +184,8 @@ public:
             if (failure)
                 setErrorMessage(failure);
         }
-        setLoading(false);
+        if (loads)
+            setLoading(false);
         emit loadFinished();
     }
 
@@ -253,6 +258,17 @@ public:
     // A screen whose "Close" only closes the form: clearing the selection
     // reloads nothing (the screen reloads where it needs to).
     void setReloadsWhenCleared(bool reloads) { m_reloadsWhenCleared = reloads; }
+    // A section's screen of its own: what its form reports decides what is
+    // read again, so neither a choice of row (the section's reads after one
+    // included), nor a cleared selection, nor the end of create mode reloads
+    // anything; and only a load that starts with no rows shows the indicator.
+    void presentAsScreen()
+    {
+        m_reloadsWhenCleared = false;
+        m_reloadsWhenCreateEnds = false;
+        m_config.selected = nullptr;
+        setLoadingShown(LoadingShown::FirstLoad);
+    }
 
     // Starts a reload from the event loop, so that nothing resets the rows while
     // the view is still handling the click or key that led here.
@@ -458,4 +474,5 @@ private:
     mutable QFont m_sizesFont;
     bool m_keepsSelectionWhenCleared = false;
     bool m_reloadsWhenCleared = true;
+    bool m_reloadsWhenCreateEnds = true;
 };

@@ -47,7 +47,7 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
         auto *createButton = new QToolButton(this);
         createButton->setObjectName(QStringLiteral("createButton"));
         createButton->setIcon(Symbols::icon(QStringLiteral("plus")));
-        createButton->setToolTip(texts.createLabel);
+        createButton->setToolTip(texts.createToolTip);
         createButton->setAccessibleName(texts.createLabel);
         createButton->setAutoRaise(true);
         connect(createButton, &QToolButton::clicked, this, [this] { createRequested(); });
@@ -105,9 +105,9 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
 }
 
 ListColumnBase::Content ListColumnBase::contentFor(bool isLoading, bool hasError, qsizetype rowCount,
-                                                   qsizetype shownCount)
+                                                   qsizetype shownCount, LoadingShown loadingShown)
 {
-    if (isLoading && rowCount == 0)
+    if (isLoading && (rowCount == 0 || loadingShown != LoadingShown::WithoutRows))
         return Content::Loading;
     // Rows already shown stay when a later load fails; the error shows above them.
     if (hasError && rowCount == 0)
@@ -121,7 +121,8 @@ ListColumnBase::Content ListColumnBase::content() const
 {
     if (m_errorMessage && m_errorReplacesRows)
         return Content::Error;
-    const Content content = contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount());
+    const Content content =
+        contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount(), m_loadingShown);
     // A search that finds nothing keeps the search's own view, filters or not.
     if (content == Content::NoResults && m_filteredOutView && m_searchText.isEmpty())
         return Content::FilteredOut;

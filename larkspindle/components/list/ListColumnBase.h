@@ -37,6 +37,9 @@ struct ListColumnTexts {
     QString createLabel;           // "New Post"; empty: the section has no create command
     QString emptyCreateLabel;      // "Create Post"
     QString refreshFailurePrefix;  // "Failed to refresh post: "
+    // Only where the create button is a labelled command ("New Post"): its
+    // label as the button's tooltip. Empty: the symbol alone, without one.
+    QString createToolTip;
 };
 
 // The untyped half of a section's list column: its layout (title, refresh and
@@ -52,10 +55,25 @@ public:
     enum class Content { Loading, Error, Rows, NoResults, Empty, FilteredOut };
     Q_ENUM(Content)
 
-    // Loading wins only while nothing is held, so a reload keeps its rows on
-    // screen; an error replaces the content only when no rows are held, and
-    // shows above rows from an earlier load.
-    static Content contentFor(bool isLoading, bool hasError, qsizetype rowCount, qsizetype shownCount);
+    // When a load shows the progress indicator.
+    enum class LoadingShown {
+        // Every load is loading, but the indicator shows only while no rows are
+        // held: a reload keeps its rows on screen.
+        WithoutRows,
+        // Every load is loading, and the indicator takes the rows' place until
+        // the load (with the reads after the rows) has ended.
+        EveryLoad,
+        // Only a load that starts with no rows is loading, and the indicator
+        // shows until it has ended, also once its rows have arrived.
+        FirstLoad,
+    };
+    Q_ENUM(LoadingShown)
+
+    // Loading wins while nothing is held, and with rows held too unless the
+    // column keeps its rows while loading; an error replaces the content only
+    // when no rows are held, and shows above rows from an earlier load.
+    static Content contentFor(bool isLoading, bool hasError, qsizetype rowCount, qsizetype shownCount,
+                              LoadingShown loadingShown = LoadingShown::WithoutRows);
 
     Content content() const;
     bool isLoading() const { return m_isLoading; }
@@ -67,6 +85,8 @@ public:
     // For lists whose rows mean little without what a failed read was to add
     // (orders without their products and customers): the error replaces them.
     void setErrorReplacesRows(bool replaces) { m_errorReplacesRows = replaces; updateContent(); }
+    void setLoadingShown(LoadingShown shown) { m_loadingShown = shown; updateContent(); }
+    LoadingShown loadingShown() const { return m_loadingShown; }
 
     // What a screen of its own leaves out of the header: the search field (which
     // then searches nothing) and the refresh button. Both are shown by default.
@@ -125,6 +145,7 @@ private:
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
     bool m_errorReplacesRows = false;
+    LoadingShown m_loadingShown = LoadingShown::WithoutRows;
     QString m_searchText;
     bool m_showingSelection = false;
 

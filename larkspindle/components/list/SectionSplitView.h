@@ -19,8 +19,9 @@
 // the right, with a selection of its own and no unsaved-changes guard (the
 // home window's sections are the guarded ones). The list is the section's
 // ListColumn; the form is rebuilt whenever another row (or "New") is chosen.
-// A save or a delete in the form clears the selection, which reloads the list.
-// The list has no refresh button here; a screen that has one shows it again.
+// Choosing rows, "New" and "Close" read nothing again; a save or a delete in
+// the form closes it and reloads the list. The list has no refresh button
+// here; a screen that has one shows it again.
 template<class Item>
 class SectionSplitView : public QWidget
 {
@@ -43,6 +44,7 @@ public:
         QWidget *list = makeList(*m_state, *m_guard, this, m_column);
         m_column->setKeepsSelectionWhenCleared(true);
         m_column->setRefreshButtonShown(false);
+        m_column->presentAsScreen();
 
         auto *detailColumn = new QWidget(this);
         detailColumn->setObjectName(QStringLiteral("detailColumn"));
@@ -77,6 +79,8 @@ public:
     // by default each of them closes the form.
     using CallbacksFactory = std::function<FormCallbacks(bool creating)>;
     void setFormCallbacks(CallbacksFactory makeCallbacks) { m_makeCallbacks = std::move(makeCallbacks); }
+    // What the form's "Close" does besides closing it (by default nothing).
+    void setAfterClose(std::function<void()> afterClose) { m_afterClose = std::move(afterClose); }
 
     // Leaves the form: nothing chosen, no create mode.
     void closeForm()
@@ -126,14 +130,24 @@ private:
         const bool creating = m_state->isCreating();
         if (m_makeCallbacks)
             return m_makeForm(creating ? std::nullopt : m_state->selected(), m_makeCallbacks(creating), host);
-        // Leaving the form: nothing chosen; the list reloads on its own when
-        // the selection or create mode ends.
+        // "Close" leaves the form: nothing chosen. A save leaves it too and
+        // reads the list again, with the saved row; so does a delete, whose
+        // row must not stay open.
         QPointer<QWidget> self(this);
         const auto close = [self, this] {
-            if (self)
-                closeForm();
+            if (!self)
+                return;
+            closeForm();
+            if (m_afterClose)
+                m_afterClose();
         };
-        FormCallbacks callbacks{close, close, close};
+        const auto closeAndReload = [self, this] {
+            if (!self)
+                return;
+            closeForm();
+            m_column->reload();
+        };
+        FormCallbacks callbacks{closeAndReload, close, closeAndReload};
         return m_makeForm(creating ? std::nullopt : m_state->selected(), callbacks, host);
     }
 
@@ -142,6 +156,7 @@ private:
     EmptyStateText m_nothingChosen;
     FormFactory m_makeForm;
     CallbacksFactory m_makeCallbacks;
+    std::function<void()> m_afterClose;
     ListColumn<Item> *m_column = nullptr;
     QVBoxLayout *m_detailLayout = nullptr;
     QPointer<QWidget> m_detail;

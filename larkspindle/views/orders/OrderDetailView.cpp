@@ -4,6 +4,7 @@
 #include "backend/Query.h"
 #include "components/widgets/Badge.h"
 #include "components/widgets/DialogSheet.h"
+#include "components/widgets/SheetPresentationModifier.h"
 #include "components/widgets/LoadingStateView.h"
 #include "components/form/FormWidgets.h"
 #include "models/BackendConfig.h"
@@ -240,6 +241,6 @@ DialogSheet *makeOrderSheet(const Order &order, const std::optional<Product> &pr
         if (held)
             held->dismiss();
     });
-    sheet->resize(520, 640);
+    SheetPresentationModifier::apply(sheet, {SheetDetent::Large});
     return sheet;
 }

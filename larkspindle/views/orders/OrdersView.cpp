@@ -27,6 +27,9 @@ OrdersView::OrdersView(const Website &website, BackendClient *client, QWidget *p
     // The screen is not a column beside others: it takes the width it is given.
     m_list->setMaximumWidth(QWIDGETSIZE_MAX);
     m_list->setRefreshButtonShown(false);
+    // Every load, a refresh over listed orders too, shows its indicator in
+    // the list's place until the products and customers are read.
+    m_list->setLoadingShown(ListColumnBase::LoadingShown::EveryLoad);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);

@@ -23,9 +23,6 @@ PodcastEpisodesView::PodcastEpisodesView(const Website &website, const ViewEnvir
           },
           parent)
 {
-    // "Close" closes the form and only reads the locks again, once the form
-    // has let go of its own.
-    column()->setReloadsWhenCleared(false);
     QPointer<PodcastEpisodesView> self(this);
     const auto reload = [self] {
         if (self)
@@ -36,6 +33,8 @@ PodcastEpisodesView::PodcastEpisodesView(const Website &website, const ViewEnvir
         // A saved form stays open, a new episode's too: its next save updates
         // the row it created. The list shows the saved row.
         callbacks.onSave = reload;
+        // "Close" closes the form and only reads the locks again, once the
+        // form has let go of its own.
         callbacks.onCancel = [self] {
             if (!self)
                 return;

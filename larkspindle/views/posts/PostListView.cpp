@@ -28,7 +28,7 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     ListColumnConfig<Post> config;
     config.texts = {QStringLiteral("postListColumn"), tr("Posts"), tr("Search posts"), tr("Loading posts..."),
                     tr("No Posts"), QStringLiteral("doc.text"), tr("No posts yet"), tr("New Post"),
-                    tr("Create Post"), QStringLiteral("Failed to refresh post: ")};
+                    tr("Create Post"), QStringLiteral("Failed to refresh post: "), tr("New Post")};
     // The details belong to this view, as does the column that calls these.
     PostRowDetails *details = m_details;
     const qint64 websiteId = website.id;
@@ -49,12 +49,7 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     // The form that opens takes the post's lock: show it a moment later.
     config.selected = [this](const Post &) {
         // The details die with this view, so the ids are asked for only while it lives.
-        m_details->reloadLocksSoon([this] {
-            QList<qint64> ids;
-            for (const Post &post : m_column->rows())
-                ids.append(post.id);
-            return ids;
-        });
+        m_details->reloadLocksSoon([this] { return postIds(); });
     };
 
     if (!unsavedChanges)
@@ -73,6 +68,14 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     m_details->followVisibleRows(m_column->listView(), [column = m_column](int row) -> const Post & {
         return column->shownRow(row);
     });
+}
+
+QList<qint64> PostListView::postIds() const
+{
+    QList<qint64> ids;
+    for (const Post &post : m_column->rows())
+        ids.append(post.id);
+    return ids;
 }
 
 QSize PostListView::sizeHint() const

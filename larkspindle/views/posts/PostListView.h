@@ -28,6 +28,8 @@ public:
 
     ListColumn<Post> *column() const { return m_column; }
     PostRowDetails *details() const { return m_details; }
+    // The ids of every post held, searched out or not.
+    QList<qint64> postIds() const;
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,7 @@
 
 #include "views/posts/PostFormView.h"
 #include "views/posts/PostListView.h"
+#include "views/posts/PostRowDetails.h"
 
 PostsView::PostsView(const Website &website, const ViewEnvironment &environment, QWidget *parent)
     : PostsView(website, environment, static_cast<BackendClient *>(nullptr), parent)
@@ -34,6 +35,10 @@ PostsView::PostsView(const Website &website, const ViewEnvironment &environment,
           parent)
     , m_list(static_cast<PostListView *>(column()->parentWidget()))
 {
+    // The closed form lets go of its lock: show that a moment later.
+    setAfterClose([list = m_list] {
+        list->details()->reloadLocksSoon([list] { return list->postIds(); });
+    });
 }
 
 QCoro::Task<> PostsView::loadPosts()

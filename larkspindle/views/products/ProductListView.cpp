@@ -57,12 +57,7 @@ ProductListView::ProductListView(const Website &website, SectionState<Product> &
     };
     // The form that opens takes the product's lock: show it a moment later.
     config.selected = [this](const Product &) {
-        m_details->reloadLocksSoon([this] {
-            QList<qint64> ids;
-            for (const Product &product : m_column->rows())
-                ids.append(product.id);
-            return ids;
-        });
+        m_details->reloadLocksSoon([this] { return productIds(); });
     };
 
     m_column = new ListColumn<Product>(state, unsavedChanges, std::move(config), this);
@@ -80,7 +75,6 @@ ProductListView::ProductListView(const Website &website, SectionState<Product> &
         m_filterButton = new QToolButton(this);
         m_filterButton->setObjectName(QStringLiteral("filterButton"));
         m_filterButton->setAutoRaise(true);
-        m_filterButton->setToolTip(tr("Filters"));
         m_filterButton->setAccessibleName(tr("Filters"));
         connect(m_filterButton, &QToolButton::clicked, this, &ProductListView::toggleFilterPopover);
         m_column->addHeaderButton(m_filterButton);
@@ -102,6 +96,14 @@ ProductListView::ProductListView(const Website &website, SectionState<Product> &
     m_details->followVisibleRows(m_column->listView(), [column = m_column](int row) -> const Product & {
         return column->shownRow(row);
     });
+}
+
+QList<qint64> ProductListView::productIds() const
+{
+    QList<qint64> ids;
+    for (const Product &product : m_column->rows())
+        ids.append(product.id);
+    return ids;
 }
 
 QSize ProductListView::sizeHint() const

@@ -40,6 +40,8 @@ public:
 
     ListColumn<Product> *column() const { return m_column; }
     ProductRowDetails *details() const { return m_details; }
+    // The ids of every product held, searched and filtered out or not.
+    QList<qint64> productIds() const;
 
     const Filters &filters() const { return m_filters; }
     void setFilters(const Filters &filters);

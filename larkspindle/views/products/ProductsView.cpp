@@ -2,6 +2,7 @@
 
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductListView.h"
+#include "views/products/ProductRowDetails.h"
 
 ProductsView::ProductsView(const Website &website, const ViewEnvironment &environment, BackendClient *client,
                            QWidget *parent)
@@ -23,4 +24,8 @@ ProductsView::ProductsView(const Website &website, const ViewEnvironment &enviro
           parent)
     , m_list(static_cast<ProductListView *>(column()->parentWidget()))
 {
+    // The closed editor lets go of its lock: show that a moment later.
+    setAfterClose([list = m_list] {
+        list->details()->reloadLocksSoon([list] { return list->productIds(); });
+    });
 }
