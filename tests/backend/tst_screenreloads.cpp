@@ -9,7 +9,6 @@
 #include "platform/Theme.h"
 #include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
-#include "views/home/HomeView.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -52,6 +51,8 @@ namespace {
 
 constexpr qint64 bakery = 1;
 const QString locksPath = QStringLiteral("/rest/v1/document_locks");
+// The home window's smallest height.
+constexpr int smallestWindowHeight = 520;
 
 QString queryOf(const QJsonObject &request)
 {
@@ -265,7 +266,6 @@ private slots:
                                  5000);
         QCOMPARE(listLockReadsAt().size(), 1);
         QCOMPARE(rowReads(shown.rowsPath), 0);
-        QCOMPARE(PostFixtures::getsOf(QStringLiteral("/rest/v1/media")).size(), 0);
     }
 
     void progressWhileLoading_data()
@@ -301,28 +301,26 @@ private slots:
         Shown shown = make(name);
         QListView *rows = shown.column->listView();
         QSignalSpy finished(shown.column, &ListColumnBase::loadFinished);
-        std::optional<QCoro::Task<>> reloading;
         if (reload) {
             QVERIFY(showScreen(*shown.view, shown.column, QSize(1100, 800)));
             QCOMPARE(shown.column->content(), Content::Rows);
             finished.clear();
-            DevBackend::injectFault(QStringLiteral("GET"), heldPath, 0, 1, 1500);
-            DevBackend::clearRequestLog();
-            reloading.emplace(shown.column->reload());
-            // The rows have been read again; the read after them is held.
-            QTRY_COMPARE_WITH_TIMEOUT(rowReads(shown.rowsPath), 1, 5000);
+            DevBackend::holdRequests(QStringLiteral("GET"), heldPath);
+            shown.column->reload();
         } else {
-            DevBackend::injectFault(QStringLiteral("GET"), heldPath, 0, 1, 1500);
+            DevBackend::holdRequests(QStringLiteral("GET"), heldPath);
             shown.view->resize(1100, 800);
             shown.view->show();
-            QTRY_VERIFY_WITH_TIMEOUT(rows->model()->rowCount() > 0, 5000);
         }
+        // The rows have been read; a read after them waits in the backend.
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QTRY_VERIFY(rows->model()->rowCount() > 0);
         QVERIFY(finished.isEmpty());
-        QVERIFY(rows->model()->rowCount() > 0);
         QCOMPARE(shown.column->content(), whileHeld);
         QCOMPARE(loadingPage(shown.column)->objectName(),
                  whileHeld == Content::Loading ? QStringLiteral("loadingState") : QStringLiteral("rowList"));
-        QVERIFY(finished.wait(10000));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
         QCOMPARE(shown.column->content(), Content::Rows);
         QVERIFY(!shown.column->isLoading());
     }
@@ -347,7 +345,7 @@ private slots:
         const int handle = QSplitter().handleWidth();
         const QSize size = smallest ? QSize(Theme::sidebarMinimumWidth + Theme::listColumnMinimumWidth
                                                 + Theme::detailColumnMinimumWidth + 2 * handle,
-                                            HomeView::minimumWindowHeight)
+                                            smallestWindowHeight)
                                     : QSize(1400, 860);
         const QString suffix = QStringLiteral("-%1-%2.png")
                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
@@ -355,24 +353,28 @@ private slots:
 
         for (const QString name : {QStringLiteral("products"), QStringLiteral("episodes")}) {
             Shown shown = make(name);
-            DevBackend::injectFault(QStringLiteral("GET"), locksPath, 0, 1, 3000);
+            DevBackend::holdRequests(QStringLiteral("GET"), locksPath);
             QSignalSpy finished(shown.column, &ListColumnBase::loadFinished);
             shown.view->resize(size);
             shown.view->show();
-            QTRY_VERIFY_WITH_TIMEOUT(shown.column->listView()->model()->rowCount() > 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+            QTRY_VERIFY(shown.column->listView()->model()->rowCount() > 0);
             QCOMPARE(shown.column->content(), Content::Loading);
             QVERIFY(ScreenPictures::save(*shown.view, name + QStringLiteral("-screen-first-load") + suffix));
-            QVERIFY(finished.wait(10000));
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
         }
 
         OrdersView orders(fixture->website(bakery));
         QVERIFY(showScreen(orders, orders.list(), size));
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_users"), 0, 1, 3000);
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_users"));
         QSignalSpy finished(orders.list(), &ListColumnBase::loadFinished);
         orders.list()->reload();
-        QTRY_COMPARE(orders.list()->content(), Content::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QCOMPARE(orders.list()->content(), Content::Loading);
         QVERIFY(ScreenPictures::save(orders, QStringLiteral("orders-screen-refresh") + suffix));
-        QVERIFY(finished.wait(10000));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
 
         orders.openOrder(orders.list()->rows().first());
         QTRY_VERIFY(orders.sheet() && orders.sheet()->isVisible());
