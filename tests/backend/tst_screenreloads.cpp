@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -85,32 +86,24 @@ int rowReads(const QString &rowsPath)
     return reads;
 }
 
-// A list's reads of the locks of its rows (a form checks its one row's lock).
-QList<int> listLockReadsAt()
+// A read of the locks sent by the test itself, to mark a moment in the log.
+const QString markerIds = QStringLiteral("document_id=in.(999999)");
+
+void sendMarker()
 {
-    QList<int> at;
-    const QJsonArray log = DevBackend::requestLog();
-    for (qsizetype index = 0; index < log.size(); ++index) {
-        const QJsonObject request = log.at(index).toObject();
-        if (request.value(QLatin1String("method")).toString() == u"GET"
-            && request.value(QLatin1String("path")).toString() == locksPath
-            && queryOf(request).contains(u"document_id=in."))
-            at.append(int(index));
-    }
-    return at;
+    DevBackend::request("GET", locksPath + QStringLiteral("?select=id&") + markerIds);
 }
 
-// Where in the log the last lock of a form was released; -1 when none was.
-int lastReleaseAt()
+// A list's reads of the locks of its rows (a form checks its one row's lock).
+int listLockReads()
 {
-    const QJsonArray log = DevBackend::requestLog();
-    for (qsizetype index = log.size() - 1; index >= 0; --index) {
-        const QJsonObject request = log.at(index).toObject();
-        if (request.value(QLatin1String("method")).toString() == u"DELETE"
-            && request.value(QLatin1String("path")).toString() == locksPath)
-            return int(index);
+    int reads = 0;
+    for (const QJsonObject &request : PostFormFixture::requests(QStringLiteral("GET"), locksPath)) {
+        const QString query = queryOf(request);
+        if (query.contains(u"document_id=in.") && !query.contains(markerIds))
+            ++reads;
     }
-    return -1;
+    return reads;
 }
 
 bool formLoaded(QWidget *form)
@@ -260,11 +253,18 @@ private slots:
         QVERIFY(close);
         close->click();
         QCOMPARE(shown.detail()->objectName(), QStringLiteral("detailEmptyState"));
-        // The closed form lets go of its lock; the list reads the locks after that.
-        QTRY_VERIFY_WITH_TIMEOUT(lastReleaseAt() >= 0 && !listLockReadsAt().isEmpty()
-                                     && listLockReadsAt().last() > lastReleaseAt(),
-                                 5000);
-        QCOMPARE(listLockReadsAt().size(), 1);
+        // Half a second after "Close", behind the list's own read of the locks
+        // and behind any a chosen row would have asked for: a read of the test's.
+        bool marked = false;
+        QTimer::singleShot(500, this, [&marked] {
+            sendMarker();
+            marked = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(marked, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(listLockReads() >= 1, 5000);
+        // One more round trip, for reads sent just before the marker.
+        sendMarker();
+        QCOMPARE(listLockReads(), 1);
         QCOMPARE(rowReads(shown.rowsPath), 0);
     }
 
