@@ -298,6 +298,10 @@ private slots:
         QFETCH(bool, reload);
         QFETCH(QString, heldPath);
         QFETCH(Content, whileHeld);
+        // A first load starts as the list is made, and the test's own requests
+        // let the event loop run: the hold comes first.
+        if (!reload)
+            DevBackend::holdRequests(QStringLiteral("GET"), heldPath);
         Shown shown = make(name);
         QListView *rows = shown.column->listView();
         QSignalSpy finished(shown.column, &ListColumnBase::loadFinished);
@@ -308,7 +312,6 @@ private slots:
             DevBackend::holdRequests(QStringLiteral("GET"), heldPath);
             shown.column->reload();
         } else {
-            DevBackend::holdRequests(QStringLiteral("GET"), heldPath);
             shown.view->resize(1100, 800);
             shown.view->show();
         }
@@ -352,8 +355,8 @@ private slots:
                                         smallest ? QStringLiteral("smallest") : QStringLiteral("1400"));
 
         for (const QString name : {QStringLiteral("products"), QStringLiteral("episodes")}) {
-            Shown shown = make(name);
             DevBackend::holdRequests(QStringLiteral("GET"), locksPath);
+            Shown shown = make(name);
             QSignalSpy finished(shown.column, &ListColumnBase::loadFinished);
             shown.view->resize(size);
             shown.view->show();
