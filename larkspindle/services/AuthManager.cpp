@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -184,9 +185,15 @@ void AuthManager::settle(AuthState state)
     // The same user on a website they still administer picks up where the
     // ended session left off: same screen, forms and edits.
     const bool sameUser = state.user().id == m_authState.user().id;
-    bool keepsWebsite = m_authState.kind() != AuthState::Case::Ready;
-    for (const WebsiteWithPermission &candidate : std::as_const(m_cachedWebsites))
-        keepsWebsite |= candidate.website.id == m_authState.websiteWithPermission().website.id;
+    // Only the ready state has a chosen website; at the selector there is none to keep.
+    bool keepsWebsite = true;
+    if (m_authState.kind() == AuthState::Case::Ready) {
+        const qint64 chosen = m_authState.websiteWithPermission().website.id;
+        keepsWebsite = std::any_of(m_cachedWebsites.cbegin(), m_cachedWebsites.cend(),
+                                   [chosen](const WebsiteWithPermission &candidate) {
+                                       return candidate.website.id == chosen;
+                                   });
+    }
     if (sameUser && keepsWebsite) {
         debug(QStringLiteral("DEBUG: Session resumed"));
         m_client.auth().forgetEndedSession();

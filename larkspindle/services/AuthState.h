@@ -4,6 +4,7 @@
 #include "models/Website.h"
 
 #include <QList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -23,11 +24,19 @@ public:
     bool isSignedIn() const { return m_user.has_value(); }
 
     // The user of the two signed-in cases.
-    const AppUser &user() const { return *m_user; }
+    const AppUser &user() const
+    {
+        Q_ASSERT(m_user);
+        return *m_user;
+    }
     // The websites to choose from (needsWebsiteSelection).
     const QList<WebsiteWithPermission> &websites() const { return m_websites; }
     // The chosen website (ready).
-    const WebsiteWithPermission &websiteWithPermission() const { return *m_websiteWithPermission; }
+    const WebsiteWithPermission &websiteWithPermission() const
+    {
+        Q_ASSERT(m_websiteWithPermission);
+        return *m_websiteWithPermission;
+    }
 
 private:
     explicit AuthState(Case kind) : m_case(kind) {}

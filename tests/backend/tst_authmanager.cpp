@@ -2,6 +2,7 @@
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
 #include "services/AuthManager.h"
+#include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 
 #include <QCoro/QCoroTask>
@@ -210,6 +211,65 @@ private slots:
         for (const QJsonValue &entry : DevBackend::requestLog()) {
             const QString path = entry.toObject().value(QLatin1String("path")).toString();
             QVERIFY2(path != QLatin1String("/auth/v1/otp") && path != QLatin1String("/auth/v1/verify"), qPrintable(path));
+        }
+    }
+
+    void sameUserSigningInAfterTheServerEndedTheSession_data()
+    {
+        QTest::addColumn<qint64>("chosenWebsite");    // 0: still at the website selector
+        QTest::addColumn<bool>("loseTheWebsite");     // the chosen website is no longer administered
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("at the website selector") << qint64(0) << false << true;
+        QTest::newRow("on a chosen website") << qint64(2) << false << true;
+        QTest::newRow("on a website no longer administered") << qint64(2) << true << false;
+    }
+
+    // The same user resumes where the ended session left off, at the website
+    // selector too (where there is no chosen website to look for); a chosen
+    // website they lost the right to waits for the app's decision instead.
+    void sameUserSigningInAfterTheServerEndedTheSession()
+    {
+        QFETCH(qint64, chosenWebsite);
+        QFETCH(bool, loseTheWebsite);
+        QFETCH(bool, resumed);
+        auto session = start();
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        const QString email = QStringLiteral("admin@example.com");
+        signIn(*session, email);
+        QTRY_COMPARE(session->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+        for (const WebsiteWithPermission &candidate : session->manager->cachedWebsites()) {
+            if (candidate.website.id == chosenWebsite)
+                session->manager->setAuthState(AuthState::ready(*session->manager->cachedUser(), candidate));
+        }
+        const AuthState::Case before = session->manager->authState().kind();
+        QCOMPARE(before, chosenWebsite ? AuthState::Case::Ready : AuthState::Case::NeedsWebsiteSelection);
+
+        // The backend drops every session: the next refresh is refused.
+        DevBackend::reset();
+        try {
+            awaitTask(session->client->auth().refreshSession());
+        } catch (const std::exception &) {
+        }
+        QTRY_VERIFY(session->manager->isSessionEnded());
+        if (loseTheWebsite)
+            patchServiceRow(QStringLiteral("/rest/v1/website_permissions?user_id=eq.1&website_id=eq.%1").arg(chosenWebsite),
+                            QJsonObject{{QStringLiteral("permission_type"), QStringLiteral("user")}});
+
+        signIn(*session, email);
+        if (resumed) {
+            QTRY_VERIFY(!session->manager->isSessionEnded());
+            QVERIFY(session->debugLines.contains(QStringLiteral("DEBUG: Session resumed")));
+            QVERIFY(!session->manager->hasPendingSignIn());
+            QCOMPARE(session->manager->authState().kind(), before);
+            if (chosenWebsite)
+                QCOMPARE(session->manager->authState().websiteWithPermission().website.id, chosenWebsite);
+            else
+                QCOMPARE(session->manager->authState().websites().size(), 2);
+        } else {
+            QTRY_VERIFY(session->manager->hasPendingSignIn());
+            QVERIFY(session->manager->isSessionEnded());
+            QVERIFY(!session->debugLines.contains(QStringLiteral("DEBUG: Session resumed")));
+            QCOMPARE(session->manager->authState().websiteWithPermission().website.id, chosenWebsite);
         }
     }
 
