@@ -247,10 +247,16 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                 if (!self)
                     co_return false;
                 const QList<DocumentLock> holders = decodeRecords<DocumentLock>(current);
+                if (holders.isEmpty()) {
+                    // Given back or cleared meanwhile, not taken: nobody holds the document, so it is
+                    // read again and the lock inserted, rather than shown as held by nobody.
+                    log(QStringLiteral("Expired lock was removed meanwhile, trying again..."));
+                    co_return co_await acquireOnce(websiteId, documentType, documentId, userId);
+                }
                 m_holdsLock = false;
                 setLockUnavailable(false);
                 setLockedByOtherUser(true);
-                setLockOwner(holders.isEmpty() ? std::nullopt : holders.first().lockedByUser);
+                setLockOwner(holders.first().lockedByUser);
                 co_return false;
             }
             log(QStringLiteral("Took over expired lock successfully"));

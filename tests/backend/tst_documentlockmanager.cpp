@@ -617,6 +617,42 @@ private slots:
         awaitTask(winner->releaseLock());
     }
 
+    // The abandoned row is given back between the read and the take-over: the
+    // take-over matches nothing, and the document, free now, is locked at
+    // once rather than shown as held by nobody.
+    void expiredLockRemovedDuringTheTakeOverIsTakenAfresh()
+    {
+        const qint64 document = m_nextDocument;
+        const QDateTime abandoned = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        seedLock(document, editorId, DateFormatting::isoTextWithFractionalSeconds(abandoned),
+                 DateFormatting::isoTextWithFractionalSeconds(abandoned));
+        auto manager = newManager(*m_admin);
+        // The heartbeat would take the lock later anyway; this is about the first acquire.
+        manager->setHeartbeatInterval(1h);
+        // The gateway holds the take-over while the row goes, then carries it out.
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 1500);
+        StdoutCapture capture;
+        QCoro::Task<void> acquire = manager->acquireLock(website, QStringLiteral("post"), document, adminId);
+        QTRY_VERIFY(lockLines(capture).contains(QStringLiteral("Taking over expired lock...")));
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        awaitTask(std::move(acquire));
+
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY(!manager->lockOwner());
+        QVERIFY(manager->holdsLock());
+        QVERIFY(manager->isHeartbeatRunning());
+        const QList<DocumentLock> rows = locksOf(document);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().lockedByUserId, adminId);
+        QVERIFY(lockLines(capture).contains(QStringLiteral("Expired lock was removed meanwhile, trying again...")));
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
     void lateAnswersReachNoDestroyedManager()
     {
         const qint64 document = m_nextDocument;
