@@ -240,7 +240,10 @@ GatewayResponse Gateway::serve(HttpServer::Request &httpRequest)
             m_testControl.hold(request.method, request.path);
         if (fault && fault->delayMs > 0)
             QThread::msleep(ulong(fault->delayMs));
-        if (fault && fault->status > 0) {
+        if (fault && fault->status >= 200 && fault->status < 300) {
+            // As row security answers a write it refuses: success, and not one row touched.
+            response = fault->status == 204 ? GatewayResponse::empty(204) : GatewayResponse::json(fault->status, "[]");
+        } else if (fault && fault->status > 0) {
             response = errorResponse(interface, fault->status, "Injected fault");
         } else {
             std::shared_lock lock(m_resetLock);

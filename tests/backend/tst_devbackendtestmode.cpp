@@ -18,6 +18,7 @@ private slots:
     void init() { DevBackend::reset(); }
 
     void faultsFailTheNextMatchingRequests();
+    void successFaultsTouchNoRow();
     void faultsCanDelay();
     void requestLogRecordsEveryRequest();
     void resetRestoresTheSeed();
@@ -42,6 +43,18 @@ void TestDevBackendTestMode::faultsFailTheNextMatchingRequests()
     QCOMPARE(reply.status, 500);
     QVERIFY(reply.json().toObject().contains("error_code"));
     QVERIFY(DevBackend::latestCode("admin@example.com").isEmpty());
+}
+
+void TestDevBackendTestMode::successFaultsTouchNoRow()
+{
+    const QString service = DevBackend::serviceKey();
+    DevBackend::injectFault("DELETE", "/rest/v1/tags", 200);
+    TestHttp::Reply reply = request("DELETE", "/rest/v1/tags?id=eq.3", service, {}, {{"Prefer", "return=representation"}});
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.json().toArray(), QJsonArray());
+    DevBackend::injectFault("DELETE", "/rest/v1/tags", 204);
+    QCOMPARE(request("DELETE", "/rest/v1/tags?id=eq.3", service).status, 204);
+    QCOMPARE(request("GET", "/rest/v1/tags?select=id&id=eq.3", service).json().toArray().size(), 1);
 }
 
 void TestDevBackendTestMode::faultsCanDelay()

@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -212,6 +215,53 @@ private slots:
         QVERIFY(form->hasChanges());
         QCOMPARE(saves, 0);
         form->disappear();
+    }
+
+    void deleteAsksFirstAndRemovesTheEvent_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");   // empty: deleted
+        QTest::newRow("deleted") << 0 << QString();
+        // Row security refuses a delete by deleting nothing, without an error.
+        QTest::newRow("refused by row security")
+            << 200 << QStringLiteral("The event could not be deleted: you are not allowed to delete it.");
+        QTest::newRow("delete fails") << 500 << QStringLiteral("Injected fault");
+    }
+
+    // Through the form's own button and its confirmation.
+    void deleteAsksFirstAndRemovesTheEvent()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        int deletes = 0;
+        EventFormView view(fixture->website(bakery), stub(1), FormCallbacks{{}, {}, [&deletes] { ++deletes; }},
+                           fixture->environment());
+        QSignalSpy loaded(view.controller(), &FormController::loadFinished);
+        view.show();
+        QVERIFY(loaded.wait(10000));
+        view.findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
+        auto *dialog = view.findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete Event"));
+        QCOMPARE(dialog->text(), QStringLiteral("Are you sure you want to delete this event? This action cannot be undone."));
+        if (status)
+            DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/events"), status);
+        dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+
+        const auto stored = [this] { return fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1); };
+        if (error.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(deletes, 1, 10000);
+            QVERIFY(stored().isEmpty());
+            return;
+        }
+        auto *message = view.findChild<QLabel *>(QStringLiteral("errorLabel"));
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 10000);
+        QCOMPARE(message->text(), error);
+        QTRY_VERIFY(!view.controller()->isBusy());
+        QVERIFY(view.findChild<QPushButton *>(QStringLiteral("deleteButton"))->isEnabled());
+        QCOMPARE(deletes, 0);
+        QCOMPARE(stored().size(), 1);
+        QCOMPARE(view.controller()->state().values().title, QStringLiteral("Bread festival"));
     }
 
     void failedLoadKeepsSaveDisabled()

@@ -19,6 +19,9 @@ QString serviceKey();  // bypasses row-level security: for setting up and checki
 QString latestCode(const QString &email);  // from the test mailbox; empty when none was sent
 void reset();                              // seed data and files back, mailbox, log, faults and rate limits cleared
 // A test control the backend refuses fails the test on the spot.
+// The next `count` requests matching method and path wait `delayMs`, then fail with `status`;
+// status 0 carries them out after the wait; a 2xx status carries out nothing and answers
+// that status with no rows, as row security answers a write it refuses.
 void injectFault(const QString &method, const QString &pathPattern, int status, int count = 1, int delayMs = 0);
 // The faults not used up yet, as "METHOD pattern": a test built on a fault checks that it was met.
 QStringList unusedFaults();

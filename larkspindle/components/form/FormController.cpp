@@ -452,9 +452,7 @@ QCoro::Task<void> FormController::deleteItem()
     setSaving(true);
     setErrorMessage(std::nullopt);
     try {
-        Query query = client().from(m_kind.table);
-        query.remove().eq(QStringLiteral("id"), *m_itemId);
-        co_await query.executeWithoutResult();
+        co_await removeRow(client(), m_kind.table, m_kind.noun, *m_itemId);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -472,4 +470,26 @@ QCoro::Task<void> FormController::deleteItem()
         emit dismissRequested();
     if (self)
         setSaving(false);
+}
+
+// Deletes the row and asks for it back, as updates do: row security refuses a
+// delete without an error, by deleting nothing. A row still there afterwards
+// was refused; a row already gone counts as deleted.
+QCoro::Task<void> FormController::removeRow(BackendClient &backend, QString table, QString noun, qint64 id)
+{
+    Query removal = backend.from(table);
+    removal.remove().eq(QStringLiteral("id"), id).returning(QStringLiteral("id"));
+    const QJsonValue deletedRows = co_await removal.execute();
+    if (!deletedRows.toArray().isEmpty())
+        co_return;
+    QJsonValue remaining;
+    try {
+        Query check = backend.from(table);
+        check.select(QStringLiteral("id")).eq(QStringLiteral("id"), id);
+        remaining = co_await check.execute();
+    } catch (const BackendError &error) {
+        throw BackendError(tr("It is not known whether the %1 was deleted: %2").arg(noun, error.description()));
+    }
+    if (!remaining.toArray().isEmpty())
+        throw BackendError(tr("The %1 could not be deleted: you are not allowed to delete it.").arg(noun));
 }

@@ -38,7 +38,8 @@ class UnsavedChangesManager;
 //   not before the row itself has arrived: a form whose row never came must
 //   not write blanks over it.
 // - A loaded value never overwrites a field the user already changed.
-// - An update that changes no row is an error and keeps the edits.
+// - An update that changes no row is an error and keeps the edits; so is a
+//   delete that removes no row while the row is still there.
 // - A create form whose insert went through remembers the new row, so a retry
 //   after a later step failed updates that row instead of inserting another.
 //   When the insert's answer is lost, the row is looked for before anything
@@ -184,6 +185,7 @@ private:
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QJsonObject body);
+    static QCoro::Task<void> removeRow(BackendClient &backend, QString table, QString noun, qint64 id);
 
     Kind m_kind;
     Website m_website;
