@@ -300,6 +300,131 @@ private slots:
         form->disappear();
     }
 
+    void unreadPostTagsAreNeverWritten_data()
+    {
+        QTest::addColumn<bool>("tagAdded");
+        QTest::newRow("tags untouched") << false;
+        QTest::newRow("a tag added") << true;
+    }
+
+    // The post's tags could not be read: the form knows nothing of them, so
+    // a save writes the post and leaves its tags as they are, saying so when
+    // the user chose tags.
+    void unreadPostTagsAreNeverWritten()
+    {
+        QFETCH(bool, tagAdded);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        StdoutCapture capture;
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), firstLoaf, calls);
+        QCOMPARE(capture.lines(QStringLiteral("Failed to load post tags: ")).size(), 1);
+        QVERIFY(form->state().postTagsUnread());
+        QVERIFY(!form->state().canAddTag());
+        form->update([tagAdded](PostFormState &state) {
+            state.setTitle(QStringLiteral("Our first loaf, again"));
+            if (tagAdded)
+                state.addTag(2);
+        });
+        DevBackend::clearRequestLog();
+
+        awaitTask(form->savePost());
+        QVERIFY(fixture->requests(QStringLiteral("*"), QStringLiteral("/posts_tags")).isEmpty());
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf)),
+                 QSet<qint64>({1}));
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QCOMPARE(row.value("title").toString(), QStringLiteral("Our first loaf, again"));
+        QCOMPARE(form->state().baseline().title, QStringLiteral("Our first loaf, again"));
+        if (tagAdded) {
+            QVERIFY(form->errorMessage());
+            QVERIFY(form->errorMessage()->startsWith(QStringLiteral("The post was saved, but not its tags")));
+            QCOMPARE(calls.onSave, 0);
+            // Only the tag is still unsaved.
+            QVERIFY(form->state().hasChanges());
+            QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({2}));
+        } else {
+            QCOMPARE(form->errorMessage(), std::nullopt);
+            QCOMPARE(calls.onSave, 1);
+            QVERIFY(!form->state().hasChanges());
+        }
+        form->disappear();
+    }
+
+    void failedTagStepKeepsTheStoredTags_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QSet<qint64>>("storedAfterFailure");
+        QTest::newRow("insert fails") << QStringLiteral("POST") << QSet<qint64>({2, 3});
+        QTest::newRow("delete fails") << QStringLiteral("DELETE") << QSet<qint64>({1, 2, 3});
+    }
+
+    // Post 2 has tags 2 and 3; the user swaps 2 for 1. Tags are added before
+    // any is removed, so a failing step never costs the post a tag it keeps,
+    // and saving again finishes the change without storing a tag twice.
+    void failedTagStepKeepsTheStoredTags()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QSet<qint64>, storedAfterFailure);
+        const auto storedTags = [this] {
+            return fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), 2);
+        };
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), 2, calls);
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({2, 3}));
+        form->update([](PostFormState &state) {
+            state.removeTag(2);
+            state.addTag(1);
+        });
+        DevBackend::injectFault(failing, QStringLiteral("/rest/v1/posts_tags"), 500);
+
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::optional<QString>(QStringLiteral("Injected fault")));
+        QCOMPARE(calls.onSave, 0);
+        QCOMPARE(tagIdsOf(storedTags()), storedAfterFailure);
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1, 3}));
+        QVERIFY(form->state().hasChanges());
+
+        DevBackend::clearRequestLog();
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        QCOMPARE(storedTags().size(), 2);
+        QCOMPARE(tagIdsOf(storedTags()), QSet<qint64>({1, 3}));
+        QVERIFY(!form->state().hasChanges());
+        // Only what was left: the insert again when it failed, the removal in either case.
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).size(),
+                 failing == u"POST" ? 1 : 0);
+        QCOMPARE(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).size(), 1);
+        form->disappear();
+    }
+
+    // The user adds a tag after the website's tags arrived and before the
+    // post's own did: the post's tags are not replaced by it, and saving
+    // keeps them.
+    void tagAddedBeforeThePostsTagsArriveJoinsThem()
+    {
+        Calls calls;
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
+                                                         fixture->environment());
+        QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
+        // The gateway holds the read of the post's tags, then answers it.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 0, 1, 1500);
+        form->appear();
+        QTRY_VERIFY(form->state().availableTags().size() == 3 && !form->state().isLoadingTags());
+        QVERIFY(loaded.isEmpty());
+        form->update([](PostFormState &state) { state.addTag(3); });
+        QVERIFY(loaded.wait(10000));
+
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1, 3}));
+        QCOMPARE(form->state().baseline().selectedTagIds, QSet<qint64>({1}));
+        QVERIFY(form->canSave());
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf)),
+                 QSet<qint64>({1, 3}));
+        QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
+        form->disappear();
+    }
+
     void retryAfterAFailedTagStepUpdatesTheCreatedPost()
     {
         Calls calls;
@@ -545,28 +670,39 @@ private slots:
     {
         QTest::addColumn<bool>("withOnDelete");
         QTest::addColumn<int>("status");
-        QTest::newRow("host with onDelete") << true << 0;
-        QTest::newRow("host without onDelete") << false << 0;
-        QTest::newRow("delete fails") << true << 500;
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::addColumn<QString>("error");   // empty: the post counts as deleted
+        QTest::newRow("host with onDelete") << true << 0 << false << QString();
+        QTest::newRow("host without onDelete") << false << 0 << false << QString();
+        QTest::newRow("delete fails") << true << 500 << false << QStringLiteral("Injected fault");
+        // Row security refuses a delete by deleting nothing, without an error.
+        QTest::newRow("refused by row security")
+            << true << 200 << false << QStringLiteral("The post could not be deleted: you are not allowed to delete it.");
+        QTest::newRow("deleted by someone else meanwhile") << true << 0 << true << QString();
     }
 
     void deleteRemovesOnlyThePostRow()
     {
         QFETCH(bool, withOnDelete);
         QFETCH(int, status);
+        QFETCH(bool, deleteFirst);
+        QFETCH(QString, error);
         Calls calls;
         PostFormController form(bakeryWebsite(true), postStub(firstLoaf), counting(calls, withOnDelete),
                                 fixture->environment());
         QSignalSpy dismissed(&form, &PostFormController::dismissRequested);
         if (status)
             DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/posts"), status);
+        if (deleteFirst)
+            awaitTask(fixture->service().from(QStringLiteral("posts")).remove().eq(QStringLiteral("id"), firstLoaf)
+                          .executeWithoutResult());
         awaitTask(form.deletePost());
         QVERIFY(!form.isBusy());
         QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
         const bool gone = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).isEmpty();
-        if (status) {
+        if (!error.isEmpty()) {
             QVERIFY(!gone);
-            QCOMPARE(form.errorMessage(), std::optional<QString>(QStringLiteral("Injected fault")));
+            QCOMPARE(form.errorMessage(), std::optional<QString>(error));
             QCOMPARE(calls.onDelete, 0);
             QCOMPARE(dismissed.size(), 0);
             return;

@@ -248,6 +248,40 @@ private slots:
         QVERIFY(!plain->findChild<QWidget *>(QStringLiteral("tagsSection")));
     }
 
+    void emptyTagTextFollowsTheSelection_data()
+    {
+        QTest::addColumn<qint64>("postId");
+        QTest::addColumn<QString>("failingRead");   // empty: none
+        QTest::addColumn<QString>("emptyText");     // empty: hidden
+        QTest::addColumn<bool>("canAdd");
+        QTest::newRow("no tags") << qint64(3) << QString() << QStringLiteral("No tags selected") << true;
+        QTest::newRow("selected, the website's tags unread")
+            << firstLoaf << QStringLiteral("/rest/v1/tags") << QString() << false;
+        QTest::newRow("the post's tags unread")
+            << firstLoaf << QStringLiteral("/rest/v1/posts_tags") << QStringLiteral("The tags could not be read")
+            << false;
+    }
+
+    // "No tags selected" says what is selected: never while the selection
+    // holds tags, even when they have no chip; and never for tags unread.
+    void emptyTagTextFollowsTheSelection()
+    {
+        QFETCH(qint64, postId);
+        QFETCH(QString, failingRead);
+        QFETCH(QString, emptyText);
+        QFETCH(bool, canAdd);
+        if (!failingRead.isEmpty())
+            DevBackend::injectFault(QStringLiteral("GET"), failingRead, 500);
+        Calls calls;
+        auto form = openForm(postId, calls);
+        QVERIFY(form->findChildren<QWidget *>(QStringLiteral("tagChip")).isEmpty());
+        auto *empty = child<QLabel>(form.get(), "noTagsLabel");
+        QCOMPARE(empty->isHidden(), emptyText.isEmpty());
+        if (!emptyText.isEmpty())
+            QCOMPARE(empty->text(), emptyText);
+        QCOMPARE(child<QToolButton>(form.get(), "addTagButton")->isEnabled(), canAdd);
+    }
+
     void featuredImagePreviewAndRemoval()
     {
         Calls calls;

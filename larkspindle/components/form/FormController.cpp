@@ -354,19 +354,24 @@ QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QJs
     co_return rows;
 }
 
+QList<qint64> FormController::sortedIds(const QSet<qint64> &ids)
+{
+    QList<qint64> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
 QCoro::Task<QSet<qint64>> FormController::storedLinks(BackendClient &backend, QString table,
                                                       QList<std::pair<QString, qint64>> owner, QString column,
                                                       QSet<qint64> ids)
 {
     if (ids.isEmpty())
         co_return {};
-    QList<qint64> sorted(ids.begin(), ids.end());
-    std::sort(sorted.begin(), sorted.end());
     Query query = backend.from(table);
     query.select(column);
     for (const auto &[key, value] : owner)
         query.eq(key, value);
-    query.in(column, sorted);
+    query.in(column, sortedIds(ids));
     const QJsonValue rows = co_await query.execute();
     QSet<qint64> stored;
     for (const QJsonValue &row : rows.toArray())

@@ -150,6 +150,9 @@ public:
                                                  QList<std::pair<QString, qint64>> owner, QString column,
                                                  QSet<qint64> ids);
 
+    // Ids in ascending order, so requests built from a set are the same every time.
+    static QList<qint64> sortedIds(const QSet<qint64> &ids);
+
     // The text of an error as the form shows it.
     static QString describe(const std::exception &error);
     static void printLine(const QString &text);

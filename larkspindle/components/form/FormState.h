@@ -2,6 +2,8 @@
 
 #include "components/form/FormValues.h"
 
+#include <QSet>
+
 #include <optional>
 
 // Whether a form creates a row or edits one, and which row its saves write to.
@@ -47,6 +49,19 @@ public:
 
     // Values read from the backend; fields the user already changed keep the change.
     void applyLoaded(const Values &loaded) { FormValues::mergeLoaded(m_values, m_baseline, loaded); }
+    // A set of linked ids read from the backend (a join table): it becomes the
+    // baseline, and what the user added and removed before it arrived is laid
+    // over it. A whole-set merge would keep the user's few picks as the
+    // selection, and the next save would remove every link never shown.
+    void applyLoadedIds(QSet<qint64> Values::*ids, const QSet<qint64> &loaded)
+    {
+        const QSet<qint64> added = m_values.*ids - m_baseline.*ids;
+        const QSet<qint64> removed = m_baseline.*ids - m_values.*ids;
+        Values read = m_baseline;
+        read.*ids = loaded;
+        applyLoaded(read);
+        m_values.*ids = (loaded | added) - removed;
+    }
     // After a successful save: the values that were sent become the baseline.
     void markSaved(const Values &sent) { m_baseline = sent; }
 

@@ -16,11 +16,11 @@ TagChipsField::TagChipsField(std::function<QList<Tag>()> addable, QWidget *paren
     connect(this, &ChipsField::removed, this, &TagChipsField::tagRemoved);
 }
 
-void TagChipsField::setTags(const QList<Tag> &chips, bool loading, bool canAdd, bool unread)
+void TagChipsField::setTags(const QList<Tag> &chips, bool loading, bool canAdd, bool unread, bool noneChosen)
 {
     setEmptyText(unread ? tr("The tags could not be read") : tr("No tags selected"));
     QList<Chip> items;
     for (const Tag &tag : chips)
         items.append({tag.id, tag.tagName, {}});
-    setChips(items, loading, true, canAdd);
+    setChips(items, loading, noneChosen, canAdd);
 }

@@ -17,8 +17,9 @@ public:
 
     // The chosen tags in display order; while `loading` a spinner stands in for
     // them. `unread`: the tags could not be read, so having none shown says so
-    // rather than "No tags selected".
-    void setTags(const QList<Tag> &chips, bool loading, bool canAdd, bool unread = false);
+    // rather than "No tags selected". `noneChosen` false: tags are chosen that
+    // have no chip (not among the loaded ones), so no empty text shows.
+    void setTags(const QList<Tag> &chips, bool loading, bool canAdd, bool unread = false, bool noneChosen = true);
 
 signals:
     void tagAdded(qint64 tagId);

@@ -1,12 +1,11 @@
 #include "views/posts/PostFormController.h"
 
 #include "backend/BackendClient.h"
+#include "backend/BackendError.h"
 #include "backend/Query.h"
 #include "components/form/ChosenImageLoad.h"
 
 #include <QJsonArray>
-
-#include <algorithm>
 
 namespace {
 
@@ -73,18 +72,50 @@ QCoro::Task<void> PostFormController::loadPostTags(qint64 postId)
         update([&links](PostFormState &state) { state.applyLoadedPostTags(links); });
     } catch (const std::exception &error) {
         printLine(QStringLiteral("Failed to load post tags: ") + describe(error));
+        if (self)
+            update([](PostFormState &state) { state.markPostTagsUnread(); });
     }
 }
 
 FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
 {
     const PostFormValues sent = state().values();
+    // The tags the post has in the backend as far as the form knows: the last read or save.
+    const QSet<qint64> stored = state().baseline().selectedTagIds;
     SaveJob job = saveJobFor(sent);
     job.insertBody = encodeRecord(PostFormState::insertPayload(sent, website().id, userId(), now));
     job.updateBody = encodeRecord(PostFormState::updatePayload(sent, now));
-    if (tagsEnabled()) {
-        job.afterWrite = [tagIds = sent.selectedTagIds](BackendClient &backend, qint64 id) {
-            return savePostTags(backend, id, tagIds);
+    if (tagsEnabled() && state().postTagsKnown()) {
+        auto held = std::make_shared<QSet<qint64>>(stored);
+        job.afterWrite = [selected = sent.selectedTagIds, stored, held, unsure = m_unsureTagIds](BackendClient &backend,
+                                                                                               qint64 id) {
+            return savePostTags(backend, id, selected, stored, held, unsure);
+        };
+        // The post went through but a tag step did not: the tags the post has
+        // now become their baseline, so saving again sends only what is left.
+        QPointer<PostFormController> self(this);
+        job.markPartlySaved = [this, self, held] {
+            if (!self)
+                return;
+            PostFormValues known = state().baseline();
+            known.selectedTagIds = *held;
+            mutableState().markSaved(known);
+        };
+    } else if (tagsEnabled() && sent.selectedTagIds != stored) {
+        // The post's tags were never read: writing the selection could remove
+        // tags it has, so the rest is saved and the tags are left as they are.
+        job.afterWrite = [](BackendClient &, qint64) -> QCoro::Task<> {
+            throw BackendError(tr("The post was saved, but not its tags: they could not be read, and saving them "
+                                  "could remove tags the post has. Open the post again to change its tags."));
+            co_return;
+        };
+        QPointer<PostFormController> self(this);
+        job.markPartlySaved = [this, self, sent, stored] {
+            if (!self)
+                return;
+            PostFormValues saved = sent;
+            saved.selectedTagIds = stored;
+            mutableState().markSaved(saved);
         };
     }
     // The form stays disabled until the image row is back, so nothing typed meanwhile is lost.
@@ -100,19 +131,42 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
     return job;
 }
 
-QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> tagIds)
+QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> selected,
+                                                   QSet<qint64> stored, std::shared_ptr<QSet<qint64>> held,
+                                                   std::shared_ptr<QSet<qint64>> unsure)
 {
-    Query removal = backend.from(postTagsTable);
-    removal.remove().eq(QStringLiteral("post_id"), postId);
-    co_await removal.executeWithoutResult();
-    if (tagIds.isEmpty())
-        co_return;
-    QList<qint64> ordered(tagIds.begin(), tagIds.end());
-    std::sort(ordered.begin(), ordered.end());
-    QList<PostTag> links;
-    for (const qint64 tagId : ordered)
-        links.append(PostTag{postId, tagId});
-    Query insertion = backend.from(postTagsTable);
-    insertion.insert(encodeRecords(links));
-    co_await insertion.executeWithoutResult();
+    QSet<qint64> added = selected - stored;
+    const QSet<qint64> removed = stored - selected;
+    // Tags whose insert lost its answer may be stored already: looked up, not sent twice.
+    if (const QSet<qint64> unsureAdded = added & *unsure; !unsureAdded.isEmpty()) {
+        // Built before the await: GCC 12 cannot keep a braced list alive across one.
+        const QList<std::pair<QString, qint64>> owner{{QStringLiteral("post_id"), postId}};
+        const QSet<qint64> found =
+            co_await FormController::storedLinks(backend, postTagsTable, owner, QStringLiteral("tag_id"), unsureAdded);
+        *unsure -= unsureAdded;
+        *held += found;
+        added -= found;
+    }
+    // Added first: a failure after this step costs the post no tag it kept.
+    if (!added.isEmpty()) {
+        QList<PostTag> links;
+        for (const qint64 tagId : sortedIds(added))
+            links.append(PostTag{postId, tagId});
+        Query insertion = backend.from(postTagsTable);
+        insertion.insert(encodeRecords(links));
+        try {
+            co_await insertion.executeWithoutResult();
+        } catch (const BackendError &error) {
+            if (error.mayHaveReachedServer())
+                *unsure += added;
+            throw;
+        }
+        *held += added;
+    }
+    if (!removed.isEmpty()) {
+        Query removal = backend.from(postTagsTable);
+        removal.remove().eq(QStringLiteral("post_id"), postId).in(QStringLiteral("tag_id"), sortedIds(removed));
+        co_await removal.executeWithoutResult();
+        *held -= removed;
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 // The post form's work with the backend: the post's row, its image and tags,
 // the tag links written after the post, and the post's edit lock. Everything
 // else (loading order, saving, deleting, the guard) is the shared form layer's.
@@ -33,6 +35,13 @@ protected:
 private:
     QCoro::Task<void> loadTags();
     QCoro::Task<void> loadPostTags(qint64 postId);
-    // Replaces the post's tag links; touches nothing of the form, which may be gone by then.
-    static QCoro::Task<void> savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> tagIds);
+    // Brings the post's tag links from `stored` to `selected`, additions
+    // first; `held` follows what the backend holds as each step lands.
+    // Touches nothing of the form, which may be gone by then. Throws on failure.
+    static QCoro::Task<void> savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> selected,
+                                          QSet<qint64> stored, std::shared_ptr<QSet<qint64>> held,
+                                          std::shared_ptr<QSet<qint64>> unsure);
+
+    // Tags whose insert lost its answer and may be stored already.
+    std::shared_ptr<QSet<qint64>> m_unsureTagIds = std::make_shared<QSet<qint64>>();
 };

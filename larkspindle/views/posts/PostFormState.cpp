@@ -16,6 +16,7 @@ PostFormValues startingValues(const QDateTime &now)
 
 PostFormState::PostFormState(std::optional<qint64> postId, const QDateTime &now)
     : FormState(postId, startingValues(now))
+    , m_postTagsRead(isCreating())
 {
 }
 
@@ -79,11 +80,11 @@ PostFormState::Values PostFormState::valuesFrom(const Post &post, Values base)
 
 void PostFormState::applyLoadedPostTags(const QList<PostTag> &links)
 {
-    Values loaded = baseline();
-    loaded.selectedTagIds.clear();
+    QSet<qint64> linked;
     for (const PostTag &link : links)
-        loaded.selectedTagIds.insert(link.tagId);
-    applyLoaded(loaded);
+        linked.insert(link.tagId);
+    applyLoadedIds(&Values::selectedTagIds, linked);
+    m_postTagsRead = true;
 }
 
 PostInsert PostFormState::insertPayload(const Values &values, qint64 websiteId, qint64 authorId, const QDateTime &now)

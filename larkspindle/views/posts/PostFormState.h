@@ -74,7 +74,8 @@ public:
     QList<Tag> chipTags() const;
     // Loaded tags not selected yet, in loaded order.
     QList<Tag> addableTags() const;
-    bool canAddTag() const { return !m_isLoadingTags && !addableTags().isEmpty(); }
+    // Nothing is offered while the post's own tags could not be read: they could not be saved.
+    bool canAddTag() const { return !m_isLoadingTags && !postTagsUnread() && !addableTags().isEmpty(); }
 
     bool isSlugValid() const;
     // Title, slug and body filled, something changed, and the slug valid.
@@ -84,8 +85,16 @@ public:
     // baseline; values the user already changed stay.
     void applyLoadedPost(const Post &post) { applyLoaded(valuesFrom(post, baseline())); }
     static Values valuesFrom(const Post &post, Values base);
-    // The post's tag links: the tag selection and its baseline.
+    // The post's tag links become the baseline; what the user added and
+    // removed before they arrived is laid over them.
     void applyLoadedPostTags(const QList<PostTag> &links);
+    // The post's tag links could not be read.
+    void markPostTagsUnread() { m_postTagsFailed = true; }
+    // The post's stored tags are known: read at least once, or none yet while creating.
+    bool postTagsKnown() const { return m_postTagsRead; }
+    // The read of the post's tags failed and none ever arrived: the selection
+    // says nothing about what is stored, so it must not be written.
+    bool postTagsUnread() const { return m_postTagsFailed && !m_postTagsRead; }
 
     static PostInsert insertPayload(const Values &values, qint64 websiteId, qint64 authorId, const QDateTime &now);
     static PostUpdate updatePayload(const Values &values, const QDateTime &now);
@@ -94,4 +103,6 @@ private:
     std::optional<Media> m_selectedImage;
     QList<Tag> m_availableTags;
     bool m_isLoadingTags = false;
+    bool m_postTagsRead = false;
+    bool m_postTagsFailed = false;
 };

@@ -78,7 +78,8 @@ PostFormView::PostFormView(const Website &website, const std::optional<Post> &po
         });
         addRefresher([tags, form] {
             const PostFormState &state = form->state();
-            tags->setTags(state.chipTags(), state.isLoadingTags(), state.canAddTag());
+            tags->setTags(state.chipTags(), state.isLoadingTags(), state.canAddTag(), state.postTagsUnread(),
+                          state.values().selectedTagIds.isEmpty());
         });
         addSection(tr("Tags"), {new FormField(tr("Tags"), false, tags, tr("Categorize this post with tags"), page())},
                    QStringLiteral("tagsSection"));

@@ -184,16 +184,7 @@ bool ProductFormState::isImage(const Media &media)
 
 void ProductFormState::applyLoadedLinks(QSet<qint64> ProductFormValues::*ids, const QSet<qint64> &linked)
 {
-    // What the user added and removed before the links were read is laid
-    // over them: a whole-set merge would take the user's few chips as the
-    // selection and the loaded links as the baseline, and the next save would
-    // delete every link the user never saw.
-    const QSet<qint64> added = values().*ids - baseline().*ids;
-    const QSet<qint64> removed = baseline().*ids - values().*ids;
-    Values loaded = baseline();
-    loaded.*ids = linked;
-    applyLoaded(loaded);
-    editableValues().*ids = (linked | added) - removed;
+    applyLoadedIds(ids, linked);
 }
 
 std::optional<QUrl> ProductFormState::pageURL(const Website &website, const std::optional<QString> &storedSlug)
