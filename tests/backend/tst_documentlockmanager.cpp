@@ -630,14 +630,15 @@ private slots:
         // The heartbeat would take the lock later anyway; this is about the first acquire.
         manager->setHeartbeatInterval(1h);
         // The gateway holds the take-over while the row goes, then carries it out.
-        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 1500);
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"));
         StdoutCapture capture;
         QCoro::Task<void> acquire = manager->acquireLock(website, QStringLiteral("post"), document, adminId);
-        QTRY_VERIFY(lockLines(capture).contains(QStringLiteral("Taking over expired lock...")));
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
         awaitTask(m_service->from(QStringLiteral("document_locks"))
                       .remove()
                       .eq(QStringLiteral("document_id"), document)
                       .executeWithoutResult());
+        DevBackend::releaseHeldRequests();
         awaitTask(std::move(acquire));
 
         QVERIFY(!manager->isLockedByOtherUser());

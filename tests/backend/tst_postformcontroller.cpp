@@ -406,12 +406,14 @@ private slots:
         auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
                                                          fixture->environment());
         QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
-        // The gateway holds the read of the post's tags, then answers it.
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 0, 1, 1500);
+        // The gateway holds the read of the post's tags until the tag is added.
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"));
         form->appear();
-        QTRY_VERIFY(form->state().availableTags().size() == 3 && !form->state().isLoadingTags());
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        QCOMPARE(form->state().availableTags().size(), 3);
         QVERIFY(loaded.isEmpty());
         form->update([](PostFormState &state) { state.addTag(3); });
+        DevBackend::releaseHeldRequests();
         QVERIFY(loaded.wait(10000));
 
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1, 3}));

@@ -13,8 +13,10 @@
 #include "services/UnsavedChangesManager.h"
 #include "models/DateFormatting.h"
 #include "support/AwaitTask.h"
+#include "support/DarkPalette.h"
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
+#include "support/ScreenPictures.h"
 #include "support/SignedInTest.h"
 #include "support/StdoutCapture.h"
 #include "components/widgets/DialogSheet.h"
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -280,6 +283,29 @@ private slots:
         if (!emptyText.isEmpty())
             QCOMPARE(empty->text(), emptyText);
         QCOMPARE(child<QToolButton>(form.get(), "addTagButton")->isEnabled(), canAdd);
+    }
+
+    void unreadTagsPictures_data()
+    {
+        addPaletteRows();
+    }
+
+    // The tags section of a post whose tags could not be read, at the form's
+    // narrowest and at 1400 wide.
+    void unreadTagsPictures()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        QCOMPARE(child<QLabel>(form.get(), "noTagsLabel")->text(), QStringLiteral("The tags could not be read"));
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const QSize size : {QSize(form->minimumSizeHint().width(), 700), QSize(1400, 900)}) {
+            form->resize(size);
+            child<QScrollArea>(form.get(), "formScroll")->ensureWidgetVisible(child<QWidget>(form.get(), "tagsSection"));
+            QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-tags-unread-%1%2.png").arg(size.width()).arg(suffix)));
+        }
     }
 
     void featuredImagePreviewAndRemoval()
