@@ -568,7 +568,7 @@ private slots:
         // The list's reads: of every episode of the website, of the locks of all its rows.
         const auto listReads = [this](const QString &table, const QString &filter) {
             int count = 0;
-            for (const QJsonObject &read : fixture->requests(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + table))
+            for (const QJsonObject &read : fixture->requests(QStringLiteral("GET"), "/rest/v1/" + table))
                 count += read.value(QLatin1String("query")).toString().contains(filter);
             return count;
         };

@@ -1,6 +1,8 @@
 // The self-contained posts view against the local backend: its loading and
 // error states, its own selection (no unsaved-changes guard) and what the form
 // callbacks reload.
+#include "components/form/FormHeaderBar.h"
+#include "components/form/SaveButton.h"
 #include "components/widgets/EmptyStateView.h"
 #include "services/UnsavedChangesManager.h"
 #include "platform/ImageCache.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
@@ -247,37 +250,49 @@ private slots:
         QCOMPARE(view->listView()->selectionModel()->selectedRows().size(), 1);
     }
 
+    // Through the form's own buttons: a save reads the list again, its locks
+    // with it; "Close" reads only the locks, half a second later; a delete
+    // closes the form.
     void saveReloadsTheListAndCancelOnlyTheLocks()
     {
         openView(1);
         view->show();
         QVERIFY(awaitLoad());
+        const auto openPost = [this](qint64 id) {
+            clickPost(id);
+            QSignalSpy loaded(form()->controller(), &PostFormController::loadFinished);
+            return loaded.wait(10000);
+        };
 
-        clickPost(2);
+        QVERIFY(openPost(2));
+        QTest::keyClicks(form()->findChild<QLineEdit *>(QStringLiteral("titleField")), QStringLiteral(" and more"));
         DevBackend::clearRequestLog();
-        // What the form reports after its save.
-        form()->controller()->callbacks().onSave();
+        QSignalSpy reloaded(view->column(), &ListColumnBase::loadFinished);
+        QTest::mouseClick(form()->findChild<FormHeaderBar *>()->saveButton(), Qt::LeftButton);
+        QVERIFY(reloaded.wait(10000));
         QCOMPARE(view->selection(), std::nullopt);
         QCOMPARE(view->detail()->objectName(), QStringLiteral("detailEmptyState"));
         auto *empty = qobject_cast<EmptyStateView *>(view->detail());
         QCOMPARE(empty->title(), QStringLiteral("No Post Selected"));
         QCOMPARE(empty->description(), QStringLiteral("Select a post from the list or create a new one"));
-        QVERIFY(awaitLoad());
         QCOMPARE(listLoads(), 1);
         QCOMPARE(listLockReads(), 1);
+        QCOMPARE(view->posts().at(1).title, QStringLiteral("The winter menu and more"));   // post 2
 
-        // Closing the form reads the list again, its locks with it (the form just released its lock).
-        clickPost(3);
+        QVERIFY(openPost(3));
         DevBackend::clearRequestLog();
-        form()->controller()->callbacks().onCancel();
+        QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         QCOMPARE(view->selection(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(listLockReads(), 1, 3000);
+        // Half a second after "Close": a reload of the list would have come first.
+        QCOMPARE(listLoads(), 0);
 
-        // A delete closes the form too, so it never stays on a deleted row.
-        clickPost(3);
-        QVERIFY(form()->controller()->callbacks().onDelete);
-        form()->controller()->callbacks().onDelete();
-        QCOMPARE(view->selection(), std::nullopt);
+        QVERIFY(openPost(3));
+        QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        auto *confirmation = form()->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+        QVERIFY(confirmation);
+        confirmation->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+        QTRY_COMPARE(view->selection(), std::nullopt);
     }
 };
 
