@@ -70,6 +70,7 @@ QColor green(const QPalette &palette) { return pick(resolved(palette), 0xff28a74
 QColor blue(const QPalette &palette) { return pick(resolved(palette), 0xff007aff, 0xff0a84ff); }
 QColor gray(const QPalette &palette) { return pick(resolved(palette), 0xff8e8e93, 0xff98989d); }
 QColor purple(const QPalette &palette) { return pick(resolved(palette), 0xffaf52de, 0xffbf5af2); }
+QColor indigo(const QPalette &palette) { return pick(resolved(palette), 0xff5856d6, 0xff5e5ce6); }
 
 QColor withAlpha(QColor color, qreal opacity)
 {

@@ -32,6 +32,7 @@ QColor green(const QPalette &palette = {});
 QColor blue(const QPalette &palette = {});
 QColor gray(const QPalette &palette = {});
 QColor purple(const QPalette &palette = {});
+QColor indigo(const QPalette &palette = {});
 
 inline QColor destructive(const QPalette &palette = {}) { return red(palette); }
 inline QColor success(const QPalette &palette = {}) { return green(palette); }

@@ -365,11 +365,15 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     auto *description = sheet->findChild<QPlainTextEdit *>(QStringLiteral("descriptionField"));
     QCOMPARE(caption->text(), QStringLiteral("Morning bake"));
     QCOMPARE(description->toPlainText(), QStringLiteral("Sourdough loaves on a rack"));
-    // The file's own name; the storage path with the website's folder is its tooltip.
+    // The row's file name as stored, its website's folder included.
     auto *filename = sheet->findChild<QLabel *>(QStringLiteral("filenameValue"));
-    QCOMPARE(filename->text(), view->media().last().filename.section(QLatin1Char('/'), 1));
-    QVERIFY(!filename->text().contains(QLatin1Char('/')));
-    QCOMPARE(filename->toolTip(), view->media().last().filename);
+    QCOMPARE(filename->text(), view->media().last().filename);
+    QVERIFY(filename->text().contains(QLatin1Char('/')));
+    // The description is styled as the caption is: the same font, ground, outline and inset.
+    QCOMPARE(description->font(), caption->font());
+    QCOMPARE(description->frameShape(), QFrame::NoFrame);
+    QCOMPARE(description->styleSheet().replace(QStringLiteral("QPlainTextEdit"), QStringLiteral("QLineEdit")),
+             caption->styleSheet());
     QVERIFY(sheet->findChild<QPushButton *>(QStringLiteral("openInBrowserButton")));
     QTRY_VERIFY(content->fileSize());
     QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("fileSizeValue"))->isVisible());

@@ -3,6 +3,7 @@
 // does not convert), the rules of the shared form layer for both, their lists
 // (title order, rows, search, refresh by id), the guard in front of a fresh
 // create form, and pictures of both screens in the light and the dark palette.
+#include "components/form/FormHeaderBar.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
@@ -14,6 +15,7 @@
 #include "views/options/OptionFormViews.h"
 #include "views/options/OptionListViews.h"
 #include "views/options/OptionSplitViews.h"
+#include "platform/Theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +80,42 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::newRow("variant") << "variant" << "product_variants";
         QTest::newRow("shipping option") << "shipping option" << "shipping_options";
+    }
+
+    // Each form's header tile: its symbol in its colour, in either palette.
+    void headerTileSymbolAndColour_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("symbol");
+        for (const bool dark : {false, true}) {
+            const char *palette = dark ? ", dark" : ", light";
+            QTest::newRow(qPrintable(QStringLiteral("variant") + palette)) << "variant" << dark << "square.stack.3d.up";
+            QTest::newRow(qPrintable(QStringLiteral("shipping option") + palette)) << "shipping option" << dark
+                                                                                  << "shippingbox";
+        }
+    }
+
+    void headerTileSymbolAndColour()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, dark);
+        QFETCH(QString, symbol);
+        const PaletteScope palette(dark);
+        std::unique_ptr<ContentFormView> view;
+        QColor colour;
+        if (section == QLatin1String("variant")) {
+            view = std::make_unique<ProductVariantFormView>(bakeryWebsite(), std::nullopt, FormCallbacks{},
+                                                            fixture->environment());
+            colour = Theme::indigo();
+        } else {
+            view = std::make_unique<ShippingOptionFormView>(bakeryWebsite(), std::nullopt, FormCallbacks{},
+                                                            fixture->environment());
+            colour = Theme::orange();
+        }
+        auto *header = view->findChild<FormHeaderBar *>();
+        QCOMPARE(header->iconName(), symbol);
+        QCOMPARE(header->iconColor(), colour);
     }
 
     // The stored text is really cleared, and a fresh form reads it back empty.

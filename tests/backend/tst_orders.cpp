@@ -6,6 +6,8 @@
 #include "components/widgets/DialogSheet.h"
 #include "components/widgets/SheetPresentationModifier.h"
 #include "components/widgets/EmptyStateView.h"
+#include "components/list/TextRow.h"
+#include "platform/Theme.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
@@ -111,6 +113,41 @@ private slots:
         QCOMPARE(list->shownRows().first().id, 1);
         list->setSearchText(QStringLiteral("nothing like this"));
         QCOMPARE(list->content(), ListColumnBase::Content::NoResults);
+    }
+
+    // A row's lines stand 6 apart, its date is in the tertiary colour (fainter
+    // than the customer line where legibility leaves room, never more than it),
+    // and the payment status keeps its plain look when the row is selected.
+    void rowLook()
+    {
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        auto list = loadedList(state, guard);
+        QVERIFY(list);
+        const Order order = list->rows().at(1);
+        for (const bool selected : {false, true}) {
+            const TextRow row = list->relations().row(order, selected);
+            QCOMPARE(row.isSelected, selected);
+            QCOMPARE(row.lineSpacing, 6);
+            QVERIFY(row.trailingBadge);
+            QVERIFY(row.trailingBadge->neverSelected);
+            const TextRow::Line &date = row.lines.last();
+            QCOMPARE(date.text, order.formattedDate());
+            QCOMPARE(date.style, Theme::TextStyle::Caption2);
+            QVERIFY(date.tertiary);
+            const TextRow::Line &customer = row.lines.at(row.lines.size() - 2);
+            QVERIFY(customer.secondary && !customer.tertiary);
+        }
+        // Six between lines: the row grows by two for each gap over the four of other lists.
+        TextRow row = list->relations().row(order, false);
+        const int height = row.height(320);
+        row.lineSpacing = 4;
+        QCOMPARE(height - row.height(320), 2 * (int(row.lines.size()) - 1));
+        // Fainter than the customer line on the row's ground.
+        const QPalette palette = QApplication::palette();
+        const QColor ground = TextRow::groundColor(palette, false);
+        QVERIFY(Theme::contrastRatio(TextRow::tertiaryTextColor(palette, false), ground)
+                < Theme::contrastRatio(TextRow::textColor(palette, false, true), ground));
     }
 
     void emptyWebsiteSendsOneRequest()

@@ -6,6 +6,7 @@
 // type, the page address, the gallery dragged and pruned, and pictures.
 #include "components/widgets/DialogSheet.h"
 #include "components/locks/DocumentLockBanner.h"
+#include "services/DocumentLockManager.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/form/ImageField.h"
 #include "components/form/SaveButton.h"
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QUuid>
 #include <QPushButton>
 #include <QMenu>
 #include <QSignalSpy>
@@ -611,16 +614,12 @@ private slots:
         QCOMPARE(view->controller()->hasChanges(), order != (QList<qint64>{1, 2, 3}));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOf(steps.last()));
         QCOMPARE(ids(), order);
-        // Released elsewhere the dragged row keeps its highlight until a drop on a row.
+        // Released elsewhere the dragged row keeps its highlight until a drag ends on a row.
         QCOMPARE(list->draggingItem(), stillDragging ? std::optional<qint64>(dragged) : std::nullopt);
         if (stillDragging) {
-            QMimeData text;
-            text.setText(QStringLiteral("from elsewhere"));
-            // A drag from elsewhere enters the list, then drops on a row.
-            QDragEnterEvent enter(pointOf(0), Qt::MoveAction, &text, Qt::LeftButton, {});
-            QApplication::sendEvent(viewport, &enter);
-            QDropEvent drop(QPointF(pointOf(0)), Qt::MoveAction, &text, Qt::LeftButton, {});
-            QApplication::sendEvent(viewport, &drop);
+            QTest::mousePress(viewport, Qt::LeftButton, {}, pointOf(2));
+            QTest::mouseMove(viewport, pointOf(2) + QPoint(0, QApplication::startDragDistance() + 1));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOf(2) + QPoint(0, QApplication::startDragDistance() + 1));
             QVERIFY(!list->draggingItem());
             QCOMPARE(ids(), order);
         }
@@ -635,6 +634,147 @@ private slots:
         QTest::mouseClick(viewport, Qt::LeftButton, {},
                           ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
         QCOMPARE(ids(), (QList<qint64>{3, 1}));
+    }
+
+    // Text dragged from a field of the form (or from anywhere) over the gallery
+    // finds no taker there: the window asks the widget under the pointer, or
+    // its nearest parent that takes drops, and a drop taken as a move would
+    // cut the text from where it came.
+    void textDraggedOverTheGalleryIsNotTaken()
+    {
+        auto view = openView(sourdough, fixture->website(bakery));
+        ProductGalleryList *list = view->gallery()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 3);
+        auto *shortDescription = view->findChild<QPlainTextEdit *>(QStringLiteral("shortDescriptionField"));
+        QTest::keyClicks(shortDescription, QStringLiteral(" Crusty outside"));
+        const QString typed = shortDescription->toPlainText();
+        shortDescription->selectAll();
+        QMimeData text;
+        text.setText(shortDescription->textCursor().selectedText());
+        const QList<qint64> before = view->controller()->state().values().galleryImageIds;
+
+        for (int row = 0; row < 3; ++row) {
+            QWidget *window = view->window();
+            const QPoint point = list->viewport()->mapTo(
+                window, list->visualRect(list->model()->index(row, 0)).center());
+            QWidget *target = window->childAt(point);
+            while (target && !target->isWindow() && !target->acceptDrops())
+                target = target->parentWidget();
+            if (!target || !target->acceptDrops())
+                continue;
+            const QPoint local = target->mapFrom(window, point);
+            QDragEnterEvent enter(local, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &enter);
+            QVERIFY2(!enter.isAccepted(), qPrintable(target->objectName()));
+            QDropEvent drop(QPointF(local), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+            QVERIFY2(!drop.isAccepted(), qPrintable(target->objectName()));
+        }
+        QCOMPARE(shortDescription->toPlainText(), typed);
+        QCOMPARE(view->controller()->state().values().galleryImageIds, before);
+    }
+
+    // While another editor holds the product, or its lock could not be taken,
+    // the gallery is as disabled as the other fields: no row moves or goes.
+    void galleryTakesNoInputWhileTheLockBlocksTheForm_data()
+    {
+        QTest::addColumn<bool>("heldByAnother");
+        QTest::newRow("another editor holds the lock") << true;
+        QTest::newRow("the lock could not be taken") << false;
+    }
+
+    void galleryTakesNoInputWhileTheLockBlocksTheForm()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, heldByAnother);
+        if (heldByAnother) {
+            const QString now = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc());
+            awaitTask(fixture->service()
+                          .from("document_locks")
+                          .update(QJsonObject{{"locked_at", now}, {"last_heartbeat", now}})
+                          .eq("document_type", QStringLiteral("product"))
+                          .eq("document_id", sourdough)
+                          .eq("locked_by_user_id", editorId)
+                          .executeWithoutResult());
+        } else {
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
+        }
+        const Product product = decodeRecord<Product>(fixture->rows("products", "id", sourdough).first());
+        ProductFormView view(fixture->website(bakery), product, callbacks(), fixture->environment());
+        view.controller()->lockManager()->setHeartbeatInterval(1500ms);
+        view.resize(900, 1400);
+        view.show();
+        ProductGalleryList *list = view.gallery()->list();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.controller()->isBlockedByLock(), 10000);
+        QVERIFY(view.findChild<DocumentLockBanner *>()->isVisible());
+        QVERIFY(!list->isEnabled());
+        QVERIFY(!view.findChild<QPushButton *>("addGalleryImagesButton")->isEnabled());
+
+        QWidget *viewport = list->viewport();
+        const auto pointOf = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        const auto ids = [&view] { return view.controller()->state().values().galleryImageIds; };
+        const QList<qint64> stored{1, 2, 3};
+        QCOMPARE(ids(), stored);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, pointOf(0));
+        QTest::mouseMove(viewport, pointOf(1));
+        QTest::mouseMove(viewport, pointOf(2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOf(2));
+        QVERIFY(!list->draggingItem());
+        QTest::mouseClick(viewport, Qt::LeftButton, {},
+                          ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
+        QCOMPARE(ids(), stored);
+        QVERIFY(!view.controller()->hasChanges());
+
+        if (!heldByAnother) {
+            // Once the lock is taken the gallery is the user's again.
+            QTRY_VERIFY_WITH_TIMEOUT(!view.controller()->isBlockedByLock(), 10000);
+            QVERIFY(list->isEnabled());
+            QTest::mousePress(viewport, Qt::LeftButton, {}, pointOf(0));
+            QTest::mouseMove(viewport, pointOf(1));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOf(1));
+            QCOMPARE(ids(), (QList<qint64>{2, 1, 3}));
+        }
+    }
+
+    // A thumbnail on its way shows a spinner alone, a failed one the "photo"
+    // symbol alone: neither stands on a grey tile.
+    void galleryThumbnailWhileLoadingAndAfterFailing()
+    {
+        Media missing;
+        missing.id = 900;
+        missing.filename = QStringLiteral("1/never-uploaded-%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        missing.caption = QStringLiteral("Not there");
+        ProductGalleryField field;
+        field.resize(600, 200);
+        field.setItems({{missing.id, missing}});
+        // Shown, and painted before any event could bring the image.
+        field.show();
+        ProductGalleryList *list = field.list();
+        const QRect row = list->visualRect(list->model()->index(0, 0));
+        const QRect tile = ProductGalleryList::thumbnailRect(row);
+        // What is painted in the tile, against the list's ground beside it.
+        const auto paintedInTile = [list, tile] {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRgb ground = image.pixel(tile.left() - 4, tile.top() + 4);
+            int painted = 0;
+            for (int y = tile.top(); y <= tile.bottom(); ++y)
+                for (int x = tile.left(); x <= tile.right(); ++x)
+                    painted += image.pixel(x, y) != ground;
+            const bool cornerBare = image.pixel(tile.left() + 4, tile.top() + 4) == ground
+                                    && image.pixel(tile.right() - 4, tile.bottom() - 4) == ground;
+            return std::pair{painted, cornerBare};
+        };
+        // The first paint asks for the image: it is loading.
+        const auto [loadingPixels, loadingBare] = paintedInTile();
+        QVERIFY(loadingBare);
+        QVERIFY2(loadingPixels > 40, qPrintable(QString::number(loadingPixels)));   // the spinner's ring
+        QVERIFY2(loadingPixels < tile.width() * tile.height() / 4, qPrintable(QString::number(loadingPixels)));
+        // The file does not exist: the load fails and the symbol takes the spinner's place.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoadingThumbnails(), 10000);
+        const auto [failedPixels, failedBare] = paintedInTile();
+        QVERIFY(failedBare);
+        QVERIFY(failedPixels > 0);
     }
 
     // However the gallery picker closes, the form reads the website's images again;

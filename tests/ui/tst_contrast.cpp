@@ -1,3 +1,4 @@
+#include "components/list/TextRow.h"
 #include "components/locks/EditingIndicator.h"
 #include "platform/Theme.h"
 #include "support/TestPalettes.h"
@@ -59,6 +60,19 @@ class TestContrast : public QObject
             }
             list.append({name + QStringLiteral(" badge, selected row"), Theme::badgeText(colour, selection, 1, p),
                          Theme::badgeFill(colour, selection, 1, p)});
+            // An order's payment status keeps its plain look on a selected row.
+            list.append({name + QStringLiteral(" badge, plain on a selected row"),
+                         Theme::badgeText(colour, selection, 0, p), Theme::badgeFill(colour, selection, 0, p)});
+        }
+
+        // The lines of a list row: secondary and the fainter tertiary (an order's date).
+        for (const bool selected : {false, true}) {
+            const QString state = selected ? QStringLiteral("selected ") : QString();
+            const QColor ground = TextRow::groundColor(p, selected);
+            list.append({state + QStringLiteral("list row secondary line"), TextRow::textColor(p, selected, true),
+                         ground});
+            list.append({state + QStringLiteral("list row tertiary line"), TextRow::tertiaryTextColor(p, selected),
+                         ground});
         }
 
         // The rows of the post list.

@@ -1,5 +1,9 @@
+#include "platform/Theme.h"
+#include "support/DarkPalette.h"
+#include "support/ScreenPictures.h"
 #include "views/home/DashboardTile.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QTest>
 
@@ -31,6 +35,49 @@ private slots:
         // The whole rectangle is the tile, not only what is drawn.
         QCOMPARE(container.childAt(tile->geometry().topLeft() + QPoint(2, 118)), tile);
         QVERIFY(!tile->grab().isNull());
+    }
+
+    // The caption is set in the subheadline style at medium weight, whatever the application font.
+    void captionIsSubheadlineMedium()
+    {
+        const QFont original = QApplication::font();
+        for (const qreal points : {10.0, 14.0}) {
+            QFont font = original;
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+            const QFont caption = DashboardTile::captionFont();
+            QCOMPARE(caption, Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
+            QVERIFY(caption.pointSizeF() < points);
+            QCOMPARE(caption.weight(), QFont::Medium);
+        }
+        QApplication::setFont(original);
+    }
+
+    void screenshots_data()
+    {
+        addPaletteRows();
+    }
+
+    // A row of tiles for reviewers, narrow and wide.
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        QWidget container;
+        container.setAutoFillBackground(true);
+        auto *layout = new QHBoxLayout(&container);
+        layout->setSpacing(16);
+        layout->addWidget(new DashboardTile(QStringLiteral("Posts"), QStringLiteral("doc.text"), Theme::blue()));
+        layout->addWidget(new DashboardTile(QStringLiteral("Product Variants"), QStringLiteral("square.stack.3d.up"),
+                                            Theme::indigo()));
+        layout->addWidget(new DashboardTile(QStringLiteral("Orders"), QStringLiteral("cart"), Theme::green()));
+        container.show();
+        for (const int width : {480, 1400}) {
+            container.resize(width, 160);
+            QVERIFY(ScreenPictures::save(container, QStringLiteral("dashboard-tiles-%1-%2.png")
+                                                        .arg(width)
+                                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QVariantAnimation>
 
 // Catches "open in browser" requests so tests never launch one.
 class UrlCatcher : public QObject
@@ -73,6 +74,68 @@ private slots:
         state.setSaving(false);
         state.setSaveSucceeded(true);
         QCOMPARE(button.sizeHint().width(), idle);
+    }
+
+    // Each change of the flags cross-fades the icon over 0.2 seconds, easing in
+    // and out: right after the change the old icon still shows, half-way both
+    // show, at the end only the new one.
+    void saveButtonCrossFadesItsIcon_data()
+    {
+        QTest::addColumn<bool>("savingBefore");
+        QTest::addColumn<bool>("succeededBefore");
+        QTest::addColumn<bool>("savingAfter");
+        QTest::addColumn<bool>("succeededAfter");
+        QTest::newRow("a save starts") << false << false << true << false;
+        QTest::newRow("the save succeeds") << true << false << false << true;
+        QTest::newRow("the success look ends") << false << true << false << false;
+        QTest::newRow("a save fails") << true << false << false << false;
+    }
+
+    void saveButtonCrossFadesItsIcon()
+    {
+        QFETCH(bool, savingBefore);
+        QFETCH(bool, succeededBefore);
+        QFETCH(bool, savingAfter);
+        QFETCH(bool, succeededAfter);
+        const auto shownIcon = [](SaveButton &button) {
+            return button.icon()
+                .pixmap(button.iconSize(), 1.0, button.isEnabled() ? QIcon::Normal : QIcon::Disabled)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        // The icons at rest, from buttons made in each state.
+        SaveState beforeState;
+        beforeState.setSaving(savingBefore);
+        beforeState.setSaveSucceeded(succeededBefore);
+        SaveButton restingBefore(&beforeState);
+        SaveState afterState;
+        afterState.setSaving(savingAfter);
+        afterState.setSaveSucceeded(succeededAfter);
+        SaveButton restingAfter(&afterState);
+        const QImage oldIcon = shownIcon(restingBefore);
+        const QImage newIcon = shownIcon(restingAfter);
+        QVERIFY(oldIcon != newIcon);
+
+        SaveState state;
+        state.setSaving(savingBefore);
+        state.setSaveSucceeded(succeededBefore);
+        SaveButton button(&state);
+        QCOMPARE(shownIcon(button), oldIcon);
+        state.setSaving(savingAfter);
+        state.setSaveSucceeded(succeededAfter);
+        QVariantAnimation *swap = button.iconSwap();
+        QCOMPARE(swap->state(), QAbstractAnimation::Running);
+        QCOMPARE(swap->duration(), 200);
+        QVERIFY(swap->easingCurve().valueForProgress(0.25) < 0.2);
+        QVERIFY(swap->easingCurve().valueForProgress(0.75) > 0.8);
+        QCOMPARE(shownIcon(button), oldIcon);
+        swap->setCurrentTime(100);
+        const QImage halfWay = shownIcon(button);
+        QVERIFY(halfWay != oldIcon);
+        QVERIFY(halfWay != newIcon);
+        swap->setCurrentTime(200);
+        QCOMPARE(swap->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(shownIcon(button), newIcon);
     }
 
     void saveButtonFollowsTheAccentColour()

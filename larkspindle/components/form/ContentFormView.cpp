@@ -17,6 +17,7 @@
 #include "services/DocumentLockManager.h"
 #include "components/media/picker/MediaPickerView.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -347,8 +348,10 @@ void ContentFormView::showBlockedByLock(bool blocked)
         auto *plain = qobject_cast<QPlainTextEdit *>(widget);
         auto *rich = qobject_cast<QTextEdit *>(widget);
         const bool isText = (line && !qobject_cast<QAbstractSpinBox *>(line->parentWidget())) || plain || rich;
+        // Item views count too (a product's gallery), but not a combo box's popup list.
         const bool isControl = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
-                               || qobject_cast<QComboBox *>(widget);
+                               || qobject_cast<QComboBox *>(widget)
+                               || (qobject_cast<QAbstractItemView *>(widget) && widget->window() == m_page->window());
         if (!isText && !isControl)
             continue;
         const auto setReadOnly = [line, plain, rich](bool readOnly) {

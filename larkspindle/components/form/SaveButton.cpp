@@ -7,6 +7,23 @@
 #include "platform/Theme.h"
 
 #include <QApplication>
+#include <QEasingCurve>
+#include <QPainter>
+
+namespace {
+
+constexpr int iconSwapMs = 200;
+
+// The ease-in-out timing curve of the platform's animations (not Qt's
+// quadratic one): a cubic Bézier through (0.42, 0) and (0.58, 1).
+QEasingCurve easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+} // namespace
 
 SaveButton::SaveButton(SaveState *state, QWidget *parent)
     : QPushButton(parent)
@@ -16,8 +33,15 @@ SaveButton::SaveButton(SaveState *state, QWidget *parent)
     setObjectName(QStringLiteral("saveButton"));
     setIconSize(QSize(16, 16));
     setAutoDefault(false);
-    connect(m_state, &SaveState::isSavingChanged, this, &SaveButton::refresh);
-    connect(m_state, &SaveState::saveSucceededChanged, this, &SaveButton::refresh);
+    m_iconSwap.setStartValue(0.0);
+    m_iconSwap.setEndValue(1.0);
+    m_iconSwap.setDuration(iconSwapMs);
+    m_iconSwap.setEasingCurve(easeInOut());
+    connect(&m_iconSwap, &QVariantAnimation::valueChanged, this, &SaveButton::refresh);
+    connect(&m_iconSwap, &QAbstractAnimation::finished, this, &SaveButton::refresh);
+    m_iconLook = iconLook();
+    connect(m_state, &SaveState::isSavingChanged, this, &SaveButton::startIconSwap);
+    connect(m_state, &SaveState::saveSucceededChanged, this, &SaveButton::startIconSwap);
     connect(m_spinner, &BusySpinner::frameChanged, this, &SaveButton::refresh);
     connect(this, &QPushButton::clicked, this, [this] { startAsyncAction(this, m_action); });
     PaletteWatcher::follow(this, [this] { refresh(); });
@@ -55,6 +79,29 @@ QColor SaveButton::tint() const
     return Theme::accent();
 }
 
+SaveButton::IconLook SaveButton::iconLook() const
+{
+    if (m_state && m_state->saveSucceeded())
+        return IconLook::Check;
+    if (m_state && m_state->isSaving())
+        return IconLook::Spinner;
+    return IconLook::Save;
+}
+
+// The icon on screen now (mid-way through an earlier swap, as mixed) fades
+// out while the new look fades in.
+void SaveButton::startIconSwap()
+{
+    const IconLook look = iconLook();
+    if (look != m_iconLook) {
+        m_iconLook = look;
+        m_swappedOut = icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        m_iconSwap.stop();
+        m_iconSwap.start();
+    }
+    refresh();
+}
+
 void SaveButton::refresh()
 {
     const bool saving = m_state && m_state->isSaving();
@@ -64,12 +111,31 @@ void SaveButton::refresh()
 
     const QColor tint = this->tint();
     const QColor foreground = isProminent() ? QColor(Qt::white) : Theme::secondaryText();
+    QIcon shown;
     if (succeeded)
-        setIcon(Symbols::icon(QStringLiteral("checkmark"), foreground));
+        shown = Symbols::icon(QStringLiteral("checkmark"), foreground);
     else if (saving)
-        setIcon(m_spinner->icon(foreground, iconSize().width()));
+        shown = m_spinner->icon(foreground, iconSize().width());
     else
-        setIcon(Symbols::icon(QStringLiteral("square.and.arrow.down"), foreground));
+        shown = Symbols::icon(QStringLiteral("square.and.arrow.down"), foreground);
+    if (m_iconSwap.state() == QAbstractAnimation::Running) {
+        const qreal progress = m_iconSwap.currentValue().toReal();
+        const qreal ratio = devicePixelRatioF();
+        QPixmap mixed(iconSize() * ratio);
+        mixed.setDevicePixelRatio(ratio);
+        mixed.fill(Qt::transparent);
+        QPainter painter(&mixed);
+        painter.setOpacity(1.0 - progress);
+        painter.drawPixmap(QPoint(0, 0), m_swappedOut);
+        painter.setOpacity(progress);
+        painter.drawPixmap(QPoint(0, 0), shown.pixmap(iconSize(), ratio, isEnabled() ? QIcon::Normal : QIcon::Disabled));
+        painter.end();
+        shown = QIcon();
+        // Drawn as mixed whether the button is enabled or not.
+        shown.addPixmap(mixed, QIcon::Normal);
+        shown.addPixmap(mixed, QIcon::Disabled);
+    }
+    setIcon(shown);
 
     // Both looks share padding and border width so switching never moves the row.
     const QString common = QStringLiteral("border-radius: %1px; padding: 5px 14px; font-weight: 600;")

@@ -2,8 +2,10 @@
 
 #include "components/AsyncAction.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 class BusySpinner;
 class SaveState;
@@ -11,7 +13,8 @@ class SaveState;
 // The form's save button. It reads the form's save flags and never writes
 // them: a check mark while `saveSucceeded`, a spinner while `isSaving`,
 // otherwise the save symbol; the icon slot keeps one size so the button does
-// not change width between these looks.
+// not change width between these looks, and one look cross-fades into the
+// next over 0.2 seconds, easing in and out.
 class SaveButton : public QPushButton
 {
     Q_OBJECT
@@ -34,11 +37,21 @@ public:
     bool isProminent() const;
     QColor tint() const;
 
+    // The cross-fade from the icon shown before the last change of the flags.
+    QVariantAnimation *iconSwap() { return &m_iconSwap; }
+
 private:
+    enum class IconLook { Save, Spinner, Check };
+    IconLook iconLook() const;
+    void startIconSwap();
     void refresh();
 
     QPointer<SaveState> m_state;
     BusySpinner *m_spinner;
+    IconLook m_iconLook = IconLook::Save;
+    QVariantAnimation m_iconSwap;
+    // The icon as it was shown when the swap began.
+    QPixmap m_swappedOut;
     AsyncAction m_action;
     bool m_saveDisabled = false;
 };

@@ -39,9 +39,10 @@ QColor rowGround(const QPalette &palette, bool isSelected)
     return TextRow::groundColor(palette, isSelected);
 }
 
-QColor lineColor(const QPalette &palette, bool isSelected, bool secondary)
+QColor lineColor(const QPalette &palette, bool isSelected, const TextRow::Line &line)
 {
-    return TextRow::textColor(palette, isSelected, secondary);
+    return line.tertiary ? TextRow::tertiaryTextColor(palette, isSelected)
+                         : TextRow::textColor(palette, isSelected, line.secondary);
 }
 
 const LineFont &badgeLineFont()
@@ -92,6 +93,12 @@ QColor TextRow::textColor(const QPalette &palette, bool isSelected, bool seconda
                          : Theme::selectedText(palette);
     return secondary ? Theme::readable(Theme::secondaryText(palette), groundColor(palette, false))
                      : Theme::text(palette);
+}
+
+QColor TextRow::tertiaryTextColor(const QPalette &palette, bool isSelected)
+{
+    const QColor ground = groundColor(palette, isSelected);
+    return Theme::dimmed(textColor(palette, isSelected, true), ground);
 }
 
 int TextRow::height(int width) const
@@ -194,13 +201,14 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
             blockHeight = std::max(blockHeight, size.height());
             textTop = y + (blockHeight - count * lineHeight) / 2;
             Badge::paint(painter, QRect(QPoint(left + width - size.width(), y + (blockHeight - size.height()) / 2), size),
-                         trailingBadge->text, trailingBadge->color, isSelected, rowGround(palette, isSelected));
+                         trailingBadge->text, trailingBadge->color, isSelected && !trailingBadge->neverSelected,
+                         rowGround(palette, isSelected));
             lineWidth = std::max(1, width - size.width() - badgeSpacing);
         }
         first = false;
         painter->setFont(font);
         painter->setOpacity(line.opacity);
-        painter->setPen(lineColor(palette, isSelected, line.secondary));
+        painter->setPen(lineColor(palette, isSelected, line));
         TextRow::paintWrapped(painter, QRect(left, textTop, lineWidth, count * lineHeight), line.text, count);
         y += blockHeight + lineSpacing;
     }

@@ -34,10 +34,14 @@ struct TextRow
         QFont::Weight weight = QFont::Normal;
         // Below 1 the line is drawn faded (a row someone else is editing).
         qreal opacity = 1.0;
+        // Fainter still than a secondary line (a date under other details).
+        bool tertiary = false;
     };
     struct BadgeItem {
         QString text;
         QColor color;
+        // Keeps its plain look on a selected row too.
+        bool neverSelected = false;
     };
 
     // The badge line: a caption text first, then the badges, then who edits the row.
@@ -76,8 +80,9 @@ struct TextRow
     }
 
     static constexpr int padding = 4;
-    static constexpr int lineSpacing = 4;
     static constexpr int badgeSpacing = 6;
+    // Between the badge line and the text lines, and between text lines.
+    int lineSpacing = 4;
 
     // Height for a row `width` wide; texts are measured, not laid out.
     int height(int width) const;
@@ -101,6 +106,9 @@ struct TextRow
     // or the receding one of descriptions and dates.
     static QColor groundColor(const QPalette &palette, bool isSelected);
     static QColor textColor(const QPalette &palette, bool isSelected, bool secondary);
+    // The faintest text that still reads on the row: further from the primary
+    // colour than the secondary one, where legibility leaves room.
+    static QColor tertiaryTextColor(const QPalette &palette, bool isSelected);
 
     // Draws one line of `text` at the left of `rect`, centred in its height,
     // where drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, text) would, without

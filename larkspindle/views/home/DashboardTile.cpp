@@ -1,6 +1,7 @@
 #include "views/home/DashboardTile.h"
 
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,11 @@ DashboardTile::DashboardTile(const QString &title, const QString &icon, const QC
     setFixedHeight(tileHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+}
+
+QFont DashboardTile::captionFont()
+{
+    return Theme::font(Theme::TextStyle::Subheadline, QFont::Medium);
 }
 
 QSize DashboardTile::sizeHint() const
@@ -40,8 +46,7 @@ void DashboardTile::paintEvent(QPaintEvent *)
     painter.setPen(QPen(outline, 1));
     painter.drawPath(card);
 
-    QFont captionFont = font();
-    captionFont.setWeight(QFont::Medium);
+    const QFont captionFont = DashboardTile::captionFont();
     const QFontMetrics metrics(captionFont);
     const QRect textBounds = metrics.boundingRect(QRect(0, 0, width(), 10000),
                                                   Qt::AlignHCenter | Qt::TextWordWrap, m_title);

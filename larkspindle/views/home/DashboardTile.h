@@ -15,6 +15,8 @@ public:
     QString title() const { return m_title; }
     QString icon() const { return m_icon; }
     QColor color() const { return m_color; }
+    // The caption's text style: subheadline, medium weight.
+    static QFont captionFont();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -8,6 +8,7 @@
 #include "components/form/FormField.h"
 #include "components/widgets/SheetPresentationModifier.h"
 #include "components/form/StyledTextFieldModifier.h"
+#include "components/widgets/GrowingTextEdit.h"
 #include "models/BackendConfig.h"
 #include "platform/ImageNetwork.h"
 #include "platform/Symbols.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,25 +47,7 @@ QLabel *valueLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// Grows with its text between two and four lines, then scrolls.
-void fitLines(QPlainTextEdit *field)
-{
-    const int lineHeight = field->fontMetrics().lineSpacing();
-    int lines = 0;
-    for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
-        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
-    const int shown = qBound(2, lines, 4);
-    const int frame = 2 * field->frameWidth() + int(2 * field->document()->documentMargin()) + 2;
-    field->setFixedHeight(shown * lineHeight + frame);
-}
-
 } // namespace
-
-QString MediaEditSheet::shownFilename(const Media &media)
-{
-    const QString name = media.filename.section(QLatin1Char('/'), -1);
-    return name.isEmpty() ? media.filename : name;
-}
 
 MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave, QWidget *parent)
     : QWidget(parent), m_media(media), m_onSave(std::move(onSave))
@@ -80,12 +62,12 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
     m_captionField->setPlaceholderText(tr("Add a caption"));
     StyledTextFieldModifier::apply(m_captionField);
 
-    m_descriptionField = new QPlainTextEdit(this);
+    // Grows with its text between two and four lines, then scrolls.
+    m_descriptionField = new GrowingTextEdit(2, 4, this);
     m_descriptionField->setObjectName(QStringLiteral("descriptionField"));
-    m_descriptionField->setPlainText(media.description.value_or(QString()));
+    m_descriptionField->showText(media.description.value_or(QString()));
     m_descriptionField->setPlaceholderText(tr("Add a description"));
-    m_descriptionField->setTabChangesFocus(true);
-    fitLines(m_descriptionField);
+    StyledTextFieldModifier::apply(m_descriptionField);
 
     auto *details = new QVBoxLayout;
     details->setSpacing(Theme::standardSpacing);
@@ -95,9 +77,8 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
 
     auto *info = m_info = new QFormLayout;
     info->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    auto *filename = valueLabel(shownFilename(media), this);
+    auto *filename = valueLabel(media.filename, this);
     filename->setObjectName(QStringLiteral("filenameValue"));
-    filename->setToolTip(media.filename);
     info->addRow(tr("Filename"), filename);
     m_fileSizeValue = valueLabel({}, this);
     m_fileSizeValue->setObjectName(QStringLiteral("fileSizeValue"));
@@ -142,10 +123,7 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
     layout->addWidget(m_errorRow);
 
     connect(m_captionField, &QLineEdit::textChanged, this, &MediaEditSheet::refresh);
-    connect(m_descriptionField, &QPlainTextEdit::textChanged, this, [this] {
-        fitLines(m_descriptionField);
-        refresh();
-    });
+    connect(m_descriptionField, &QPlainTextEdit::textChanged, this, &MediaEditSheet::refresh);
 }
 
 DialogSheet *MediaEditSheet::present(QWidget *over, const Media &media, std::function<void()> onSave)
@@ -182,7 +160,7 @@ QString MediaEditSheet::caption() const
 
 QString MediaEditSheet::description() const
 {
-    return m_descriptionField->toPlainText();
+    return m_descriptionField->text();
 }
 
 bool MediaEditSheet::hasChanges() const

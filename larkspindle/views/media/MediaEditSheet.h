@@ -10,11 +10,11 @@
 #include <optional>
 
 class DialogSheet;
+class GrowingTextEdit;
 class MediaPreview;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -31,11 +31,6 @@ public:
     // window at the medium size (resizable to large) and opens it; it is
     // deleted when closed, or with `over`.
     static DialogSheet *present(QWidget *over, const Media &media, std::function<void()> onSave);
-
-    // The name shown for the file: its own name, the last part of its storage
-    // path (the website's folder left out), or the whole path when that part
-    // is empty.
-    static QString shownFilename(const Media &media);
 
     const Media &media() const { return m_media; }
     QString caption() const;
@@ -70,7 +65,7 @@ private:
     std::optional<QString> m_fileSize;
 
     QLineEdit *m_captionField;
-    QPlainTextEdit *m_descriptionField;
+    GrowingTextEdit *m_descriptionField;
     QFormLayout *m_info;
     QLabel *m_fileSizeValue;
     QWidget *m_errorRow;

@@ -97,7 +97,7 @@ ProductVariantFormView::ProductVariantFormView(const Website &website, const std
                                                const FormCallbacks &callbacks, const ViewEnvironment &environment,
                                                QWidget *parent)
     : OptionFormView(new ProductVariantFormController(website, variant, callbacks, environment),
-                     {QStringLiteral("productVariantFormView"), QStringLiteral("square.stack.3d.up"), Theme::purple(),
+                     {QStringLiteral("productVariantFormView"), QStringLiteral("square.stack.3d.up"), Theme::indigo(),
                       tr("New Variant"), tr("Edit Variant"), tr("Delete Variant"),
                       tr("Are you sure you want to delete this variant? This action cannot be undone.")},
                      parent)

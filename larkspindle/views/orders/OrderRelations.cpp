@@ -103,8 +103,9 @@ TextRow OrderRelations::row(const Order &order, bool isSelected, RowUse use) con
     const std::optional<Product> product = this->product(order);
     TextRow row;
     row.isSelected = isSelected;
+    row.lineSpacing = 6;
     const Badge::Look look = Badge::paymentStatusLook(order.paymentStatus);
-    row.trailingBadge = TextRow::BadgeItem{look.text, look.color};
+    row.trailingBadge = TextRow::BadgeItem{look.text, look.color, true};
     // An amount always has a text: the number itself when it cannot be formatted.
     row.lines.append({TextRow::oneLineText(use, true,
                                            [&] { return order.formattedAmount(product ? product->priceCurrency
@@ -114,7 +115,9 @@ TextRow OrderRelations::row(const Order &order, bool isSelected, RowUse use) con
         row.lines.append({product->title, Theme::TextStyle::Subheadline});
     if (const std::optional<QString> customer = orderCustomerText(order, user(order)))
         row.lines.append({*customer, Theme::TextStyle::Caption, true});
-    row.lines.append({TextRow::oneLineText(use, !order.createdAt.isEmpty(), [&order] { return order.formattedDate(); }),
-                      Theme::TextStyle::Caption2, true});
+    TextRow::Line date{TextRow::oneLineText(use, !order.createdAt.isEmpty(), [&order] { return order.formattedDate(); }),
+                       Theme::TextStyle::Caption2};
+    date.tertiary = true;
+    row.lines.append(date);
     return row;
 }

@@ -2,12 +2,11 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "components/media/images/MediaThumbnailPainter.h"
 #include "components/media/images/ThumbnailImageSource.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,7 +44,7 @@ QRect labelRect(const QRect &row)
     return QRect(left, row.top(), removeRect(row).left() - spacing - left, row.height());
 }
 
-// Draws one row: handle, thumbnail (spinner-free: grey while loading, "photo" on failure), label and remove mark.
+// Draws one row: handle, thumbnail (a spinner while it loads, "photo" on failure), label and remove mark.
 class GalleryRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -60,6 +59,9 @@ public:
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        // A gallery that takes no input (another editor holds the product) looks it.
+        if (!(option.state & QStyle::State_Enabled))
+            painter->setOpacity(0.5);
         const QRect row = option.rect;
         const QPalette &palette = option.palette;
         const qint64 id = index.data(ProductGalleryModel::MediaIdRole).toLongLong();
@@ -76,14 +78,17 @@ public:
         const qreal ratio = painter->device()->devicePixelRatioF();
         const ThumbnailImageSource::Result result =
             m_thumbnails->tile(url, tile.size() * ratio, ratio, 8);
-        if (result.phase == RemoteImage::Phase::Image) {
+        switch (result.phase) {
+        case RemoteImage::Phase::Image:
+            // At once: the image does not fade in over the spinner.
             painter->drawImage(tile, result.image);
-        } else {
-            QPainterPath box;
-            box.addRoundedRect(QRectF(tile), 8, 8);
-            painter->fillPath(box, Theme::withAlpha(secondary, 0.12));
-            if (result.phase == RemoteImage::Phase::Failure)
-                Symbols::icon(QStringLiteral("photo"), secondary).paint(painter, tile.adjusted(26, 26, -26, -26));
+            break;
+        case RemoteImage::Phase::Failure:
+            Symbols::icon(QStringLiteral("photo"), secondary).paint(painter, tile.adjusted(26, 26, -26, -26));
+            break;
+        case RemoteImage::Phase::Empty:
+            MediaThumbnailPainter::paintSpinner(painter, tile, palette);
+            break;
         }
 
         QFont caption = Theme::font(Theme::TextStyle::Caption);
@@ -152,27 +157,6 @@ QVariant ProductGalleryModel::data(const QModelIndex &index, int role) const
     }
 }
 
-Qt::ItemFlags ProductGalleryModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-}
-
-QStringList ProductGalleryModel::mimeTypes() const
-{
-    return {QStringLiteral("text/plain")};
-}
-
-QMimeData *ProductGalleryModel::mimeData(const QModelIndexList &indexes) const
-{
-    if (indexes.isEmpty())
-        return nullptr;
-    auto *mime = new QMimeData;
-    mime->setText(QString::number(idAt(indexes.first().row())));
-    return mime;
-}
-
 ProductGalleryList::ProductGalleryList(QWidget *parent)
     : QListView(parent), m_model(new ProductGalleryModel(this)), m_thumbnails(new ThumbnailImageSource(this))
 {
@@ -180,12 +164,9 @@ ProductGalleryList::ProductGalleryList(QWidget *parent)
     setModel(m_model);
     setItemDelegate(new GalleryRowDelegate(this, m_thumbnails));
     setSelectionMode(QAbstractItemView::NoSelection);
-    // Rows are dragged by the list's own mouse handling; text dropped from
-    // elsewhere on a row still ends a drag.
-    setAcceptDrops(true);
-    setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DropOnly);
-    setDefaultDropAction(Qt::MoveAction);
+    // Rows are dragged by the list's own mouse handling; nothing is dropped here.
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAcceptDrops(false);
     setSpacing(4);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -193,12 +174,31 @@ ProductGalleryList::ProductGalleryList(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_thumbnails, &ThumbnailImageSource::imageChanged, viewport(), qOverload<>(&QWidget::update));
+    // The spinners of the rows still loading turn with each repaint.
+    m_spinTimer.setInterval(80);
+    connect(&m_spinTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(m_thumbnails, &ThumbnailImageSource::loadingChanged, this, [this](bool loading) {
+        if (loading)
+            m_spinTimer.start();
+        else
+            m_spinTimer.stop();
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, &ProductGalleryList::fitHeight);
+}
+
+QRect ProductGalleryList::thumbnailRect(const QRect &row)
+{
+    return ::thumbnailRect(row);
 }
 
 QRect ProductGalleryList::removeButtonRect(const QRect &row)
 {
     return removeRect(row);
+}
+
+bool ProductGalleryList::isLoadingThumbnails() const
+{
+    return m_thumbnails->isLoading();
 }
 
 QSize ProductGalleryList::sizeHint() const
@@ -234,41 +234,6 @@ void ProductGalleryList::dropOnRow()
     m_draggingItem.reset();
     m_lastEntered.reset();
     viewport()->update();
-}
-
-void ProductGalleryList::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void ProductGalleryList::dragMoveEvent(QDragMoveEvent *event)
-{
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    if (index.isValid())
-        enterRow(m_model->idAt(index.row()));
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
-}
-
-void ProductGalleryList::dropEvent(QDropEvent *event)
-{
-    if (!indexAt(event->position().toPoint()).isValid()) {
-        event->ignore();
-        return;
-    }
-    // The order changed on the way; the dropped text is not read.
-    dropOnRow();
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
 }
 
 void ProductGalleryList::mousePressEvent(QMouseEvent *event)

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPair>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -14,8 +15,7 @@ class QLabel;
 class QPushButton;
 class ThumbnailImageSource;
 
-// The gallery's rows: one per id that has its media, in gallery order. The
-// drag of a row carries its media id as decimal text.
+// The gallery's rows: one per id that has its media, in gallery order.
 class ProductGalleryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -29,11 +29,6 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
-    QStringList mimeTypes() const override;
-    QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 private:
     QList<QPair<qint64, Media>> m_items;
@@ -42,11 +37,13 @@ private:
 // The list of gallery rows. A row is dragged with the mouse: pressing on it and
 // moving by the platform's start-drag distance begins the drag. The order
 // changes while the drag is under way: each time the pointer enters another
-// row, the dragged id takes that row's place. Releasing over a row (or a text
-// drop from elsewhere) ends the drag; a release outside every row keeps the
-// moves and leaves the dragged row highlighted.
+// row, the dragged id takes that row's place. Releasing over a row ends the
+// drag; a release outside every row keeps the moves and leaves the dragged row
+// highlighted.
 // The drag stays inside this list, so the list follows the mouse itself
-// rather than running a platform drag.
+// rather than running a platform drag, and it takes no drop from elsewhere:
+// text dragged from a field of the form and taken here as a move would be cut
+// from that field.
 class ProductGalleryList : public QListView
 {
     Q_OBJECT
@@ -57,14 +54,17 @@ public:
     // The id of the row whose drag began last; absent until then and after a drop.
     std::optional<qint64> draggingItem() const { return m_draggingItem; }
 
-    // The drag steps, as the mouse (or a text drop) drives them.
+    // The drag steps, as the mouse drives them.
     void beginDrag(qint64 id);
     void enterRow(qint64 id);
     void dropOnRow();
 
     QSize sizeHint() const override;
-    // Where a row's remove mark is drawn and clicked.
+    // Where a row's thumbnail and its remove mark are drawn (the mark is clicked there).
+    static QRect thumbnailRect(const QRect &row);
     static QRect removeButtonRect(const QRect &row);
+    // Some row's thumbnail is still on its way (its spinner turns).
+    bool isLoadingThumbnails() const;
 
 signals:
     // The gallery's ids after a move: the dragged id now stands where `target` stood.
@@ -72,9 +72,6 @@ signals:
     void removeRequested(qint64 id);
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -84,6 +81,7 @@ private:
 
     ProductGalleryModel *m_model;
     ThumbnailImageSource *m_thumbnails;
+    QTimer m_spinTimer;
     std::optional<qint64> m_draggingItem;
     std::optional<qint64> m_lastEntered;
     // The row a left-button press landed on, until the release.

@@ -134,6 +134,11 @@ void paintClipped(QPainter *painter, const QRectF &base, const Content &content,
 
 } // namespace
 
+void MediaThumbnailPainter::paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette)
+{
+    ::paintSpinner(painter, rect, palette);
+}
+
 MediaThumbnailPainter::Content MediaThumbnailPainter::contentFor(RemoteImage::Phase phase, const QImage &image,
                                                                 bool isSVG, bool hasURL)
 {

@@ -69,6 +69,9 @@ public:
     static void paintPreview(QPainter *painter, const QRectF &rect, const Content &content, qreal aspectRatio,
                              ContentMode mode, const QPalette &palette = {});
 
+    // The loading spinner, at most 20 across, centred in `rect`. Its angle
+    // follows the clock: a view that repaints while it shows keeps it turning.
+    static void paintSpinner(QPainter *painter, const QRectF &rect, const QPalette &palette = {});
     // The "SVG" placeholder centred in `rect`.
     static void paintSVGPlaceholder(QPainter *painter, const QRectF &rect, const QPalette &palette = {});
     // The check mark of a selected tile: an accent disc with a white check,
