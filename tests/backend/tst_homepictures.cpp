@@ -13,6 +13,7 @@
 #include "support/ScreenPictures.h"
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
+#include "components/media/images/MediaPreview.h"
 #include "views/home/HomeView.h"
 #include "views/media/MediaEditSheet.h"
 #include "views/options/OptionFormViews.h"
@@ -20,6 +21,7 @@
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,8 +98,11 @@ private slots:
         ProductGalleryList *gallery = product->gallery()->list();
         QTRY_COMPARE_WITH_TIMEOUT(gallery->model()->rowCount(), 3, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!gallery->isLoadingThumbnails(), 10000);
-        if (auto *scroll = product->findChild<QScrollArea *>())
-            scroll->ensureWidgetVisible(product->gallery(), 0, 40);
+        // Loaded thumbnails are scaled to their tiles off the main thread; the form settles its layout.
+        QTest::qWait(500);
+        auto *scroll = product->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+        QVERIFY(scroll);
+        scroll->ensureWidgetVisible(product->gallery(), 0, 40);
         QVERIFY(savePicture(*home, name(QStringLiteral("product-gallery"), smallest, dark)));
         SaveState *save = product->formController()->saveState();
         FormHeaderBar *header = product->findChild<FormHeaderBar *>();
@@ -137,7 +142,17 @@ private slots:
         const Media media = decodeRecord<Media>(fixture->rows("media", "id", 1).first());
         DialogSheet *sheet = MediaEditSheet::present(home.get(), media, {});
         QTRY_VERIFY_WITH_TIMEOUT(sheet->findChild<MediaEditSheet *>()->fileSize(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->findChild<MediaPreview *>()->contentKind(),
+                                  MediaThumbnailPainter::Content::Kind::Image, 10000);
+        QTest::qWait(300);   // the image's fade-in
+        sheet->resize(sheet->width(), sheet->maximumHeight());   // the large size shows every section
+        QVERIFY(!sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"))->isEnabled());
         QVERIFY(savePicture(*sheet, name(QStringLiteral("media-edit-sheet"), smallest, dark)));
+        // Scrolled down to the details and the file's facts.
+        auto *body = sheet->findChild<QScrollArea *>(QStringLiteral("sheetBody"));
+        QVERIFY(body);
+        body->ensureWidgetVisible(sheet->findChild<QWidget *>(QStringLiteral("uploadedValue")), 0, 60);
+        QVERIFY(savePicture(*sheet, name(QStringLiteral("media-edit-sheet-details"), smallest, dark)));
         sheet->dismiss();
     }
 };

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QUuid>
 #include <QPushButton>
 #include <QMenu>
@@ -653,11 +654,16 @@ private slots:
         text.setText(shortDescription->textCursor().selectedText());
         const QList<qint64> before = view->controller()->state().values().galleryImageIds;
 
+        // The gallery in view, so that the pointer can be over its rows.
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+        QVERIFY(scroll);
+        scroll->ensureWidgetVisible(list, 0, 0);
         for (int row = 0; row < 3; ++row) {
             QWidget *window = view->window();
             const QPoint point = list->viewport()->mapTo(
                 window, list->visualRect(list->model()->index(row, 0)).center());
             QWidget *target = window->childAt(point);
+            QVERIFY(target == list->viewport() || list->viewport()->isAncestorOf(target));
             while (target && !target->isWindow() && !target->acceptDrops())
                 target = target->parentWidget();
             if (!target || !target->acceptDrops())
