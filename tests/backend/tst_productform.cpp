@@ -125,6 +125,19 @@ class ProductFormTest : public SignedInTest
         return view;
     }
 
+    // The seeded lock of the sourdough is Eli's; it becomes live.
+    void makeEditorsLockLive()
+    {
+        const QString now = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc());
+        awaitTask(fixture->service()
+                      .from("document_locks")
+                      .update(QJsonObject{{"locked_at", now}, {"last_heartbeat", now}})
+                      .eq("document_type", QStringLiteral("product"))
+                      .eq("document_id", sourdough)
+                      .eq("locked_by_user_id", editorId)
+                      .executeWithoutResult());
+    }
+
     static void edit(ProductFormController &form, const std::function<void(ProductFormValues &)> &change)
     {
         form.update([&change](ProductFormState &state) { change(state.editableValues()); });
@@ -448,15 +461,7 @@ private slots:
 
     void anotherEditorsLockDisablesTheForm()
     {
-        // The seeded lock of the sourdough is Eli's; it becomes live.
-        const QString now = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc());
-        awaitTask(fixture->service()
-                      .from("document_locks")
-                      .update(QJsonObject{{"locked_at", now}, {"last_heartbeat", now}})
-                      .eq("document_type", QStringLiteral("product"))
-                      .eq("document_id", sourdough)
-                      .eq("locked_by_user_id", editorId)
-                      .executeWithoutResult());
+        makeEditorsLockLive();
         auto view = openView(sourdough, fixture->website(bakery));
         auto *banner = view->findChild<DocumentLockBanner *>();
         QTRY_VERIFY(banner && banner->isVisible());
@@ -694,14 +699,7 @@ private slots:
         using namespace std::chrono_literals;
         QFETCH(bool, heldByAnother);
         if (heldByAnother) {
-            const QString now = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc());
-            awaitTask(fixture->service()
-                          .from("document_locks")
-                          .update(QJsonObject{{"locked_at", now}, {"last_heartbeat", now}})
-                          .eq("document_type", QStringLiteral("product"))
-                          .eq("document_id", sourdough)
-                          .eq("locked_by_user_id", editorId)
-                          .executeWithoutResult());
+            makeEditorsLockLive();
         } else {
             DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
         }
@@ -731,6 +729,8 @@ private slots:
                           ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
         QCOMPARE(ids(), stored);
         QVERIFY(!view.controller()->hasChanges());
+        QVERIFY(savePicture(*view.gallery(), heldByAnother ? QStringLiteral("gallery-locked-by-another.png")
+                                                           : QStringLiteral("gallery-lock-not-taken.png")));
 
         if (!heldByAnother) {
             // Once the lock is taken the gallery is the user's again.
@@ -773,12 +773,14 @@ private slots:
         };
         // The first paint asks for the image: it is loading.
         const auto [loadingPixels, loadingBare] = paintedInTile();
+        QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-loading.png")));
         QVERIFY(loadingBare);
         QVERIFY2(loadingPixels > 40, qPrintable(QString::number(loadingPixels)));   // the spinner's ring
         QVERIFY2(loadingPixels < tile.width() * tile.height() / 4, qPrintable(QString::number(loadingPixels)));
         // The file does not exist: the load fails and the symbol takes the spinner's place.
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoadingThumbnails(), 10000);
         const auto [failedPixels, failedBare] = paintedInTile();
+        QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-failed.png")));
         QVERIFY(failedBare);
         QVERIFY(failedPixels > 0);
     }
