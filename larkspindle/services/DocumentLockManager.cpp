@@ -158,10 +158,11 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
 
 void DocumentLockManager::setHeld()
 {
-    m_holdsLock = true;
     setLockedByOtherUser(false);
     setLockOwner(std::nullopt);
     setLockUnavailable(false);
+    // Last: whoever learns that the lock is held finds the rest in place.
+    setHoldsLock(true);
 }
 
 QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType, qint64 documentId,
@@ -213,7 +214,7 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                          decision.expired ? QStringLiteral("true") : QStringLiteral("false"),
                          decision.row->lastHeartbeat));
             if (decision.action == Action::LockedByOtherUser) {
-                m_holdsLock = false;
+                setHoldsLock(false);
                 setLockUnavailable(false);
                 setLockedByOtherUser(true);
                 setLockOwner(decision.row->lockedByUser);
@@ -253,7 +254,7 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                     log(QStringLiteral("Expired lock was removed meanwhile, trying again..."));
                     co_return co_await acquireOnce(websiteId, documentType, documentId, userId);
                 }
-                m_holdsLock = false;
+                setHoldsLock(false);
                 setLockUnavailable(false);
                 setLockedByOtherUser(true);
                 setLockOwner(holders.first().lockedByUser);
@@ -276,7 +277,7 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
 
     cancelHeartbeat();
-    m_holdsLock = false;
+    setHoldsLock(false);
     if (!hasLockParameters()) {
         log(QStringLiteral("Release skipped — no lock parameters set"));
         co_return;
@@ -322,6 +323,14 @@ void DocumentLockManager::setLockedByOtherUser(bool locked)
         return;
     m_isLockedByOtherUser = locked;
     emit isLockedByOtherUserChanged(locked);
+}
+
+void DocumentLockManager::setHoldsLock(bool holds)
+{
+    if (m_holdsLock == holds)
+        return;
+    m_holdsLock = holds;
+    emit holdsLockChanged(holds);
 }
 
 void DocumentLockManager::setLockUnavailable(bool unavailable)
@@ -409,7 +418,7 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
     }
     // No row of this user any more: it expired and was taken over, or removed.
     log(QStringLiteral("Lock lost: no lock row of this user, checking the document..."));
-    m_holdsLock = false;
+    setHoldsLock(false);
     co_await checkAgain();
 }
 

@@ -60,10 +60,13 @@ signals:
     void isLockUnavailableChanged(bool unavailable);
     // Emitted on every assignment, also when the holder did not change.
     void lockOwnerChanged();
+    // The lock was taken (or taken back), or found lost, taken by someone else or given back.
+    void holdsLockChanged(bool holds);
 
 private:
     void setLockedByOtherUser(bool locked);
     void setLockUnavailable(bool unavailable);
+    void setHoldsLock(bool holds);
     void setHeld();
     // The lock is not held while the form is open: read the rows again and
     // take the lock when it is free; otherwise say why it is not.

@@ -385,6 +385,7 @@ private slots:
         manager->setHeartbeatInterval(100ms);
         QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
         StdoutCapture capture;
+        QSignalSpy heldSpy(manager.get(), &DocumentLockManager::holdsLockChanged);
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
         QVERIFY(manager->holdsLock());
 
@@ -421,6 +422,11 @@ private slots:
         QCOMPARE(lockedSpy.count(), 2);
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+        // Held, lost, held again: the form reads its row again on the last.
+        QCOMPARE(heldSpy.count(), 3);
+        QCOMPARE(heldSpy.at(0).at(0).toBool(), true);
+        QCOMPARE(heldSpy.at(1).at(0).toBool(), false);
+        QCOMPARE(heldSpy.at(2).at(0).toBool(), true);
 
         awaitTask(manager->releaseLock());
         QVERIFY(!manager->isHeartbeatRunning());

@@ -456,14 +456,15 @@ private slots:
         form.resize(1300, 900);
         QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-large") + suffix + ".png"));
 
-        // The editor leaves: the lock is free, taken back, and the form is editable again.
+        // The editor leaves: the lock is free, taken back, and the form is editable
+        // again; Save comes back once the episode was read again and found unchanged.
         awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
                       .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
                       .eq(QStringLiteral("document_id"), bakeryEpisode)
                       .executeWithoutResult());
         QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
         QVERIFY(!title->isReadOnly());
-        QVERIFY(save->isEnabled());
+        QTRY_VERIFY(save->isEnabled());
         QCOMPARE(episodeLocks(bakeryEpisode).first().toObject().value(QLatin1String("locked_by_user_id")).toInteger(),
                  adminId);
     }

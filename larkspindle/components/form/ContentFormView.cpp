@@ -196,6 +196,7 @@ void ContentFormView::finishLayout()
     connect(m_form, &FormController::stateChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::busyChanged, this, &ContentFormView::refreshEnabled);
+    connect(m_form, &FormController::storedRowChanged, this, &ContentFormView::askAboutStoredRow);
     // Deleted in a host that gave no onDelete: leave the way the host offers, or close our own window.
     connect(m_form, &FormController::dismissRequested, this, [this] {
         if (const std::function<void()> onCancel = m_form->callbacks().onCancel)
@@ -407,6 +408,46 @@ void ContentFormView::confirmDelete()
         });
     });
     m_deleteConfirmation = dialog;
+    dialog->open();
+}
+
+// Its default answer changes nothing: the stored row stays stored, the typed
+// values stay on screen, and the next Save asks again.
+void ContentFormView::askAboutStoredRow()
+{
+    if (m_storedRowQuestion)
+        return;
+    const QString noun = m_form->kind().noun;
+    auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Changed Elsewhere"),
+                                   tr("This %1 was saved elsewhere while you were editing it").arg(noun),
+                                   QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("storedRowChangedQuestion"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setInformativeText(m_form->storedRowChangeText() + QStringLiteral("\n\n")
+                               + tr("What you typed is still here and has not been saved. Load the stored version, "
+                                    "dropping what you typed, or save yours over it?"));
+    QPushButton *load = dialog->addButton(tr("Load Stored Version"), QMessageBox::DestructiveRole);
+    load->setObjectName(QStringLiteral("loadStoredVersionButton"));
+    QPushButton *saveOver = dialog->addButton(tr("Save Mine Over It"), QMessageBox::DestructiveRole);
+    saveOver->setObjectName(QStringLiteral("saveOverStoredVersionButton"));
+    QPushButton *keep = dialog->addButton(tr("Keep Editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepEditingButton"));
+    dialog->setDefaultButton(keep);
+    dialog->setEscapeButton(keep);
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, load, saveOver](QAbstractButton *button) {
+        const QPointer<FormController> form(m_form);
+        if (button == load)
+            startAsyncAction(m_form, [form]() -> QCoro::Task<void> {
+                if (form)
+                    co_await form->loadStoredVersion();
+            });
+        else if (button == saveOver)
+            startAsyncAction(m_form, [form]() -> QCoro::Task<void> {
+                if (form)
+                    co_await form->saveOverStoredVersion();
+            });
+    });
+    m_storedRowQuestion = dialog;
     dialog->open();
 }
 

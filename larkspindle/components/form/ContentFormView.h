@@ -29,7 +29,8 @@ class SlugField;
 // error banner under it, a loading view until an edited row is in, the page
 // of sections, the delete button with its confirmation, the lock banner, the
 // form disabled while it saves or deletes, and its fields read-only while
-// someone else holds the lock or the lock could not be taken.
+// someone else holds the lock or the lock could not be taken, and the question
+// asked when the row was changed elsewhere while the lock was out of hand.
 // A section adds its sections of fields and binds each field to its values;
 // bound fields follow the values and hand every edit back.
 class ContentFormView : public QWidget
@@ -109,6 +110,8 @@ private:
     void refreshEnabled();
     void showBlockedByLock(bool blocked);
     void confirmDelete();
+    // The row was changed elsewhere while the user has edits: load it, or save over it.
+    void askAboutStoredRow();
 
     FormController *m_form;
     Texts m_texts;
@@ -121,6 +124,7 @@ private:
     QVBoxLayout *m_pageLayout = nullptr;
     QList<std::function<void()>> m_refreshers;
     QPointer<QMessageBox> m_deleteConfirmation;
+    QPointer<QMessageBox> m_storedRowQuestion;
     bool m_refreshing = false;
     bool m_focusedFirstField = false;
     bool m_blockedByLock = false;

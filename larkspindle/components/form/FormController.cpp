@@ -3,6 +3,8 @@
 #include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "backend/Query.h"
+#include "components/locks/DocumentLockBanner.h"
+#include "models/DateFormatting.h"
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
@@ -62,6 +64,7 @@ FormController::FormController(Kind kind, const Website &website, std::optional<
     if (!m_kind.lockDocumentType.isEmpty()) {
         m_lockTicket = std::make_shared<LockTicket>();
         m_lockTicket->manager = std::make_shared<DocumentLockManager>(client());
+        watchLock(m_lockTicket->manager.get());
     }
     connect(m_saveState, &SaveState::isSavingChanged, this, &FormController::busyChanged);
 }
@@ -109,7 +112,149 @@ bool FormController::isBusy() const
 
 bool FormController::canSave() const
 {
-    return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock();
+    return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock()
+           && m_rowCheck != StoredRowCheck::Due && m_rowCheck != StoredRowCheck::Checking;
+}
+
+void FormController::watchLock(DocumentLockManager *manager)
+{
+    connect(manager, &DocumentLockManager::holdsLockChanged, this, [this](bool holds) {
+        if (holds)
+            lockHeld();
+        else
+            lockOutOfHand();
+    });
+    connect(manager, &DocumentLockManager::isLockedByOtherUserChanged, this, [this](bool locked) {
+        if (locked)
+            lockOutOfHand();
+    });
+    connect(manager, &DocumentLockManager::isLockUnavailableChanged, this, [this](bool unavailable) {
+        if (unavailable)
+            lockOutOfHand();
+    });
+    connect(manager, &DocumentLockManager::lockOwnerChanged, this, [this, manager] {
+        if (!manager->isLockedByOtherUser() || m_rowCheck == StoredRowCheck::None)
+            return;
+        m_otherHolderSeen = true;
+        m_otherHolder = manager->lockOwner();
+    });
+}
+
+// While the lock is out of the form's hands someone else may save the row, and
+// the values on screen no longer show what is stored.
+void FormController::lockOutOfHand()
+{
+    if (!m_isOnScreen || !m_itemId)
+        return;
+    ++m_rowCheckGeneration;
+    setStoredRowCheck(StoredRowCheck::Due);
+    const DocumentLockManager *manager = lockManager();
+    if (manager && manager->isLockedByOtherUser()) {
+        m_otherHolderSeen = true;
+        m_otherHolder = manager->lockOwner();
+    }
+}
+
+void FormController::lockHeld()
+{
+    if (m_rowCheck == StoredRowCheck::Due && m_isOnScreen && hasLoadedRow() && !m_isLoading)
+        checkStoredRow();
+}
+
+void FormController::setStoredRowCheck(StoredRowCheck check)
+{
+    if (check == StoredRowCheck::None) {
+        m_changedRow.reset();
+        m_otherHolderSeen = false;
+        m_otherHolder.reset();
+    }
+    if (check == m_rowCheck)
+        return;
+    m_rowCheck = check;
+    changed();
+}
+
+QCoro::Task<void> FormController::checkStoredRow()
+{
+    QPointer<FormController> self(this);
+    const quint64 generation = ++m_rowCheckGeneration;
+    const bool failedBefore = m_rowCheck == StoredRowCheck::Failed;
+    setStoredRowCheck(StoredRowCheck::Checking);
+    QJsonArray rows;
+    std::optional<QString> failure;
+    try {
+        Query query = client().from(m_kind.table);
+        query.select(QStringLiteral("*")).eq(QStringLiteral("id"), *m_itemId);
+        const QJsonValue answer = co_await query.execute();
+        rows = answer.toArray();
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    // The lock went out of hand again, or the form away: this reading decides nothing.
+    if (!self || generation != m_rowCheckGeneration)
+        co_return;
+    if (failure) {
+        printLine(QStringLiteral("Failed to read the %1 again: %2").arg(m_kind.noun, *failure));
+        setStoredRowCheck(StoredRowCheck::Failed);
+        setErrorMessage(tr("Whether this %1 was changed elsewhere meanwhile could not be checked: %2 Saving checks "
+                           "first.")
+                            .arg(m_kind.noun, *failure));
+        co_return;
+    }
+    if (failedBefore)
+        setErrorMessage(std::nullopt);
+    // Gone: the save says so, as it would have anyway.
+    if (rows.isEmpty() || rows.first().toObject() == m_storedRow) {
+        setStoredRowCheck(StoredRowCheck::None);
+        co_return;
+    }
+    if (!hasChanges()) {
+        // Nothing typed to keep: the form shows the stored version.
+        setStoredRowCheck(StoredRowCheck::None);
+        ++m_loadGeneration;
+        co_await loadFormData();
+        co_return;
+    }
+    printLine(QStringLiteral("The %1 was changed elsewhere while the edit lock was out of hand").arg(m_kind.noun));
+    m_changedRow = rows.first().toObject();
+    setStoredRowCheck(StoredRowCheck::Changed);
+    emit storedRowChanged();
+}
+
+QString FormController::storedRowChangeText() const
+{
+    QString text = tr("It was saved after this form last read or saved it (%1), while the form did not hold its "
+                      "edit lock.")
+                       .arg(DateFormatting::displayDateTime(DateFormatting::isoText(m_storedRowTime)));
+    // Tables that keep the time of the last edit (posts) carry it in `edited_at`.
+    const QString editedAt = m_changedRow ? m_changedRow->value(QStringLiteral("edited_at")).toString() : QString();
+    if (!editedAt.isEmpty())
+        text += QLatin1Char(' ') + tr("It was last saved %1.").arg(DateFormatting::displayDateTime(editedAt));
+    // The row names no editor; the lock tells at most who had the document meanwhile.
+    if (m_otherHolderSeen)
+        text += QLatin1Char(' ')
+                + tr("%1 held its edit lock meanwhile.").arg(DocumentLockBanner::holderName(m_otherHolder));
+    else
+        text += QLatin1Char(' ') + tr("Who saved it is not recorded.");
+    return text;
+}
+
+QCoro::Task<void> FormController::loadStoredVersion()
+{
+    if (m_rowCheck != StoredRowCheck::Changed || isBusy())
+        co_return;
+    setStoredRowCheck(StoredRowCheck::None);
+    discardChanges();
+    ++m_loadGeneration;
+    co_await loadFormData();
+}
+
+QCoro::Task<void> FormController::saveOverStoredVersion()
+{
+    if (m_rowCheck != StoredRowCheck::Changed || isBusy())
+        co_return;
+    setStoredRowCheck(StoredRowCheck::None);
+    co_await save();
 }
 
 // An edit form's loads fill its values; a create form only loads what it offers (the website's tags).
@@ -236,14 +381,28 @@ QCoro::Task<void> FormController::loadFormData()
     m_isLoading = false;
     changed();
     emit loadFinished();
+    if (m_rowCheck == StoredRowCheck::Due && lockManager() && lockManager()->holdsLock() && hasLoadedRow())
+        checkStoredRow();
 }
 
 QCoro::Task<QJsonValue> FormController::fetchRow(qint64 id)
 {
     Query query = client().from(m_kind.table);
     query.select(QStringLiteral("*")).eq(QStringLiteral("id"), id);
+    QPointer<FormController> self(this);
     const QJsonValue rows = co_await query.execute();
+    if (self)
+        rememberStoredRow(rows);
     co_return rows;
+}
+
+void FormController::rememberStoredRow(const QJsonValue &rows)
+{
+    const QJsonArray found = rows.toArray();
+    if (found.isEmpty())
+        return;
+    m_storedRow = found.first().toObject();
+    m_storedRowTime = QDateTime::currentDateTimeUtc();
 }
 
 QCoro::Task<std::optional<Media>> FormController::loadMedia(qint64 mediaId, QString failurePrefix)
@@ -324,10 +483,14 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
 
 QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObject body, qint64 id)
 {
+    QPointer<FormController> self(this);
     const QString noun = m_kind.noun;
     Query query = backend.from(m_kind.table);
-    query.update(body).eq(QStringLiteral("id"), id).returning(QStringLiteral("id"));
+    // The whole row back: what a later reading compares with.
+    query.update(body).eq(QStringLiteral("id"), id).returning();
     const QJsonValue changedRows = co_await query.execute();
+    if (self)
+        rememberStoredRow(changedRows);
     // No row changed: the row is gone, or the backend does not let this user change it.
     if (changedRows.toArray().isEmpty())
         throw BackendError(tr("The %1 could not be saved: it no longer exists, or you are not allowed to change it.")
@@ -383,9 +546,23 @@ QCoro::Task<void> FormController::save()
 {
     // Nothing is written while the loads run, nor over a row that could not be
     // read, nor over another editor's work.
-    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
+    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock()
+        || m_rowCheck == StoredRowCheck::Due || m_rowCheck == StoredRowCheck::Checking)
         co_return;
     QPointer<FormController> self(this);
+    // The row could not be read again after the lock came back: it is read
+    // first, and the save goes ahead only when it was not changed elsewhere.
+    if (m_rowCheck == StoredRowCheck::Failed) {
+        co_await checkStoredRow();
+        if (self && m_rowCheck == StoredRowCheck::None)
+            co_await save();
+        co_return;
+    }
+    // Changed elsewhere: the user chooses first.
+    if (m_rowCheck == StoredRowCheck::Changed) {
+        emit storedRowChanged();
+        co_return;
+    }
     setSaving(true);
     setErrorMessage(std::nullopt);
     if (const std::optional<QString> blocker = saveBlocker()) {

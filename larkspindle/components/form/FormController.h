@@ -7,6 +7,7 @@
 #include "models/Media.h"
 #include "models/Website.h"
 #include "components/form/FormCallbacks.h"
+#include "models/DocumentLock.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -45,6 +46,11 @@ class UnsavedChangesManager;
 //   When the insert's answer is lost, the row is looked for before anything
 //   is sent again; while it has not turned up, the insert stays pending and
 //   every later save looks for it first instead of inserting another.
+// - A form whose edit lock was out of its hands for a while (lost, held by
+//   someone else, or not to be had) reads its row again once it holds the
+//   lock, before Save is offered: when the row was changed meanwhile and the
+//   user has edits, nothing is written until the user chose between the
+//   stored version and their own.
 class FormController : public QObject
 {
     Q_OBJECT
@@ -72,6 +78,15 @@ public:
         std::function<void()> markPartlySaved;
         // Reads after a successful save while the form is still disabled (the chosen image's row).
         std::function<QCoro::Task<>()> afterSaved;
+    };
+
+    // Whether the row may have been changed elsewhere while the edit lock was out of the form's hands.
+    enum class StoredRowCheck {
+        None,     // the row is as the form last read or saved it, as far as the lock tells
+        Due,      // the lock was out of hand: the row is read again once the lock is held
+        Checking, // being read again; Save waits
+        Failed,   // could not be read again: the next save reads it first
+        Changed,  // changed elsewhere while the user has edits: Save asks what to do
     };
 
     FormController(Kind kind, const Website &website, std::optional<qint64> itemId, const FormCallbacks &callbacks,
@@ -111,6 +126,15 @@ public:
     // the save shows it in the error row and sends nothing.
     virtual std::optional<QString> saveBlocker() const { return std::nullopt; }
     bool canSave() const;
+
+    StoredRowCheck storedRowCheck() const { return m_rowCheck; }
+    // What the question about a row changed elsewhere tells: when, and who held the lock meanwhile.
+    QString storedRowChangeText() const;
+    // The two answers to that question. Loading drops the user's edits and
+    // reads the form's data again; saving writes the user's values over the
+    // stored row. Either does nothing unless the question is open.
+    QCoro::Task<void> loadStoredVersion();
+    QCoro::Task<void> saveOverStoredVersion();
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;
 
@@ -165,6 +189,9 @@ signals:
     void loadFinished();
     // Deleted in a host that gave no onDelete: the host should take the form away.
     void dismissRequested();
+    // The row was changed elsewhere while the user has edits, found by the
+    // read after the lock came back or by a save: ask which version to keep.
+    void storedRowChanged();
 
 protected:
     virtual FormMode &mode() = 0;
@@ -174,6 +201,8 @@ protected:
     // The reads after the row, in order; each reports its own failure and never throws.
     virtual QList<std::function<QCoro::Task<>()>> dependentLoads() { return {}; }
     virtual SaveJob prepareSave(const QDateTime &now) = 0;
+    // Every value back to what the form loaded or saved last.
+    virtual void discardChanges() = 0;
 
     // The values changed: tell everyone who shows them and mirror the change test.
     void changed();
@@ -189,6 +218,13 @@ private:
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QJsonObject body);
     static QCoro::Task<void> removeRow(BackendClient &backend, QString table, QString noun, qint64 id);
+    void rememberStoredRow(const QJsonValue &rows);
+    void watchLock(DocumentLockManager *manager);
+    void lockOutOfHand();
+    void lockHeld();
+    void setStoredRowCheck(StoredRowCheck check);
+    // Reads the row again and compares it with the one the form read or saved last.
+    QCoro::Task<void> checkStoredRow();
 
     Kind m_kind;
     Website m_website;
@@ -210,6 +246,17 @@ private:
     // The body of an insert whose answer was lost and whose row has not been
     // found yet: it may still land, so no save inserts again until it is found.
     std::optional<QJsonObject> m_pendingInsert;
+
+    // The row as the form read or saved it last, and when.
+    std::optional<QJsonObject> m_storedRow;
+    QDateTime m_storedRowTime;
+    StoredRowCheck m_rowCheck = StoredRowCheck::None;
+    quint64 m_rowCheckGeneration = 0;
+    // The row as found changed elsewhere.
+    std::optional<QJsonObject> m_changedRow;
+    // Someone else held the lock since it was out of hand; their row may name nobody.
+    bool m_otherHolderSeen = false;
+    std::optional<DocumentLockUser> m_otherHolder;
 
     struct LockTicket;
     std::shared_ptr<LockTicket> m_lockTicket;
@@ -247,6 +294,11 @@ protected:
     virtual void rowLoaded(const Row &) {}
 
     FormMode &mode() override { return m_state; }
+    void discardChanges() override
+    {
+        m_state.discardChanges();
+        changed();
+    }
     State &mutableState() { return m_state; }
 
     QCoro::Task<bool> loadRow(qint64 id) override

@@ -64,6 +64,8 @@ public:
     }
     // After a successful save: the values that were sent become the baseline.
     void markSaved(const Values &sent) { m_baseline = sent; }
+    // Every value back to its baseline: what the user changed is dropped.
+    void discardChanges() { m_values = m_baseline; }
 
 private:
     Values m_values;
