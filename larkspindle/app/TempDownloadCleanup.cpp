@@ -1,9 +1,20 @@
 #include "app/TempDownloadCleanup.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcTempCleanup, "nolk.larkspindle.TempCleanup", QtInfoMsg)
 
@@ -18,6 +29,38 @@ bool removeFile(const QString &path, QString *error)
         return true;
     *error = file.errorString();
     return false;
+}
+
+// How much nicer than the application the clean-up's thread runs: low, for
+// work nobody waits for, yet above the idle class, which may never run on a
+// busy machine.
+constexpr int lowPriorityNiceness = 10;
+
+// Lowers the calling thread's priority, and only that thread's: on Linux the
+// nice value of a thread id belongs to that one thread. The pool's threads
+// run nothing else, so they may stay low.
+void lowerThisThreadsPriority()
+{
+#ifdef Q_OS_LINUX
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int application = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    if (errno != 0)
+        return;
+    const int target = std::min(application + lowPriorityNiceness, 19);
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0 && current < target)
+        ::setpriority(PRIO_PROCESS, thread, target);
+#endif
+}
+
+// The clean-up's own threads, kept apart from the shared pool whose threads
+// decode images for the windows.
+QThreadPool &cleanupPool()
+{
+    static QThreadPool pool;
+    return pool;
 }
 
 } // namespace
@@ -69,7 +112,10 @@ TempDownloadCleanup::Summary TempDownloadCleanup::run() const
     return summary;
 }
 
-void TempDownloadCleanup::startInBackground()
+QFuture<TempDownloadCleanup::Summary> TempDownloadCleanup::startInBackground(TempDownloadCleanup cleanup)
 {
-    QThreadPool::globalInstance()->start([] { TempDownloadCleanup().run(); });
+    return BackgroundWork::run(cleanupPool(), [cleanup = std::move(cleanup)] {
+        lowerThisThreadsPriority();
+        return cleanup.run();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -30,8 +31,10 @@ public:
     // One pass over the directory; never throws.
     Summary run() const;
 
-    // Starts one pass on a pool thread at low priority.
-    static void startInBackground();
+    // Starts one pass on a thread of a pool of its own, at low priority, so
+    // that it leaves the processor to the windows while they start; the
+    // future ends with the pass. Two calls make two independent passes.
+    static QFuture<Summary> startInBackground(TempDownloadCleanup cleanup = TempDownloadCleanup());
 
 private:
     QString m_directory;

@@ -82,10 +82,13 @@ inline constexpr int panelRadius = 12;
 inline constexpr int sheetRadius = 20;
 
 // The home window's columns: how narrow each may get (the window's minimum
-// size follows from these) and how wide the sidebar and list may grow.
-inline constexpr int sidebarMinimumWidth = 180;
+// size follows from these), how wide they open and how wide the sidebar and
+// list may grow. The screens that stand on their own set no widths.
+inline constexpr int sidebarMinimumWidth = 220;
+inline constexpr int sidebarIdealWidth = 240;
 inline constexpr int sidebarMaximumWidth = 280;
-inline constexpr int listColumnMinimumWidth = 240;
+inline constexpr int listColumnMinimumWidth = 280;
+inline constexpr int listColumnIdealWidth = 320;
 inline constexpr int listColumnMaximumWidth = 400;
 inline constexpr int detailColumnMinimumWidth = 480;
 

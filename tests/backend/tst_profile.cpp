@@ -12,6 +12,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "components/form/TagChipsField.h"
 #include "platform/RemoteImage.h"
+#include "components/media/images/RoundPicture.h"
 #include "backend/BackendClient.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
@@ -23,6 +24,8 @@
 #include "views/users/UserFormView.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -535,6 +538,79 @@ private slots:
         auto *empty = form->findChild<QLabel *>(QStringLiteral("noTagsLabel"));
         QTRY_VERIFY(empty->isVisibleTo(form.get()));
         QCOMPARE(empty->text(), QStringLiteral("No tags selected"));
+    }
+
+    void photoIsARoundPictureOfWhateverFile_data()
+    {
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("type");   // empty: no file is stored
+        QTest::addColumn<RoundPicture::Look>("look");
+        QTest::newRow("profile, SVG") << true << QStringLiteral("face.svg") << QByteArray("image/svg+xml")
+                                      << RoundPicture::Look::Picture;
+        QTest::newRow("profile, no extension") << true << QStringLiteral("face") << QByteArray("image/png")
+                                               << RoundPicture::Look::Picture;
+        QTest::newRow("user form, SVG") << false << QStringLiteral("face.svg") << QByteArray("image/svg+xml")
+                                        << RoundPicture::Look::Picture;
+        QTest::newRow("user form, file missing") << false << QStringLiteral("gone.jpg") << QByteArray()
+                                                 << RoundPicture::Look::Failure;
+    }
+
+    // The photo preview is a 120-point circle of the file at its public
+    // address, whatever its name, with the "photo" symbol when it fails.
+    void photoIsARoundPictureOfWhateverFile()
+    {
+        QFETCH(bool, profile);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, type);
+        QFETCH(RoundPicture::Look, look);
+        const qint64 person = profile ? ada : uma;
+        const QString filename = QStringLiteral("%1/%2-%3").arg(bakery).arg(person).arg(name);
+        if (!type.isEmpty()) {
+            QByteArray bytes;
+            if (type == "image/svg+xml") {
+                bytes = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                        "<circle cx=\"32\" cy=\"32\" r=\"30\" fill=\"#c0392b\"/></svg>";
+            } else {
+                QImage image(64, 64, QImage::Format_RGB32);
+                image.fill(QColor(0x27, 0xae, 0x60));
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+            }
+            const TestHttp::Reply stored =
+                DevBackend::request("POST", QStringLiteral("/storage/v1/object/media/") + filename,
+                                    DevBackend::serviceKey(), bytes, {{"Content-Type", type}});
+            QVERIFY2(stored.status == 200, stored.body.constData());
+        }
+        Query media = fixture->service().from(QStringLiteral("media"));
+        media.insert(QJsonObject{{"id", 90}, {"filename", filename}, {"website_id", bakery},
+                                 {"uploaded_by_user_id", ada}});
+        awaitTask(media.executeWithoutResult());
+        Query picture = fixture->service().from(QStringLiteral("app_users"));
+        picture.update(QJsonObject{{"profile_picture", 90}}).eq(QStringLiteral("id"), person);
+        awaitTask(picture.executeWithoutResult());
+
+        std::unique_ptr<ContentFormView> form = openForm(profile, person, fixture->website(bakery));
+        QVERIFY(form);
+        QWidget *preview = form->findChild<QWidget *>(QStringLiteral("profilePicturePreview"));
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), 15000);
+        auto *portrait = preview->findChild<RoundPicture *>();
+        QVERIFY(portrait);
+        QCOMPARE(portrait->size(), QSize(120, 120));
+        QVERIFY(portrait->url().toString().endsWith(filename));
+        QTRY_COMPARE_WITH_TIMEOUT(portrait->look(), look, 15000);
+        // The remove button sits just off the circle's top-right corner.
+        auto *remove = preview->findChild<QWidget *>(QStringLiteral("removeImageButton"));
+        QCOMPARE(remove->geometry().topRight().x(), portrait->geometry().right() + 8);
+        QCOMPARE(remove->geometry().top(), portrait->geometry().top() - 8);
+        if (profile) {
+            // The sheet's header shows the same file in its 60-point circle.
+            auto *avatar = form->findChild<QWidget *>(QStringLiteral("profileAvatar"))->findChild<RoundPicture *>();
+            QVERIFY(avatar && !avatar->isHidden());
+            QCOMPARE(avatar->size(), QSize(60, 60));
+            QTRY_COMPARE_WITH_TIMEOUT(avatar->look(), look, 15000);
+        }
     }
 
     void pictureRequestsCarryNoCredentials()

@@ -81,6 +81,62 @@ private slots:
         QVERIFY(reloaded.wait(10000));
         QCOMPARE(view.column()->rows().at(1).tagName, QStringLiteral("Pastry & cakes"));
         QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        QVERIFY(view.column()->findChild<QLineEdit *>(QStringLiteral("searchField"))->isHidden());
+    }
+
+    // The testimonials screen: a save closes the form (in either mode) and
+    // reads the whole list again; the saved testimonial is not chosen again.
+    void testimonialScreenOpensSavesAndReloads()
+    {
+        TestimonialsView view(fixture->website(bakery), fixture->environment());
+        view.resize(1000, 700);
+        view.show();
+        QTRY_COMPARE_WITH_TIMEOUT(view.column()->rows().size(), 2, 10000);
+        // No search and no refresh button on this screen.
+        QVERIFY(view.column()->findChild<QLineEdit *>(QStringLiteral("searchField"))->isHidden());
+        QVERIFY(view.column()->findChild<QWidget *>(QStringLiteral("refreshButton"))->isHidden());
+        const qint64 chosenId = view.column()->rows().at(0).id;
+        clickRow(view.column()->listView(), 0);
+        auto *form = qobject_cast<TestimonialFormView *>(view.detail());
+        QVERIFY(form);
+        QVERIFY(awaitLoad(*form->controller()));
+        auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        QVERIFY(!firstName->text().isEmpty());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        firstName->selectAll();
+        QTest::keyClicks(firstName, QStringLiteral("Joanna"));
+        QVERIFY(form->controller()->canSave());
+
+        DevBackend::clearRequestLog();
+        QSignalSpy reloaded(view.column(), &ListColumnBase::loadFinished);
+        awaitTask(form->controller()->save());
+        QTRY_VERIFY(!view.state().selected());
+        QVERIFY(reloaded.wait(10000));
+        QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        // The whole list was read again and holds the saved name.
+        QVERIFY(!PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/testimonials")).isEmpty());
+        bool found = false;
+        for (const Testimonial &row : view.column()->rows()) {
+            if (row.id == chosenId)
+                found = row.firstName == std::optional<QString>(QStringLiteral("Joanna"));
+        }
+        QVERIFY(found);
+        QCOMPARE(view.column()->listView()->selectionModel()->selectedRows().size(), 0);
+
+        // A new testimonial: saved, the form closes and the list has one more row.
+        view.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        auto *create = qobject_cast<TestimonialFormView *>(view.detail());
+        QVERIFY(create);
+        QLineEdit *newName = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((newName = firstTextField(create)), 10000);
+        create->findChild<QLineEdit *>(QStringLiteral("firstNameField"))->setText(QStringLiteral("Ravi"));
+        QTRY_VERIFY(create->controller()->canSave());
+        QSignalSpy reloadedAgain(view.column(), &ListColumnBase::loadFinished);
+        awaitTask(create->controller()->save());
+        QTRY_COMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        QVERIFY(reloadedAgain.wait(10000));
+        QCOMPARE(view.column()->rows().size(), 3);
+        QVERIFY(!view.state().selected());
     }
 
     // "New" opens a form with the caret in its first field.

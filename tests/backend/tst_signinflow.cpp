@@ -4,6 +4,7 @@
 #include "backend/MemorySessionStore.h"
 #include "services/AuthManager.h"
 #include "support/DevBackend.h"
+#include "support/PostFormFixture.h"
 #include "views/login/LoginView.h"
 #include "views/login/WebsiteRow.h"
 
@@ -113,9 +114,10 @@ private slots:
         QCOMPARE(child<QLineEdit>("emailField")->text(), QStringLiteral("admin@example.com"));
     }
 
-    // Keyboard only: Return sends the address and the code, and a wrong code
-    // leaves the caret in the code field for the next try.
-    void returnSignsInAndAWrongCodeKeepsTheFocus()
+    // Return in the address field sends nothing: only the button asks for a
+    // code. In the code field Return verifies, and a wrong code leaves the
+    // caret there for the next try.
+    void returnSendsOnlyTheCodeAndAWrongCodeKeepsTheFocus()
     {
         QApplication::setActiveWindow(m_view.get());
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
@@ -123,8 +125,13 @@ private slots:
         auto *email = child<QLineEdit>("emailField");
         QTRY_VERIFY(email->hasFocus());
         QTest::keyClicks(email, QStringLiteral("admin@example.com"));
+        DevBackend::clearRequestLog();
         QTest::keyClick(email, Qt::Key_Return);
+        QVERIFY(child("emailStep")->isVisible());
+        // The button's request, sent after the key, is the only one.
+        QTest::mouseClick(child<QPushButton>("continueButton"), Qt::LeftButton);
         QTRY_VERIFY(child("codeStep")->isVisible());
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/otp")).size(), 1);
         auto *code = child<QLineEdit>("codeField");
         QTRY_VERIFY(code->hasFocus());
 

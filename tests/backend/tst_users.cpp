@@ -281,6 +281,64 @@ private slots:
         QCOMPARE(screen.column()->shownRow(highlighted.first().row()).id, chosen.id);
     }
 
+    // "Close" (the selection cleared) reads nothing again: the list only
+    // brings the user who was open back into view, a moment later.
+    void clearingTheSelectionScrollsBackWithoutReloading()
+    {
+        SectionState<WebsiteUser> state;
+        UnsavedChangesManager guard;
+        std::unique_ptr<UserListView> list = SectionTestHelpers::shownList<UserListView>(fixture->website(bakery), state, guard);
+        QVERIFY(list);
+        // Room for about one row, so the last one is out of view at the top.
+        QListView *view = list->listView();
+        view->setFixedHeight(60);
+        const QModelIndex last = view->model()->index(list->rows().size() - 1, 0);
+        view->scrollTo(last);
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(last).center()));
+        SectionTestHelpers::clickRow(view, last.row());
+        QCOMPARE(state.selectedId(), std::optional<qint64>(list->rows().last().id));
+        view->scrollToTop();
+        QVERIFY(!view->viewport()->rect().contains(view->visualRect(last).center()));
+        DevBackend::clearRequestLog();
+
+        state.clearSelection();
+        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(last).center()));
+        // A reload would have been sent before the scroll, which waits 0.1 s.
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("*"), QStringLiteral("/rpc/get_website_users")).size(), 0);
+        QVERIFY(!list->isLoading());
+    }
+
+    // A user's picture still on its way shows a small spinner in the
+    // avatar's place, not the initials circle that stands for no picture.
+    void avatarShowsASpinnerWhileItsPictureLoads()
+    {
+        Query picture = fixture->service().from(QStringLiteral("app_users"));
+        picture.update(QJsonObject{{"profile_picture", 7}}).eq(QStringLiteral("id"), 1);
+        awaitTask(picture.executeWithoutResult());
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/storage/v1/object/public/media/"), 0, 1, 3000);
+        SectionState<WebsiteUser> state;
+        UnsavedChangesManager guard;
+        std::unique_ptr<UserListView> list = SectionTestHelpers::shownList<UserListView>(fixture->website(bakery), state, guard);
+        QVERIFY(list);
+        QCOMPARE(list->rows().first().id, 1);
+        QVERIFY(list->rows().first().profilePictureURL());
+        QListView *view = list->listView();
+        const QRect row = view->visualRect(view->model()->index(0, 0));
+        // Inside a 40-point circle at the row's leading edge, outside the spinner in its middle.
+        const auto avatarEdge = [&] {
+            const QImage image = view->viewport()->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QPoint probe(row.left() + 14, row.center().y());
+            return image.pixelColor(probe * ratio);
+        };
+        const QColor ground = avatarEdge();
+        const QColor admin = UserListView::permissionColor(PermissionType::Admin);
+        QVERIFY2(ground != admin, qPrintable(ground.name()));
+        QCOMPARE(ground, view->viewport()->palette().color(QPalette::Base));
+        // Once the picture is in, it fills the circle.
+        QTRY_VERIFY_WITH_TIMEOUT(avatarEdge() != ground, 15000);
+    }
+
     void screenshots_data()
     {
         addPaletteRows();

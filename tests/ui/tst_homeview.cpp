@@ -458,7 +458,7 @@ private slots:
     {
         QTest::addColumn<int>("dragged");
         QTest::newRow("as opened") << 0;
-        QTest::newRow("dragged narrower") << 190;
+        QTest::newRow("dragged narrower") << 225;
         QTest::newRow("dragged wider") << 270;
     }
 

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <qcoro/qcorosignal.h>
@@ -622,21 +623,58 @@ private slots:
         QCOMPARE(highlightedRow(), -1);
     }
 
+    // Clearing the selection reloads and brings the row that was open back
+    // into view a moment later, unless the column leaves either out.
+    void clearingTheSelectionScrollsBackToTheRowThatWasOpen_data()
+    {
+        QTest::addColumn<bool>("reloads");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("reload, then scroll back") << true << true;
+        QTest::newRow("scroll back only") << false << true;
+        QTest::newRow("reload only") << true << false;
+        QTest::newRow("neither") << false << false;
+    }
+
     void clearingTheSelectionScrollsBackToTheRowThatWasOpen()
     {
+        QFETCH(bool, reloads);
+        QFETCH(bool, scrolls);
         for (qint64 id = 1; id <= 200; ++id)
             source->rows.append({id, QStringLiteral("Row %1").arg(id)});
         makeColumn();
+        column->setReloadsWhenCleared(reloads);
+        column->setScrollsBackWhenCleared(scrolls);
         QTRY_COMPARE(column->content(), Content::Rows);
         QListView *view = column->listView();
         view->scrollTo(view->model()->index(150, 0));
         clickRow(150);
         QCOMPARE(state->selectedId(), std::optional<qint64>(151));
         view->scrollToTop();
+        const auto rowInView = [view] {
+            return view->viewport()->rect().contains(view->visualRect(view->model()->index(150, 0)).center());
+        };
         QVERIFY(!view->viewport()->rect().intersects(view->visualRect(view->model()->index(150, 0))));
+        const int loadsBefore = source->loads;
 
         state->clearSelection();
-        QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(150, 0)).center()));
+        if (reloads) {
+            QTRY_COMPARE(source->loads, loadsBefore + 1);
+            QTRY_VERIFY(!column->isLoading());
+        }
+        if (scrolls) {
+            QTRY_VERIFY(rowInView());
+        } else {
+            // A scroll back would be on its way by now, due 0.1 s after the
+            // clearing or the reload: a timer of that length started after it
+            // runs out after it.
+            QSignalSpy passed(this, &QObject::objectNameChanged);
+            QTimer::singleShot(100, this, [this] { setObjectName(QStringLiteral("passed")); });
+            QVERIFY(passed.wait());
+            setObjectName({});
+            QVERIFY(!rowInView());
+        }
+        // A reload would have started at once; the row's scroll (or the timer) came after it.
+        QCOMPARE(source->loads, loadsBefore + (reloads ? 1 : 0));
     }
 
     void reloadKeepsTheSelection()

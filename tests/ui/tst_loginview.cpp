@@ -80,10 +80,6 @@ private slots:
         view.show();
         QTest::keyClicks(child<QLineEdit>(&view, "emailField"), typed);
         QCOMPARE(child<QPushButton>(&view, "continueButton")->isEnabled(), enabled);
-        // Return in the field asks for a code exactly when the button would.
-        QTest::keyClick(child<QLineEdit>(&view, "emailField"), Qt::Key_Return);
-        QCOMPARE(view.isLoading(), enabled);
-        QTRY_VERIFY(!view.isLoading());
     }
 
     void theEmailFieldHasFocusWhenTheScreenOpens()

@@ -90,12 +90,11 @@ private slots:
         QTRY_VERIFY(email->hasFocus());
         save(&view, QStringLiteral("sign-in%1.png").arg(suffix));
 
-        // Return sends; the offline backend fails and the message shows where the address was typed.
+        // The button sends; the offline backend fails and the message shows above the address.
         QTest::keyClicks(email, QStringLiteral("admin@example.com"));
-        QTest::keyClick(email, Qt::Key_Return);
+        QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
         QTRY_VERIFY(view.errorMessage().has_value());
         QTRY_VERIFY(!view.isLoading());
-        QVERIFY(email->hasFocus());
         const QColor error = view.findChild<QLabel *>(QStringLiteral("errorLabel"))->palette().color(QPalette::WindowText);
         QCOMPARE(error, Theme::errorText());
         save(&view, QStringLiteral("sign-in-error%1.png").arg(suffix));

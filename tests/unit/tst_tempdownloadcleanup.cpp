@@ -1,10 +1,16 @@
 #include "app/TempDownloadCleanup.h"
+#include "platform/BackgroundWork.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +41,12 @@ QString makeFile(const QDir &dir, const QString &name, qint64 size = 0)
 QDateTime birthOf(const QString &path)
 {
     return QFileInfo(path).birthTime();
+}
+
+// The nice value of the calling thread.
+int niceness()
+{
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
 }
 
 } // namespace
@@ -173,6 +185,32 @@ private slots:
         QCOMPARE(texts, (QStringList{QStringLiteral("Failed to delete temp file CFNetworkDownload_a.tmp: Permission denied"),
                                      QStringLiteral("Failed to delete temp file CFNetworkDownload_b.tmp: Permission denied")}));
         QVERIFY(QFile::exists(a));
+    }
+
+    // The pass runs off the calling thread, on a thread less favoured than the
+    // application's, and a thread of the shared pool keeps its own priority.
+    void runsInTheBackgroundAtLowPriority()
+    {
+        QTemporaryDir dir;
+        const QString file = makeFile(QDir(dir.path()), QStringLiteral("CFNetworkDownload_slow.tmp"), 7);
+        const QDateTime now = birthOf(file).addDays(2);
+        QThread *removedOn = nullptr;
+        int removedAtNiceness = 0;
+        auto remove = [&](const QString &path, QString *) {
+            removedOn = QThread::currentThread();
+            removedAtNiceness = niceness();
+            return QFile::remove(path);
+        };
+
+        QFuture<TempDownloadCleanup::Summary> pass =
+            TempDownloadCleanup::startInBackground(TempDownloadCleanup(dir.path(), [now] { return now; }, remove));
+        pass.waitForFinished();
+
+        QCOMPARE(pass.result().deletedFiles, 1);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(removedOn && removedOn != QThread::currentThread());
+        QVERIFY2(removedAtNiceness > niceness(), qPrintable(QString::number(removedAtNiceness)));
+        QCOMPARE(BackgroundWork::run([] { return niceness(); }).result(), niceness());
     }
 };
 

@@ -4,13 +4,39 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "components/media/images/MediaPreview.h"
+#include "components/media/images/RoundPicture.h"
 
 #include <QGridLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ImageField::ImageField(const QString &noun, const QString &previewName, QWidget *parent)
+namespace {
+
+constexpr int portraitSide = 120;
+// How far the remove button sits off the portrait's corner, right and up.
+constexpr int removeOffset = 8;
+constexpr int removeSide = 22;
+
+// "xmark.circle.fill" white on red: the cross shows white, not what lies under it.
+QIcon whiteOnRedRemoveIcon()
+{
+    QPixmap pixmap(removeSide * 2, removeSide * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(3, 3, removeSide - 6, removeSide - 6));
+    Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::red()).paint(&painter, QRect(0, 0, removeSide, removeSide));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ImageField::ImageField(const QString &noun, const QString &previewName, QWidget *parent, Preview preview)
     : QWidget(parent), m_noun(noun)
 {
     auto *stack = new QVBoxLayout(this);
@@ -19,20 +45,35 @@ ImageField::ImageField(const QString &noun, const QString &previewName, QWidget 
 
     m_previewBox = new QWidget(this);
     m_previewBox->setObjectName(previewName);
-    auto *overlay = new QGridLayout(m_previewBox);
-    overlay->setContentsMargins(0, 0, 0, 0);
-    m_preview = new MediaPreview(m_previewBox);
-    overlay->addWidget(m_preview, 0, 0);
     auto *remove = new QToolButton(m_previewBox);
     remove->setObjectName(QStringLiteral("removeImageButton"));
     remove->setAccessibleName(tr("Remove %1").arg(noun));
     remove->setAutoRaise(true);
-    remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::red()));
-    remove->setIconSize(QSize(22, 22));
-    remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; margin: 4px; }"));
-    overlay->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    if (preview == Preview::Portrait) {
+        // The circle, and the button off its top-right corner over the box's margin.
+        m_previewBox->setFixedSize(portraitSide + removeOffset, portraitSide + removeOffset);
+        m_portrait = new RoundPicture(portraitSide, {QStringLiteral("photo"), false, true}, m_previewBox);
+        m_portrait->setObjectName(QStringLiteral("portrait"));
+        m_portrait->move(0, removeOffset);
+        remove->setIcon(whiteOnRedRemoveIcon());
+        remove->setIconSize(QSize(removeSide, removeSide));
+        remove->setFixedSize(removeSide, removeSide);
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        remove->move(portraitSide + removeOffset - removeSide, 0);
+        remove->raise();
+        stack->addWidget(m_previewBox, 0, Qt::AlignLeft);
+    } else {
+        auto *overlay = new QGridLayout(m_previewBox);
+        overlay->setContentsMargins(0, 0, 0, 0);
+        m_preview = new MediaPreview(m_previewBox);
+        overlay->addWidget(m_preview, 0, 0);
+        remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::red()));
+        remove->setIconSize(QSize(22, 22));
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; margin: 4px; }"));
+        overlay->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignRight);
+        stack->addWidget(m_previewBox);
+    }
     connect(remove, &QToolButton::clicked, this, &ImageField::removeClicked);
-    stack->addWidget(m_previewBox);
 
     m_choose = FormWidgets::largeButton(QStringLiteral("chooseImageButton"), tr("Select %1").arg(noun),
                                         QStringLiteral("photo.on.rectangle"), QColor(), this);
@@ -45,7 +86,9 @@ void ImageField::setMedia(const std::optional<Media> &media)
 {
     m_media = media;
     m_previewBox->setVisible(media.has_value());
-    if (media && m_preview->url() != media->publicURL())
+    if (m_portrait)
+        m_portrait->setUrl(media ? media->publicURL() : std::nullopt);
+    else if (media && m_preview->url() != media->publicURL())
         m_preview->setMedia(*media);
     m_choose->setText(media ? tr("Change %1").arg(m_noun) : tr("Select %1").arg(m_noun));
 }

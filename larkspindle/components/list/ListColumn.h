@@ -74,7 +74,7 @@ struct ListColumnFirstLoad
 //   has unsaved edits the old row stays selected (the view's highlight is written
 //   back) and the chosen one waits behind the "Discard Changes?" dialog.
 // - A selected row ends create mode; clearing the selection reloads and scrolls
-//   back to the row that was open.
+//   back to the row that was open (a column may leave out either).
 // - A refresh id re-reads that one row (and its decorations) and replaces it in
 //   place; the refresh id is cleared whatever happens, even when the column is gone.
 // - Create mode ending reloads every row, so a newly created one is listed.
@@ -258,13 +258,18 @@ public:
     // A screen whose "Close" only closes the form: clearing the selection
     // reloads nothing (the screen reloads where it needs to).
     void setReloadsWhenCleared(bool reloads) { m_reloadsWhenCleared = reloads; }
+    // Whether clearing the selection brings the row that was open back into
+    // view (after the reload, when there is one); a screen of its own does not.
+    void setScrollsBackWhenCleared(bool scrolls) { m_scrollsBackWhenCleared = scrolls; }
     // A section's screen of its own: what its form reports decides what is
     // read again, so neither a choice of row (the section's reads after one
     // included), nor a cleared selection, nor the end of create mode reloads
-    // anything; and only a load that starts with no rows shows the indicator.
+    // anything, and a closed form leaves the list where it was; only a load
+    // that starts with no rows shows the indicator.
     void presentAsScreen()
     {
         m_reloadsWhenCleared = false;
+        m_scrollsBackWhenCleared = false;
         m_reloadsWhenCreateEnds = false;
         m_config.selected = nullptr;
         setLoadingShown(LoadingShown::FirstLoad);
@@ -446,6 +451,8 @@ private:
                 m_config.selected(*item);
         } else if (previousId && m_reloadsWhenCleared) {
             reloadAndScrollTo(*previousId);
+        } else if (previousId && m_scrollsBackWhenCleared) {
+            scrollBackTo(*previousId);
         }
     }
 
@@ -458,7 +465,14 @@ private:
         co_await reload();
         if (!guard)
             co_return;
-        // Give the view a moment to lay out the reloaded rows first.
+        if (m_scrollsBackWhenCleared)
+            scrollBackTo(id);
+    }
+
+    // Centres the row of `id` a moment later, once the view has laid out its
+    // rows; a row that is gone (or hidden by the search) moves nothing.
+    void scrollBackTo(qint64 id)
+    {
         QTimer::singleShot(100, this, [this, id] { scrollToRow(shownRowOf(id)); });
     }
 
@@ -475,4 +489,5 @@ private:
     bool m_keepsSelectionWhenCleared = false;
     bool m_reloadsWhenCleared = true;
     bool m_reloadsWhenCreateEnds = true;
+    bool m_scrollsBackWhenCleared = true;
 };

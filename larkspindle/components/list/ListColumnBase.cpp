@@ -238,6 +238,12 @@ QListView *ListColumnBase::listView() const
     return m_listView;
 }
 
+void ListColumnBase::unsetColumnWidth(QWidget *column)
+{
+    column->setMinimumWidth(0);
+    column->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
 void ListColumnBase::scrollToRow(int row)
 {
     if (row < 0 || !m_listView->model())

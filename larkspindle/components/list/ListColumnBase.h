@@ -92,6 +92,9 @@ public:
     // then searches nothing) and the refresh button. Both are shown by default.
     void setSearchFieldShown(bool shown);
     void setRefreshButtonShown(bool shown);
+    // A screen of its own sets no width for its list (nor for the widget that
+    // holds it): the list takes the width its window or splitter gives it.
+    static void unsetColumnWidth(QWidget *column);
 
     // A button of the section's own in the header, before the refresh button.
     void addHeaderButton(QToolButton *button);

@@ -122,7 +122,7 @@ void RowImages::resolve(RowThumbnail &thumbnail, const QPalette &palette)
     switch (result.phase) {
     case RemoteImage::Phase::Empty:
         thumbnail.phase = Phase::Loading;
-        thumbnail.spinner = spinnerFrame(Theme::secondaryText(palette));
+        thumbnail.spinner = loadingSpinner(palette);
         break;
     case RemoteImage::Phase::Image:
         thumbnail.phase = Phase::Image;
@@ -142,6 +142,11 @@ QPixmap RowImages::spinnerFrame(const QColor &color)
         m_spinnerColor = color.rgba();
     }
     return m_spinnerFrame;
+}
+
+QPixmap RowImages::loadingSpinner(const QPalette &palette)
+{
+    return spinnerFrame(Theme::secondaryText(palette));
 }
 
 QImage RowImages::loaded(const QUrl &url)

@@ -59,6 +59,9 @@ public:
     void resolve(RowThumbnail &thumbnail, const QPalette &palette);
     // A loaded image at `url`, or a null image (a miss starts its load).
     QImage loaded(const QUrl &url);
+    // The spinner's current frame (16 by 16) for a picture still loading,
+    // drawn in the secondary colour of `palette`.
+    QPixmap loadingSpinner(const QPalette &palette);
 
     // Repaints `view` as images arrive, and drops the loads of rows that
     // scrolled out of it, so the rows on screen load first. `urlsOf` gives

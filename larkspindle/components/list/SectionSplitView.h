@@ -20,8 +20,9 @@
 // home window's sections are the guarded ones). The list is the section's
 // ListColumn; the form is rebuilt whenever another row (or "New") is chosen.
 // Choosing rows, "New" and "Close" read nothing again; a save or a delete in
-// the form closes it and reloads the list. The list has no refresh button
-// here; a screen that has one shows it again.
+// the form closes it and reloads the list, which stays where it was. No column
+// width is set. The list has no refresh button here; a screen that has one
+// shows it again.
 template<class Item>
 class SectionSplitView : public QWidget
 {
@@ -42,6 +43,8 @@ public:
     {
         setObjectName(objectName);
         QWidget *list = makeList(*m_state, *m_guard, this, m_column);
+        ListColumnBase::unsetColumnWidth(m_column);
+        ListColumnBase::unsetColumnWidth(list);
         m_column->setKeepsSelectionWhenCleared(true);
         m_column->setRefreshButtonShown(false);
         m_column->presentAsScreen();

@@ -81,7 +81,7 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setStretchFactor(2, 1);
-    m_splitter->setSizes({240, 320, 640});
+    m_splitter->setSizes({Theme::sidebarIdealWidth, Theme::listColumnIdealWidth, 640});
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -310,9 +310,16 @@ void HomeView::rebuildColumns()
                    minimumWindowHeight);
     if (!wasThreeColumn && threeColumn && !m_threeColumnSizes.isEmpty())
         m_splitter->setSizes(m_threeColumnSizes);
-    // The sidebar stays as wide as it was, whichever columns follow it.
-    if (wasThreeColumn != threeColumn && m_splitter->isVisible())
+    // The last column takes what the window has beyond the others' widths:
+    // the list of a two-column section, the detail beside a list.
+    m_splitter->setStretchFactor(1, threeColumn ? 0 : 1);
+    // The sidebar stays as wide as it was, whichever columns follow it; a
+    // list beside a detail column for the first time opens at its ideal width.
+    if (wasThreeColumn != threeColumn && m_splitter->isVisible()) {
         keepSidebarWidth(sidebarWidth);
+        if (threeColumn && m_threeColumnSizes.isEmpty())
+            openListAtIdealWidth();
+    }
 
     replaceColumn(static_cast<QVBoxLayout *>(m_listHost->layout()), m_list, list);
 
@@ -332,6 +339,17 @@ void HomeView::keepSidebarWidth(int width)
     const int change = sizes[0] - width;
     sizes[0] = width;
     (m_detailHost->isVisibleTo(this) ? sizes[2] : sizes[1]) += change;
+    m_splitter->setSizes(sizes);
+}
+
+void HomeView::openListAtIdealWidth()
+{
+    m_splitter->refresh();
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() < 3 || sizes[1] == Theme::listColumnIdealWidth)
+        return;
+    sizes[2] += sizes[1] - Theme::listColumnIdealWidth;
+    sizes[1] = Theme::listColumnIdealWidth;
     m_splitter->setSizes(sizes);
 }
 

@@ -85,6 +85,7 @@ private:
     const HomeSection *currentSection() const;
     void rebuildColumns();
     void keepSidebarWidth(int width);
+    void openListAtIdealWidth();
     void updateDetailColumn();
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);

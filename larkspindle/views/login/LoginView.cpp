@@ -166,11 +166,7 @@ QWidget *LoginView::buildEmailStep()
     m_emailField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 10px; padding: 12px; }")
                                     .arg(rgba(Theme::withAlpha(gray, 0.10)), rgba(Theme::withAlpha(gray, 0.20))));
     connect(m_emailField, &QLineEdit::textChanged, this, &LoginView::updateButtons);
-    // Return does what the button below does, when it may.
-    connect(m_emailField, &QLineEdit::returnPressed, this, [this] {
-        if (m_continueButton->isEnabled())
-            continueWithEmail();
-    });
+    // Return in the address field sends nothing: only the button asks for a code.
     fieldColumn->addWidget(m_emailField);
     layout->addLayout(fieldColumn);
 

@@ -25,7 +25,7 @@ OrdersView::OrdersView(const Website &website, BackendClient *client, QWidget *p
     });
     m_list->listView()->installEventFilter(this);
     // The screen is not a column beside others: it takes the width it is given.
-    m_list->setMaximumWidth(QWIDGETSIZE_MAX);
+    ListColumnBase::unsetColumnWidth(m_list);
     m_list->setRefreshButtonShown(false);
     // Every load, a refresh over listed orders too, shows its indicator in
     // the list's place until the products and customers are read.

@@ -1,5 +1,6 @@
 #include "views/posts/PostListView.h"
 
+#include "platform/Theme.h"
 #include "services/UnsavedChangesManager.h"
 #include "views/posts/PostListQueries.h"
 #include "views/posts/PostRowDetails.h"
@@ -80,7 +81,7 @@ QList<qint64> PostListView::postIds() const
 
 QSize PostListView::sizeHint() const
 {
-    return {320, QWidget::sizeHint().height()};
+    return {Theme::listColumnIdealWidth, QWidget::sizeHint().height()};
 }
 
 void PostListView::detailsChanged(const QList<qint64> &resizedIds)

@@ -4,7 +4,7 @@
 #include "components/form/DiscardChangesDialog.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/widgets/SheetPresentationModifier.h"
-#include "platform/RemoteImage.h"
+#include "components/media/images/RoundPicture.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "views/users/LinksAndTagsEditor.h"
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -21,53 +20,40 @@ namespace {
 
 constexpr int avatarSide = 60;
 
-// The header's round picture: the chosen image once it has loaded, the
-// person symbol without one or when it fails.
-class ProfileAvatar : public QLabel
+// The header's round picture: the chosen image, a spinner while it loads and
+// the person symbol at title size when it fails; without an image the person
+// symbol fills the circle.
+class ProfileAvatar : public QWidget
 {
 public:
-    explicit ProfileAvatar(QWidget *parent) : QLabel(parent), m_image(new RemoteImage(this))
+    explicit ProfileAvatar(QWidget *parent)
+        : QWidget(parent)
+        , m_picture(new RoundPicture(avatarSide, {QStringLiteral("person.circle.fill"), true, false}, this))
     {
         setObjectName(QStringLiteral("profileAvatar"));
         setFixedSize(avatarSide, avatarSide);
-        connect(m_image, &RemoteImage::phaseChanged, this, [this] { update(); });
+        m_picture->hide();
     }
 
     void setMedia(const std::optional<Media> &media)
     {
-        const std::optional<QUrl> url = media ? media->publicURL() : std::nullopt;
-        const QUrl target = url.value_or(QUrl());
-        if (target != m_image->url())
-            m_image->load(target);
-        m_hasMedia = media.has_value();
+        m_picture->setVisible(media.has_value());
+        m_picture->setUrl(media ? media->publicURL() : std::nullopt);
         update();
     }
-
-    bool showsImage() const { return m_hasMedia && m_image->phase() == RemoteImage::Phase::Image; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (!m_picture->isHidden())
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRect box = rect();
-        if (showsImage()) {
-            QPainterPath circle;
-            circle.addEllipse(box);
-            painter.setClipPath(circle);
-            const QImage image = m_image->image();
-            // Fills the circle, cropped to its middle.
-            const QSize scaled = image.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-            const QRect target(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
-            painter.drawImage(target, image);
-            return;
-        }
-        Symbols::icon(QStringLiteral("person.circle.fill"), Theme::secondaryText()).paint(&painter, box);
+        Symbols::icon(QStringLiteral("person.circle.fill"), Theme::secondaryText()).paint(&painter, rect());
     }
 
 private:
-    RemoteImage *m_image;
-    bool m_hasMedia = false;
+    RoundPicture *m_picture;
 };
 
 } // namespace

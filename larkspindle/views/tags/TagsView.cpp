@@ -20,4 +20,6 @@ TagsView::TagsView(const Website &website, const ViewEnvironment &environment, B
           },
           parent)
 {
+    // Unlike the home window's list, the screen offers no search.
+    column()->setSearchFieldShown(false);
 }

@@ -20,4 +20,6 @@ TestimonialsView::TestimonialsView(const Website &website, const ViewEnvironment
           },
           parent)
 {
+    // Unlike the home window's list, the screen offers no search.
+    column()->setSearchFieldShown(false);
 }

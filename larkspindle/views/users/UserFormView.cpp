@@ -136,7 +136,8 @@ void PersonFormView::addPersonSections(const QString &bioDescription)
          [edit](const QString &text) { edit([&text](UserFormValues &v) { v.bio = text; }); });
     addSection({}, {bio});
 
-    auto *picture = new ImageField(tr("Image"), QStringLiteral("profilePicturePreview"), page());
+    auto *picture = new ImageField(tr("Image"), QStringLiteral("profilePicturePreview"), page(),
+                                   ImageField::Preview::Portrait);
     bind(picture, [values] { return values().selectedImageId; }, [form] { return form->state().selectedImage(); },
          [form](const std::optional<Media> &media) {
              form->update([&media](UserFormState &state) { state.applyPickedImage(media); });

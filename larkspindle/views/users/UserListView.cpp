@@ -1,6 +1,7 @@
 #include "views/users/UserListView.h"
 
 #include "backend/BackendClient.h"
+#include "components/list/RowThumbnail.h"
 #include "components/list/TextRow.h"
 #include "components/widgets/Badge.h"
 #include "components/widgets/RecentPixmaps.h"
@@ -27,14 +28,15 @@ QString badgeText(PermissionType type)
     return type == PermissionType::Admin ? QObject::tr("Admin") : QObject::tr("User");
 }
 
-void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, ThumbnailImageSource *avatars)
+void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, RowImages *avatars,
+                 const QPalette &palette)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (const std::optional<QUrl> url = user.profilePictureURL()) {
         const ThumbnailImageSource::Result result =
-            avatars->tile(*url, rect.size() * painter->device()->devicePixelRatioF(),
-                          painter->device()->devicePixelRatioF());
+            avatars->source()->tile(*url, rect.size() * painter->device()->devicePixelRatioF(),
+                                    painter->device()->devicePixelRatioF());
         if (result.phase == RemoteImage::Phase::Image) {
             QPainterPath circle;
             circle.addEllipse(rect);
@@ -43,9 +45,18 @@ void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, 
             painter->restore();
             return;
         }
+        // Still loading: a small spinner in the avatar's place.
+        if (result.phase == RemoteImage::Phase::Empty) {
+            const QPixmap spinner = avatars->loadingSpinner(palette);
+            QRect box(QPoint(0, 0), spinner.deviceIndependentSize().toSize());
+            box.moveCenter(rect.center());
+            painter->drawPixmap(box, spinner);
+            painter->restore();
+            return;
+        }
     }
-    // No picture, a failed one or one still loading: the initials circle,
-    // drawn once per colour (an antialiased circle per row costs far more than a copy).
+    // No picture or a failed one: the initials circle, drawn once per colour
+    // (an antialiased circle per row costs far more than a copy).
     const QColor color = UserListView::permissionColor(user.permissionType);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     static RecentPixmaps<std::tuple<QSize, QRgb, qreal>> circles;
@@ -64,7 +75,7 @@ void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, 
 }
 
 ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *client,
-                                             SectionState<WebsiteUser> &state, ThumbnailImageSource *avatars)
+                                             SectionState<WebsiteUser> &state, RowImages *avatars)
 {
     const auto backend = [client]() -> BackendClient & { return client ? *client : backendClient(); };
     ListColumnConfig<WebsiteUser> config;
@@ -93,7 +104,7 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         const bool isSelected = selection->selectedId() == user.id;
         const QRect rect = option.rect;
         const QRect avatar(rect.left(), rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize);
-        paintAvatar(painter, avatar, user, avatars);
+        paintAvatar(painter, avatar, user, avatars, option.palette);
 
         const QString fullName = user.fullName();
         const TextRow::LineFont &nameLine = TextRow::fontOf(Theme::TextStyle::Headline);
@@ -141,20 +152,24 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
 
 UserListView::UserListView(const Website &website, SectionState<WebsiteUser> &state,
                            UnsavedChangesManager &unsavedChanges, BackendClient *client, QWidget *parent)
-    : UserListView(website, state, unsavedChanges, client, new ThumbnailImageSource(), parent)
+    : UserListView(website, state, unsavedChanges, client, new RowImages(), parent)
 {
 }
 
 UserListView::UserListView(const Website &website, SectionState<WebsiteUser> &state,
                            UnsavedChangesManager &unsavedChanges, BackendClient *client,
-                           ThumbnailImageSource *avatars, QWidget *parent)
+                           RowImages *avatars, QWidget *parent)
     : ListColumn<WebsiteUser>(state, unsavedChanges, userListConfig(website.id, client, state, avatars), parent)
     , m_avatars(avatars)
 {
     m_avatars->setParent(this);
+    // Cleared (the form closed), the list reads nothing again: it only brings
+    // the user who was open back into view.
+    setReloadsWhenCleared(false);
     listView()->setResizeMode(QListView::Adjust);
     listView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_avatars, &ThumbnailImageSource::imageChanged, listView()->viewport(), qOverload<>(&QWidget::update));
+    // Pictures as they arrive, and the spinner's turns while some still load.
+    connect(m_avatars, &RowImages::changed, listView()->viewport(), qOverload<>(&QWidget::update));
 }
 
 bool UserListView::matches(const WebsiteUser &user, const QString &lowerSearch)

@@ -5,7 +5,7 @@
 #include "models/WebsiteUser.h"
 
 class BackendClient;
-class ThumbnailImageSource;
+class RowImages;
 
 // The middle column of the home window while "Users" is chosen: the website's
 // users as the remote function `get_website_users` reports them, searched by
@@ -23,7 +23,7 @@ public:
 
 private:
     UserListView(const Website &website, SectionState<WebsiteUser> &state, UnsavedChangesManager &unsavedChanges,
-                 BackendClient *client, ThumbnailImageSource *avatars, QWidget *parent);
+                 BackendClient *client, RowImages *avatars, QWidget *parent);
 
-    ThumbnailImageSource *m_avatars;
+    RowImages *m_avatars;
 };
