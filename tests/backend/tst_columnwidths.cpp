@@ -260,7 +260,7 @@ private slots:
             }
         }
 
-        for (const QString screen : {QStringLiteral("tags"), QStringLiteral("testimonials")}) {
+        for (const QString &screen : {QStringLiteral("tags"), QStringLiteral("testimonials")}) {
             std::unique_ptr<QWidget> view = makeScreen(screen, fixture->website(bakery), fixture->environment());
             ListColumnBase *column = listIn(view.get());
             QVERIFY(showScreen(*view, column, QSize(1400, 860)));

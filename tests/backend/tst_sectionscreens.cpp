@@ -25,8 +25,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -75,6 +77,12 @@ private slots:
 
         QTest::keyClicks(name, QStringLiteral(" & cakes"));
         QVERIFY(form->controller()->canSave());
+        // Room for about one row, and the saved row out of view: the list
+        // stays where it is after the save.
+        QListView *rows = view.column()->listView();
+        rows->setFixedHeight(40);
+        rows->scrollToTop();
+        QTRY_COMPARE(rows->verticalScrollBar()->value(), 0);
         QSignalSpy reloaded(view.column(), &ListColumnBase::loadFinished);
         awaitTask(form->controller()->save());
         QTRY_VERIFY(!view.state().selected());
@@ -82,6 +90,13 @@ private slots:
         QCOMPARE(view.column()->rows().at(1).tagName, QStringLiteral("Pastry & cakes"));
         QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
         QVERIFY(view.column()->findChild<QLineEdit *>(QStringLiteral("searchField"))->isHidden());
+        // A scroll back would come 0.1 s after the reload: a timer of that
+        // length started now runs out after it.
+        QSignalSpy passed(this, &QObject::objectNameChanged);
+        QTimer::singleShot(100, this, [this] { setObjectName(QStringLiteral("passed")); });
+        QVERIFY(passed.wait());
+        setObjectName({});
+        QCOMPARE(rows->verticalScrollBar()->value(), 0);
     }
 
     // The testimonials screen: a save closes the form (in either mode) and

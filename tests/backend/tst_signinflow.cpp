@@ -128,6 +128,7 @@ private slots:
         DevBackend::clearRequestLog();
         QTest::keyClick(email, Qt::Key_Return);
         QVERIFY(child("emailStep")->isVisible());
+        QVERIFY(!qobject_cast<LoginView *>(m_view->currentScreen())->isLoading());
         // The button's request, sent after the key, is the only one.
         QTest::mouseClick(child<QPushButton>("continueButton"), Qt::LeftButton);
         QTRY_VERIFY(child("codeStep")->isVisible());
