@@ -6,6 +6,7 @@
 #include "components/list/SectionState.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/form/FormCallbacks.h"
+#include "platform/Theme.h"
 
 #include <QPointer>
 #include <QSplitter>
@@ -61,6 +62,8 @@ public:
         splitter->addWidget(detailColumn);
         splitter->setStretchFactor(0, 0);
         splitter->setStretchFactor(1, 1);
+        // No limits, only where the list opens: near the home window's list width.
+        splitter->setSizes({Theme::listColumnIdealWidth, 3 * Theme::listColumnIdealWidth});
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(splitter);
