@@ -4,10 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QProcessEnvironment>
 
+#include <algorithm>
 #include <optional>
+
+#include <unistd.h>
 
 // Set by the build for this file: the library's file name, its place relative
 // to the installed program, and where the build put it.
@@ -26,6 +31,32 @@ void requestSharedOpenGLContexts()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 Q_CONSTRUCTOR_FUNCTION(requestSharedOpenGLContexts)
+
+// Set as the program loads, when it runs as root: said once the engine is about to start.
+bool sandboxTurnedOffForRoot = false;
+
+// The program's arguments before the application object exists to give them.
+QStringList commandLine()
+{
+    QFile file(QStringLiteral("/proc/self/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList arguments;
+    for (const QByteArray &argument : file.readAll().split('\0'))
+        arguments << QString::fromLocal8Bit(argument);
+    return arguments;
+}
+
+// Before any thread runs, so setting the environment races with no reader.
+void turnOffSandboxForRoot()
+{
+    if (!RichTextEditorLibrary::needsSandboxTurnedOff(geteuid() == 0, QProcessEnvironment::systemEnvironment(),
+                                                      commandLine()))
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    sandboxTurnedOffForRoot = true;
+}
+Q_CONSTRUCTOR_FUNCTION(turnOffSandboxForRoot)
 
 struct Library
 {
@@ -65,6 +96,9 @@ RichTextEditorPlugin *RichTextEditorLibrary::plugin()
     if (state.tried)
         return state.plugin;
     state.tried = true;
+    if (sandboxTurnedOffForRoot)
+        qInfo("larkspindle: running as root, so the rich editor's web engine runs without its sandbox; "
+              "the editor page loads only its own files");
     QStringList failures;
     for (const QString &file : candidates()) {
         if (!QFileInfo::exists(file))
@@ -84,6 +118,22 @@ RichTextEditorPlugin *RichTextEditorLibrary::plugin()
                             : failures.join(QStringLiteral("; "));
     qWarning("larkspindle: the rich editor is not available: %s", qUtf8Printable(state.errorString));
     return nullptr;
+}
+
+bool RichTextEditorLibrary::needsSandboxTurnedOff(bool runsAsRoot, const QProcessEnvironment &environment,
+                                                  const QStringList &arguments)
+{
+    if (!runsAsRoot || environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+        return false;
+    const auto turnsOff = [](const QStringList &flags) {
+        return std::any_of(flags.begin(), flags.end(), [](const QString &flag) {
+            return flag == QLatin1String("--no-sandbox") || flag.startsWith(QLatin1String("--no-sandbox="));
+        });
+    };
+    // Only what follows --webEngineArgs is sure to reach the engine.
+    const qsizetype engineArguments = arguments.indexOf(QStringLiteral("--webEngineArgs"));
+    return !turnsOff(environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")).split(u' ', Qt::SkipEmptyParts))
+           && (engineArguments < 0 || !turnsOff(arguments.mid(engineArguments + 1)));
 }
 
 QString RichTextEditorLibrary::errorString()
