@@ -2,9 +2,11 @@
 
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebViewCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWebEnginePage>
@@ -72,5 +74,28 @@ bool waitForCaretAtEnd(QWebEnginePage *page)
             " r.setStart(s.focusNode, s.focusOffset); return r.toString() === ''; })()")).toBool();
     }, timeoutMs);
 }
+
+namespace {
+
+// The coordinator hands each message of the page on in a call queued to
+// itself; dropping those calls keeps the page's reports from the view.
+class DropQueuedCalls : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::MetaCall; }
+};
+
+} // namespace
+
+HeldPageEdits::HeldPageEdits(TipTapWebView *view)
+    : m_filter(std::make_unique<DropQueuedCalls>())
+{
+    if (auto *coordinator = view->page()->findChild<TipTapWebViewCoordinator *>())
+        coordinator->installEventFilter(m_filter.get());
+    else
+        qWarning("The editor page has no coordinator");
+}
+
+HeldPageEdits::~HeldPageEdits() = default;
 
 } // namespace EditorPageTest

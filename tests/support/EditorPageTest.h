@@ -4,8 +4,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class MarkdownEditorField;
+class QObject;
 class QWebEnginePage;
 class QWebEngineView;
 class TipTapWebView;
@@ -31,6 +33,21 @@ QWidget *focusEditor(QWebEngineView *view);
 
 // Waits until the page's caret stands at the end of the editor's text.
 bool waitForCaretAtEnd(QWebEnginePage *page);
+
+// Keeps the edits the view's page reports from reaching the view while it
+// lives, as if each were still on its way: only what asks the page for its
+// text gets them.
+class HeldPageEdits
+{
+public:
+    explicit HeldPageEdits(TipTapWebView *view);
+    ~HeldPageEdits();
+    HeldPageEdits(const HeldPageEdits &) = delete;
+    HeldPageEdits &operator=(const HeldPageEdits &) = delete;
+
+private:
+    std::unique_ptr<QObject> m_filter;
+};
 
 // Starting Qt WebEngine under the offscreen platform takes a while.
 constexpr int startTimeoutMs = 60000;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +20,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+#include <unistd.h>
 
 using EditorPageTest::evaluate;
 using EditorPageTest::startTimeoutMs;
@@ -115,8 +118,52 @@ private slots:
         // The rich editor's text shows in the source editor.
         clickTab(field.get(), 1);
         QCOMPARE(field->selectedTab(), Tab::Source);
-        QVERIFY(!webView(*field));
+        QTRY_VERIFY_WITH_TIMEOUT(!webView(*field), timeoutMs);
         QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello world"));
+    }
+
+    // An edit the page reported may still be on its way to the field when
+    // the user switches to source: the switch takes the page's text first.
+    void switchToSourceTakesAnEditStillOnItsWay()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
+        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(webView(*field)->page()));
+        {
+            EditorPageTest::HeldPageEdits held(webView(*field));
+            QTest::keyClicks(input, QStringLiteral(" world"));
+            QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Hello world"; },
+                                              timeoutMs));
+            QCOMPARE(field->text(), QStringLiteral("Hello"));
+            clickTab(field.get(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+        }
+        QVERIFY(!webView(*field));
+        QCOMPARE(field->text(), QStringLiteral("Hello world"));
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello world"));
+    }
+
+    // As root the web engine ends the program rather than start with its
+    // sandbox, and nothing tells a program run by hand to turn it off: tried in
+    // a process of its own without the variable the tests are run with.
+    void opensAndTakesTypingAsRootUntold()
+    {
+        if (geteuid() != 0)
+            QSKIP("the web engine starts with its sandbox only for other users");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("typingInRichEditorReachesTheForm")});
+        QVERIFY(child.waitForFinished(2 * startTimeoutMs));
+        const QByteArray log = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, log.constData());
+        QVERIFY2(log.contains("runs without its sandbox"), log.constData());
     }
 
     void sourceEditsFlowBackToRichEditor()
@@ -124,8 +171,8 @@ private slots:
         auto field = makeField(QStringLiteral("Start"));
         QVERIFY(waitForEditor(field.get()));
         clickTab(field.get(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
         QTextEdit *source = sourceEditor(field.get());
-        QVERIFY(source && source->isVisible());
         QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
         source->setFocus();
         source->moveCursor(QTextCursor::End);

@@ -1,5 +1,6 @@
 #include "components/editor/MarkdownEditorField.h"
 
+#include "components/AsyncAction.h"
 #include "components/form/FieldLabel.h"
 #include "components/editor/InsertLinkDialog.h"
 #include "components/editor/MarkdownFormattingToolbar.h"
@@ -7,8 +8,10 @@
 #include "components/editor/RichTextEditorLibrary.h"
 #include "platform/Theme.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFrame>
 #include <QLabel>
+#include <QPromise>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -115,6 +118,7 @@ void MarkdownEditorField::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    ++m_textsSet;
     if (m_sourceEditor)
         m_sourceEditor->showText(text);
     if (RichTextEditor *view = webView())
@@ -153,7 +157,43 @@ void MarkdownEditorField::setSelectedTab(EditorTab tab)
         return;
     m_selectedTab = tab;
     m_modePicker->setCurrentIndex(tab == EditorTab::Source ? 1 : 0);
+    RichTextEditor *view = webView();
+    if (tab == EditorTab::Source && view && view->isReady()) {
+        // The rich editor goes once its page's text is in; it takes no typing meanwhile.
+        m_editPane->setEnabled(false);
+        startAsyncAction(this, [self = QPointer<MarkdownEditorField>(this)]() -> QCoro::Task<void> {
+            co_await self->takePageText();
+            if (self)
+                self->showEditor();
+        });
+        return;
+    }
     showEditor();
+}
+
+QCoro::Task<void> MarkdownEditorField::takePageText()
+{
+    RichTextEditor *view = webView();
+    if (!view || !view->isReady())
+        co_return;
+    // The promise lives only in the callback: a page that never answers (torn
+    // down with its view) drops the callback, which ends the wait all the same.
+    auto answer = std::make_shared<std::optional<QString>>();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QFuture<void> answered = promise->future();
+    view->evaluate(QStringLiteral("editorBridge.getMarkdown()"),
+                   [answer, promise = std::move(promise)](const QVariant &result) {
+                       if (result.typeId() == QMetaType::QString)
+                           *answer = result.toString();
+                       promise->finish();
+                   });
+    const QPointer<MarkdownEditorField> self(this);
+    const quint64 textsSet = m_textsSet;
+    co_await answered;
+    // A text the form set meanwhile is newer than the page's answer.
+    if (self && *answer && self->m_textsSet == textsSet)
+        self->applyEdit(**answer);
 }
 
 void MarkdownEditorField::showEditor()
@@ -186,8 +226,11 @@ void MarkdownEditorField::showEditor()
 
     if (m_sourceEditor)
         m_sourceEditor->hide();
-    if (m_editPane)
+    // Back before a switch to source finished: the rich editor takes typing again.
+    if (m_editPane) {
+        applyReadOnly();
         return;
+    }
     m_editPane = new QWidget(this);
     m_editPane->setObjectName(QStringLiteral("markdownEditPane"));
     auto *paneLayout = new QVBoxLayout(m_editPane);

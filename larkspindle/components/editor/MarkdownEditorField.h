@@ -2,6 +2,7 @@
 
 #include "components/editor/TipTapEditorController.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -43,6 +44,12 @@ public:
     RichTextEditor *webView() const { return m_editorController.webView(); }
     double webViewHeight() const { return m_webViewHeight; }
 
+    // An edit typed in the rich editor reaches text() a moment after the
+    // keystroke, on its way from the page. Takes the page's current text into
+    // the field; whatever reads the field to keep it (a switch to source, a
+    // save, leaving the form) waits for this first. At once without a rich editor.
+    QCoro::Task<void> takePageText();
+
     static constexpr int minimumEditorHeight = 150;
 
 signals:
@@ -56,6 +63,8 @@ private:
     void showLinkAlert();
 
     QString m_text;
+    // Counts texts set from outside, so a page's answer older than one is not applied.
+    quint64 m_textsSet = 0;
     EditorTab m_selectedTab = EditorTab::Edit;
     bool m_tabChosenByUser = false;
     bool m_readOnly = false;

@@ -64,9 +64,11 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     header->setIcon(m_texts.icon, m_texts.iconColor);
     header->setTitle(creating ? m_texts.createTitle : m_texts.editTitle);
     header->setSaveLabel(creating ? tr("Create") : tr("Save"));
-    header->setSaveAction([form = QPointer<FormController>(m_form)]() -> QCoro::Task<void> {
-        if (form)
-            co_await form->save();
+    header->setSaveAction([self = QPointer<ContentFormView>(this)]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->takeEditorTexts();
+        if (self)
+            co_await self->m_form->save();
     });
 
     // Under the header bar, where the user looks after pressing Save.
@@ -149,7 +151,7 @@ QWidget *ContentFormView::buildToolbar()
     if (m_texts.offersClose && onCancel) {
         auto *close = new QPushButton(tr("Close"), bar);
         close->setObjectName(QStringLiteral("closeButton"));
-        connect(close, &QPushButton::clicked, this, [this, onCancel] { m_form->requestLeave(onCancel); });
+        connect(close, &QPushButton::clicked, this, [this, onCancel] { leave(onCancel); });
         row->addWidget(close);
     }
     row->addStretch();
@@ -205,6 +207,26 @@ void ContentFormView::finishLayout()
             close();
     });
     refresh();
+}
+
+// Without a rich editor waiting for its page this runs to the end before it returns.
+QCoro::Task<void> ContentFormView::leave(std::function<void()> onCancel)
+{
+    const QPointer<ContentFormView> self(this);
+    co_await takeEditorTexts();
+    if (self)
+        m_form->requestLeave(std::move(onCancel));
+}
+
+QCoro::Task<void> ContentFormView::takeEditorTexts()
+{
+    const QPointer<ContentFormView> self(this);
+    for (const QPointer<MarkdownEditorField> field : m_page->findChildren<MarkdownEditorField *>()) {
+        if (field)
+            co_await field->takePageText();
+        if (!self)
+            co_return;
+    }
 }
 
 void ContentFormView::addRefresher(std::function<void()> refresh)

@@ -106,6 +106,11 @@ private:
         });
     }
 
+    // Takes what was typed last in the rich editors, which may still be on its
+    // way from their pages, before a save or a way out reads the values.
+    QCoro::Task<void> takeEditorTexts();
+    // "Close": leaves through the unsaved-changes guard.
+    QCoro::Task<void> leave(std::function<void()> onCancel);
     QWidget *buildToolbar();
     void refreshEnabled();
     void showBlockedByLock(bool blocked);
