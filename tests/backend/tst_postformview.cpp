@@ -429,33 +429,102 @@ private slots:
         QVERIFY(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).isEmpty());
     }
 
+    // An edit of the body the page reported may still be on its way to the
+    // form when the user saves or closes it: both take the page's text first.
+    void saveAndCloseTakeABodyEditStillOnItsWay_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("close") << false;
+    }
+
+    void saveAndCloseTakeABodyEditStillOnItsWay()
+    {
+        QFETCH(bool, save);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        const QString body = editor->text();
+        TipTapWebView *view = nullptr;
+        QVERIFY(EditorPageTest::waitUntil([editor, &view, &body] {
+            view = EditorPageTest::webView(*editor);
+            return view && view->isReady()
+                   && EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body;
+        }, startTimeoutMs));
+        if (save) {
+            // Save is offered once something else changed.
+            auto *title = child<QLineEdit>(form.get(), "titleField");
+            QTest::keyClick(title, Qt::Key_End);
+            QTest::keyClicks(title, QStringLiteral("!"));
+        }
+        QWidget *input = EditorPageTest::focusEditor(view);
+        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+
+        EditorPageTest::HeldPageEdits held(view);
+        QTest::keyClicks(input, QStringLiteral("Z"));
+        QVERIFY(EditorPageTest::waitUntil([view, &body] {
+            return EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body + u'Z';
+        }, timeoutMs));
+        QCOMPARE(editor->text(), body);
+        if (save) {
+            QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+            const QJsonObject row =
+                fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+            QCOMPARE(row.value(QLatin1String("body")).toString(), body + u'Z');
+        } else {
+            DiscardChangesDialog discard(fixture->guard(), form.get());
+            QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog(), timeoutMs);
+            QCOMPARE(calls.onCancel, 0);
+            QCOMPARE(editor->text(), body + u'Z');
+            discard.shownDialog()->reject();
+        }
+    }
+
+    // A body the rich editor keeps opens in it; one it cannot keep falls back to source.
     void bodySavedWithoutEditsStaysByteIdentical_data()
     {
         QTest::addColumn<QString>("body");
-        QTest::newRow("heading and emphasis") << QStringLiteral("# Our first loaf\n\nIt was *slightly* burnt.");
+        QTest::addColumn<bool>("opensRich");
+        QTest::newRow("heading and emphasis") << QStringLiteral("# Our first loaf\n\nIt was *slightly* burnt.") << true;
         QTest::newRow("asterisk bullets, underscores, trailing newline")
-            << QStringLiteral("* one\n* two\n\n__bold__ and _it_\n");
-        QTest::newRow("reference link the rich editor cannot keep")
-            << QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs");
-        QTest::newRow("hard break and raw HTML") << QStringLiteral("line  \nbreak\n\n<div>raw</div>");
+            << QStringLiteral("* one\n* two\n\n__bold__ and _it_\n") << true;
+        QTest::newRow("reference link") << QStringLiteral("See [the docs][docs].\n\n[docs]: https://example.com/docs")
+                                        << true;
+        QTest::newRow("hard break and raw HTML") << QStringLiteral("line  \nbreak\n\n<div>raw</div>") << true;
+        QTest::newRow("emphasis the rich editor cannot keep")
+            << QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs") << false;
     }
 
     void bodySavedWithoutEditsStaysByteIdentical()
     {
         QFETCH(QString, body);
+        QFETCH(bool, opensRich);
         const QJsonObject stored{{QStringLiteral("body"), body}};
         awaitTask(fixture->service().from(QStringLiteral("posts")).update(stored).eq(QStringLiteral("id"), firstLoaf)
                       .executeWithoutResult());
         Calls calls;
         auto form = openForm(firstLoaf, calls);
         auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
-        // The editor page shows the text (or the field fell back to source) before anything is typed.
-        QVERIFY(EditorPageTest::waitUntil([editor] {
-            return !editor->webView()
-                || (editor->webView()->isReady()
-                    && !EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(), QStringLiteral("editorBridge.getMarkdown()"))
-                            .toString().isEmpty());
-        }, startTimeoutMs));
+        const auto showsRich = [editor, body] {
+            return editor->selectedTab() == MarkdownEditorField::EditorTab::Edit && editor->webView()
+                   && editor->webView()->isReady()
+                   && EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(),
+                                               QStringLiteral("editorBridge.getMarkdown()")).toString() == body;
+        };
+        auto *fidelityNotice = child<QLabel>(form.get(), "markdownFidelityNotice");
+        const auto showsSource = [editor, fidelityNotice] {
+            return editor->selectedTab() == MarkdownEditorField::EditorTab::Source && !editor->webView()
+                   && fidelityNotice->isVisible();
+        };
+        // Before anything is typed: the editor page shows the text, or the field fell back to source.
+        if (opensRich)
+            QVERIFY(EditorPageTest::waitUntil(showsRich, startTimeoutMs));
+        else
+            QVERIFY(EditorPageTest::waitUntil(showsSource, startTimeoutMs));
         QCOMPARE(editor->text(), body);
 
         auto *title = child<QLineEdit>(form.get(), "titleField");
@@ -468,6 +537,7 @@ private slots:
         const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
         QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Our first loaf!"));
         QCOMPARE(row.value(QLatin1String("body")).toString().toUtf8(), body.toUtf8());
+        QVERIFY(opensRich ? showsRich() : showsSource());
     }
 };
 

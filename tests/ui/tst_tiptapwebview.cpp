@@ -517,35 +517,56 @@ private slots:
     {
         LinkCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        auto editor = makeEditor(QStringLiteral("Go to [the site](https://example.com/page) now"));
+        auto editor = makeEditor(
+            QStringLiteral("Go to [the site](https://example.com/page) or [the shop](https://example.com/shop) now"));
         TipTapWebView *view = editor->view.get();
         QTRY_VERIFY_WITH_TIMEOUT(view->isReady(), startTimeoutMs);
         const QUrl editorUrl = view->url();
 
+        // An address loaded into the view is refused and opened nowhere.
         QSignalSpy refused(view->page(), SIGNAL(navigationRefused(QUrl)));
-        view->load(QUrl(QStringLiteral("https://example.org/")));
+        const QUrl typed(QStringLiteral("https://example.org/"));
+        view->load(typed);
         // One at a time: a second navigation started at once may cancel the first before it is asked about.
         QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, timeoutMs);
-        evaluate(view->page(), QStringLiteral("location.href = 'https://example.net/elsewhere'"));
+        QCOMPARE(refused.at(0).first().toUrl(), typed);
+        QVERIFY(catcher.urls.isEmpty());
+
+        // A navigation the page's script starts is refused too; Qt reports it
+        // like a followed link, so it opens in the browser (before the refusal is signalled).
+        const QUrl scripted(QStringLiteral("https://example.net/elsewhere"));
+        evaluate(view->page(), QStringLiteral("location.href = '%1'").arg(scripted.toString()));
         QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, timeoutMs);
+        QCOMPARE(refused.at(1).first().toUrl(), scripted);
+        QCOMPARE(catcher.urls, QList<QUrl>{scripted});
         QCOMPARE(view->url(), editorUrl);
         QCOMPARE(evaluate(view->page(), QStringLiteral("typeof editorBridge")).toString(), QStringLiteral("object"));
-        // Qt reports a script's navigation like a followed link, so only the typed address is known unopened.
-        QVERIFY(!catcher.urls.contains(QUrl(QStringLiteral("https://example.org/"))));
         catcher.urls.clear();
 
-        // A plain click only places the cursor; Ctrl+click opens the link in the browser.
-        const QVariantList rect = evaluate(view->page(), QStringLiteral(
-            "(() => { const r = document.querySelector('a').getBoundingClientRect();"
-            " return [r.left + r.width / 2, r.top + r.height / 2]; })()")).toList();
-        QCOMPARE(rect.size(), 2);
-        const QPoint linkCenter(qRound(rect[0].toDouble()), qRound(rect[1].toDouble()));
+        // A plain click on the first link only places the cursor in it; a
+        // Ctrl+click on the second opens that one in the browser. The page
+        // handles the clicks in turn, so once the second link has arrived the
+        // first would have been there before it.
+        const auto linkCenter = [view](int index) {
+            const QVariantList point = evaluate(view->page(), QStringLiteral(
+                "(() => { const r = document.querySelectorAll('a')[%1].getBoundingClientRect();"
+                " return [r.left + r.width / 2, r.top + r.height / 2]; })()").arg(index)).toList();
+            return point.size() == 2 ? QPoint(qRound(point[0].toDouble()), qRound(point[1].toDouble())) : QPoint();
+        };
+        const QPoint site = linkCenter(0);
+        const QPoint shop = linkCenter(1);
+        QVERIFY(!site.isNull() && !shop.isNull());
         QWidget *input = EditorPageTest::focusEditor(view);
         QVERIFY(input);
-        QTest::mouseClick(input, Qt::LeftButton, {}, linkCenter);
-        QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, linkCenter);
-        QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 1, timeoutMs);
-        QCOMPARE(catcher.urls.first(), QUrl(QStringLiteral("https://example.com/page")));
+        QTest::mouseClick(input, Qt::LeftButton, {}, site);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view->page(), QStringLiteral(
+            "(() => { const s = getSelection(); const a = s.anchorNode && s.anchorNode.parentElement.closest('a');"
+            " return s.isCollapsed && a ? a.href : ''; })()")).toString(),
+                                  QStringLiteral("https://example.com/page"), timeoutMs);
+        QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, shop);
+        QTRY_VERIFY_WITH_TIMEOUT(!catcher.urls.isEmpty(), timeoutMs);
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/shop"))});
+        QCOMPARE(refused.size(), 2);
         QCOMPARE(view->url(), editorUrl);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
