@@ -398,6 +398,7 @@ private slots:
         // The body too: its source editor, made when the tab is switched, shows it read-only.
         QVERIFY(body->isReadOnly());
         body->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+        QTRY_VERIFY_WITH_TIMEOUT(body->findChild<QTextEdit *>(), timeoutMs);
         auto *source = body->findChild<QTextEdit *>();
         QVERIFY(source && source->isEnabled() && source->isReadOnly());
         QCOMPARE(child<QLineEdit>(form.get(), "titleField")->text(), QStringLiteral("Our first loaf"));

@@ -346,7 +346,8 @@ private slots:
         const QString text = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs");
         auto field = makeField(text);
         auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownFidelityNotice"));
-        QTRY_COMPARE_WITH_TIMEOUT(field->selectedTab(), Tab::Source, startTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), startTimeoutMs);
+        QCOMPARE(field->selectedTab(), Tab::Source);
         QVERIFY(notice->isVisible());
         QCOMPARE(sourceEditor(field.get())->toPlainText(), text);
         QCOMPARE(field->text(), text);
