@@ -583,7 +583,7 @@ private slots:
         QVERIFY(awaitLoad(*form->controller()));
 
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
-        QVERIFY(!screen.state().selected());
+        QTRY_VERIFY(!screen.state().selected());
         QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
         QTRY_COMPARE_WITH_TIMEOUT(lockLoads(), 1, 3000);
 

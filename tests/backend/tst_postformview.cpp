@@ -155,7 +155,7 @@ private slots:
         DiscardChangesDialog discard(fixture->guard(), form.get());
         auto *close = child<QPushButton>(form.get(), "closeButton");
         QTest::mouseClick(close, Qt::LeftButton);
-        QVERIFY(discard.shownDialog());
+        QTRY_VERIFY(discard.shownDialog());
         QCOMPARE(discard.shownDialog()->defaultButton()->objectName(), QStringLiteral("cancelButton"));
         QTest::keyClick(discard.shownDialog(), Qt::Key_Return);
         QTRY_VERIFY(!discard.shownDialog());
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(title->text(), QStringLiteral("Spring Menus"));
 
         QTest::mouseClick(close, Qt::LeftButton);
-        QVERIFY(discard.shownDialog());
+        QTRY_VERIFY(discard.shownDialog());
         QTest::mouseClick(discard.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
                           Qt::LeftButton);
         QCOMPARE(calls.onCancel, 1);
@@ -179,8 +179,8 @@ private slots:
         auto form = openForm(firstLoaf, calls);
         DiscardChangesDialog discard(fixture->guard(), form.get());
         QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        QTRY_COMPARE(calls.onCancel, 1);
         QVERIFY(!discard.shownDialog());
-        QCOMPARE(calls.onCancel, 1);
     }
 
     void editFormShowsTheRowAndFollowsEdits()

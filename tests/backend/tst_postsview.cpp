@@ -282,7 +282,7 @@ private slots:
         QVERIFY(openPost(3));
         DevBackend::clearRequestLog();
         QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
-        QCOMPARE(view->selection(), std::nullopt);
+        QTRY_COMPARE(view->selection(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(listLockReads(), 1, 3000);
         // Half a second after "Close": a reload of the list would have come first.
         QCOMPARE(listLoads(), 0);

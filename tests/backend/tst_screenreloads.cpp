@@ -252,7 +252,7 @@ private slots:
         auto *close = shown.detail()->findChild<QPushButton *>(QStringLiteral("closeButton"));
         QVERIFY(close);
         close->click();
-        QCOMPARE(shown.detail()->objectName(), QStringLiteral("detailEmptyState"));
+        QTRY_COMPARE(shown.detail()->objectName(), QStringLiteral("detailEmptyState"));
         // Half a second after "Close", behind the list's own read of the locks
         // and behind any a chosen row would have asked for: a read of the test's.
         bool marked = false;

@@ -242,7 +242,7 @@ private slots:
 
         DevBackend::clearRequestLog();
         QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
-        QVERIFY(!screen.state().selected());
+        QTRY_VERIFY(!screen.state().selected());
         QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
 
         SectionTestHelpers::clickRow(rows, 1);

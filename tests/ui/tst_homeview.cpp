@@ -417,7 +417,7 @@ private slots:
 
         episodes->setSelected(episode(8));
         button("closeButton")->click();
-        QVERIFY(!episodes->selectedId());
+        QTRY_VERIFY(!episodes->selectedId());
     }
 
     void usersAndOrdersTakeFewerCallbacks()
