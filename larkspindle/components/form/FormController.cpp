@@ -183,10 +183,7 @@ QCoro::Task<void> FormController::checkStoredRow()
     QJsonArray rows;
     std::optional<QString> failure;
     try {
-        Query query = client().from(m_kind.table);
-        query.select(QStringLiteral("*")).eq(QStringLiteral("id"), *m_itemId);
-        const QJsonValue answer = co_await query.execute();
-        rows = answer.toArray();
+        rows = (co_await readRow(*m_itemId)).toArray();
     } catch (const std::exception &error) {
         failure = describe(error);
     }
@@ -385,12 +382,17 @@ QCoro::Task<void> FormController::loadFormData()
         checkStoredRow();
 }
 
-QCoro::Task<QJsonValue> FormController::fetchRow(qint64 id)
+QCoro::Task<QJsonValue> FormController::readRow(qint64 id)
 {
     Query query = client().from(m_kind.table);
     query.select(QStringLiteral("*")).eq(QStringLiteral("id"), id);
+    co_return co_await query.execute();
+}
+
+QCoro::Task<QJsonValue> FormController::fetchRow(qint64 id)
+{
     QPointer<FormController> self(this);
-    const QJsonValue rows = co_await query.execute();
+    const QJsonValue rows = co_await readRow(id);
     if (self)
         rememberStoredRow(rows);
     co_return rows;

@@ -207,6 +207,8 @@ protected:
     // The values changed: tell everyone who shows them and mirror the change test.
     void changed();
     // The rows of the form's table with this id, as the backend sent them.
+    // The stored row, as a list of at most one; fetchRow also keeps it as what later readings compare with.
+    QCoro::Task<QJsonValue> readRow(qint64 id);
     QCoro::Task<QJsonValue> fetchRow(qint64 id);
 
 private:
