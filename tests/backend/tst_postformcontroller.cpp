@@ -613,7 +613,9 @@ private slots:
                       .eq(QStringLiteral("document_type"), QStringLiteral("post"))
                       .eq(QStringLiteral("document_id"), firstLoaf).executeWithoutResult());
         QTRY_VERIFY(!form->isBlockedByLock());
-        QVERIFY(form->canSave());
+        // Save returns once the row is read again and found as the form left it.
+        QTRY_VERIFY(form->canSave());
+        QCOMPARE(form->storedRowCheck(), FormController::StoredRowCheck::None);
         awaitTask(form->savePost());
         QCOMPARE(form->errorMessage(), std::nullopt);
         QCOMPARE(calls.onSave, 1);
