@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 UnsavedChangesManager::UnsavedChangesManager(QObject *parent)
@@ -31,7 +32,52 @@ void UnsavedChangesManager::setPendingNavigationAction(NavigationAction action)
     emit pendingNavigationActionChanged();
 }
 
+void UnsavedChangesManager::watchEditsOnTheirWay(QObject *form, std::function<bool()> onTheirWay,
+                                                 std::function<QCoro::Task<void>()> take)
+{
+    m_editsOnTheirWay.removeIf([form](const EditsOnTheirWay &edits) { return !edits.form || edits.form == form; });
+    if (form && onTheirWay && take)
+        m_editsOnTheirWay.append({form, std::move(onTheirWay), std::move(take)});
+}
+
+bool UnsavedChangesManager::hasEditsOnTheirWay() const
+{
+    return std::any_of(m_editsOnTheirWay.cbegin(), m_editsOnTheirWay.cend(),
+                       [](const EditsOnTheirWay &edits) { return edits.form && edits.onTheirWay(); });
+}
+
+QCoro::Task<void> UnsavedChangesManager::takeEditsOnTheirWay()
+{
+    const QPointer<UnsavedChangesManager> self(this);
+    // A copy: taking lets the event loop run, and forms may come and go meanwhile.
+    const QList<EditsOnTheirWay> all = m_editsOnTheirWay;
+    for (const EditsOnTheirWay &edits : all) {
+        if (edits.form && edits.onTheirWay())
+            co_await edits.take();
+        if (!self)
+            co_return;
+    }
+}
+
 void UnsavedChangesManager::requestNavigation(NavigationAction action)
+{
+    if (hasEditsOnTheirWay())
+        takeEditsThenDecide(std::move(action));
+    else
+        decideNavigation(std::move(action));
+}
+
+// The task frees itself when done; the action is decided on once, whatever
+// was typed meanwhile, so a way out never waits on a user still typing.
+QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction action)
+{
+    const QPointer<UnsavedChangesManager> self(this);
+    co_await takeEditsOnTheirWay();
+    if (self)
+        decideNavigation(std::move(action));
+}
+
+void UnsavedChangesManager::decideNavigation(NavigationAction action)
 {
     if (!m_hasUnsavedChanges) {
         if (action)
@@ -84,6 +130,7 @@ struct SettleRound
 {
     QList<QPointer<UnsavedChangesManager>> waiting;
     QList<QPointer<UnsavedChangesManager>> agreed;
+    QList<QPointer<UnsavedChangesManager>> taken;
     std::function<void(UnsavedChangesManager *)> present;
     std::function<void()> proceed;
     std::function<void()> cancelled;
@@ -98,10 +145,28 @@ void stopWatching(SettleRound &round)
     round.watching.clear();
 }
 
+void askNext(const std::shared_ptr<SettleRound> &round);
+
+// A window's edits on their way are taken before it is asked about; once only,
+// so the round never waits on a user still typing.
+QCoro::Task<void> takeEditsThenAsk(std::shared_ptr<SettleRound> round, QPointer<UnsavedChangesManager> guard)
+{
+    round->taken.append(guard);
+    co_await guard->takeEditsOnTheirWay();
+    if (round->over)
+        co_return;
+    round->waiting.prepend(guard);
+    askNext(round);
+}
+
 void askNext(const std::shared_ptr<SettleRound> &round)
 {
     while (!round->waiting.isEmpty()) {
         const QPointer<UnsavedChangesManager> guard = round->waiting.takeFirst();
+        if (guard && !round->taken.contains(guard) && guard->hasEditsOnTheirWay()) {
+            takeEditsThenAsk(round, guard);
+            return;
+        }
         if (!guard || !guard->hasUnsavedChanges())
             continue;
         if (round->present)
@@ -114,7 +179,8 @@ void askNext(const std::shared_ptr<SettleRound> &round)
             if (round->cancelled)
                 round->cancelled();
         };
-        guard->requestNavigation([round, guard] {
+        // Its edits on their way were taken: what it holds now is asked about.
+        guard->decideNavigation([round, guard] {
             stopWatching(*round);
             if (round->over || !guard)
                 return;

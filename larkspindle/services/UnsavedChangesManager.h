@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,9 @@
 // wants to navigate away asks requestNavigation(); while edits are pending the
 // action is parked and the window's "Discard Changes?" dialog (bound to
 // showingDiscardConfirmation) decides between confirmDiscard() and
-// cancelNavigation().
+// cancelNavigation(). A form whose latest edits may still be on their way to it
+// (typing in a rich editor reaches the form a moment later) says how to take
+// them: every way out takes them first, so the question sees them.
 class UnsavedChangesManager : public QObject
 {
     Q_OBJECT
@@ -36,8 +39,20 @@ public:
     NavigationAction pendingNavigationAction() const { return m_pendingNavigationAction; }
     void setPendingNavigationAction(NavigationAction action);
 
+    // Whether `form` has edits on their way, and how to take them; forgotten
+    // with the form. Several forms of one window may each register.
+    void watchEditsOnTheirWay(QObject *form, std::function<bool()> onTheirWay,
+                              std::function<QCoro::Task<void>()> take);
+    bool hasEditsOnTheirWay() const;
+    QCoro::Task<void> takeEditsOnTheirWay();
+    // What a way out asks about before it goes: unsaved edits, or edits that may be.
+    bool mayHaveUnsavedChanges() const { return m_hasUnsavedChanges || hasEditsOnTheirWay(); }
+
     // Runs the action now when nothing is pending, otherwise parks it and asks.
+    // With edits on their way, it first takes them, a moment later.
     void requestNavigation(NavigationAction action);
+    // The same at once, on the edits the form holds now.
+    void decideNavigation(NavigationAction action);
     // "Discard": clears both flags, then runs the parked action, then forgets it.
     void confirmDiscard();
     // "Cancel": closes the dialog and drops the action; the edits stay.
@@ -63,6 +78,16 @@ signals:
     void navigationCancelled();
 
 private:
+    struct EditsOnTheirWay
+    {
+        QPointer<QObject> form;
+        std::function<bool()> onTheirWay;
+        std::function<QCoro::Task<void>()> take;
+    };
+
+    QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
+
+    QList<EditsOnTheirWay> m_editsOnTheirWay;
     bool m_hasUnsavedChanges = false;
     bool m_showingDiscardConfirmation = false;
     NavigationAction m_pendingNavigationAction;

@@ -29,6 +29,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -431,17 +432,23 @@ private slots:
     }
 
     // An edit of the body the page reported may still be on its way to the
-    // form when the user saves or closes it: both take the page's text first.
-    void saveAndCloseTakeABodyEditStillOnItsWay_data()
+    // form when the user saves or leaves: a save, the form's Close and every
+    // way out of its window (a row or section change, closing the window,
+    // quitting or signing out) take the page's text first, so the edit is
+    // saved or asked about.
+    void saveAndWaysOutTakeABodyEditStillOnItsWay_data()
     {
-        QTest::addColumn<bool>("save");
-        QTest::newRow("save") << true;
-        QTest::newRow("close") << false;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("save") << QStringLiteral("save");
+        QTest::newRow("close") << QStringLiteral("close");
+        QTest::newRow("row change") << QStringLiteral("navigate");
+        QTest::newRow("window close") << QStringLiteral("window");
+        QTest::newRow("quit or sign-out") << QStringLiteral("settle");
     }
 
-    void saveAndCloseTakeABodyEditStillOnItsWay()
+    void saveAndWaysOutTakeABodyEditStillOnItsWay()
     {
-        QFETCH(bool, save);
+        QFETCH(QString, way);
         Calls calls;
         auto form = openForm(firstLoaf, calls);
         auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
@@ -452,7 +459,7 @@ private slots:
             return view && view->isReady()
                    && EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body;
         }, startTimeoutMs));
-        if (save) {
+        if (way == u"save") {
             // Save is offered once something else changed.
             auto *title = child<QLineEdit>(form.get(), "titleField");
             QTest::keyClick(title, Qt::Key_End);
@@ -462,6 +469,10 @@ private slots:
         QVERIFY(input);
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
         QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+        // The caret's move is taken: nothing is on its way before the edit.
+        QVERIFY(editor->hasTextOnItsWay());
+        awaitTask(editor->takePageText());
+        QVERIFY(!editor->hasTextOnItsWay());
 
         EditorPageTest::HeldPageEdits held(view);
         QTest::keyClicks(input, QStringLiteral("Z"));
@@ -469,20 +480,41 @@ private slots:
             return EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body + u'Z';
         }, timeoutMs));
         QCOMPARE(editor->text(), body);
-        if (save) {
+        QVERIFY(editor->hasTextOnItsWay());
+        UnsavedChangesManager *guard = fixture->guard();
+        QCOMPARE(guard->hasUnsavedChanges(), way == u"save");
+
+        if (way == u"save") {
             QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
             const QJsonObject row =
                 fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
             QCOMPARE(row.value(QLatin1String("body")).toString(), body + u'Z');
-        } else {
-            DiscardChangesDialog discard(fixture->guard(), form.get());
-            QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog(), timeoutMs);
-            QCOMPARE(calls.onCancel, 0);
-            QCOMPARE(editor->text(), body + u'Z');
-            discard.shownDialog()->reject();
+            return;
         }
+        DiscardChangesDialog discard(guard, form.get());
+        bool left = false;
+        QWidget window;
+        if (way == u"close") {
+            QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        } else if (way == u"navigate") {
+            guard->requestNavigation([&left] { left = true; });
+        } else if (way == u"window") {
+            QCloseEvent close;
+            QVERIFY(DiscardChangesDialog::holdClose(guard, &window, &close));
+            QVERIFY(!close.isAccepted());
+        } else {
+            UnsavedChangesManager::settleAll({guard}, {}, [&left] { left = true; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog(), timeoutMs);
+        QCOMPARE(editor->text(), body + u'Z');
+        QVERIFY(guard->hasUnsavedChanges());
+        QVERIFY(!left);
+        QCOMPARE(calls.onCancel, 0);
+        discard.shownDialog()->reject();
+        QTRY_VERIFY(!guard->showingDiscardConfirmation());
+        QVERIFY(!left);
+        QCOMPARE(editor->text(), body + u'Z');
     }
 
     // A body the rich editor keeps opens in it; one it cannot keep falls back to source.

@@ -8,6 +8,8 @@
 // where tags are enabled (and in the profile only for an administrator);
 // picture requests carry no credentials; pictures of the sheet.
 #include "backend/Query.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/webengine/TipTapWebView.h"
 #include "components/widgets/DialogSheet.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/form/TagChipsField.h"
@@ -17,6 +19,7 @@
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
+#include "support/EditorPageTest.h"
 #include "support/SignedInTest.h"
 #include "support/ScreenPictures.h"
 #include "views/profile/ProfileView.h"
@@ -253,6 +256,68 @@ private slots:
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("firstNameField")), QStringLiteral("!"));
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton")), Qt::LeftButton);
         QTRY_VERIFY(!sheet);
+    }
+
+    // A bio edit still on its way from the rich editor's page when the user
+    // saves or leaves the sheet is saved, or asked about.
+    void saveAndCloseTakeABioEditStillOnItsWay_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("the window's close button") << false;
+    }
+
+    void saveAndCloseTakeABioEditStillOnItsWay()
+    {
+        QFETCH(bool, save);
+        QWidget host;
+        host.resize(1000, 800);
+        host.show();
+        QPointer<DialogSheet> sheet =
+            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        QVERIFY(awaitLoad(view->controller()));
+        auto *bio = view->findChild<MarkdownEditorField *>();
+        const QString stored = bio->text();
+        TipTapWebView *page = nullptr;
+        QVERIFY(EditorPageTest::waitUntil([bio, &page, &stored] {
+            page = EditorPageTest::webView(*bio);
+            return page && page->isReady()
+                   && EditorPageTest::evaluate(page->page(), QStringLiteral("editorBridge.getMarkdown()")) == stored;
+        }, EditorPageTest::startTimeoutMs));
+        if (save) {
+            // Save is offered once something else changed.
+            QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("firstNameField")), QStringLiteral("x"));
+        }
+        QWidget *input = EditorPageTest::focusEditor(page);
+        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(page->page()));
+        awaitTask(bio->takePageText());
+
+        EditorPageTest::HeldPageEdits held(page);
+        QTest::keyClicks(input, QStringLiteral("Z"));
+        QVERIFY(EditorPageTest::waitUntil([page, &stored] {
+            return EditorPageTest::evaluate(page->page(), QStringLiteral("editorBridge.getMarkdown()")) == stored + u'Z';
+        }, EditorPageTest::timeoutMs));
+        QCOMPARE(bio->text(), stored);
+
+        if (save) {
+            sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet, 15000);
+            QCOMPARE(appUser(ada).bio, std::optional<QString>(stored + u'Z'));
+            return;
+        }
+        sheet->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet || sheet->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")),
+                                 15000);
+        QVERIFY2(sheet, "The sheet closed without asking");
+        auto *question = sheet->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+        QTRY_VERIFY(question->isVisible());
+        QCOMPARE(bio->text(), stored + u'Z');
+        question->reject();
+        QTRY_VERIFY(!question->isVisible());
+        QVERIFY(sheet && sheet->isVisible());
     }
 
     void userTagsOnlyWhereEnabled_data()
@@ -669,5 +734,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProfileTest)
+EDITOR_PAGE_TEST_MAIN(ProfileTest)
 #include "tst_profile.moc"

@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QFrame *divider(QWidget *parent)
@@ -189,11 +191,23 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
                        promise->finish();
                    });
     const QPointer<MarkdownEditorField> self(this);
+    const QPointer<QWidget> asked(view->widget());
     const quint64 textsSet = m_textsSet;
+    const quint64 inputs = view->inputsGiven();
     co_await answered;
+    if (!self || !*answer)
+        co_return;
     // A text the form set meanwhile is newer than the page's answer.
-    if (self && *answer && self->m_textsSet == textsSet)
+    if (self->m_textsSet == textsSet)
         self->applyEdit(**answer);
+    if (RichTextEditor *current = self->webView(); current && current->widget() == asked)
+        self->m_inputsTaken = std::max(self->m_inputsTaken, inputs);
+}
+
+bool MarkdownEditorField::hasTextOnItsWay() const
+{
+    RichTextEditor *view = webView();
+    return view && view->isReady() && view->inputsGiven() != m_inputsTaken;
 }
 
 void MarkdownEditorField::showEditor()
@@ -244,6 +258,8 @@ void MarkdownEditorField::showEditor()
     RichTextEditor *view = RichTextEditorLibrary::plugin()->createEditor(&m_editorController, m_editPane);
     view->widget()->setFixedHeight(qMax<int>(qRound(m_webViewHeight), minimumEditorHeight));
     view->setMarkdown(m_text);
+    // A new page has had no input yet.
+    m_inputsTaken = 0;
     view->onMarkdownChanged(this, [this](const QString &markdown) { applyEdit(markdown); });
     view->onContentHeightChanged(this, [this](double height) {
         m_webViewHeight = height;

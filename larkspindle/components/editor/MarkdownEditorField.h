@@ -49,6 +49,9 @@ public:
     // the field; whatever reads the field to keep it (a switch to source, a
     // save, leaving the form) waits for this first. At once without a rich editor.
     QCoro::Task<void> takePageText();
+    // Whether the rich editor was given input since its text was last taken:
+    // an edit may still be on its way. Told without asking the page.
+    bool hasTextOnItsWay() const;
 
     static constexpr int minimumEditorHeight = 150;
 
@@ -65,6 +68,8 @@ private:
     QString m_text;
     // Counts texts set from outside, so a page's answer older than one is not applied.
     quint64 m_textsSet = 0;
+    // The rich editor's inputs whose edits the field is known to hold.
+    quint64 m_inputsTaken = 0;
     EditorTab m_selectedTab = EditorTab::Edit;
     bool m_tabChosenByUser = false;
     bool m_readOnly = false;

@@ -28,6 +28,11 @@ public:
     // Runs a script in the editor page once it is ready; dropped otherwise.
     virtual void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) = 0;
     virtual void sendContent(const QString &markdown) = 0;
+    // Counts what was given to the page that may change its text: keys, text
+    // input, drops, clicks and formatting commands. The page's edit reaches
+    // markdown() a moment after each.
+    virtual quint64 inputsGiven() const = 0;
+    virtual void noteInput() = 0;
 
     // The editor's signals, for code that cannot name its class.
     virtual QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) = 0;

@@ -2,8 +2,10 @@
 
 void TipTapEditorController::runCommand(const QString &script) const
 {
-    if (RichTextEditor *view = webView())
+    if (RichTextEditor *view = webView()) {
         view->evaluate(script);
+        view->noteInput();
+    }
 }
 
 void TipTapEditorController::setLink(const QString &url) const

@@ -15,6 +15,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "services/DocumentLockManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/media/picker/MediaPickerView.h"
 
 #include <QAbstractItemView>
@@ -50,6 +51,11 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
 {
     m_form->setParent(this);
     setObjectName(m_texts.objectName);
+    // Every way out of the window takes what is on its way first, so its question sees it.
+    if (UnsavedChangesManager *guard = m_form->guard()) {
+        guard->watchEditsOnTheirWay(
+            this, [this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
+    }
     const bool creating = m_form->isCreating();
 
     m_content = new QWidget(this);
@@ -133,6 +139,8 @@ ContentFormView::~ContentFormView()
 {
     // The fields go first, while the form is whole: whatever they signal on the way out is not an edit.
     m_refreshing = true;
+    if (UnsavedChangesManager *guard = m_form->guard())
+        guard->watchEditsOnTheirWay(this, {}, {});
     delete m_content;
 }
 
@@ -216,6 +224,15 @@ QCoro::Task<void> ContentFormView::leave(std::function<void()> onCancel)
     co_await takeEditorTexts();
     if (self)
         m_form->requestLeave(std::move(onCancel));
+}
+
+bool ContentFormView::hasEditorTextsOnTheirWay() const
+{
+    if (!m_page)
+        return false;
+    const QList<MarkdownEditorField *> fields = m_page->findChildren<MarkdownEditorField *>();
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [](const MarkdownEditorField *field) { return field->hasTextOnItsWay(); });
 }
 
 QCoro::Task<void> ContentFormView::takeEditorTexts()

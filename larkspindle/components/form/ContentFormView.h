@@ -57,6 +57,12 @@ public:
 
     FormController *formController() const { return m_form; }
 
+    // Typing in a rich editor reaches the values a moment later, on its way
+    // from the editor's page. Whether any is on its way; and taking it, which
+    // a save and every way out do before they read the values.
+    bool hasEditorTextsOnTheirWay() const;
+    QCoro::Task<void> takeEditorTexts();
+
 protected:
     // Where sections go, in order; the error and delete sections follow them.
     QWidget *page() const { return m_page; }
@@ -106,9 +112,6 @@ private:
         });
     }
 
-    // Takes what was typed last in the rich editors, which may still be on its
-    // way from their pages, before a save or a way out reads the values.
-    QCoro::Task<void> takeEditorTexts();
     // "Close": leaves through the unsaved-changes guard.
     QCoro::Task<void> leave(std::function<void()> onCancel);
     QWidget *buildToolbar();

@@ -1,5 +1,7 @@
 #include "components/form/DiscardChangesDialog.h"
 
+#include "components/AsyncAction.h"
+#include "components/form/ContentFormView.h"
 #include "components/widgets/DialogSheet.h"
 #include "services/UnsavedChangesManager.h"
 
@@ -24,7 +26,7 @@ DiscardChangesDialog::DiscardChangesDialog(UnsavedChangesManager *guard, QWidget
 
 bool DiscardChangesDialog::holdClose(UnsavedChangesManager *guard, QWidget *window, QCloseEvent *event)
 {
-    if (!guard || !guard->hasUnsavedChanges())
+    if (!guard || !guard->mayHaveUnsavedChanges())
         return false;
     event->ignore();
     QPointer<QWidget> target(window);
@@ -35,15 +37,29 @@ bool DiscardChangesDialog::holdClose(UnsavedChangesManager *guard, QWidget *wind
     return true;
 }
 
-void DiscardChangesDialog::guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges)
+void DiscardChangesDialog::guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges,
+                                      ContentFormView *form)
 {
     // The sheet's own guard and dialog: the window under it keeps its own.
     auto *guard = new UnsavedChangesManager(sheet);
     auto *dialog = new DiscardChangesDialog(guard, sheet);
     dialog->setObjectName(QStringLiteral("sheetDiscardChanges"));
-    sheet->setLeaveCheck([guard, hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
-        guard->setHasUnsavedChanges(hasUnsavedChanges());
-        guard->requestNavigation(std::move(leave));
+    sheet->setLeaveCheck([guard, hasUnsavedChanges = std::move(hasUnsavedChanges),
+                          form = QPointer<ContentFormView>(form)](DialogSheet::Action leave) {
+        const auto decide = [guard, hasUnsavedChanges](DialogSheet::Action leave) {
+            guard->setHasUnsavedChanges(hasUnsavedChanges());
+            guard->decideNavigation(std::move(leave));
+        };
+        if (!form || !form->hasEditorTextsOnTheirWay()) {
+            decide(std::move(leave));
+            return;
+        }
+        startAsyncAction(guard, [form, decide, leave = std::move(leave)]() -> QCoro::Task<void> {
+            if (form)
+                co_await form->takeEditorTexts();
+            if (form)
+                decide(leave);
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class ContentFormView;
 class DialogSheet;
 class QCloseEvent;
 class QMessageBox;
@@ -28,7 +29,9 @@ public:
 
     // A sheet whose Escape and close button ask "Discard Changes?" first while
     // `hasUnsavedChanges` holds; its own cancel button leaves as labelled.
-    static void guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges);
+    // The rich editors' texts of `form` still on their way are taken first.
+    static void guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges,
+                           ContentFormView *form = nullptr);
 
     // The dialog while it is shown, else null.
     QMessageBox *shownDialog() const;

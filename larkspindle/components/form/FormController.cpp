@@ -321,6 +321,11 @@ void FormController::appear()
     loadFormData();
 }
 
+UnsavedChangesManager *FormController::guard() const
+{
+    return m_guard;
+}
+
 void FormController::requestLeave(std::function<void()> leave)
 {
     if (m_guard && m_isOnScreen)

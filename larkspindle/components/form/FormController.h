@@ -147,6 +147,8 @@ public:
     // A way out of the form (its "Close"): runs `leave` now, or after the
     // window's "Discard Changes?" was answered "Discard" while edits are unsaved.
     void requestLeave(std::function<void()> leave);
+    // The window's unsaved-changes guard; none in a sheet, which has its own.
+    UnsavedChangesManager *guard() const;
 
     QCoro::Task<void> loadFormData();
     QCoro::Task<void> save();

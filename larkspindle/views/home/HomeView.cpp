@@ -193,7 +193,7 @@ void HomeView::selectFirstVisibleSection()
 void HomeView::requestSectionChange(std::optional<SidebarItem> item)
 {
     UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
-    if (!guard || !guard->hasUnsavedChanges()) {
+    if (!guard || !guard->mayHaveUnsavedChanges()) {
         setSelectedSidebarItem(item);
         return;
     }

@@ -138,13 +138,15 @@ DialogSheet *ProfileView::present(QWidget *over, const AppUser &user, const Webs
     sheet->setCancel(tr("Cancel"), [sheet] { sheet->dismiss(); });
     ProfileController *form = view->controller();
     LinksAndTagsEditor *linksAndTags = view->linksAndTags();
-    DiscardChangesDialog::guardSheet(sheet, [form, linksAndTags] {
-        return form->hasEdits() || (linksAndTags && linksAndTags->tagsChanged());
-    });
-    sheet->setConfirm(tr("Save"), [form] {
-        startAsyncAction(form, [form = QPointer<ProfileController>(form)]() -> QCoro::Task<void> {
-            if (form)
-                co_await form->save();
+    DiscardChangesDialog::guardSheet(
+        sheet, [form, linksAndTags] { return form->hasEdits() || (linksAndTags && linksAndTags->tagsChanged()); },
+        view);
+    sheet->setConfirm(tr("Save"), [view] {
+        startAsyncAction(view, [view = QPointer<ProfileView>(view)]() -> QCoro::Task<void> {
+            if (view)
+                co_await view->takeEditorTexts();
+            if (view)
+                co_await view->controller()->save();
         });
     });
     const auto sync = [sheet, form] {

@@ -106,8 +106,21 @@ bool TipTapWebView::event(QEvent *event)
 
 bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Wheel && passWheelOn(static_cast<QWheelEvent *>(event)))
-        return true;
+    switch (event->type()) {
+    case QEvent::Wheel:
+        if (passWheelOn(static_cast<QWheelEvent *>(event)))
+            return true;
+        break;
+    // What can change the page's text; the one receiving it passes it on to the page after this.
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::MouseButtonRelease:
+        noteInput();
+        break;
+    default:
+        break;
+    }
     return QWebEngineView::eventFilter(watched, event);
 }
 

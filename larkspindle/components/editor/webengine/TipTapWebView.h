@@ -31,6 +31,8 @@ public:
     // Runs a script in the editor page once it is ready; dropped otherwise.
     void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) override;
     void sendContent(const QString &markdown) override;
+    quint64 inputsGiven() const override { return m_inputsGiven; }
+    void noteInput() override { ++m_inputsGiven; }
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
     {
@@ -73,4 +75,5 @@ private:
     QString m_markdown;
     double m_contentHeight = 0;
     bool m_contentRoundTrips = true;
+    quint64 m_inputsGiven = 0;
 };
