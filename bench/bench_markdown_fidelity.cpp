@@ -4,7 +4,7 @@
 // character into each top-level block to check that only that character
 // changes. Then times open and read-back of a 50 KB post.
 //
-//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 \
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 //   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu bench_markdown_fidelity [-v]
 //
 // The corpus: the CommonMark examples (from the commonmark-spec package

@@ -354,7 +354,7 @@ private slots:
                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                         smallest ? QStringLiteral("smallest") : QStringLiteral("1400"));
 
-        for (const QString name : {QStringLiteral("products"), QStringLiteral("episodes")}) {
+        for (const QString &name : {QStringLiteral("products"), QStringLiteral("episodes")}) {
             DevBackend::holdRequests(QStringLiteral("GET"), locksPath);
             Shown shown = make(name);
             QSignalSpy finished(shown.column, &ListColumnBase::loadFinished);

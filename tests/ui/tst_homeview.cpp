@@ -33,14 +33,6 @@
 
 namespace {
 
-Post post(qint64 id, const QString &title = QStringLiteral("A post"))
-{
-    Post record;
-    record.id = id;
-    record.title = title;
-    return record;
-}
-
 template<class Item>
 Item withId(qint64 id)
 {

@@ -97,7 +97,7 @@ class TestListColumn : public QObject
         config.texts = {QStringLiteral("rowListView"), QStringLiteral("Rows"), QStringLiteral("Search rows"),
                         QStringLiteral("Loading rows..."), QStringLiteral("No Rows"), QStringLiteral("doc.text"),
                         QStringLiteral("No rows yet"), QStringLiteral("New Row"), QStringLiteral("Create Row"),
-                        QStringLiteral("Failed to refresh row: ")};
+                        QStringLiteral("Failed to refresh row: "), {}};
         FakeSource *fake = source;
         config.load = [fake] { return fake->load(); };
         config.fetchOne = [fake](qint64 id) { return fake->fetchOne(id); };
