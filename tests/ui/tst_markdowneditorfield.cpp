@@ -1,6 +1,7 @@
 #include "components/form/FieldLabel.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
+#include "support/AwaitTask.h"
 #include "support/EditorPageTest.h"
 
 #include <QApplication>
@@ -120,6 +121,31 @@ private slots:
         QCOMPARE(field->selectedTab(), Tab::Source);
         QTRY_VERIFY_WITH_TIMEOUT(!webView(*field), timeoutMs);
         QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello world"));
+    }
+
+    // A key typed a moment ago may still wait in the web engine's queue when
+    // the page is asked for its text (a save or a way out pressed right after
+    // it): taking the text waits until the page has handled the key.
+    void takeRightAfterAKeyHoldsThatKey()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        TipTapWebView *view = webView(*field);
+        QWidget *input = EditorPageTest::focusEditor(view);
+        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+        EditorPageTest::HeldPageEdits held(view);
+        QString expected = QStringLiteral("Hello");
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(input, Qt::Key_A);
+            expected += u'a';
+            awaitTask(field->takePageText());
+            QCOMPARE(field->text(), expected);
+        }
+        // The page counts the releases as they were passed on, so no take waited for one that never came.
+        QCOMPARE(evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys().keyReleases")).toULongLong(),
+                 view->keyReleasesGiven());
     }
 
     // An edit the page reported may still be on its way to the field when

@@ -9,6 +9,8 @@
 #include "platform/Theme.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPromise>
@@ -173,35 +175,70 @@ void MarkdownEditorField::setSelectedTab(EditorTab tab)
     showEditor();
 }
 
+namespace {
+
+// What the page answered to `script`, or nothing when it did not answer. The
+// promise lives only in the callback: a page that never answers (torn down
+// with its view) drops the callback, which ends the wait all the same.
+QCoro::Task<QVariant> askPage(RichTextEditor *view, const QString &script)
+{
+    auto answer = std::make_shared<QVariant>();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QFuture<void> answered = promise->future();
+    view->evaluate(script, [answer, promise = std::move(promise)](const QVariant &result) {
+        *answer = result;
+        promise->finish();
+    });
+    co_await answered;
+    co_return *answer;
+}
+
+// How long a take waits for the page to handle keys passed on to it; a page
+// that drops a key's release is read as it stands after this.
+constexpr std::chrono::milliseconds keysWait{500};
+
+} // namespace
+
 QCoro::Task<void> MarkdownEditorField::takePageText()
 {
     RichTextEditor *view = webView();
     if (!view || !view->isReady())
         co_return;
-    // The promise lives only in the callback: a page that never answers (torn
-    // down with its view) drops the callback, which ends the wait all the same.
-    auto answer = std::make_shared<std::optional<QString>>();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const QFuture<void> answered = promise->future();
-    view->evaluate(QStringLiteral("editorBridge.getMarkdown()"),
-                   [answer, promise = std::move(promise)](const QVariant &result) {
-                       if (result.typeId() == QMetaType::QString)
-                           *answer = result.toString();
-                       promise->finish();
-                   });
     const QPointer<MarkdownEditorField> self(this);
     const QPointer<QWidget> asked(view->widget());
     const quint64 textsSet = m_textsSet;
     const quint64 inputs = view->inputsGiven();
-    co_await answered;
-    if (!self || !*answer)
-        co_return;
+    // A key passed on a moment ago may still wait in the engine's queue: the
+    // page is read once it has handled every key released so far.
+    const quint64 releases = view->keyReleasesGiven();
+    QElapsedTimer waiting;
+    waiting.start();
+    QString text;
+    for (;;) {
+        const QVariantMap answer =
+            (co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterKeys()"))).toMap();
+        if (!self)
+            co_return;
+        view = self->webView();
+        const QVariant markdown = answer.value(QStringLiteral("markdown"));
+        if (!view || view->widget() != asked || markdown.typeId() != QMetaType::QString)
+            co_return;
+        text = markdown.toString();
+        const bool keysIn = answer.value(QStringLiteral("keyReleases")).toULongLong() >= releases;
+        if (keysIn || waiting.elapsed() >= keysWait.count())
+            break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!self)
+            co_return;
+        view = self->webView();
+        if (!view || view->widget() != asked)
+            co_return;
+    }
     // A text the form set meanwhile is newer than the page's answer.
-    if (self->m_textsSet == textsSet)
-        self->applyEdit(**answer);
-    if (RichTextEditor *current = self->webView(); current && current->widget() == asked)
-        self->m_inputsTaken = std::max(self->m_inputsTaken, inputs);
+    if (m_textsSet == textsSet)
+        applyEdit(text);
+    m_inputsTaken = std::max(m_inputsTaken, inputs);
 }
 
 bool MarkdownEditorField::hasTextOnItsWay() const

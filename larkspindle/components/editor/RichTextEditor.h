@@ -33,6 +33,8 @@ public:
     // markdown() a moment after each.
     virtual quint64 inputsGiven() const = 0;
     virtual void noteInput() = 0;
+    // Key releases passed on to the current page; a key's text is in the page before its release.
+    virtual quint64 keyReleasesGiven() const = 0;
 
     // The editor's signals, for code that cannot name its class.
     virtual QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) = 0;

@@ -156,6 +156,12 @@ function chain() {
   return editor.chain().focus();
 }
 
+// Key releases the page has handled. A key's text is in before its release,
+// so once the page has handled as many releases as the application passed
+// on, the text it reads holds every key typed before them.
+let keyReleases = 0;
+window.addEventListener('keyup', () => { keyReleases += 1; }, true);
+
 window.editorBridge = {
   // Loads a document without reporting it as an edit. Returns whether writing
   // the document back gives exactly the text that was loaded.
@@ -181,6 +187,10 @@ window.editorBridge = {
   },
   getMarkdown() {
     return currentMarkdown();
+  },
+  // The text, with the number of key releases handled before it was read.
+  getMarkdownAfterKeys() {
+    return { markdown: currentMarkdown(), keyReleases };
   },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;

@@ -8,6 +8,7 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <QPalette>
 #include <QPointer>
@@ -23,7 +24,10 @@ TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent
     m_coordinator = page->coordinator();
     m_coordinator->attach(this, controller);
     setPage(page);
-    connect(this, &QWebEngineView::loadStarted, this, [this] { m_contentHeight = 0; });
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        m_contentHeight = 0;
+        m_keyReleasesGiven = 0;
+    });
     m_controller->setWebView(this);
 }
 
@@ -117,6 +121,11 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop:
     case QEvent::MouseButtonRelease:
         noteInput();
+        break;
+    // A held key repeats its press alone, so only a real release is counted, as the page counts it.
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            ++m_keyReleasesGiven;
         break;
     default:
         break;

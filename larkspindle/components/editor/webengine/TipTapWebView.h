@@ -33,6 +33,7 @@ public:
     void sendContent(const QString &markdown) override;
     quint64 inputsGiven() const override { return m_inputsGiven; }
     void noteInput() override { ++m_inputsGiven; }
+    quint64 keyReleasesGiven() const override { return m_keyReleasesGiven; }
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
     {
@@ -76,4 +77,5 @@ private:
     double m_contentHeight = 0;
     bool m_contentRoundTrips = true;
     quint64 m_inputsGiven = 0;
+    quint64 m_keyReleasesGiven = 0;
 };
