@@ -12,6 +12,7 @@ UnsavedChangesManager::UnsavedChangesManager(QObject *parent)
 
 void UnsavedChangesManager::setHasUnsavedChanges(bool value)
 {
+    m_editsOnTheirWayGivenUp = false;
     if (m_hasUnsavedChanges == value)
         return;
     m_hasUnsavedChanges = value;
@@ -42,6 +43,8 @@ void UnsavedChangesManager::watchEditsOnTheirWay(QObject *form, std::function<bo
 
 bool UnsavedChangesManager::hasEditsOnTheirWay() const
 {
+    if (m_editsOnTheirWayGivenUp)
+        return false;
     return std::any_of(m_editsOnTheirWay.cbegin(), m_editsOnTheirWay.cend(),
                        [](const EditsOnTheirWay &edits) { return edits.form && edits.onTheirWay(); });
 }
@@ -116,6 +119,7 @@ void UnsavedChangesManager::cancelNavigation()
 void UnsavedChangesManager::reset()
 {
     setHasUnsavedChanges(false);
+    m_editsOnTheirWayGivenUp = true;
     // A dialog left open by a form that went away asks about nothing any more.
     const bool dropped = bool(m_pendingNavigationAction);
     setShowingDiscardConfirmation(false);

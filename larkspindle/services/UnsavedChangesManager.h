@@ -40,7 +40,9 @@ public:
     void setPendingNavigationAction(NavigationAction action);
 
     // Whether `form` has edits on their way, and how to take them; forgotten
-    // with the form. Several forms of one window may each register.
+    // with the form. Several forms of one window may each register. A reset
+    // gives up what is on its way as it gives up the edits, until the next
+    // change test is written.
     void watchEditsOnTheirWay(QObject *form, std::function<bool()> onTheirWay,
                               std::function<QCoro::Task<void>()> take);
     bool hasEditsOnTheirWay() const;
@@ -88,6 +90,7 @@ private:
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
+    bool m_editsOnTheirWayGivenUp = false;
     bool m_hasUnsavedChanges = false;
     bool m_showingDiscardConfirmation = false;
     NavigationAction m_pendingNavigationAction;

@@ -515,6 +515,15 @@ private slots:
         QTRY_VERIFY(!guard->showingDiscardConfirmation());
         QVERIFY(!left);
         QCOMPARE(editor->text(), body + u'Z');
+
+        // A window closed without asking (the session went) gives up what is on its way too.
+        if (way == u"window") {
+            QTest::keyClicks(input, QStringLiteral("Y"));
+            QVERIFY(editor->hasTextOnItsWay());
+            guard->reset();
+            QCloseEvent again;
+            QVERIFY(!DiscardChangesDialog::holdClose(guard, &window, &again));
+        }
     }
 
     // A body the rich editor keeps opens in it; one it cannot keep falls back to source.
