@@ -1,7 +1,10 @@
 #include "services/UnsavedChangesManager.h"
 
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
 
 namespace {
 
@@ -16,6 +19,26 @@ struct Spies
     QSignalSpy unsaved;
     QSignalSpy showing;
     QSignalSpy pending;
+};
+
+// A form whose last edit is still on its way to it: taking it lets the event
+// loop run, then the edit lands as a change or, for a caret's move, as none.
+struct FormWithEditOnItsWay : QObject
+{
+    FormWithEditOnItsWay(UnsavedChangesManager &guard, bool landsAsChange, bool staysOnItsWay = false)
+    {
+        guard.watchEditsOnTheirWay(
+            this, [this] { return onItsWay; },
+            [this, &guard, landsAsChange, staysOnItsWay]() -> QCoro::Task<void> {
+                ++takes;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                onItsWay = staysOnItsWay;
+                if (landsAsChange)
+                    guard.setHasUnsavedChanges(true);
+            });
+    }
+    bool onItsWay = true;
+    int takes = 0;
 };
 
 } // namespace
@@ -207,6 +230,64 @@ private slots:
         if (!answers.endsWith(QLatin1Char('r')))
             QCOMPARE(second.hasUnsavedChanges(), !proceeds);
         QVERIFY(!clean.hasUnsavedChanges() && !clean.showingDiscardConfirmation());
+    }
+
+    // A way out takes the edits on their way first, then decides on what the form holds.
+    void requestTakesEditsOnTheirWayFirst_data()
+    {
+        QTest::addColumn<bool>("landsAsChange");
+        QTest::newRow("the edit lands as a change: asks") << true;
+        QTest::newRow("nothing changed: leaves") << false;
+    }
+
+    void requestTakesEditsOnTheirWayFirst()
+    {
+        QFETCH(bool, landsAsChange);
+        UnsavedChangesManager manager;
+        FormWithEditOnItsWay form(manager, landsAsChange);
+        QVERIFY(manager.mayHaveUnsavedChanges() && !manager.hasUnsavedChanges());
+        int ran = 0;
+        manager.requestNavigation([&ran] { ++ran; });
+        QCOMPARE(ran, 0);
+        QVERIFY(!manager.showingDiscardConfirmation());
+        QTRY_COMPARE(form.takes, 1);
+        QTRY_VERIFY(ran == 1 || manager.showingDiscardConfirmation());
+        QCOMPARE(ran, landsAsChange ? 0 : 1);
+        QCOMPARE(manager.showingDiscardConfirmation(), landsAsChange);
+
+        // A reset gives up what is on its way until the next change test.
+        form.onItsWay = true;
+        manager.reset();
+        QVERIFY(!manager.mayHaveUnsavedChanges());
+        manager.setHasUnsavedChanges(false);
+        QVERIFY(manager.mayHaveUnsavedChanges());
+    }
+
+    // Quitting and signing out take each window's edits on their way once,
+    // then ask only the windows whose edits turned out to be changes.
+    void settlingTakesEachWindowsEditsOnTheirWayOnce()
+    {
+        UnsavedChangesManager typed, caretMoved, stillTyping, clean;
+        FormWithEditOnItsWay typedForm(typed, true);
+        FormWithEditOnItsWay caretForm(caretMoved, false);
+        FormWithEditOnItsWay typingForm(stillTyping, true, true);
+        QList<UnsavedChangesManager *> presented;
+        int proceeded = 0;
+        UnsavedChangesManager::settleAll({&typed, &caretMoved, &stillTyping, &clean},
+                                         [&](UnsavedChangesManager *guard) { presented << guard; },
+                                         [&] { ++proceeded; });
+        QTRY_COMPARE(presented.size(), 1);
+        QCOMPARE(presented.first(), &typed);
+        typed.confirmDiscard();
+        QTRY_COMPARE(presented.size(), 2);
+        QCOMPARE(presented.last(), &stillTyping);
+        stillTyping.confirmDiscard();
+        QTRY_COMPARE(proceeded, 1);
+        QCOMPARE(presented.size(), 2);
+        QCOMPARE(typedForm.takes, 1);
+        QCOMPARE(caretForm.takes, 1);
+        QCOMPARE(typingForm.takes, 1);
+        QVERIFY(!caretMoved.hasUnsavedChanges() && !caretMoved.showingDiscardConfirmation());
     }
 
     void settlingWithoutEditsProceedsAtOnce()
