@@ -453,22 +453,15 @@ private slots:
         auto form = openForm(firstLoaf, calls);
         auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
         const QString body = editor->text();
-        TipTapWebView *view = nullptr;
-        QVERIFY(EditorPageTest::waitUntil([editor, &view, &body] {
-            view = EditorPageTest::webView(*editor);
-            return view && view->isReady()
-                   && EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body;
-        }, startTimeoutMs));
         if (way == u"save") {
             // Save is offered once something else changed.
             auto *title = child<QLineEdit>(form.get(), "titleField");
             QTest::keyClick(title, Qt::Key_End);
             QTest::keyClicks(title, QStringLiteral("!"));
         }
-        QWidget *input = EditorPageTest::focusEditor(view);
+        QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
         QVERIFY(input);
-        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+        TipTapWebView *view = EditorPageTest::webView(*editor);
         // The caret's move is taken: nothing is on its way before the edit.
         QVERIFY(editor->hasTextOnItsWay());
         awaitTask(editor->takePageText());

@@ -279,20 +279,13 @@ private slots:
         QVERIFY(awaitLoad(view->controller()));
         auto *bio = view->findChild<MarkdownEditorField *>();
         const QString stored = bio->text();
-        TipTapWebView *page = nullptr;
-        QVERIFY(EditorPageTest::waitUntil([bio, &page, &stored] {
-            page = EditorPageTest::webView(*bio);
-            return page && page->isReady()
-                   && EditorPageTest::evaluate(page->page(), QStringLiteral("editorBridge.getMarkdown()")) == stored;
-        }, EditorPageTest::startTimeoutMs));
         if (save) {
             // Save is offered once something else changed.
             QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("firstNameField")), QStringLiteral("x"));
         }
-        QWidget *input = EditorPageTest::focusEditor(page);
+        QWidget *input = EditorPageTest::focusAtEnd(*bio, stored);
         QVERIFY(input);
-        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(EditorPageTest::waitForCaretAtEnd(page->page()));
+        TipTapWebView *page = EditorPageTest::webView(*bio);
         awaitTask(bio->takePageText());
 
         EditorPageTest::HeldPageEdits held(page);

@@ -75,6 +75,23 @@ bool waitForCaretAtEnd(QWebEnginePage *page)
     }, timeoutMs);
 }
 
+QWidget *focusAtEnd(const MarkdownEditorField &field, const QString &text)
+{
+    TipTapWebView *view = nullptr;
+    const bool shown = waitUntil([&field, &view, &text] {
+        view = webView(field);
+        return view && view->isReady()
+               && evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == text;
+    }, startTimeoutMs);
+    if (!shown)
+        return nullptr;
+    QWidget *input = focusEditor(view);
+    if (!input)
+        return nullptr;
+    QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+    return waitForCaretAtEnd(view->page()) ? input : nullptr;
+}
+
 namespace {
 
 // The coordinator hands each message of the page on in a call queued to

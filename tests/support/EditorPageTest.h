@@ -34,6 +34,11 @@ QWidget *focusEditor(QWebEngineView *view);
 // Waits until the page's caret stands at the end of the editor's text.
 bool waitForCaretAtEnd(QWebEnginePage *page);
 
+// Waits until the field's rich editor is ready and shows `text`, then gives it
+// the keyboard focus with the caret at the end of the text. Returns the widget
+// that takes key events, or null when that did not happen in time.
+QWidget *focusAtEnd(const MarkdownEditorField &field, const QString &text);
+
 // Keeps the edits the view's page reports from reaching the view while it
 // lives, as if each were still on its way: only what asks the page for its
 // text gets them.

@@ -129,12 +129,9 @@ private slots:
     void takeRightAfterAKeyHoldsThatKey()
     {
         auto field = makeField(QStringLiteral("Hello"));
-        QVERIFY(waitForEditor(field.get()));
-        TipTapWebView *view = webView(*field);
-        QWidget *input = EditorPageTest::focusEditor(view);
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
         QVERIFY(input);
-        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+        TipTapWebView *view = webView(*field);
         EditorPageTest::HeldPageEdits held(view);
         QString expected = QStringLiteral("Hello");
         for (int i = 0; i < 30; ++i) {

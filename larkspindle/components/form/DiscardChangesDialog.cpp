@@ -1,6 +1,5 @@
 #include "components/form/DiscardChangesDialog.h"
 
-#include "components/AsyncAction.h"
 #include "components/form/ContentFormView.h"
 #include "components/widgets/DialogSheet.h"
 #include "services/UnsavedChangesManager.h"
@@ -44,22 +43,19 @@ void DiscardChangesDialog::guardSheet(DialogSheet *sheet, std::function<bool()> 
     auto *guard = new UnsavedChangesManager(sheet);
     auto *dialog = new DiscardChangesDialog(guard, sheet);
     dialog->setObjectName(QStringLiteral("sheetDiscardChanges"));
-    sheet->setLeaveCheck([guard, hasUnsavedChanges = std::move(hasUnsavedChanges),
-                          form = QPointer<ContentFormView>(form)](DialogSheet::Action leave) {
-        const auto decide = [guard, hasUnsavedChanges](DialogSheet::Action leave) {
-            guard->setHasUnsavedChanges(hasUnsavedChanges());
-            guard->decideNavigation(std::move(leave));
-        };
-        if (!form || !form->hasEditorTextsOnTheirWay()) {
-            decide(std::move(leave));
-            return;
-        }
-        startAsyncAction(guard, [form, decide, leave = std::move(leave)]() -> QCoro::Task<void> {
-            if (form)
+    // The sheet's change test is read when asked, so it is read again once the texts are in.
+    if (form) {
+        guard->watchEditsOnTheirWay(
+            form, [form] { return form->hasEditorTextsOnTheirWay(); },
+            [form = QPointer<ContentFormView>(form), guard, hasUnsavedChanges]() -> QCoro::Task<void> {
                 co_await form->takeEditorTexts();
-            if (form)
-                decide(leave);
-        });
+                if (form)
+                    guard->setHasUnsavedChanges(hasUnsavedChanges());
+            });
+    }
+    sheet->setLeaveCheck([guard, hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
+        guard->setHasUnsavedChanges(hasUnsavedChanges());
+        guard->requestNavigation(std::move(leave));
     });
 }
 
