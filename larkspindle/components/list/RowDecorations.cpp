@@ -147,17 +147,20 @@ QCoro::Task<> RowDecorations::loadMedia(QList<qint64> mediaIds, QString failureP
         emit changed({});
         co_return;
     }
+    // The list may close while a batch is under way: the loop holds what it
+    // needs itself and stops as soon as this object is gone.
+    const std::function<BackendClient &()> clientOf = m_client;
     try {
         QHash<qint64, Media> byId;
         for (const QList<qint64> &part : batches(ids)) {
-            Query query = client().from(QStringLiteral("media"));
+            Query query = clientOf().from(QStringLiteral("media"));
             query.select(QStringLiteral("*")).in(QStringLiteral("id"), part);
             const QList<Media> rows = co_await query.fetch<Media>();
+            if (!guard)
+                co_return;
             for (const Media &media : rows)
                 byId.insert(media.id, media);
         }
-        if (!guard)
-            co_return;
         m_media = std::move(byId);
         emit changed({});
     } catch (const std::exception &error) {
@@ -223,24 +226,27 @@ QCoro::Task<> RowDecorations::loadLocks(QString documentType, QList<qint64> ids,
         emit changed(resized);
         co_return;
     }
+    // As in loadMedia: nothing of this object is used once a batch has been awaited and it is gone.
+    const std::function<BackendClient &()> clientOf = m_client;
+    const qint64 websiteId = m_websiteId;
     try {
         // One cut-off for every batch.
         const QString cutoff = lockCutoffText(QDateTime::currentDateTimeUtc());
         QHash<qint64, DocumentLock> byDocument;
         for (const QList<qint64> &part : batches(ids)) {
-            Query query = client().from(QStringLiteral("document_locks"));
+            Query query = clientOf().from(QStringLiteral("document_locks"));
             query.select(QString::fromLatin1(DocumentLock::selection))
-                .eq(QStringLiteral("website_id"), m_websiteId)
+                .eq(QStringLiteral("website_id"), websiteId)
                 .eq(QStringLiteral("document_type"), documentType)
                 .in(QStringLiteral("document_id"), part)
                 .gte(QStringLiteral("last_heartbeat"), cutoff);
             const QList<DocumentLock> locks = co_await query.fetch<DocumentLock>();
+            if (!guard)
+                co_return;
             // Should two rows name one document, the later one wins.
             for (const DocumentLock &lock : locks)
                 byDocument.insert(lock.documentId, lock);
         }
-        if (!guard)
-            co_return;
         const QList<qint64> resized = keysInOne(byDocument, m_locks);
         m_locks = std::move(byDocument);
         emit changed(resized);
