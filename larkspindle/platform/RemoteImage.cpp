@@ -2,14 +2,27 @@
 
 #include "platform/BackgroundWork.h"
 #include "platform/ImageCache.h"
+#include "platform/ImageDecoding.h"
 #include "platform/ImageNetwork.h"
 
-#include <QBuffer>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+
+namespace {
+std::chrono::milliseconds downloadTimeoutValue{30'000};
+}
+
+std::chrono::milliseconds RemoteImage::downloadTimeout()
+{
+    return downloadTimeoutValue;
+}
+
+void RemoteImage::setDownloadTimeout(std::chrono::milliseconds timeout)
+{
+    downloadTimeoutValue = timeout;
+}
 
 RemoteImage::RemoteImage(QObject *parent)
     : QObject(parent)
@@ -40,6 +53,7 @@ void RemoteImage::load(const QUrl &url)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(int(downloadTimeoutValue.count()));
     QNetworkReply *reply = imageNetworkAccessManager()->get(request);
     // Parented to this object: the request dies with its owner.
     reply->setParent(this);
@@ -73,14 +87,7 @@ void RemoteImage::finish(QNetworkReply *reply)
         ImageCache::shared().insert(m_url, image);
         setPhase(Phase::Image, image);
     });
-    decoding->setFuture(BackgroundWork::run([bytes] {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        return reader.read();
-    }));
+    decoding->setFuture(BackgroundWork::run([bytes] { return ImageDecoding::decode(bytes, true).image; }));
 }
 
 void RemoteImage::setPhase(Phase phase, const QImage &image)

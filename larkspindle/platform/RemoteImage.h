@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
+
 class QNetworkReply;
 
 // Loads the image at a URL and tells its owner which of three phases the load
@@ -12,7 +14,8 @@ class QNetworkReply;
 // process-wide ImageCache when they were loaded before; requests carry no
 // credentials and are aborted when the RemoteImage is destroyed or reloaded.
 // Downloaded bytes are decoded on a worker thread, so a screen full of
-// arriving pictures does not hold up the GUI thread.
+// arriving pictures does not hold up the GUI thread. A download that stalls
+// fails after the time limit every backend request has.
 class RemoteImage : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,10 @@ public:
 
     // Starts loading url; an empty or invalid URL stays empty.
     void load(const QUrl &url);
+
+    // The time a download may take, for every RemoteImage (30 s).
+    static std::chrono::milliseconds downloadTimeout();
+    static void setDownloadTimeout(std::chrono::milliseconds timeout);
 
     QUrl url() const { return m_url; }
     Phase phase() const { return m_phase; }

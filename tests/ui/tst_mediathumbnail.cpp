@@ -1,5 +1,7 @@
 // The single-use tile and preview widgets: which address they load, SVG files
-// never loaded, failures shown as such, and a selection that changes colours only.
+// never loaded, failures shown as such, and a selection that changes colours
+// only; pictures too large for the image cache, and downloads that stall.
+#include "platform/ImageCache.h"
 #include "platform/Theme.h"
 #include "components/media/images/ImageFade.h"
 #include "components/media/images/MediaPreview.h"
@@ -8,6 +10,9 @@
 #include "components/media/images/ThumbnailImageSource.h"
 
 #include <QPainter>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -207,6 +212,67 @@ private slots:
         const int corner = int(MediaThumbnailPainter::cornerRadius);
         for (const QRect &band : {QRect(0, corner + 4, 108, 100 - 2 * corner), QRect(corner + 4, 0, 100 - 2 * corner, 108)})
             QCOMPARE_LE(largestDifference(clipped, finished, band), 3);
+    }
+
+    // Pictures larger than the shared image cache are kept at tile size by the
+    // source the grids and lists paint from: each is loaded once, however wide,
+    // and a camera photo beyond Qt's default decoding limit loads too.
+    void picturesLargerThanTheCacheLoadOnce_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("wider than 9:1") << QSize(12000, 1200) << QByteArray("PNG");
+        QTest::newRow("45-megapixel photo") << QSize(8256, 5504) << QByteArray("JPEG");
+    }
+
+    void picturesLargerThanTheCacheLoadOnce()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.") + QString::fromLatin1(format).toLower());
+        {
+            QImage picture(size, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(path, format.constData()));
+            QVERIFY(picture.sizeInBytes() > ImageCache::shared().capacityBytes());
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        ThumbnailImageSource images;
+        int loadsStarted = 0;
+        connect(&images, &ThumbnailImageSource::loadingChanged, this, [&](bool loading) { loadsStarted += loading; });
+        // As a view does: whatever changed is painted, that is asked for, again.
+        connect(&images, &ThumbnailImageSource::imageChanged, this, [&](const QUrl &changed) { images.image(changed); });
+        QCOMPARE(images.image(url).phase, RemoteImage::Phase::Empty);
+        QTRY_COMPARE_WITH_TIMEOUT(images.image(url).phase, RemoteImage::Phase::Image, 20000);
+        QTRY_COMPARE(images.image(url).fade, 1.0);   // every repaint of its arrival has come
+
+        QVERIFY(!images.isLoading());
+        QCOMPARE(loadsStarted, 1);
+        QCOMPARE(images.image(url).phase, RemoteImage::Phase::Image);
+        const QImage kept = images.image(url).image;
+        QVERIFY(qAbs(kept.width() * size.height() - kept.height() * size.width()) <= std::max(size.width(), size.height()));
+        QTRY_COMPARE(images.tile(url, QSize(120, 120)).phase, RemoteImage::Phase::Image);
+        QCOMPARE(loadsStarted, 1);
+    }
+
+    // A server that takes the request and never answers: the load fails once
+    // the download's time limit has passed, instead of spinning for ever.
+    void stalledDownloadFails()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const auto restore = qScopeGuard([old = RemoteImage::downloadTimeout()] { RemoteImage::setDownloadTimeout(old); });
+        RemoteImage::setDownloadTimeout(std::chrono::milliseconds(500));
+
+        MediaPreview preview;
+        preview.setSource(QUrl(QStringLiteral("http://127.0.0.1:%1/storage/v1/object/public/media/1/slow.png")
+                                   .arg(silent.serverPort())),
+                          false);
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QCOMPARE(preview.contentKind(), Kind::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(preview.contentKind(), Kind::Failure, 10000);
     }
 
     void selectionChangesColoursOnly()

@@ -8,10 +8,28 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace {
 constexpr int oversizeSide = 480;
 constexpr qsizetype oversizeBytes = 8 * 1024 * 1024;
+// One kept copy at most: the cache always takes it, with room for several more.
+constexpr qsizetype oversizeCopyBytes = oversizeBytes / 4;
 constexpr qsizetype tileBytes = 24 * 1024 * 1024;
+
+// The copy of an image too large for the shared cache: filling a tile of the
+// kept side, and smaller still when it is so wide or tall that even that would
+// not fit, since a copy the cache refused would be loaded again at every paint.
+QImage oversizeCopy(const QImage &image)
+{
+    QSize size = image.size().scaled(oversizeSide, oversizeSide, Qt::KeepAspectRatioByExpanding);
+    const qint64 bytes = qint64(size.width()) * size.height() * std::max(4, image.depth() / 8);
+    if (bytes > oversizeCopyBytes) {
+        const qreal factor = std::sqrt(qreal(oversizeCopyBytes) / qreal(bytes));
+        size = QSize(std::max(1, int(size.width() * factor)), std::max(1, int(size.height() * factor)));
+    }
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 } // namespace
 
 
@@ -175,8 +193,7 @@ void ThumbnailImageSource::finished(const QUrl &url, RemoteImage *load)
     if (load->phase() == RemoteImage::Phase::Failure) {
         m_failed.insert(url);
     } else if (!ImageCache::shared().find(url)) {
-        const QImage small = load->image().scaled(oversizeSide, oversizeSide, Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation);
+        const QImage small = oversizeCopy(load->image());
         m_oversize.insert(url, new QImage(small), qMax<qsizetype>(1, small.sizeInBytes()));
     }
     m_fadeStarts.insert(url, m_clock.elapsed());

@@ -1,6 +1,7 @@
 #include "components/media/upload/MediaFileIntake.h"
 
 #include "components/media/upload/MediaFileTypes.h"
+#include "platform/ImageDecoding.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,11 +9,8 @@
 
 namespace {
 
-std::optional<SelectedFile> decoded(const QByteArray &bytes, const QString &extension)
+SelectedFile entry(const QByteArray &bytes, const QString &extension, QImage image)
 {
-    QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return std::nullopt;
     SelectedFile file;
     file.data = bytes;
     file.fileExtension = extension;
@@ -41,8 +39,17 @@ MediaFileIntake::Result MediaFileIntake::readFiles(const QStringList &paths)
             continue;
         }
         const QString extension = MediaFileTypes::extensionForFile(path);
-        if (std::optional<SelectedFile> entry = decoded(bytes, extension))
-            result.files.append(std::move(*entry));
+        ImageDecoding::Result decoding = ImageDecoding::decode(bytes);
+        if (!decoding.image.isNull())
+            result.files.append(entry(bytes, extension, std::move(decoding.image)));
+        else if (decoding.tooLarge)
+            problems << QCoreApplication::translate(
+                            "MediaUploadView",
+                            "“%1” was skipped: at %2 × %3 pixels it is larger than the %4 an image can have here.")
+                            .arg(name)
+                            .arg(decoding.size.width())
+                            .arg(decoding.size.height())
+                            .arg(ImageDecoding::boundText());
         else if (extension == QLatin1String("heic") || extension == QLatin1String("heif"))
             problems << QCoreApplication::translate(
                             "MediaUploadView",
@@ -62,5 +69,8 @@ std::optional<SelectedFile> MediaFileIntake::fromImageData(const QByteArray &byt
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    return decoded(bytes, MediaFileTypes::droppedImageExtension());
+    ImageDecoding::Result decoding = ImageDecoding::decode(bytes);
+    if (decoding.image.isNull())
+        return std::nullopt;
+    return entry(bytes, MediaFileTypes::droppedImageExtension(), std::move(decoding.image));
 }
