@@ -12,6 +12,8 @@
 #include "components/media/upload/MediaUploadView.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLayout>
@@ -21,8 +23,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +179,78 @@ private slots:
         QCOMPARE(requests("POST", "/storage/v1/object/media/"), 1);
         QCOMPARE(storedCaptions().count(QStringLiteral("retry first")), 1);
         QCOMPARE(storedCaptions().count(QStringLiteral("retry second")), 1);
+    }
+
+    // A file still being read when the editor reaches for Upload: the button
+    // waits for it, with a sign of the read, so the run cannot leave it out.
+    void uploadWaitsForFilesStillBeingRead()
+    {
+        addCaptioned({writeImage(dir, "f.png", "PNG", Qt::darkRed)}, {"read before"});
+        QVERIFY(button("sheetConfirmButton")->isEnabled());
+        // A named pipe: its read lasts until the test writes the bytes.
+        const QString pipe = dir.filePath(QStringLiteral("slow.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const auto openWriter = [&] { return ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK); };
+        int writer = -1;
+        // Whatever happens, the reader gets to the end of the pipe.
+        auto unblock = qScopeGuard([&] {
+            if (writer < 0)
+                writer = openWriter();
+            if (writer >= 0)
+                ::close(writer);
+        });
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QImage(12, 12, QImage::Format_RGB32).save(&png, "PNG");
+
+        view()->addFiles({pipe});
+        // Opens once the read has started.
+        QVERIFY(QTest::qWaitFor([&] { return (writer = openWriter()) >= 0; }, 5000));
+        auto *notice = sheet->findChild<QWidget *>(QStringLiteral("uploadReadingNotice"));
+        QVERIFY(notice && notice->isVisibleTo(sheet));
+        QVERIFY(!button("sheetConfirmButton")->isEnabled());
+        QTest::mouseClick(button("sheetConfirmButton"), Qt::LeftButton);
+        QVERIFY(!view()->isUploading());
+
+        QCOMPARE(::write(writer, png.data().constData(), size_t(png.data().size())), ssize_t(png.data().size()));
+        ::close(std::exchange(writer, -1));
+        QTRY_COMPARE(view()->batch().files().size(), 2);
+        QVERIFY(!notice->isVisibleTo(sheet));
+        QVERIFY(button("sheetConfirmButton")->isEnabled());
+        QCOMPARE(button("sheetConfirmButton")->text(), QStringLiteral("Upload 2 Images"));
+
+        QTest::mouseClick(button("sheetConfirmButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, 10000);
+        QCOMPARE(requests("POST", "/storage/v1/object/media/"), 2);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0]->caption, std::nullopt);   // the file read last is stored last
+    }
+
+    // A camera photo beyond Qt's default decoding limit of 128 MB is read; a
+    // small file claiming a size no photo has is refused, and the message
+    // says where the bound lies.
+    void largePhotosAreReadAndAbsurdSizesRefused()
+    {
+        QImage photo(8256, 5504, QImage::Format_RGB32);   // 45 megapixels
+        photo.fill(QColor(90, 120, 150));
+        const QString photoPath = dir.filePath(QStringLiteral("camera.jpg"));
+        QVERIFY(photo.save(photoPath, "JPEG", 60));
+        photo = QImage();
+        const QString hugePath = dir.filePath(QStringLiteral("huge.ppm"));
+        QFile huge(hugePath);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write(QByteArray("P6\n20000 20000\n255\n") + QByteArray(48, '\x7f'));
+        huge.close();
+
+        view()->addFiles({photoPath, hugePath});
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->isReading(), 20000);
+
+        QCOMPARE(view()->batch().files().size(), 1);
+        QCOMPARE(view()->batch().files()[0].data.size(), QFileInfo(photoPath).size());
+        QCOMPARE(view()->errorMessage(),
+                 std::optional<QString>(QStringLiteral("“huge.ppm” was skipped: at 20000 × 20000 pixels it is larger "
+                                                       "than the 200 megapixels an image can have here.")));
+        QVERIFY(button("sheetConfirmButton")->isEnabled());
     }
 
     void windowGoneDuringUploadIsSafe()

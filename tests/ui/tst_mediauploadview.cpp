@@ -105,7 +105,8 @@ class TestMediaUploadView : public QObject
         QDropEvent dropped(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(zone(), &dropped);
         QVERIFY(dropped.isAccepted());
-        QTRY_VERIFY(settled.count() >= 1);
+        // The sheet tells of the read as it starts, and again once it is done.
+        QTRY_VERIFY(settled.count() >= 1 && !view()->isReading());
     }
 
 private slots:
@@ -218,7 +219,7 @@ private slots:
 
         view()->addFiles({path});
 
-        QTRY_VERIFY(settled.count() >= 1);
+        QTRY_VERIFY(settled.count() >= 1 && !view()->isReading());
         QCOMPARE(rows().size(), joins ? 1 : 0);
         if (joins) {
             QCOMPARE(view()->batch().files()[0].data, bytes);

@@ -1,5 +1,6 @@
 #include "components/media/upload/MediaUploadView.h"
 
+#include "components/widgets/BusySpinner.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/widgets/SheetPresentationModifier.h"
 #include "models/BackendConfig.h"
@@ -101,6 +102,8 @@ MediaUploadView::MediaUploadView(const Website &website, OnUploadComplete onUplo
     , m_form(new QWidget)
     , m_dropZone(new MediaUploadDropZone)
     , m_summary(new QLabel)
+    , m_readingNotice(new QWidget)
+    , m_readingSpinner(new BusySpinner(this))
     , m_fileList(new QWidget)
     , m_fileListLayout(new QVBoxLayout(m_fileList))
 {
@@ -116,6 +119,23 @@ MediaUploadView::MediaUploadView(const Website &website, OnUploadComplete onUplo
     m_summary->setForegroundRole(QPalette::PlaceholderText);
     m_summary->hide();
 
+    // Files join the list only once read and decoded; until then Upload waits, and this says why.
+    m_readingNotice->setObjectName(QStringLiteral("uploadReadingNotice"));
+    auto *readingIcon = new QLabel;
+    auto *readingText = new QLabel(tr("Reading images…"));
+    readingText->setFont(Theme::font(Theme::TextStyle::Subheadline));
+    readingText->setForegroundRole(QPalette::PlaceholderText);
+    const auto drawSpinner = [this, readingIcon] {
+        readingIcon->setPixmap(m_readingSpinner->icon(Theme::secondaryText(palette()), 16).pixmap(QSize(16, 16)));
+    };
+    drawSpinner();
+    connect(m_readingSpinner, &BusySpinner::frameChanged, readingIcon, drawSpinner);
+    auto *readingRow = new QHBoxLayout(m_readingNotice);
+    readingRow->setContentsMargins(0, 0, 0, 0);
+    readingRow->addWidget(readingIcon);
+    readingRow->addWidget(readingText, 1);
+    m_readingNotice->hide();
+
     m_fileList->setObjectName(QStringLiteral("uploadFileList"));
     m_fileListLayout->setContentsMargins(0, 0, 0, 0);
     m_fileListLayout->setSpacing(12);
@@ -129,6 +149,7 @@ MediaUploadView::MediaUploadView(const Website &website, OnUploadComplete onUplo
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(16);
     sections->addWidget(m_dropZone);
+    sections->addWidget(m_readingNotice);
     sections->addWidget(m_summary);
     sections->addWidget(m_fileList);
     sections->addWidget(m_limitNotice);
@@ -162,7 +183,7 @@ QDialog *MediaUploadView::present(QWidget *over, const Website &website, OnUploa
 
 bool MediaUploadView::canUpload() const
 {
-    return !m_batch.files().isEmpty() && !m_batch.isOverLimit() && !m_isUploading;
+    return !m_batch.files().isEmpty() && !m_batch.isOverLimit() && !m_isUploading && !isReading();
 }
 
 void MediaUploadView::setDismissAction(std::function<void()> dismiss)
@@ -203,9 +224,12 @@ QCoro::Task<void> MediaUploadView::takeFiles(QStringList paths)
     // The future gets a name of its own: g++ 12 destroys lambda temporaries
     // of a co_await expression twice.
     QFuture<MediaFileIntake::Result> reading = BackgroundWork::run([paths] { return readForUpload(paths); });
+    ++m_readsUnderWay;
+    refresh();
     MediaFileIntake::Result result = co_await reading;
     if (!self)
         co_return;
+    --m_readsUnderWay;
     // A failed read replaces any earlier message; only an upload clears it.
     if (result.errorMessage)
         m_errorMessage = result.errorMessage;
@@ -216,9 +240,12 @@ QCoro::Task<void> MediaUploadView::takeImageData(QByteArray bytes)
 {
     QPointer<MediaUploadView> self(this);
     QFuture<std::optional<SelectedFile>> decoding = BackgroundWork::run([bytes] { return decodeForUpload(bytes); });
+    ++m_readsUnderWay;
+    refresh();
     std::optional<SelectedFile> file = co_await decoding;
     if (!self)
         co_return;
+    --m_readsUnderWay;
     QList<SelectedFile> files;
     if (file)
         files.append(std::move(*file));
@@ -328,6 +355,8 @@ void MediaUploadView::refresh()
     m_summary->setText(m_batch.summary());
     syncRows();
     m_fileList->setVisible(hasFiles);
+    m_readingNotice->setVisible(isReading());
+    m_readingSpinner->setRunning(isReading());
 
     const std::optional<QString> limit = m_batch.sizeLimitMessage();
     m_limitText->setText(limit.value_or(QString()));

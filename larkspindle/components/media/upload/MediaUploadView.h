@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class BusySpinner;
 class DialogSheet;
 class MediaUploadDropZone;
 class MediaUploadFileRow;
@@ -39,8 +40,11 @@ public:
 
     const MediaUploadBatch &batch() const { return m_batch; }
     bool isUploading() const { return m_isUploading; }
+    // Chosen or dropped files are still being read and decoded.
+    bool isReading() const { return m_readsUnderWay > 0; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
-    // Files chosen, within the limit and no upload under way.
+    // Files chosen, within the limit, none still being read and no upload
+    // under way: a run takes only the files that have joined the list.
     bool canUpload() const;
 
     // Local files, read and decoded away from the GUI thread; those that are
@@ -79,11 +83,14 @@ private:
 
     MediaUploadBatch m_batch;
     bool m_isUploading = false;
+    int m_readsUnderWay = 0;
     std::optional<QString> m_errorMessage;
 
     QWidget *m_form;
     MediaUploadDropZone *m_dropZone;
     QLabel *m_summary;
+    QWidget *m_readingNotice;
+    BusySpinner *m_readingSpinner;
     QWidget *m_fileList;
     QVBoxLayout *m_fileListLayout;
     QHash<QUuid, MediaUploadFileRow *> m_rows;
