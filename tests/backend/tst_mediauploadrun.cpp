@@ -8,6 +8,7 @@
 #include "components/media/upload/MediaUploadRun.h"
 #include "support/DevBackend.h"
 #include "support/AwaitTask.h"
+#include "support/FaultProxy.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -77,15 +78,19 @@ private slots:
     void twoFilesGiveTwoObjectsAndTwoRows();
     void failedUploadKeepsEarlierFilesAndRetriesOnlyTheRest();
     void failedInsertRemovesTheObject();
+    void undecodableInsertAnswerIsLookedUp();
 
 private:
+    // Runs talk to the backend through a proxy that damages an answer when told.
+    std::unique_ptr<FaultProxy> m_proxy;
     std::unique_ptr<BackendClient> m_client;
 };
 
 void MediaUploadRunTest::initTestCase()
 {
     DevBackend::reset();
-    m_client = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(),
+    m_proxy = std::make_unique<FaultProxy>(QUrl(DevBackend::url()));
+    m_client = std::make_unique<BackendClient>(m_proxy->url(), DevBackend::anonKey(),
                                                std::make_unique<MemorySessionStore>());
     awaitTask(m_client->auth().signInWithOtp(admin));
     awaitTask(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
@@ -194,6 +199,29 @@ void MediaUploadRunTest::failedInsertRemovesTheObject()
     QVERIFY2(retried.completed, qPrintable(retried.errorMessage));
     QCOMPARE(mediaRows().size(), before.size() + 1);
     QCOMPARE(storedObject(retried.lastRow->filename).status, 200);
+}
+
+// The row was written, but its answer came back in a form that does not read
+// as a media row: as unknown as a lost answer, so the row is looked up and the
+// object it points at stays.
+void MediaUploadRunTest::undecodableInsertAnswerIsLookedUp()
+{
+    const QByteArray body = R"([{"id":"not a number","filename":17}])";
+    m_proxy->replaceAnswer("POST", QStringLiteral("/rest/v1/media"),
+                        "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: "
+                            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    const int rowsBefore = mediaRows().size();
+    const int insertsBefore = m_proxy->requestCount("POST", QStringLiteral("/rest/v1/media"));
+
+    const MediaUploadOutcome outcome =
+        awaitTask(MediaUploadRun::run(*m_client, websiteId, {imageFile("png", Qt::darkYellow, "unreadable answer")}));
+
+    QVERIFY2(outcome.completed, qPrintable(outcome.errorMessage));
+    QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/media")), insertsBefore + 1);   // written once
+    QVERIFY(outcome.lastRow);
+    QCOMPARE(outcome.lastRow->caption, std::optional<QString>("unreadable answer"));
+    QCOMPARE(mediaRows().size(), rowsBefore + 1);
+    QCOMPARE(storedObject(outcome.lastRow->filename).status, 200);
 }
 
 QTEST_GUILESS_MAIN(MediaUploadRunTest)

@@ -10,6 +10,7 @@ struct FaultProxy::Connection
     QTcpSocket *upstream = nullptr;
     QByteArray pending;         // client bytes not yet split into requests
     bool dropNextAnswer = false;
+    QByteArray replacement;     // sent instead of the next answer, when not empty
     bool finished = false;
 };
 
@@ -48,6 +49,12 @@ void FaultProxy::dropAnswer(const QByteArray &method, const QString &pathPrefix,
 void FaultProxy::answerWith(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer, int count)
 {
     m_rules.append(Rule{method, pathPrefix, rawAnswer, count});
+}
+
+void FaultProxy::replaceAnswer(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer,
+                               int count)
+{
+    m_rules.append(Rule{method, pathPrefix, rawAnswer, count, true});
 }
 
 int FaultProxy::requestCount(const QByteArray &method, const QString &pathPrefix) const
@@ -106,6 +113,10 @@ void FaultProxy::readClient(Connection *connection)
             if (rule.remaining <= 0 || rule.method != method || !path.startsWith(rule.pathPrefix))
                 continue;
             --rule.remaining;
+            if (rule.forward) {
+                connection->replacement = rule.rawAnswer;
+                break;
+            }
             if (!rule.rawAnswer.isEmpty()) {
                 connection->client->write(rule.rawAnswer);
                 connection->client->flush();
@@ -126,6 +137,15 @@ void FaultProxy::readUpstream(Connection *connection)
     const QByteArray answer = connection->upstream->readAll();
     if (connection->finished)
         return;
+    if (!connection->replacement.isEmpty()) {
+        // The backend has carried the request out; the client hears something else.
+        connection->finished = true;
+        connection->client->write(connection->replacement);
+        connection->client->flush();
+        connection->client->disconnectFromHost();
+        connection->upstream->abort();
+        return;
+    }
     if (connection->dropNextAnswer) {
         // The backend has carried the request out; the client never hears of it.
         connection->finished = true;

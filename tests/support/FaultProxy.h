@@ -29,6 +29,10 @@ public:
     // The next `count` such requests never reach the backend: the client gets
     // this raw HTTP answer (status line, headers, body) and the connection closes.
     void answerWith(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer, int count = 1);
+    // The next `count` such requests reach the backend; once it answers, the
+    // client gets this raw HTTP answer instead and the connection closes.
+    void replaceAnswer(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer,
+                       int count = 1);
 
     // Requests of this method whose path starts with the prefix, so far.
     int requestCount(const QByteArray &method, const QString &pathPrefix) const;
@@ -40,6 +44,7 @@ private:
         QString pathPrefix;
         QByteArray rawAnswer;   // empty: forward, then drop the answer
         int remaining = 0;
+        bool forward = false;   // with rawAnswer: forward, then answer with it
     };
     struct Seen
     {

@@ -31,6 +31,13 @@ bool isAlreadyStored(const BackendError &error)
            || (error.httpStatus() == 409 && error.description().contains(QLatin1String("already exists")));
 }
 
+// An answer that arrived but could not be read tells as little of what was
+// written as one that never arrived.
+bool outcomeUnknown(const BackendError &error)
+{
+    return error.mayHaveReachedServer() || error.code() == QLatin1String("decoding");
+}
+
 // Stores the object. An attempt whose answer was lost is sent once more under
 // the same path: the object is there afterwards either way.
 QCoro::Task<void> storeObject(BackendClient &client, QString path, QByteArray data, QString mimeType)
@@ -97,7 +104,7 @@ QCoro::Task<MediaUploadOutcome> MediaUploadRun::run(BackendClient &client, qint6
             }
             if (insertFailure) {
                 // Whether the row was written is not known: look for it before giving up.
-                if (insertFailure->mayHaveReachedServer()) {
+                if (outcomeUnknown(*insertFailure)) {
                     try {
                         row = co_await rowOfObject(client, path);
                     } catch (const BackendError &) {
