@@ -120,6 +120,7 @@ private slots:
     void everyLoadShowsTheProgressIndicator();
     void cardsShowSizeAndCaption();
     void deleteAsksThenRemoves();
+    void cardBeingDeletedTakesNoSecondDelete();
     void deleteWithAFailingStep_data();
     void deleteWithAFailingStep();
     void editSheetSavesCaptionAndDescription();
@@ -317,6 +318,41 @@ void MediaListViewTest::deleteAsksThenRemoves()
     QCOMPARE(libraryLoads(), 1);   // no reload
     // Only the confirmed delete reached the backend, the cancelled one sent nothing.
     QCOMPARE(requestsTo("DELETE", "/rest/v1/media").size(), 1);
+}
+
+// A second Delete of the card while its first delete runs would find the row
+// gone and report a failure for the delete that worked.
+void MediaListViewTest::cardBeingDeletedTakesNoSecondDelete()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    const Media target = view->media().at(1);   // id 3
+    MediaCardGridView *grid = view->grid();
+    DevBackend::holdRequests("DELETE", "/rest/v1/media");
+    const auto releaseHeld = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->deleteButtonRect(1).center());
+    auto *dialog = view->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+    QTRY_VERIFY(dialog && dialog->isVisible());
+    dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+    QTRY_COMPARE(DevBackend::heldRequests(), 1);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->deleteButtonRect(1).center());
+    QVERIFY(!dialog->isVisible());
+    QCoro::Task<> again = view->deleteMedia(target);   // nor from anywhere else
+    DevBackend::releaseHeldRequests();
+
+    QTRY_COMPARE(ids(view->media()), (QList<qint64>{7, 2, 1}));
+    QVERIFY(again.isReady());
+    QCOMPARE(view->errorMessage(), std::nullopt);
+    QCOMPARE(view->content(), Content::Grid);
+    QVERIFY(!rowExists(target.id));
+    QCOMPARE(requestsTo("DELETE", "/rest/v1/media").size(), 1);
+
+    // Once it is over, the next card takes a Delete as before.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->deleteButtonRect(1).center());
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QPushButton *>(QStringLiteral("cancelDeleteButton"))->click();
 }
 
 void MediaListViewTest::deleteWithAFailingStep_data()

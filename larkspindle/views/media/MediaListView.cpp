@@ -177,10 +177,16 @@ QCoro::Task<> MediaListView::loadMedia()
 
 QCoro::Task<> MediaListView::deleteMedia(Media media)
 {
+    // A second delete of the same item would find its row gone and report a
+    // failure for the delete that worked.
+    if (m_deletingIds.contains(media.id))
+        co_return;
+    m_deletingIds.insert(media.id);
     QPointer<MediaListView> self(this);
     const MediaDeletionOutcome outcome = co_await MediaDeletion::run(backendClient(), media);
     if (!self)
         co_return;
+    m_deletingIds.remove(media.id);
     if (outcome.rowDeleted)
         m_media.removeIf([&](const Media &item) { return item.id == media.id; });
     if (outcome.errorMessage)
@@ -214,7 +220,7 @@ void MediaListView::returnFocus()
 void MediaListView::requestDelete(qint64 mediaId)
 {
     const auto found = std::find_if(m_media.cbegin(), m_media.cend(), [&](const Media &m) { return m.id == mediaId; });
-    if (found == m_media.cend())
+    if (found == m_media.cend() || m_deletingIds.contains(mediaId))
         return;
     m_mediaToDelete = *found;
     if (!m_deleteConfirmation) {

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -76,6 +77,8 @@ private:
     std::optional<QString> m_errorMessage;
     QString m_searchText;
     std::optional<Media> m_mediaToDelete;
+    // Items whose delete is under way: they take no second one.
+    QSet<qint64> m_deletingIds;
     std::optional<qint64> m_returnFocusTo;
 
     QLineEdit *m_searchField = nullptr;
