@@ -27,6 +27,7 @@ TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_contentHeight = 0;
         m_keyReleasesGiven = 0;
+        m_inputAfterRelease = false;
     });
     m_controller->setWebView(this);
 }
@@ -72,6 +73,18 @@ void TipTapWebView::sendContent(const QString &markdown)
                  view->m_contentRoundTrips = result.toBool();
                  emit view->contentRoundTripChecked(view->m_contentRoundTrips);
              });
+}
+
+quint64 TipTapWebView::markInputs()
+{
+    // Sent where the web engine takes key events, so it is counted as any release is.
+    if (m_inputAfterRelease && isReady()) {
+        if (QWidget *input = focusProxy()) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &release);
+        }
+    }
+    return m_keyReleasesGiven;
 }
 
 void TipTapWebView::applyPageMarkdown(const QString &markdown)
@@ -121,11 +134,14 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop:
     case QEvent::MouseButtonRelease:
         noteInput();
+        m_inputAfterRelease = true;
         break;
     // A held key repeats its press alone, so only a real release is counted, as the page counts it.
     case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
             ++m_keyReleasesGiven;
+            m_inputAfterRelease = false;
+        }
         break;
     default:
         break;
