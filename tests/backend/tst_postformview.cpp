@@ -573,6 +573,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(calls.onCancel, 1, timeoutMs);
     }
 
+    void deadEditorPagePictures_data()
+    {
+        addPaletteRows();
+    }
+
+    // The body's field once its editor page died, at the form's narrowest and at 1400 wide.
+    void deadEditorPagePictures()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        QVERIFY(EditorPageTest::waitUntil([editor] { return editor->webView() && editor->webView()->isReady(); },
+                                          startTimeoutMs));
+        QCOMPARE(::kill(pid_t(EditorPageTest::webView(*editor)->page()->renderProcessPid()), SIGKILL), 0);
+        auto *notice = child<QLabel>(form.get(), "markdownEditorStoppedNotice");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), timeoutMs);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const QSize size : {QSize(form->minimumSizeHint().width(), 700), QSize(1400, 900)}) {
+            form->resize(size);
+            child<QScrollArea>(form.get(), "formScroll")->ensureWidgetVisible(editor);
+            QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-editor-stopped-%1%2.png").arg(size.width()).arg(suffix)));
+        }
+    }
+
     // A body the rich editor keeps opens in it; one it cannot keep falls back to
     // source. Either way nobody edited it: leaving asks nothing, and a save of
     // another field stores the body as it was.

@@ -39,7 +39,7 @@ QLabel *notice(const QString &text, const QString &objectName, QWidget *parent)
     label->setWordWrap(true);
     label->setFont(Theme::font(Theme::TextStyle::Caption));
     label->setContentsMargins(12, 6, 12, 6);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warning().name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warningText().name()));
     return label;
 }
 
