@@ -248,6 +248,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello again"), timeoutMs);
     }
 
+    // The page draws its text in the colours of the editor's state: an editor
+    // whose page loaded while the form was read-only shows its text as
+    // editable once the form is editable again.
+    void pageTextFollowsTheEditorsState()
+    {
+        const auto textColour = [](MarkdownEditorField *field) {
+            return evaluate(webView(*field)->page(),
+                            QStringLiteral("document.documentElement.style.getPropertyValue('--editor-text')")).toString();
+        };
+        auto editable = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(editable.get()));
+        const QString editableColour = textColour(editable.get());
+
+        auto field = std::make_unique<MarkdownEditorField>(QStringLiteral("Body"));
+        field->setReadOnly(true);
+        field->setText(QStringLiteral("Hello"));
+        field->resize(640, 400);
+        field->show();
+        QVERIFY(waitForEditor(field.get()));
+        QVERIFY(textColour(field.get()) != editableColour);
+        field->setReadOnly(false);
+        QTRY_COMPARE_WITH_TIMEOUT(textColour(field.get()), editableColour, timeoutMs);
+    }
+
     // An edit the page reported may still be on its way to the field when
     // the user switches to source: the switch takes the page's text first.
     void switchToSourceTakesAnEditStillOnItsWay()

@@ -106,7 +106,8 @@ void TipTapWebView::applyContentHeight(double height)
 void TipTapWebView::changeEvent(QEvent *event)
 {
     QWebEngineView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // The colours given follow the view's state as well: disabled text is drawn greyed.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         applyPalette();
 }
 
