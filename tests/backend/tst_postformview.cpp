@@ -43,7 +43,11 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <QWebEnginePage>
+
 #include <memory>
+
+#include <csignal>
 
 using EditorPageTest::startTimeoutMs;
 using EditorPageTest::timeoutMs;
@@ -519,7 +523,85 @@ private slots:
         }
     }
 
-    // A body the rich editor keeps opens in it; one it cannot keep falls back to source.
+    // The web engine's process of the body's editor page dies (out of memory,
+    // a crash): nothing waits on the page for ever. A save pressed at once
+    // saves, the field then shows the body as source and says why, and Close,
+    // closing the window and quitting all go.
+    void aDeadEditorPageBlocksNoWayOut()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        const QString body = editor->text();
+        // Clicked into, so the page was given input whose text a way out would wait for.
+        QVERIFY(EditorPageTest::focusAtEnd(*editor, body));
+        QVERIFY(editor->hasTextOnItsWay());
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("!"));
+
+        TipTapWebView *view = EditorPageTest::webView(*editor);
+        QCOMPARE(::kill(pid_t(view->page()->renderProcessPid()), SIGKILL), 0);
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+        QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Our first loaf!"));
+        QCOMPARE(row.value(QLatin1String("body")).toString(), body);
+
+        auto *notice = child<QLabel>(form.get(), "markdownEditorStoppedNotice");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), timeoutMs);
+        QCOMPARE(editor->selectedTab(), MarkdownEditorField::EditorTab::Source);
+        QCOMPARE(editor->text(), body);
+
+        UnsavedChangesManager *guard = fixture->guard();
+        QWidget window;
+        QCloseEvent close;
+        QVERIFY(!DiscardChangesDialog::holdClose(guard, &window, &close));
+
+        // A quit with an unsaved edit asks, and "Discard" lets it go.
+        QTest::keyClicks(title, QStringLiteral("?"));
+        QVERIFY(guard->hasUnsavedChanges());
+        DiscardChangesDialog discard(guard, form.get());
+        bool quit = false;
+        UnsavedChangesManager::settleAll({guard}, {}, [&quit] { quit = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog(), timeoutMs);
+        discard.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(quit, timeoutMs);
+
+        QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onCancel, 1, timeoutMs);
+    }
+
+    void deadEditorPagePictures_data()
+    {
+        addPaletteRows();
+    }
+
+    // The body's field once its editor page died, at the form's narrowest and at 1400 wide.
+    void deadEditorPagePictures()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        QVERIFY(EditorPageTest::waitUntil([editor] { return editor->webView() && editor->webView()->isReady(); },
+                                          startTimeoutMs));
+        QCOMPARE(::kill(pid_t(EditorPageTest::webView(*editor)->page()->renderProcessPid()), SIGKILL), 0);
+        auto *notice = child<QLabel>(form.get(), "markdownEditorStoppedNotice");
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), timeoutMs);
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        for (const QSize size : {QSize(form->minimumSizeHint().width(), 700), QSize(1400, 900)}) {
+            form->resize(size);
+            child<QScrollArea>(form.get(), "formScroll")->ensureWidgetVisible(editor);
+            QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-editor-stopped-%1%2.png").arg(size.width()).arg(suffix)));
+        }
+    }
+
+    // A body the rich editor keeps opens in it; one it cannot keep falls back to
+    // source. Either way nobody edited it: leaving asks nothing, and a save of
+    // another field stores the body as it was.
     void bodySavedWithoutEditsStaysByteIdentical_data()
     {
         QTest::addColumn<QString>("body");
@@ -532,6 +614,12 @@ private slots:
         QTest::newRow("hard break and raw HTML") << QStringLiteral("line  \nbreak\n\n<div>raw</div>") << true;
         QTest::newRow("emphasis the rich editor cannot keep")
             << QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs") << false;
+        QTest::newRow("a link label defined twice")
+            << QStringLiteral("See [a].\n\n[a]: https://one.example\n[a]: https://two.example") << false;
+        QTest::newRow("emphasis inside emphasis, a label defined twice in two cases")
+            << QStringLiteral("Some *a *b* c* here.\n\n[A]: https://one.example \"One\"\n[a]: https://two.example\n\n"
+                              "See [a] and [A].\n")
+            << false;
     }
 
     void bodySavedWithoutEditsStaysByteIdentical()
@@ -561,6 +649,15 @@ private slots:
         else
             QVERIFY(EditorPageTest::waitUntil(showsSource, startTimeoutMs));
         QCOMPARE(editor->text(), body);
+
+        // Nobody edited anything: leaving asks nothing.
+        UnsavedChangesManager *guard = fixture->guard();
+        DiscardChangesDialog discard(guard, form.get());
+        bool left = false;
+        guard->requestNavigation([&left] { left = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(left, timeoutMs);
+        QVERIFY(!discard.shownDialog());
+        QVERIFY(!guard->hasUnsavedChanges());
 
         auto *title = child<QLineEdit>(form.get(), "titleField");
         QTest::keyClick(title, Qt::Key_End);

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,8 +21,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWebEnginePage>
 
 #include <memory>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -133,6 +138,7 @@ private slots:
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
         EditorPageTest::HeldPageEdits held(view);
+        const quint64 releasesBefore = view->keyReleasesGiven();
         QString expected = QStringLiteral("Hello");
         for (int i = 0; i < 30; ++i) {
             QTest::keyClick(input, Qt::Key_A);
@@ -143,6 +149,127 @@ private slots:
         // The page counts the releases as they were passed on, so no take waited for one that never came.
         QCOMPARE(evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys().keyReleases")).toULongLong(),
                  view->keyReleasesGiven());
+    }
+
+    // An input method's text committed a moment ago may still wait in the web
+    // engine's queue when the page is asked for its text: taking the text
+    // waits for it as it waits for keys.
+    void takeRightAfterAnInputMethodCommitHoldsIt()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        EditorPageTest::HeldPageEdits held(view);
+        const quint64 releasesBefore = view->keyReleasesGiven();
+        QString expected = QStringLiteral("Hello");
+        for (int i = 0; i < 30; ++i) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("\u00e9"));
+            QCoreApplication::sendEvent(input, &commit);
+            expected += u'\u00e9';
+            awaitTask(field->takePageText());
+            QCOMPARE(field->text(), expected);
+        }
+        // The page saw what each take waited for, so none waited out its bound.
+        QCOMPARE(evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys().keyReleases")).toULongLong(),
+                 view->keyReleasesGiven());
+        QCOMPARE(view->keyReleasesGiven() - releasesBefore, 30u);
+    }
+
+    // A page that cannot answer (its process hangs, or it answers without a
+    // text) holds up no take: the take ends within its bound with the text the
+    // field holds, and nothing is left on its way to be waited for again.
+    void takeFromAPageThatCannotAnswerKeepsTheFieldsText_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("process hangs") << true;
+        QTest::newRow("answers without a text") << false;
+    }
+
+    void takeFromAPageThatCannotAnswerKeepsTheFieldsText()
+    {
+        QFETCH(bool, hangs);
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        EditorPageTest::HeldPageEdits held(view);
+        QTest::keyClicks(input, QStringLiteral("Z"));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "HelloZ"; }, timeoutMs));
+        QVERIFY(field->hasTextOnItsWay());
+
+        const qint64 renderer = view->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        if (hangs)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        else
+            evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys = () => null"));
+        const auto resume = qScopeGuard([hangs, renderer] {
+            if (hangs)
+                ::kill(pid_t(renderer), SIGCONT);
+        });
+
+        const auto taken = std::make_shared<bool>(false);
+        const auto take = [](MarkdownEditorField *f, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await f->takePageText();
+            *done = true;
+        };
+        take(field.get(), taken);
+        QVERIFY(EditorPageTest::waitUntil([taken] { return *taken; }, timeoutMs));
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(!field->hasTextOnItsWay());
+    }
+
+    // A page whose process ended is not ready: the field shows its text as
+    // source and says the rich editor stopped. Choosing "Edit" starts a new page.
+    void aStoppedPageShowsTheTextAsSource()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
+        QVERIFY(notice && !notice->isVisible());
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        QCOMPARE(::kill(pid_t(webView(*field)->page()->renderProcessPid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+        QCOMPARE(field->selectedTab(), Tab::Source);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("The rich editor stopped, so this text is shown as source. Your text "
+                                                "is kept and can be edited here."));
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello"));
+        QVERIFY(!field->hasTextOnItsWay());
+        QVERIFY(changes.isEmpty());
+
+        clickTab(field.get(), 0);
+        QVERIFY(!notice->isVisible());
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        QTest::keyClicks(input, QStringLiteral(" again"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello again"), timeoutMs);
+    }
+
+    // The page draws its text in the colours of the editor's state: an editor
+    // whose page loaded while the form was read-only shows its text as
+    // editable once the form is editable again.
+    void pageTextFollowsTheEditorsState()
+    {
+        const auto textColour = [](MarkdownEditorField *field) {
+            return evaluate(webView(*field)->page(),
+                            QStringLiteral("document.documentElement.style.getPropertyValue('--editor-text')")).toString();
+        };
+        auto editable = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(editable.get()));
+        const QString editableColour = textColour(editable.get());
+
+        auto field = std::make_unique<MarkdownEditorField>(QStringLiteral("Body"));
+        field->setReadOnly(true);
+        field->setText(QStringLiteral("Hello"));
+        field->resize(640, 400);
+        field->show();
+        QVERIFY(waitForEditor(field.get()));
+        QVERIFY(textColour(field.get()) != editableColour);
+        field->setReadOnly(false);
+        QTRY_COMPARE_WITH_TIMEOUT(textColour(field.get()), editableColour, timeoutMs);
     }
 
     // An edit the page reported may still be on its way to the field when
@@ -363,10 +490,20 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("Text"));
     }
 
-    // Markdown the rich editor cannot write back unchanged opens as source with a notice.
+    // Markdown the rich editor cannot write back unchanged opens as source with
+    // a notice. Neither that nor the user's trip through "Edit" and back to
+    // "Source" without an edit changes the text.
+    void unrepresentableMarkdownOpensAsSource_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("emphasis inside emphasis") << QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs");
+        QTest::newRow("a link label defined twice")
+            << QStringLiteral("Some *a *b* c* here, see [a].\n\n[a]: https://one.example\n[a]: https://two.example");
+    }
+
     void unrepresentableMarkdownOpensAsSource()
     {
-        const QString text = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs");
+        QFETCH(QString, text);
         auto field = makeField(text);
         auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownFidelityNotice"));
         QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), startTimeoutMs);
@@ -387,6 +524,12 @@ private slots:
         QVERIFY(notice->isVisible());
         QVERIFY(changes.isEmpty());
         QCOMPARE(field->text(), text);
+
+        clickTab(field.get(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(field->text(), text);
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), text);
     }
 
     // Line endings and trailing spaces are nothing the rich editor cannot keep:

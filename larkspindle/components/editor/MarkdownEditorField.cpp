@@ -10,11 +10,12 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPromise>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ QLabel *notice(const QString &text, const QString &objectName, QWidget *parent)
     label->setWordWrap(true);
     label->setFont(Theme::font(Theme::TextStyle::Caption));
     label->setContentsMargins(12, 6, 12, 6);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warning().name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warningText().name()));
     return label;
 }
 
@@ -77,6 +78,11 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
                       QStringLiteral("markdownFidelityNotice"), box);
     m_notice->hide();
     boxLayout->addWidget(m_notice);
+    m_stoppedNotice = notice(tr("The rich editor stopped, so this text is shown as source. Your text is kept and "
+                                "can be edited here."),
+                             QStringLiteral("markdownEditorStoppedNotice"), box);
+    m_stoppedNotice->hide();
+    boxLayout->addWidget(m_stoppedNotice);
     // Without the editor library the text is edited as source, and the field says why.
     if (!RichTextEditorLibrary::plugin()) {
         QLabel *unavailable = notice(tr("The rich editor could not be loaded, so this text is shown as source. "
@@ -157,12 +163,20 @@ void MarkdownEditorField::applyReadOnly()
 
 void MarkdownEditorField::setSelectedTab(EditorTab tab)
 {
+    switchTab(tab, true);
+}
+
+void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
+{
     if (tab == m_selectedTab || !m_modePicker->isTabEnabled(tab == EditorTab::Source ? 1 : 0))
         return;
     m_selectedTab = tab;
     m_modePicker->setCurrentIndex(tab == EditorTab::Source ? 1 : 0);
+    // A new rich editor starts; should it stop too, the notice comes back.
+    if (tab == EditorTab::Edit)
+        m_stoppedNotice->hide();
     RichTextEditor *view = webView();
-    if (tab == EditorTab::Source && view && view->isReady()) {
+    if (tab == EditorTab::Source && takingPageText && view && view->isReady()) {
         // The rich editor goes once its page's text is in; it takes no typing meanwhile.
         m_editPane->setEnabled(false);
         startAsyncAction(this, [self = QPointer<MarkdownEditorField>(this)]() -> QCoro::Task<void> {
@@ -177,26 +191,40 @@ void MarkdownEditorField::setSelectedTab(EditorTab tab)
 
 namespace {
 
-// What the page answered to `script`, or nothing when it did not answer. The
-// promise lives only in the callback: a page that never answers (torn down
-// with its view) drops the callback, which ends the wait all the same.
-QCoro::Task<QVariant> askPage(RichTextEditor *view, const QString &script)
+// What the page answered to `script`, or nothing when it did not answer by
+// `deadline`. A page whose process hangs or ended never calls back, and one
+// torn down with its view may drop the callback: the timer ends the wait then.
+QCoro::Task<std::optional<QVariant>> askPage(RichTextEditor *view, const QString &script,
+                                             const QDeadlineTimer &deadline)
 {
-    auto answer = std::make_shared<QVariant>();
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    const QFuture<void> answered = promise->future();
-    view->evaluate(script, [answer, promise = std::move(promise)](const QVariant &result) {
-        *answer = result;
-        promise->finish();
-    });
-    co_await answered;
-    co_return *answer;
+    struct Asking
+    {
+        QPromise<void> promise;
+        std::optional<QVariant> answer;
+        bool over = false;
+
+        void finish(std::optional<QVariant> result)
+        {
+            if (over)
+                return;
+            over = true;
+            answer = std::move(result);
+            promise.finish();
+        }
+    };
+    auto asking = std::make_shared<Asking>();
+    asking->promise.start();
+    const QFuture<void> over = asking->promise.future();
+    view->evaluate(script, [asking](const QVariant &result) { asking->finish(result); });
+    QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), [asking] { asking->finish(std::nullopt); });
+    co_await over;
+    co_return asking->answer;
 }
 
-// How long a take waits for the page to handle keys passed on to it; a page
-// that drops a key's release is read as it stands after this.
-constexpr std::chrono::milliseconds keysWait{500};
+// How long a take waits for the page as a whole. A page that drops an
+// input's key release is read as it stands after this; one that does not
+// answer at all leaves the field as it is.
+constexpr std::chrono::milliseconds takeWait{500};
 
 } // namespace
 
@@ -209,24 +237,30 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     const QPointer<QWidget> asked(view->widget());
     const quint64 textsSet = m_textsSet;
     const quint64 inputs = view->inputsGiven();
-    // A key passed on a moment ago may still wait in the engine's queue: the
-    // page is read once it has handled every key released so far.
-    const quint64 releases = view->keyReleasesGiven();
-    QElapsedTimer waiting;
-    waiting.start();
-    QString text;
+    // An input passed on a moment ago may still wait in the engine's queue:
+    // the page is read once it has handled every one passed on so far.
+    const quint64 releases = view->markInputs();
+    const QDeadlineTimer deadline(takeWait);
+    std::optional<QVariantMap> answer;
     for (;;) {
-        const QVariantMap answer =
-            (co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterKeys()"))).toMap();
+        const std::optional<QVariant> reply =
+            co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterKeys()"), deadline);
         if (!self)
             co_return;
+        // Another page (or none) is shown now; it gets its text from the field.
         view = self->webView();
-        const QVariant markdown = answer.value(QStringLiteral("markdown"));
-        if (!view || view->widget() != asked || markdown.typeId() != QMetaType::QString)
+        if (!view || view->widget() != asked)
             co_return;
-        text = markdown.toString();
-        const bool keysIn = answer.value(QStringLiteral("keyReleases")).toULongLong() >= releases;
-        if (keysIn || waiting.elapsed() >= keysWait.count())
+        if (!reply)
+            break;
+        const QVariantMap map = reply->toMap();
+        if (map.value(QStringLiteral("markdown")).typeId() != QMetaType::QString) {
+            // An answer without a text tells nothing: the field keeps its own.
+            answer.reset();
+            break;
+        }
+        answer = map;
+        if (map.value(QStringLiteral("keyReleases")).toULongLong() >= releases || deadline.hasExpired())
             break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (!self)
@@ -235,10 +269,12 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
         if (!view || view->widget() != asked)
             co_return;
     }
-    // A text the form set meanwhile is newer than the page's answer.
-    if (m_textsSet == textsSet)
-        applyEdit(text);
+    // Answered or not, these inputs are no longer waited for.
     m_inputsTaken = std::max(m_inputsTaken, inputs);
+    // Only the user's own change of the page's document is an edit; a text
+    // the form set meanwhile is newer than the page's answer.
+    if (answer && answer->value(QStringLiteral("changed")).toBool() && m_textsSet == textsSet)
+        applyEdit(answer->value(QStringLiteral("markdown")).toString());
 }
 
 bool MarkdownEditorField::hasTextOnItsWay() const
@@ -304,6 +340,7 @@ void MarkdownEditorField::showEditor()
             current->widget()->setFixedHeight(qMax<int>(qCeil(height), minimumEditorHeight));
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
+    view->onPageStopped(this, [this] { showRichEditorStopped(); });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     applyReadOnly();
@@ -315,7 +352,15 @@ void MarkdownEditorField::showRichTextFallback(bool roundTrips)
 {
     m_notice->setVisible(!roundTrips);
     if (!roundTrips && !m_tabChosenByUser)
-        setSelectedTab(EditorTab::Source);
+        switchTab(EditorTab::Source, false);
+}
+
+// A stopped page holds nothing that can be read, whichever mode the user chose:
+// the field shows the text it holds as source and says why.
+void MarkdownEditorField::showRichEditorStopped()
+{
+    m_stoppedNotice->show();
+    switchTab(EditorTab::Source, false);
 }
 
 void MarkdownEditorField::showLinkAlert()

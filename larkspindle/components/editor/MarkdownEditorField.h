@@ -46,8 +46,12 @@ public:
 
     // An edit typed in the rich editor reaches text() a moment after the
     // keystroke, on its way from the page. Takes the page's current text into
-    // the field; whatever reads the field to keep it (a switch to source, a
-    // save, leaving the form) waits for this first. At once without a rich editor.
+    // the field once the page has handled every input passed on to it, and
+    // only when the user changed the page's document since its text was set;
+    // whatever reads the field to keep it (a switch to source, a save, leaving
+    // the form) waits for this first. At once without a rich editor; within a
+    // fraction of a second in any case: a page that does not answer in time
+    // leaves the field with the text it holds.
     QCoro::Task<void> takePageText();
     // Whether the rich editor was given input since its text was last taken:
     // an edit may still be on its way. Told without asking the page.
@@ -59,10 +63,14 @@ signals:
     void textChanged(const QString &text);
 
 private:
+    // A switch the user did not ask for (a text the rich editor cannot keep,
+    // a page that stopped) takes nothing from the page.
+    void switchTab(EditorTab tab, bool takingPageText);
     void applyEdit(const QString &text);
     void showEditor();
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
+    void showRichEditorStopped();
     void showLinkAlert();
 
     QString m_text;
@@ -78,6 +86,7 @@ private:
 
     QTabBar *m_modePicker;
     QLabel *m_notice;
+    QLabel *m_stoppedNotice;
     QVBoxLayout *m_contentLayout;
     QPointer<QWidget> m_editPane;
     MarkdownSourceEditor *m_sourceEditor = nullptr;

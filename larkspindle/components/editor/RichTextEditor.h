@@ -35,11 +35,18 @@ public:
     virtual void noteInput() = 0;
     // Key releases passed on to the current page; a key's text is in the page before its release.
     virtual quint64 keyReleasesGiven() const = 0;
+    // The key releases the page must have handled to have handled every input
+    // passed on to it so far. Inputs reach the page in the order they were
+    // passed on, so after any other input (a drop, a click, an input method's
+    // text) a key release that changes nothing is passed on behind it.
+    virtual quint64 markInputs() = 0;
 
     // The editor's signals, for code that cannot name its class.
     virtual QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) = 0;
     virtual QMetaObject::Connection onContentHeightChanged(QObject *context, std::function<void(double)> slot) = 0;
     virtual QMetaObject::Connection onContentRoundTripChecked(QObject *context, std::function<void(bool)> slot) = 0;
+    // The page's process ended: the editor is no longer ready and answers nothing.
+    virtual QMetaObject::Connection onPageStopped(QObject *context, std::function<void()> slot) = 0;
 };
 
 // What the editor library provides.

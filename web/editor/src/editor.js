@@ -92,7 +92,7 @@ const editor = new Editor({
     TableKit.configure({ table: false }),
     Markdown,
   ],
-  onUpdate: () => post('contentChanged', currentMarkdown()),
+  onUpdate: () => post('contentChanged', pageText()),
 });
 installEscaping(editor.markdown);
 installQuickDefinitions(editor.markdown);
@@ -113,6 +113,19 @@ function currentMarkdown() {
   manager.parseInlineTokens = (tokens) => parseInlineTokens(rawInlineTokens(tokens));
 }
 const writer = new BlockPreservingWriter(editor);
+
+// The text last given to the page and the document it made. Until the user
+// changes that document the page's text is the given one, as it was written:
+// a text the editor cannot write back unchanged is never rewritten unasked.
+let given = { text: '', doc: editor.state.doc };
+
+function changedSinceGiven() {
+  return !editor.state.doc.eq(given.doc);
+}
+
+function pageText() {
+  return changedSinceGiven() ? currentMarkdown() : given.text;
+}
 
 // Blocks holding Markdown the editor cannot keep are marked before anyone edits them.
 editor.registerPlugin(new Plugin({
@@ -183,14 +196,16 @@ window.editorBridge = {
     // A loaded text starts a history of its own: undo never brings back another
     // text. The new state also draws the marks of blocks the editor cannot keep.
     editor.view.updateState(EditorState.create({ doc, plugins }));
+    given = { text, doc: editor.state.doc };
     return kept && currentMarkdown() === text;
   },
   getMarkdown() {
     return currentMarkdown();
   },
-  // The text, with the number of key releases handled before it was read.
+  // The text, with the number of key releases handled before it was read and
+  // whether the user changed the document since its text was given.
   getMarkdownAfterKeys() {
-    return { markdown: currentMarkdown(), keyReleases };
+    return { markdown: pageText(), keyReleases, changed: changedSinceGiven() };
   },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;

@@ -43,6 +43,13 @@ TipTapEditorPage::TipTapEditorPage(QObject *parent)
     connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest &request) {
         openExternally(request.requestedUrl());
     });
+    // A spare whose process ended can show nothing; the next editor gets a new page.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        if (spare == this) {
+            spare = nullptr;
+            deleteLater();
+        }
+    });
     auto *channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("editorHost"), m_coordinator);
     setWebChannel(channel);

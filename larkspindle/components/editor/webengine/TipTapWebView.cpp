@@ -27,6 +27,7 @@ TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_contentHeight = 0;
         m_keyReleasesGiven = 0;
+        m_inputAfterRelease = false;
     });
     m_controller->setWebView(this);
 }
@@ -74,6 +75,18 @@ void TipTapWebView::sendContent(const QString &markdown)
              });
 }
 
+quint64 TipTapWebView::markInputs()
+{
+    // Sent where the web engine takes key events, so it is counted as any release is.
+    if (m_inputAfterRelease && isReady()) {
+        if (QWidget *input = focusProxy()) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &release);
+        }
+    }
+    return m_keyReleasesGiven;
+}
+
 void TipTapWebView::applyPageMarkdown(const QString &markdown)
 {
     if (markdown == m_markdown)
@@ -93,7 +106,8 @@ void TipTapWebView::applyContentHeight(double height)
 void TipTapWebView::changeEvent(QEvent *event)
 {
     QWebEngineView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // The colours given follow the view's state as well: disabled text is drawn greyed.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         applyPalette();
 }
 
@@ -121,11 +135,14 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop:
     case QEvent::MouseButtonRelease:
         noteInput();
+        m_inputAfterRelease = true;
         break;
     // A held key repeats its press alone, so only a real release is counted, as the page counts it.
     case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
             ++m_keyReleasesGiven;
+            m_inputAfterRelease = false;
+        }
         break;
     default:
         break;

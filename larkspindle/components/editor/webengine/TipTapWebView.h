@@ -34,6 +34,7 @@ public:
     quint64 inputsGiven() const override { return m_inputsGiven; }
     void noteInput() override { ++m_inputsGiven; }
     quint64 keyReleasesGiven() const override { return m_keyReleasesGiven; }
+    quint64 markInputs() override;
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
     {
@@ -46,6 +47,10 @@ public:
     QMetaObject::Connection onContentRoundTripChecked(QObject *context, std::function<void(bool)> slot) override
     {
         return connect(this, &TipTapWebView::contentRoundTripChecked, context, std::move(slot));
+    }
+    QMetaObject::Connection onPageStopped(QObject *context, std::function<void()> slot) override
+    {
+        return connect(this, &TipTapWebView::pageStopped, context, std::move(slot));
     }
 
     static QString heightReporterScript();
@@ -63,6 +68,7 @@ signals:
     void pageReady();
     void contentSent(const QString &markdown);
     void contentRoundTripChecked(bool exact);
+    void pageStopped();
 
 private:
     friend class TipTapWebViewCoordinator;
@@ -78,4 +84,6 @@ private:
     bool m_contentRoundTrips = true;
     quint64 m_inputsGiven = 0;
     quint64 m_keyReleasesGiven = 0;
+    // An input other than a key release was passed on after the last key release.
+    bool m_inputAfterRelease = false;
 };

@@ -10,6 +10,7 @@ TipTapWebViewCoordinator::TipTapWebViewCoordinator(QWebEnginePage *page)
     : QObject(page)
     , m_page(page)
 {
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &TipTapWebViewCoordinator::pageStopped);
 }
 
 void TipTapWebViewCoordinator::attach(TipTapWebView *parent, TipTapEditorController *controller)
@@ -40,6 +41,16 @@ void TipTapWebViewCoordinator::loadFinished()
     m_parent->evaluate(TipTapWebView::heightReporterScript());
     m_parent->applyPalette();
     emit m_parent->pageReady();
+}
+
+// Whatever ended the page's process, nothing it held can be read any more,
+// and a call to it would never be answered.
+void TipTapWebViewCoordinator::pageStopped()
+{
+    m_isReady = false;
+    m_pageLoaded = false;
+    if (m_parent)
+        emit m_parent->pageStopped();
 }
 
 void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue &body)

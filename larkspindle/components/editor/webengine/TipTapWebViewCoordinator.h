@@ -31,6 +31,7 @@ public:
 private:
     bool pageIsEditor() const;
     void loadFinished();
+    void pageStopped();
 
     QWebEnginePage *m_page;
     QPointer<TipTapWebView> m_parent;
