@@ -375,8 +375,10 @@ private slots:
         auto *banner = form->findChild<DocumentLockBanner *>();
         QTRY_VERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
-        // The way out stays; nothing can be saved or changed, but the texts stay selectable for copying.
-        QVERIFY(child<QPushButton>(form.get(), "closeButton")->isEnabled());
+        // The form is the other editor's: not even "Close" or the header bar take input (the list
+        // beside it is the way out); nothing can be changed, but the texts stay selectable for copying.
+        QVERIFY(!child<QPushButton>(form.get(), "closeButton")->isEnabled());
+        QVERIFY(!child<FormHeaderBar>(form.get(), "formHeaderBar")->isEnabled());
         QVERIFY(!saveButton(form.get())->isEnabled());
         int controls = 0;
         int texts = 0;
