@@ -407,6 +407,9 @@ private slots:
         QVERIFY(texts >= 2);
         QVERIFY(!b.controller()->canSave());
         QVERIFY(!b.findChild<QAbstractButton *>(QStringLiteral("saveButton"))->isEnabled());
+        // Nor the form's own way out: the list beside it is the way out.
+        QVERIFY(!b.findChild<QAbstractButton *>(QStringLiteral("closeButton"))->isEnabled());
+        QVERIFY(!b.findChild<QWidget *>(QStringLiteral("formHeaderBar"))->isEnabled());
     }
 
     // The form held the lock and another editor took it over (this one's
@@ -437,6 +440,8 @@ private slots:
         QTest::keyClicks(title, QStringLiteral("Typed before the take-over"));
         auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
         QTRY_VERIFY(save->isEnabled());
+        auto *close = form.findChild<QAbstractButton *>(QStringLiteral("closeButton"));
+        QVERIFY(close->isEnabled());
 
         awaitTask(fixture->service().from(QStringLiteral("document_locks"))
                       .update(QJsonObject{{"locked_by_user_id", editorId}, {"last_heartbeat", secondsAgo(-60)}})
@@ -447,6 +452,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
         QVERIFY(!save->isEnabled());
+        QVERIFY(!close->isEnabled());
         QCOMPARE(title->text(), QStringLiteral("Typed before the take-over"));
         QVERIFY(title->isEnabled() && title->isReadOnly());
         QTest::keyClicks(title, QStringLiteral("x"));
@@ -464,6 +470,7 @@ private slots:
                       .executeWithoutResult());
         QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
         QVERIFY(!title->isReadOnly());
+        QVERIFY(close->isEnabled());
         QTRY_VERIFY(save->isEnabled());
         QCOMPARE(episodeLocks(bakeryEpisode).first().toObject().value(QLatin1String("locked_by_user_id")).toInteger(),
                  adminId);
@@ -483,6 +490,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
         QVERIFY(form.controller()->isBlockedByLock());
         QVERIFY(banner->text().startsWith(QStringLiteral("This document could not be locked")));
+        // Nobody else holds it: the form's own way out stays.
+        QVERIFY(form.findChild<QAbstractButton *>(QStringLiteral("closeButton"))->isEnabled());
         QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-unavailable-light.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
         QVERIFY(!form.controller()->isBlockedByLock());

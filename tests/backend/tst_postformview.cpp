@@ -21,6 +21,7 @@
 #include "support/StdoutCapture.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/media/library/MediaGridView.h"
+#include "components/media/images/MediaPreview.h"
 #include "components/media/picker/MediaPickerView.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
@@ -313,14 +314,46 @@ private slots:
         }
     }
 
+    void featuredImagePreviewAndRemoval_data()
+    {
+        addPaletteRows();
+    }
+
     void featuredImagePreviewAndRemoval()
     {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
         Calls calls;
         auto form = openForm(firstLoaf, calls);
+        form->resize(900, 900);
         auto *preview = child<QWidget>(form.get(), "featuredImagePreview");
         auto *choose = child<QPushButton>(form.get(), "chooseImageButton");
         QVERIFY(!preview->isHidden());
         QCOMPARE(choose->text(), QStringLiteral("Change Image"));
+
+        // Over the loaded picture the remove mark is a white cross on a red
+        // disc, whatever the picture shows under it.
+        auto *picture = preview->findChild<MediaPreview *>();
+        QTRY_VERIFY_WITH_TIMEOUT(picture->content().kind == MediaThumbnailPainter::Content::Kind::Image
+                                     && picture->content().fade >= 1.0,
+                                 15000);
+        child<QScrollArea>(form.get(), "formScroll")->ensureWidgetVisible(preview);
+        auto *remove = child<QToolButton>(form.get(), "removeImageButton");
+        QCoreApplication::processEvents();
+        const QImage shown = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint middle = remove->mapTo(form.get(), remove->rect().center());
+        const auto isRed = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 120 && qBlue(p) < 120; };
+        const auto isWhite = [](QRgb p) { return qRed(p) >= 235 && qGreen(p) >= 235 && qBlue(p) >= 235; };
+        bool whiteMiddle = false;
+        for (const QPoint near : {QPoint(0, 0), QPoint(-1, -1), QPoint(0, -1), QPoint(-1, 0)})
+            whiteMiddle = whiteMiddle || isWhite(shown.pixel(middle + near));
+        QVERIFY2(whiteMiddle, qPrintable(QColor(shown.pixel(middle)).name()));
+        const int off = remove->iconSize().height() / 5;
+        for (const QPoint beside : {QPoint(0, -off), QPoint(0, off), QPoint(-off, 0), QPoint(off, 0)})
+            QVERIFY2(isRed(shown.pixel(middle + beside)), qPrintable(QColor(shown.pixel(middle + beside)).name()));
+        QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-image-remove-button-%1.png")
+                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+
         QTest::mouseClick(child<QToolButton>(form.get(), "removeImageButton"), Qt::LeftButton);
         QVERIFY(preview->isHidden());
         QCOMPARE(choose->text(), QStringLiteral("Select Image"));
@@ -379,8 +412,10 @@ private slots:
         auto *banner = form->findChild<DocumentLockBanner *>();
         QTRY_VERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
-        // The way out stays; nothing can be saved or changed, but the texts stay selectable for copying.
-        QVERIFY(child<QPushButton>(form.get(), "closeButton")->isEnabled());
+        // The form is the other editor's: not even "Close" or the header bar take input (the list
+        // beside it is the way out); nothing can be changed, but the texts stay selectable for copying.
+        QVERIFY(!child<QPushButton>(form.get(), "closeButton")->isEnabled());
+        QVERIFY(!child<FormHeaderBar>(form.get(), "formHeaderBar")->isEnabled());
         QVERIFY(!saveButton(form.get())->isEnabled());
         int controls = 0;
         int texts = 0;

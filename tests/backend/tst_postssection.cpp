@@ -5,6 +5,7 @@
 // (artifacts/posts-section.png beside the test) for a person to look at.
 #include "backend/Auth.h"
 #include "backend/MemorySessionStore.h"
+#include "services/DocumentLockManager.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
@@ -14,6 +15,7 @@
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/PostFormFixture.h"
+#include "support/SignedInTest.h"
 #include "services/AuthManager.h"
 #include "views/home/HomeView.h"
 #include "components/form/FormHeaderBar.h"
@@ -23,6 +25,7 @@
 #include "views/posts/PostListView.h"
 #include "views/posts/PostRowDetails.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QListView>
@@ -37,15 +40,15 @@
 
 using namespace PostFixtures;
 
-class TestPostsSection : public QObject
+// One signed-in session for the whole run, as the app has.
+class TestPostsSection : public SignedInTest
 {
     Q_OBJECT
 private slots:
     void listAndFormInTheHomeWindow()
     {
         // The application's client signed in through the session object, as the app does.
-        PostFormFixture fixture;
-        fixture.signIn(QStringLiteral("admin@example.com"), 1);
+        PostFormFixture &fixture = *this->fixture;
         // Eli is editing the winter menu right now.
         setPostLocks({lockRow(1, 2, 2, 20)});
 
@@ -116,6 +119,87 @@ private slots:
         const QString path = artifacts.filePath(QStringLiteral("posts-section.png"));
         QVERIFY(home.grab().save(path));
         qInfo("Screenshot: %s", qPrintable(path));
+    }
+
+    // A post someone else is editing: its form takes no input, "Close"
+    // included, while the list, the sidebar and "plus" beside it still lead on.
+    void formUnderAnotherEditorsLockTrapsNothing()
+    {
+        PostFormFixture &fixture = *this->fixture;
+        setPostLocks({lockRow(1, 2, 2, 20)});
+        const AuthState session = fixture.authManager()->authState();
+        HomeView home(fixture.environment(), session.user(), session.websiteWithPermission());
+        home.resize(1180, 720);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        auto *sidebar = home.findChild<QListWidget *>(QStringLiteral("sidebar"));
+        const auto openSection = [&](const QString &name) {
+            const QListWidgetItem *item = sidebar->findItems(name, Qt::MatchExactly).value(0);
+            if (item)
+                QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(item).center());
+            return item != nullptr;
+        };
+        PostListView *list = nullptr;
+        const auto clickPost = [&](qint64 id) {
+            QListView *rows = list->column()->listView();
+            for (int index = 0; index < list->column()->rows().size(); ++index) {
+                if (list->column()->rows().at(index).id == id) {
+                    const QRect place = rows->visualRect(rows->model()->index(index, 0));
+                    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, place.center());
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto heldForm = [&]() -> PostFormView * {
+            if (!clickPost(2))
+                return nullptr;
+            PostFormView *form = nullptr;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    form = qobject_cast<PostFormView *>(home.detailColumn());
+                    return form && form->controller()->itemId() == std::optional<qint64>(2)
+                           && form->controller()->isLockedByOtherUser();
+                },
+                10000);
+            return shown ? form : nullptr;
+        };
+
+        QVERIFY(openSection(QStringLiteral("Posts")));
+        QTRY_VERIFY((list = qobject_cast<PostListView *>(home.listColumn())));
+        QTRY_COMPARE(list->column()->content(), ListColumnBase::Content::Rows);
+        PostFormView *held = heldForm();
+        QVERIFY(held);
+        QVERIFY(!held->findChild<QPushButton *>(QStringLiteral("closeButton"))->isEnabled());
+        QVERIFY(!held->findChild<FormHeaderBar *>()->isEnabled());
+
+        // The list leads to another post, whose form is the user's own.
+        QVERIFY(clickPost(1));
+        PostFormView *free = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((free = qobject_cast<PostFormView *>(home.detailColumn()))
+                                     && free->controller()->itemId() == std::optional<qint64>(1)
+                                     && free->controller()->lockManager()->holdsLock(),
+                                 10000);
+        QVERIFY(free->findChild<QPushButton *>(QStringLiteral("closeButton"))->isEnabled());
+        QVERIFY(free->findChild<FormHeaderBar *>()->isEnabled());
+
+        // The sidebar leads out of the section.
+        QVERIFY(heldForm());
+        QVERIFY(openSection(QStringLiteral("Products")));
+        QTRY_VERIFY(!qobject_cast<PostListView *>(home.listColumn()));
+
+        // "plus" opens a new post in the held one's place.
+        QVERIFY(openSection(QStringLiteral("Posts")));
+        QTRY_VERIFY((list = qobject_cast<PostListView *>(home.listColumn())));
+        QTRY_COMPARE(list->column()->content(), ListColumnBase::Content::Rows);
+        QVERIFY(heldForm());
+        auto *create = list->findChild<QAbstractButton *>(QStringLiteral("createButton"));
+        QVERIFY(create && create->isVisible() && create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_COMPARE(home.detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *created = qobject_cast<PostFormView *>(home.detailColumn());
+        QVERIFY(created && created->controller()->isCreating());
+        QVERIFY(created->findChild<QPushButton *>(QStringLiteral("closeButton"))->isEnabled());
     }
 };
 

@@ -459,18 +459,34 @@ private slots:
         creating->disappear();
     }
 
+    void anotherEditorsLockDisablesTheForm_data()
+    {
+        addPaletteRows();
+    }
+
     void anotherEditorsLockDisablesTheForm()
     {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
         makeEditorsLockLive();
         auto view = openView(sourdough, fixture->website(bakery));
         auto *banner = view->findChild<DocumentLockBanner *>();
         QTRY_VERIFY(banner && banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
         QVERIFY(!view->findChild<FormHeaderBar *>()->saveButton()->isEnabled());
+        // Neither "Close" nor the header's "View on website" (the list beside the form is the way out).
+        QVERIFY(view->findChild<QPushButton *>("closeButton"));
+        QVERIFY(!view->findChild<QPushButton *>("closeButton")->isEnabled());
+        auto *website = view->findChild<QPushButton *>("viewOnWebsiteButton");
+        QVERIFY(website && website->isVisible());
+        QVERIFY(!website->isEnabled());
         // Read-only, but the text can still be selected and copied.
         QVERIFY(view->findChild<QLineEdit *>("titleField")->isEnabled());
         QVERIFY(view->findChild<QLineEdit *>("titleField")->isReadOnly());
         QVERIFY(!view->findChild<QPushButton *>("deleteButton")->isEnabled());
+        view->resize(900, 700);
+        QVERIFY(savePicture(*view, dark ? QStringLiteral("product-under-lock-dark.png")
+                                        : QStringLiteral("product-under-lock-light.png")));
     }
 
     // Which sections a website's flags and the product's type show.

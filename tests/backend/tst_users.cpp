@@ -16,6 +16,8 @@
 #include "views/users/UsersView.h"
 #include "support/SectionTestHelpers.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -206,6 +208,34 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->findChild<QLineEdit *>(QStringLiteral("firstNameField"))->text(), QStringLiteral("Uma"));
         QVERIFY(!form->controller()->hasChanges());
+    }
+
+    // The permission is a segmented picker whose title names it to assistive
+    // technology; switching it away and back sets, then clears, the change.
+    void permissionPickerIsNamedAndSwitchesBackAndForth()
+    {
+        auto form = openForm(websiteUser(1));
+        QVERIFY(form);
+        auto *picker = form->findChild<QWidget *>(QStringLiteral("permissionPicker"));
+        QVERIFY(picker && picker->isVisible());
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(picker);
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), QStringLiteral("Permission"));
+        QStringList segments;
+        for (int index = 0; index < named->childCount(); ++index)
+            segments.append(named->child(index)->text(QAccessible::Name));
+        QCOMPARE(segments, QStringList({QStringLiteral("User"), QStringLiteral("Admin")}));
+
+        auto *user = picker->findChild<QAbstractButton *>(QStringLiteral("segment_user"));
+        auto *admin = picker->findChild<QAbstractButton *>(QStringLiteral("segment_admin"));
+        QVERIFY(admin->isChecked());
+        QTest::mouseClick(user, Qt::LeftButton);
+        QVERIFY(user->isChecked() && !admin->isChecked());
+        QVERIFY(form->controller()->canSave());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QTest::mouseClick(admin, Qt::LeftButton);
+        QVERIFY(!form->controller()->canSave());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
     }
 
     // The users screen: choosing a row opens the user's form at once; a click on

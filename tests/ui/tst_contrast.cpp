@@ -79,9 +79,7 @@ class TestContrast : public QObject
         for (const bool selected : {false, true}) {
             const QString state = selected ? QStringLiteral("selected ") : QString();
             const QColor ground = selected ? selection : base;
-            list.append({state + QStringLiteral("row title"), PostListRow::titleColor(p, selected, false), ground});
-            list.append({state + QStringLiteral("row title being edited elsewhere"),
-                         PostListRow::titleColor(p, selected, true), ground});
+            list.append({state + QStringLiteral("row title"), PostListRow::titleColor(p, selected), ground});
             list.append({state + QStringLiteral("row excerpt and date"), PostListRow::secondaryColor(p, selected),
                          ground});
             list.append({state + QStringLiteral("row \"Editing\" badge"), EditingIndicator::textColor(p, selected),

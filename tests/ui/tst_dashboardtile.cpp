@@ -5,12 +5,46 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestDashboardTile : public QObject
 {
     Q_OBJECT
 private slots:
+    // The symbol over the tinted circle is as large as the title-2 text style,
+    // whatever the application font.
+    void symbolIsTitle2()
+    {
+        const QFont original = QApplication::font();
+        const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+        for (const qreal points : {10.0, 16.0}) {
+            QFont font = original;
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+            DashboardTile tile(QStringLiteral("Posts"), QStringLiteral("xmark.circle.fill"), QColor(0, 0, 255));
+            tile.resize(240, 120);
+            const QImage picture = tile.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // The symbol in full blue; the circle behind it is a pale tint.
+            QRect symbol;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb pixel = picture.pixel(x, y);
+                    if (qBlue(pixel) > 200 && qRed(pixel) < 90 && qGreen(pixel) < 90)
+                        symbol |= QRect(x, y, 1, 1);
+                }
+            }
+            QVERIFY(symbol.isValid());
+            // This symbol's disc fills 20 of its 24 units; an edge pixel counts once mostly covered.
+            const qreal side = QFontMetricsF(Theme::font(Theme::TextStyle::Title2)).height();
+            const QString seen = QStringLiteral("%1 pt: symbol %2 x %3 for a title-2 line of %4")
+                                     .arg(points).arg(symbol.width()).arg(symbol.height()).arg(side);
+            QVERIFY2(std::abs(symbol.width() - side * 20 / 24) <= 2, qPrintable(seen));
+            QVERIFY2(std::abs(symbol.height() - side * 20 / 24) <= 2, qPrintable(seen));
+        }
+    }
+
     void isAlways120HighAndAsWideAsOffered_data()
     {
         QTest::addColumn<QString>("title");

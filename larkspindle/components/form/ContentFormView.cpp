@@ -63,7 +63,8 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     auto *contentLayout = new QVBoxLayout(m_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    contentLayout->addWidget(buildToolbar());
+    m_toolbar = buildToolbar();
+    contentLayout->addWidget(m_toolbar);
 
     m_chrome = new FormHeaderBarModifier(m_form->saveState(), m_content);
     FormHeaderBar *header = m_chrome->headerBar();
@@ -126,7 +127,7 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     m_chrome->setContent(body);
     contentLayout->addWidget(m_chrome, 1);
     if (m_texts.inSheet) {
-        m_content->findChild<QWidget *>(QStringLiteral("formToolbar"))->hide();
+        m_toolbar->hide();
         header->hide();
     }
 
@@ -359,6 +360,12 @@ void ContentFormView::refreshEnabled()
     m_content->setEnabled(!m_form->isBusy());
     // An edited row that never arrived leaves nothing to edit.
     m_page->setEnabled(m_form->hasLoadedRow());
+    // While someone else holds the row the form is theirs: its navigation row
+    // ("Close") and its header bar ("View on website", Save) take no input
+    // either. The list and the sidebar beside it stay usable.
+    const bool heldElsewhere = m_form->isLockedByOtherUser();
+    m_toolbar->setEnabled(!heldElsewhere);
+    m_chrome->headerBar()->setEnabled(!heldElsewhere);
     showBlockedByLock(m_form->isBlockedByLock());
 }
 

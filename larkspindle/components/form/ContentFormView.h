@@ -28,8 +28,9 @@ class SlugField;
 // "Close" when the host offers it), the header bar with the save button, the
 // error banner under it, a loading view until an edited row is in, the page
 // of sections, the delete button with its confirmation, the lock banner, the
-// form disabled while it saves or deletes, and its fields read-only while
-// someone else holds the lock or the lock could not be taken, and the question
+// form disabled while it saves or deletes, its fields read-only while
+// someone else holds the lock or the lock could not be taken, its navigation
+// row and header bar disabled while someone else holds it, and the question
 // asked when the row was changed elsewhere while the lock was out of hand.
 // A section adds its sections of fields and binds each field to its values;
 // bound fields follow the values and hand every edit back.
@@ -124,6 +125,7 @@ private:
     FormController *m_form;
     Texts m_texts;
     QWidget *m_content = nullptr;
+    QWidget *m_toolbar = nullptr;
     FormHeaderBarModifier *m_chrome = nullptr;
     QWidget *m_errorSection = nullptr;
     QLabel *m_errorText = nullptr;

@@ -6,6 +6,7 @@
 #include "components/media/images/MediaPreview.h"
 #include "components/media/images/RoundPicture.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -17,20 +18,29 @@ namespace {
 constexpr int portraitSide = 120;
 // How far the remove button sits off the portrait's corner, right and up.
 constexpr int removeOffset = 8;
-constexpr int removeSide = 22;
+// The remove button's padding over a wide preview's corner.
+constexpr int removeInset = 4;
 
-// "xmark.circle.fill" white on red: the cross shows white, not what lies under it.
-QIcon whiteOnRedRemoveIcon()
+// The remove mark is as large as a line of the title-2 text style.
+int removeSide()
 {
-    QPixmap pixmap(removeSide * 2, removeSide * 2);
+    return QFontMetrics(Theme::font(Theme::TextStyle::Title2)).height();
+}
+
+// "xmark.circle.fill" white on red: a red disc with a white cross, whatever
+// lies under it.
+QIcon whiteOnRedRemoveIcon(int side)
+{
+    QPixmap pixmap(side * 2, side * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(3, 3, removeSide - 6, removeSide - 6));
-    Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::red()).paint(&painter, QRect(0, 0, removeSide, removeSide));
+    // Inside the red disc, under the cross cut out of it.
+    painter.drawEllipse(QRectF(side * 0.15, side * 0.15, side * 0.7, side * 0.7));
+    Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::red()).paint(&painter, QRect(0, 0, side, side));
     return QIcon(pixmap);
 }
 
@@ -49,17 +59,18 @@ ImageField::ImageField(const QString &noun, const QString &previewName, QWidget 
     remove->setObjectName(QStringLiteral("removeImageButton"));
     remove->setAccessibleName(tr("Remove %1").arg(noun));
     remove->setAutoRaise(true);
+    const int side = removeSide();
+    remove->setIcon(whiteOnRedRemoveIcon(side));
+    remove->setIconSize(QSize(side, side));
     if (preview == Preview::Portrait) {
         // The circle, and the button off its top-right corner over the box's margin.
         m_previewBox->setFixedSize(portraitSide + removeOffset, portraitSide + removeOffset);
         m_portrait = new RoundPicture(portraitSide, {QStringLiteral("photo"), false, true}, m_previewBox);
         m_portrait->setObjectName(QStringLiteral("portrait"));
         m_portrait->move(0, removeOffset);
-        remove->setIcon(whiteOnRedRemoveIcon());
-        remove->setIconSize(QSize(removeSide, removeSide));
-        remove->setFixedSize(removeSide, removeSide);
+        remove->setFixedSize(side, side);
         remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-        remove->move(portraitSide + removeOffset - removeSide, 0);
+        remove->move(portraitSide + removeOffset - side, 0);
         remove->raise();
         stack->addWidget(m_previewBox, 0, Qt::AlignLeft);
     } else {
@@ -67,9 +78,8 @@ ImageField::ImageField(const QString &noun, const QString &previewName, QWidget 
         overlay->setContentsMargins(0, 0, 0, 0);
         m_preview = new MediaPreview(m_previewBox);
         overlay->addWidget(m_preview, 0, 0);
-        remove->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::red()));
-        remove->setIconSize(QSize(22, 22));
-        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; margin: 4px; }"));
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; margin: %1px; }")
+                                  .arg(removeInset));
         overlay->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignRight);
         stack->addWidget(m_previewBox);
     }

@@ -59,7 +59,8 @@ void DashboardTile::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(circle);
     painter.drawEllipse(badge);
-    const int symbolSize = 26;
+    // The symbol is set in the title-2 text style: as large as a line of it.
+    const int symbolSize = QFontMetrics(Theme::font(Theme::TextStyle::Title2)).height();
     Symbols::icon(m_icon, m_color)
         .paint(&painter, badge.toAlignedRect().adjusted((badgeSize - symbolSize) / 2, (badgeSize - symbolSize) / 2,
                                                          -(badgeSize - symbolSize) / 2, -(badgeSize - symbolSize) / 2));

@@ -63,10 +63,9 @@ QColor secondary(const QPalette &palette, bool isSelected)
 
 } // namespace
 
-QColor PostListRow::titleColor(const QPalette &palette, bool isSelected, bool isLocked)
+QColor PostListRow::titleColor(const QPalette &palette, bool isSelected)
 {
-    const QColor title = isSelected ? Theme::selectedText(palette) : Theme::text(palette);
-    return isLocked ? Theme::dimmed(title, rowGround(palette, isSelected)) : title;
+    return isSelected ? Theme::selectedText(palette) : Theme::text(palette);
 }
 
 QColor PostListRow::secondaryColor(const QPalette &palette, bool isSelected)
@@ -155,9 +154,10 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
 
     painter->save();
     painter->setFont(fonts.title);
-    // Someone else may be changing this post: its title recedes, as far as
-    // legibility allows.
-    painter->setPen(titleColor(palette, isSelected, lock.has_value()));
+    // Someone else may be changing this post: its title is drawn at half opacity.
+    if (lock)
+        painter->setOpacity(0.5 * painter->opacity());
+    painter->setPen(titleColor(palette, isSelected));
     const int titleHeight = fonts.titleMetrics.height();
     painter->drawText(QRect(left, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       fonts.titleMetrics.elidedText(post.title, Qt::ElideRight, width));

@@ -49,9 +49,10 @@ struct PostListRow
     static int heightFor(int width, bool hasBadgeLine, int excerptWidth);
     static int excerptWidth(const QString &excerpt);
 
-    // Text colours of a row: the title (receding while someone else edits the
-    // post) and the excerpt and date, on the list's or the selection's background.
-    static QColor titleColor(const QPalette &palette, bool isSelected, bool isLocked);
+    // Text colours of a row: the title (drawn at half opacity while someone
+    // else edits the post) and the excerpt and date, on the list's or the
+    // selection's background.
+    static QColor titleColor(const QPalette &palette, bool isSelected);
     static QColor secondaryColor(const QPalette &palette, bool isSelected);
 
     // Paints into `rect`; `avatar` is the lock holder's picture (null: initials).

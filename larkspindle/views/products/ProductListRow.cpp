@@ -221,13 +221,15 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
 
     painter->save();
     painter->setFont(fonts.title);
-    // Someone else may be changing this product: its title recedes, as far as
-    // legibility allows.
-    const QColor title = TextRow::textColor(palette, isSelected, false);
-    painter->setPen(lock ? Theme::dimmed(title, TextRow::groundColor(palette, isSelected)) : title);
+    // Someone else may be changing this product: its title is drawn at half opacity.
+    painter->setPen(TextRow::textColor(palette, isSelected, false));
+    const qreal opacity = painter->opacity();
+    if (lock)
+        painter->setOpacity(0.5 * opacity);
     const int titleHeight = fonts.titleMetrics.height();
     painter->drawText(QRect(left, y, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       fonts.titleMetrics.elidedText(product.title, Qt::ElideRight, width));
+    painter->setOpacity(opacity);
     y += titleHeight + lineSpacing;
 
     painter->setPen(TextRow::textColor(palette, isSelected, true));

@@ -165,6 +165,8 @@ UserFormView::UserFormView(const Website &website, const WebsiteUser &user, cons
                                              {tr("Admin"), QStringLiteral("admin")}},
                                             page());
     permission->setObjectName(QStringLiteral("permissionPicker"));
+    // The picker's title, not shown, names it to assistive technology.
+    permission->setAccessibleName(tr("Permission"));
     bind(permission, [values] { return permissionValue(values().permissionType); },
          [edit](const QString &value) { edit([&value](UserFormValues &v) { v.permissionType = permissionFrom(value); }); });
     auto *footer = new QLabel(tr("Admins can manage all content and users. Users have limited access."), page());
