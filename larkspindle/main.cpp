@@ -1,10 +1,13 @@
 #include "app/LarkspindleApp.h"
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
 #include "backend/BackendError.h"
 #include "models/BackendConfig.h"
 #include "platform/MemoryReuse.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -28,5 +31,9 @@ int main(int argc, char *argv[])
     LarkspindleApp larkspindle(backendClient());
     larkspindle.openMainWindow();
     larkspindle.restoreWindows();
-    return app.exec();
+    const int status = app.exec();
+    // A refresh or a keyring write still under way finishes first, briefly:
+    // the token kept for the next start must be the one the server holds.
+    backendClient().auth().finishPendingWork(std::chrono::seconds(3));
+    return status;
 }

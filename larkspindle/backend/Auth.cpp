@@ -7,9 +7,15 @@
 #include "platform/BoottimeTimer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QSettings>
 #include <QStringList>
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QtDebug>
@@ -20,6 +26,19 @@
 namespace {
 
 constexpr std::chrono::milliseconds refreshRetry{15'000};
+// A refresh token the server has just replaced is still taken for a few
+// seconds (two refreshes racing keep the session); after that, spending it
+// again ends the whole session. A refresh whose answer was lost may have
+// spent the token, so it is sent again while the server still takes it.
+constexpr std::chrono::milliseconds spentTokenReuse{10'000};
+// Long enough for the auth service to answer a small request, short enough
+// that a lost answer leaves time to ask again within that window.
+constexpr std::chrono::milliseconds refreshTimeout{3'000};
+// The pauses before the second and later sends after a lost answer.
+constexpr std::chrono::milliseconds lostAnswerPauses[] = {std::chrono::milliseconds(0),
+                                                          std::chrono::milliseconds(1'500)};
+// A send must leave this much of the window for reaching the server.
+constexpr std::chrono::milliseconds reuseMargin{2'000};
 
 qint64 now()
 {
@@ -54,6 +73,42 @@ bool endsSession(const BackendError &error)
     };
     return refusals.contains(error.code())
            || error.description().startsWith(QLatin1String("Invalid Refresh Token"), Qt::CaseInsensitive);
+}
+
+// Sessions signed out here whose removal from the store was refused: their
+// refresh token's digest (never the token) is kept among the settings, and a
+// stored session found on that list is never used again.
+const QString signedOutKey = QStringLiteral("session/signedOutDigests");
+constexpr qsizetype signedOutKept = 8;
+
+QString tokenDigest(const QString &refreshToken)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(refreshToken.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool isSignedOut(const Session &session)
+{
+    return QSettings().value(signedOutKey).toStringList().contains(tokenDigest(session.refreshToken));
+}
+
+void rememberSignedOut(const QString &refreshToken)
+{
+    QSettings settings;
+    QStringList digests = settings.value(signedOutKey).toStringList();
+    const QString digest = tokenDigest(refreshToken);
+    if (digests.contains(digest))
+        return;
+    digests.append(digest);
+    while (digests.size() > signedOutKept)
+        digests.removeFirst();
+    settings.setValue(signedOutKey, digests);
+}
+
+void forgetSignedOut()
+{
+    QSettings settings;
+    if (settings.contains(signedOutKey))
+        settings.remove(signedOutKey);
 }
 
 BackendError clientGone()
@@ -132,6 +187,13 @@ QCoro::Task<void> Auth::loadStoredSession()
             qWarning().noquote() << "The stored session is unreadable and was removed.";
             persist();
         }
+    }
+    if (m_session && isSignedOut(*m_session)) {
+        // Signed out earlier while the store refused to let it go: never used again.
+        qWarning().noquote() << "The stored session was signed out before and is not used; removing it again.";
+        m_forgottenRefreshToken = m_session->refreshToken;
+        m_session.reset();
+        persist();
     }
     if (m_session && isExpiring(*m_session)) {
         // Hand the session manager a fresh session rather than a stale one;
@@ -292,7 +354,8 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
         QJsonObject body;
         body.insert(QLatin1String("refresh_token"), refreshToken);
         BackendRequest request = jsonPost(url, body, m_anonKey);
-        const BackendResponse response = co_await m_client->send(std::move(request));
+        request.timeout = refreshTimeout;
+        const BackendResponse response = co_await sendRefresh(std::move(request));
         if (!self)
             co_return;
         const Session fresh = Session::fromJson(BackendClient::parseJson(response.body).toObject(), now());
@@ -322,6 +385,31 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
     emit refreshFinished();
     if (failure)
         throw *failure;
+}
+
+QCoro::Task<BackendResponse> Auth::sendRefresh(BackendRequest request)
+{
+    QPointer<Auth> self(this);
+    QElapsedTimer sinceFirstSend;
+    sinceFirstSend.start();
+    for (std::size_t retry = 0;; ++retry) {
+        std::optional<BackendError> lost;
+        try {
+            co_return co_await m_client->send(request);
+        } catch (const BackendError &error) {
+            if (!error.mayHaveReachedServer() || retry >= std::size(lostAnswerPauses))
+                throw;
+            lost = error;
+        }
+        const std::chrono::milliseconds pause = lostAnswerPauses[retry];
+        if (std::chrono::milliseconds(sinceFirstSend.elapsed()) + pause + reuseMargin > spentTokenReuse)
+            throw *lost;
+        qWarning().noquote() << "The answer to a session refresh was lost; asking again:" << lost->description();
+        if (pause.count() > 0)
+            co_await QCoro::sleepFor(pause);
+        if (!self)
+            throw clientGone();
+    }
 }
 
 QCoro::Task<void> Auth::refreshFromTimer()
@@ -392,6 +480,8 @@ void Auth::adoptSession(const Session &session)
 
 void Auth::forgetSession()
 {
+    if (m_session)
+        m_forgottenRefreshToken = m_session->refreshToken;
     m_session.reset();
     m_refreshTimer->stop();
     persist();
@@ -434,6 +524,7 @@ QCoro::Task<void> Auth::writeStore()
     while (self && m_persistAgain) {
         m_persistAgain = false;
         const std::optional<Session> session = m_session;
+        const QString forgotten = session ? QString() : m_forgottenRefreshToken;
         std::optional<BackendError> failure;
         try {
             if (session)
@@ -445,7 +536,42 @@ QCoro::Task<void> Auth::writeStore()
         }
         if (failure)
             qWarning().noquote() << "Could not keep the session:" << failure->description();
+        if (!session && !forgotten.isEmpty()) {
+            if (failure) {
+                // The store still holds a session that is over here: it must
+                // not sign anyone in at the next start.
+                rememberSignedOut(forgotten);
+                if (self)
+                    emit sessionNotRemoved(failure->description());
+            } else {
+                forgetSignedOut();
+            }
+            if (self && m_forgottenRefreshToken == forgotten)
+                m_forgottenRefreshToken.clear();
+        }
     }
-    if (self)
+    if (self) {
         m_persisting = false;
+        emit storeWritten();
+    }
+}
+
+void Auth::finishPendingWork(std::chrono::milliseconds limit)
+{
+    if (!m_refreshing && !m_persisting)
+        return;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto wake = [this, &loop] {
+        if (!m_refreshing && !m_persisting)
+            loop.quit();
+    };
+    connect(this, &Auth::refreshFinished, &loop, wake, Qt::QueuedConnection);
+    connect(this, &Auth::storeWritten, &loop, wake, Qt::QueuedConnection);
+    deadline.start(limit);
+    loop.exec();
+    if (m_refreshing || m_persisting)
+        qWarning().noquote() << "The session was still being refreshed or stored when the app ended.";
 }

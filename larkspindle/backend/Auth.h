@@ -1,12 +1,14 @@
 #pragma once
 
 #include "backend/BackendError.h"
+#include "backend/BackendRequest.h"
 #include "backend/Session.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -50,6 +52,12 @@ public:
     // Exchanges the (single-use) refresh token for a new session now.
     QCoro::Task<void> refreshSession();
 
+    // Waits, at most `limit`, for a refresh on its way and for the session
+    // store to hold the last session; the wait runs an event loop. Called as
+    // the app exits: a refresh the server has carried out leaves the token
+    // stored here spent, and the next start could not use it.
+    void finishPendingWork(std::chrono::milliseconds limit);
+
     // The token for the Authorization header: the access token while signed
     // in (refreshed when about to expire), else the anon key. After the server
     // ended the session (until forgetEndedSession()) nothing is sent without
@@ -72,6 +80,10 @@ signals:
     void stateChanged(const AuthStateChange &change);
     void storedSessionLoaded();
     void refreshFinished();
+    void storeWritten();
+    // The session just signed out or ended could not be removed from the
+    // store: it is kept from ever being used, and the user should know.
+    void sessionNotRemoved(const QString &description);
 
 private:
     QCoro::Task<void> loadStoredSession();
@@ -79,6 +91,10 @@ private:
     QCoro::Task<void> refreshFromTimer();
     QCoro::Task<void> writeStore();
     QCoro::Task<void> exchangeRefreshToken(bool reportChanges);
+    // Sends a refresh, and sends it again at once and once more shortly after
+    // when its answer was lost, while the server still takes a token it has
+    // just replaced.
+    QCoro::Task<BackendResponse> sendRefresh(BackendRequest request);
 
     void adoptSession(const Session &session);
     void forgetSession();
@@ -96,6 +112,7 @@ private:
     std::optional<BackendError> m_lastRefreshFailure;   // of the exchange that just ended
     bool m_persisting = false;
     bool m_persistAgain = false;
+    QString m_forgottenRefreshToken;   // of the session last forgotten here
     // Counts suspended time too, so a refresh due during a sleep runs on wake.
     BoottimeTimer *m_refreshTimer;
     QList<std::weak_ptr<AuthStateQueue>> m_readers;

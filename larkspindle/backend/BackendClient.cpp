@@ -243,7 +243,7 @@ QCoro::Task<BackendResponse> BackendClient::send(BackendRequest request)
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // A redirect would carry the key and token elsewhere; treat it as an error.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const std::chrono::milliseconds timeout = m_requestTimeout;
+    const std::chrono::milliseconds timeout = request.timeout.value_or(m_requestTimeout);
     networkRequest.setTransferTimeout(int(timeout.count()));
 
     QNetworkReply *sent = nullptr;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 // One HTTP request to the backend as the client builds it, before the key
@@ -22,6 +23,9 @@ struct BackendRequest
     // Sent only for this auth user (see Auth::bearerTokenOf): for work that
     // belongs to the session it was started in.
     std::optional<QString> sessionUserId;
+    // How long the transfer may stall before it fails, instead of the
+    // client's own limit.
+    std::optional<std::chrono::milliseconds> timeout;
 
     QByteArray header(const QByteArray &name) const
     {

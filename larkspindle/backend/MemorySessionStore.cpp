@@ -1,5 +1,7 @@
 #include "backend/MemorySessionStore.h"
 
+#include "backend/BackendError.h"
+
 MemorySessionStore::MemorySessionStore(std::optional<QByteArray> contents)
     : m_contents(std::move(contents))
 {
@@ -19,6 +21,8 @@ QCoro::Task<void> MemorySessionStore::save(QByteArray session)
 
 QCoro::Task<void> MemorySessionStore::remove()
 {
+    if (m_refusesRemoval)
+        throw BackendError(QStringLiteral("The session could not be removed: the store refused it."));
     m_contents.reset();
     co_return;
 }

@@ -13,7 +13,10 @@ public:
     QCoro::Task<void> remove() override;
 
     std::optional<QByteArray> contents() const { return m_contents; }
+    // Removals fail from now on, as a keyring that refuses them does.
+    void setRefusesRemoval(bool refuses) { m_refusesRemoval = refuses; }
 
 private:
     std::optional<QByteArray> m_contents;
+    bool m_refusesRemoval = false;
 };

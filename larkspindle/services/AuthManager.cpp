@@ -66,6 +66,11 @@ AuthManager::AuthManager(BackendClient &client, QObject *parent)
     : QObject(parent)
     , m_client(client)
 {
+    connect(&m_client.auth(), &Auth::sessionNotRemoved, this, [this](const QString &description) {
+        setErrorMessage(tr("You are signed out, but the saved session could not be removed from the keyring. "
+                           "It will not be used again.\n\n%1")
+                            .arg(description));
+    });
     listenForAuthChanges();
 }
 
@@ -200,6 +205,9 @@ void AuthManager::settle(AuthState state)
         if (m_authState.kind() != AuthState::Case::Ready)
             setAuthState(std::move(state));
         setSessionEnded(false);
+        // The websites were read again: what they no longer administer is
+        // checked as at a sign-in.
+        emit adminWebsitesReread();
         return;
     }
     m_pendingSignIn = std::move(state);

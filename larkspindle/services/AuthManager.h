@@ -66,6 +66,8 @@ signals:
     // Someone other than the ended session's user signed in (see pendingSignIn).
     void pendingSignInChanged();
     void errorMessageChanged();
+    // The same user resumed an ended session; cachedWebsites() was read anew.
+    void adminWebsitesReread();
     // Every diagnostic line as it is written to standard output.
     void diagnosticWritten(const QString &line);
 

@@ -14,8 +14,13 @@
 #include "support/DevBackend.h"
 #include "support/AuthChanges.h"
 #include "support/AwaitTask.h"
+#include "support/FaultProxy.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUuid>
@@ -376,6 +381,92 @@ private slots:
         QVERIFY(client.auth().currentSession());
         QVERIFY(client.store->contents());
         result(client.auth().refreshSession());   // the server is back
+    }
+
+    // The refresh reaches the server, which spends the token, but its answer
+    // is lost: asked again at once, within the seconds in which the server
+    // still takes the spent token, the session carries on.
+    void refreshWhoseAnswerIsLostKeepsTheSession()
+    {
+        FaultProxy proxy(QUrl(DevBackend::url()));
+        auto memory = std::make_unique<MemorySessionStore>();
+        MemorySessionStore *store = memory.get();
+        BackendClient client(proxy.url(), DevBackend::anonKey(), std::move(memory));
+        result(client.auth().signInWithOtp("admin@example.com"));
+        const Session before = result(client.auth().verifyOtp("admin@example.com", DevBackend::latestCode("admin@example.com")));
+
+        proxy.dropAnswer("POST", QStringLiteral("/auth/v1/token"));
+        result(client.auth().refreshSession());
+        QCOMPARE(proxy.requestCount("POST", QStringLiteral("/auth/v1/token")), 2);
+        const Session after = *client.auth().currentSession();
+        QVERIFY(after.refreshToken != before.refreshToken);
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*store->contents()).object(), 0).refreshToken,
+                 after.refreshToken);
+        // Long after: the token kept is the one the server holds.
+        DevBackend::ageSpentRefreshTokens(11);
+        result(client.auth().refreshSession());
+        QVERIFY(client.auth().currentSession());
+        QVERIFY(!result(client.from("tags").select("*").fetch<Tag>()).isEmpty());
+    }
+
+    // The app ends while a refresh is on its way: the store is left holding
+    // the new token, not the one the server has just spent.
+    void endingWaitsForARefreshOnItsWay()
+    {
+        Client client;
+        const Session before = client.signIn("admin@example.com");
+        auto refresh = client.auth().refreshSession();
+        client.auth().finishPendingWork(std::chrono::seconds(10));
+        QVERIFY(client.store->contents());
+        const Session stored = Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0);
+        QVERIFY(stored.refreshToken != before.refreshToken);
+        QCOMPARE(stored.refreshToken, client.auth().currentSession()->refreshToken);
+        result(std::move(refresh));
+        // Nothing on its way: no wait at all.
+        QElapsedTimer idle;
+        idle.start();
+        client.auth().finishPendingWork(std::chrono::seconds(10));
+        QVERIFY(idle.elapsed() < 1000);
+    }
+
+    // A store that refuses to remove the session at sign-out (the server not
+    // reached either): the user is told, and the session left in the store
+    // signs nobody in at the next start; a later start that can remove it does.
+    void sessionTheStoreKeptAfterSignOutIsNeverUsed()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().remove(QStringLiteral("session"));
+        std::optional<QByteArray> kept;
+        {
+            Client client;
+            client.signIn("admin@example.com");
+            QSignalSpy refused(&client.auth(), &Auth::sessionNotRemoved);
+            client.store->setRefusesRemoval(true);
+            DevBackend::injectFault("POST", "/auth/v1/logout", 503);
+            failure(client.auth().signOut());
+            QTRY_COMPARE(refused.size(), 1);
+            QVERIFY(!client.auth().currentSession());
+            kept = client.store->contents();
+            QVERIFY(kept);
+        }
+        {
+            Client again(kept);
+            auto changes = again.auth().stateChanges();
+            const AuthStateChange initial = takeAuthChanges(changes, 1).first();
+            QCOMPARE(initial.event, AuthChangeEvent::InitialSession);
+            QVERIFY(!initial.session);
+            QVERIFY(!again.auth().currentSession());
+            QCOMPARE(result(again.auth().bearerToken()), DevBackend::anonKey());
+            // Removed this time.
+            QTRY_COMPARE(again.store->contents(), std::nullopt);
+        }
+        QVERIFY(!QSettings().contains(QStringLiteral("session/signedOutDigests")));
+        // A session signed in afresh is used as ever.
+        Client fresh;
+        fresh.signIn("editor@example.com");
+        Client next(fresh.store->contents());
+        auto changes = next.auth().stateChanges();
+        QVERIFY(takeAuthChanges(changes, 1).first().session);
     }
 
     void signOut()

@@ -304,6 +304,43 @@ private slots:
         QVERIFY(!view.controller()->hasChanges());
     }
 
+    // Stored in the evening of one day, which is already the next day in UTC:
+    // the picker shows the day the list shows, and a day picked in it is
+    // stored as that local day, at the same time of day.
+    void testimonialPickerShowsAndStoresTheLocalDay()
+    {
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2026-03-01T02:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        const Testimonial row = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
+        QCOMPARE(row.formattedDate().value_or(QString()), QStringLiteral("Feb 28, 2026"));
+        TestimonialFormView view(bakeryWebsite(), row, {}, fixture->environment());
+        QSignalSpy loaded(view.controller(), &FormController::loadFinished);
+        view.show();
+        QVERIFY(loaded.wait(10000));
+        auto *picker = view.findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        QVERIFY(picker);
+        QCOMPARE(picker->date(), QDate(2026, 2, 28));
+        QVERIFY(!view.controller()->hasChanges());
+
+        picker->setFocus();
+        picker->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(picker->date(), QDate(2026, 2, 27));
+        QVERIFY(view.controller()->hasChanges());
+        awaitTask(view.controller()->save());
+        QVERIFY(!view.controller()->errorMessage());
+        const Testimonial stored = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
+        QCOMPARE(stored.formattedDate().value_or(QString()), QStringLiteral("Feb 27, 2026"));
+        const std::optional<QDateTime> date = DateFormatting::parseStoredDate(stored.date.value_or(QString()));
+        QVERIFY(date);
+        QCOMPARE(*date, QDateTime::fromString(QStringLiteral("2026-02-28T02:00:00Z"), Qt::ISODate));
+    }
+
     void listsOrderAndSearch()
     {
         UnsavedChangesManager guard;

@@ -642,6 +642,34 @@ private slots:
         startApp();
     }
 
+    // The same user signs in again after the server ended the session, but
+    // meanwhile administers the pop-out window's website no longer: the
+    // window is checked as at a sign-in and shows nothing of that website.
+    void resumedSessionChecksThePopoutWindowsWebsites()
+    {
+        chooseWebsite(2);
+        PopoutWindow *window = open({bakery, ItemType::Tag, 2});
+        QVERIFY(loadedForm(window));
+        AuthManager *auth = m_app->authManager();
+        endSessionFromServer();
+        const TestHttp::Reply removed = DevBackend::request("DELETE", QStringLiteral("/rest/v1/website_permissions?id=eq.1"),
+                                                            DevBackend::serviceKey());
+        QVERIFY2(removed.status >= 200 && removed.status < 300, removed.body.constData());
+        QPointer<SessionEndedSheet> sheet = window->sessionEndedSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        signInThrough(sheet, QStringLiteral("admin@example.com"));
+        QTRY_VERIFY(!auth->isSessionEnded());
+        QCOMPARE(auth->authState().kind(), AuthState::Case::Ready);
+        QCOMPARE(auth->authState().websiteWithPermission().website.id, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(window->editor()->state(), StatefulHost::State::NotFound, 10000);
+        QVERIFY(!formOf(window));
+
+        // The next tests want the bakery's admin again, with the bakery among the websites.
+        awaitTask(backendClient().auth().signOut());
+        m_app.reset();
+        startApp();
+    }
+
     void sessionEndedPictures_data()
     {
         QTest::addColumn<bool>("dark");

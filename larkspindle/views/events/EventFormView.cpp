@@ -1,5 +1,6 @@
 #include "views/events/EventFormView.h"
 
+#include "components/form/DateTimePicker.h"
 #include "components/form/FormField.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SlugField.h"
@@ -10,7 +11,6 @@
 #include "platform/Theme.h"
 
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -20,7 +20,7 @@ namespace {
 
 QDateTimeEdit *dateTimePicker(const QString &objectName, QWidget *parent)
 {
-    auto *picker = new QDateTimeEdit(parent);
+    auto *picker = new DateTimePicker(parent);
     picker->setObjectName(objectName);
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));

@@ -130,8 +130,10 @@ ItemEditorWindow::ItemEditorWindow(const ViewEnvironment &environment, const Ite
     m_environment.isInPopoutWindow = true;
     if (m_environment.popoutWindowTracker)
         m_environment.popoutWindowTracker->markOpen(windowData.itemType, windowData.itemId);
-    if (m_environment.authManager)
+    if (m_environment.authManager) {
         connect(m_environment.authManager, &AuthManager::authStateChanged, this, &ItemEditorWindow::followSession);
+        connect(m_environment.authManager, &AuthManager::adminWebsitesReread, this, &ItemEditorWindow::followSession);
+    }
     followSession();
 }
 

@@ -78,6 +78,8 @@ TestimonialFormView::TestimonialFormView(const Website &website, const std::opti
     text(lastName, &TestimonialFormValues::lastName);
     auto *date = new QDateEdit(page());
     date->setObjectName(QStringLiteral("datePicker"));
+    // The day the list shows: a plain date edit would show and pick the UTC day.
+    date->setTimeSpec(Qt::LocalTime);
     date->setCalendarPopup(true);
     date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

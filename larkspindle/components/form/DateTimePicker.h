@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTimeEdit>
+
+// A date and time picker that works in local wall time and keeps to the
+// occurrence of a time the clock shows twice (the hour repeated when summer
+// time ends): a step of the minute or hour, typing, or the picker reading its
+// own text again when it takes the focus never moves the moment to the other
+// occurrence. One minute later is one minute later, never 61.
+class DateTimePicker : public QDateTimeEdit
+{
+    Q_OBJECT
+
+public:
+    explicit DateTimePicker(QWidget *parent = nullptr);
+
+    void stepBy(int steps) override;
+
+protected:
+    QDateTime dateTimeFromText(const QString &text) const override;
+};
