@@ -615,7 +615,7 @@ private slots:
         QTRY_VERIFY(!form->isBlockedByLock());
         // Save returns once the row is read again and found as the form left it.
         QTRY_VERIFY(form->canSave());
-        QCOMPARE(form->storedRowCheck(), FormController::StoredRowCheck::None);
+        QCOMPARE(form->storedRowCheck(), StoredRowCheck::State::None);
         awaitTask(form->savePost());
         QCOMPARE(form->errorMessage(), std::nullopt);
         QCOMPARE(calls.onSave, 1);
