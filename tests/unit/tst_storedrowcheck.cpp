@@ -204,6 +204,9 @@ private slots:
             {"", "read", "taken", "", "ignored", "read"}, "checking", true, false);
         add("left during the reload", {"out", "held", "read changed", "left", "reload"},
             {"", "read", "taken", "", "ignored"}, "due", true, false);
+        // Back on screen before the cut-short reload has told its end: it blocks nothing more.
+        add("left during the reload, back again", {"out", "held", "read changed", "left", "held"},
+            {"", "read", "taken", "", "read"}, "checking", true, false);
 
         // Readings overtaken.
         add("lock lost during the reading", {"out", "held", "out", "read changed"}, {"", "read", "", "ignored"},
