@@ -534,8 +534,8 @@ private slots:
                                                          fixture->environment());
         fillNewPost(*form);
         client.setRequestTimeout(700ms);
-        // The insert lands long after its answer was given up.
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 2500);
+        // The insert lands long after its answer was given up, and after both lookups.
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 5000);
         if (pendingFirst) {
             awaitTask(form->savePost());
             QVERIFY(form->errorMessage());
