@@ -207,10 +207,10 @@ QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
     if (!self)
         co_return;
     using Reading = StoredRowCheck::Reading;
-    const Reading reading = failure                                                ? Reading::Unreadable
-                            : rows.isEmpty()                                       ? Reading::Gone
-                            : rows.first().toObject() == m_storedRow               ? Reading::AsLastSeen
-                                                                                   : Reading::ChangedElsewhere;
+    const Reading reading = failure                                  ? Reading::Unreadable
+                            : rows.isEmpty()                         ? Reading::Gone
+                            : rows.first().toObject() == m_storedRow ? Reading::AsLastSeen
+                                                                     : Reading::ChangedElsewhere;
     // Whether the user typed anything includes what is still on its way from a rich editor.
     if (reading == Reading::ChangedElsewhere && m_editsPending && m_takeEdits && m_editsPending()) {
         co_await m_takeEdits();
