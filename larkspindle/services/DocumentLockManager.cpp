@@ -128,6 +128,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                 co_return;
         }
         const int releasesBefore = releases.started(releaseKey);
+        m_tookRowAfresh = false;
         const bool held = co_await acquireOnce(websiteId, documentType, documentId, userId);
         // A late answer for a manager that is gone changes nothing.
         if (!self)
@@ -151,6 +152,13 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             co_return;
         }
         break;
+    }
+    // Held before, yet the row had to be inserted or taken over: it was gone
+    // meanwhile (it expired while the session had ended), and someone else
+    // may have held it. That is a lock given back, not one kept.
+    if (m_holdsLock && m_tookRowAfresh) {
+        log(QStringLiteral("The lock row was gone meanwhile: the lock was out of hand"));
+        setHoldsLock(false);
     }
     setHeld();
     startHeartbeat();
@@ -199,6 +207,7 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                 {QStringLiteral("last_heartbeat"), nowText},
             };
             co_await m_client.from(lockTable).insert(newLock).executeWithoutResult();
+            m_tookRowAfresh = true;
             log(QStringLiteral("Lock inserted successfully"));
         } else if (decision.action == Action::RefreshOwn) {
             log(QStringLiteral("Own lock found (id=%1), refreshing heartbeat...").arg(decision.row->id));
@@ -260,6 +269,7 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                 setLockOwner(holders.first().lockedByUser);
                 co_return false;
             }
+            m_tookRowAfresh = true;
             log(QStringLiteral("Took over expired lock successfully"));
         }
     } catch (const std::exception &error) {

@@ -94,6 +94,8 @@ private:
     std::optional<qint64> m_userId;
     // The auth user whose session took the lock.
     std::optional<QString> m_sessionUserId;
+    // The last acquire inserted the lock row or took it over, rather than finding its own.
+    bool m_tookRowAfresh = false;
 
     std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;
     std::function<QDateTime()> m_now;

@@ -763,19 +763,27 @@ private slots:
                                                 "expires on its own")});
         }
 
-        // The same user signs in again: the held lock is taken again.
+        // The same user signs in again: the held lock is taken again. Its row
+        // was gone meanwhile, so it had to be inserted afresh: the lock counts
+        // as given back, and whoever follows it hears so (a form reads its row again).
         DevBackend::reset();
         client = signedInClient(QStringLiteral("admin@example.com"));
         const qint64 resumed = ++m_nextDocument;
         manager = newManager(*client);
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), resumed, adminId));
+        QVERIFY(manager->holdsLock());
         endSession(*client);
         DevBackend::reset();   // the lock row gone meanwhile, and a second code allowed at once
+        QSignalSpy heldSpy(manager.get(), &DocumentLockManager::holdsLockChanged);
         const QString email = QStringLiteral("admin@example.com");
         awaitTask(client->auth().signInWithOtp(email));
         awaitTask(client->auth().verifyOtp(email, DevBackend::latestCode(email)));
         QTRY_COMPARE(locksOf(resumed).size(), 1);
         QCOMPARE(locksOf(resumed).first().lockedByUserId, adminId);
+        QTRY_COMPARE(heldSpy.count(), 2);
+        QCOMPARE(heldSpy.at(0).at(0).toBool(), false);
+        QCOMPARE(heldSpy.at(1).at(0).toBool(), true);
+        QVERIFY(manager->holdsLock());
         QVERIFY(manager->isHeartbeatRunning());
         awaitTask(manager->releaseLock());
     }

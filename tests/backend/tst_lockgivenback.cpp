@@ -13,20 +13,24 @@
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
+#include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
 #include "views/products/ProductFormView.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using namespace SectionTestHelpers;
@@ -158,6 +162,45 @@ class LockGivenBackTest : public SignedInTest
                       .executeWithoutResult());
     }
 
+    // Eli's lock comes and goes, with or without a save of Eli's in between.
+    void lockGoesAndComesBack(const std::optional<QString> &theirTitle)
+    {
+        editorTakesTheLock();
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
+        if (theirTitle)
+            editorSaves(*theirTitle);
+        editorLeaves();
+    }
+
+    QString shownError() const
+    {
+        const auto *label = m_view->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        return label && label->isVisibleTo(m_view.get()) ? label->text() : QString();
+    }
+
+    void answer(const QString &button)
+    {
+        QMessageBox *question = shownQuestion(*m_view);
+        QVERIFY(question);
+        QTest::mouseClick(question->findChild<QPushButton *>(button), Qt::LeftButton);
+        QTRY_VERIFY(!shownQuestion(*m_view));
+    }
+
+    QString restPath() const { return QStringLiteral("/rest/v1/") + m_kind.table; }
+
+    // The tag ids of the row's links, one entry per stored link.
+    QList<qint64> storedTagLinks() const
+    {
+        const bool post = m_kind.table == QLatin1String("posts");
+        QList<qint64> ids;
+        for (const QJsonValue &row : fixture->rows(post ? QStringLiteral("posts_tags") : QStringLiteral("product_tags"),
+                                                   post ? QStringLiteral("post_id") : QStringLiteral("product_id"),
+                                                   m_kind.id))
+            ids.append(row.toObject().value(QLatin1String("tag_id")).toInteger());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
     void pictures(QWidget &dialog, const QString &name)
     {
         const QSize size = m_view->size();
@@ -219,7 +262,7 @@ private slots:
                 return;
             tookBack = true;
             if (!shownQuestion(*m_view)
-                && form()->storedRowCheck() != FormController::StoredRowCheck::Changed
+                && form()->storedRowCheck() != StoredRowCheck::State::Changed
                 && (form()->canSave() || m_save->isEnabled()))
                 offeredBeforeReading = true;
         };
@@ -331,6 +374,240 @@ private slots:
         QTRY_VERIFY(!form()->isLoading());
         QVERIFY(!form()->hasChanges());
         QVERIFY(!shownQuestion(*m_view));
+    }
+
+    // Nothing typed when the row is found changed: the stored version loads
+    // into the form, and until it has, the form takes no input. Keys pressed
+    // meanwhile would land on the old values and, kept as edits over the new
+    // ones, be saved over Eli's work.
+    void noInputWhileTheStoredVersionLoads_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("post") << "post";
+        QTest::newRow("product") << "product";
+    }
+
+    void noInputWhileTheStoredVersionLoads()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(openForm(kind));
+        const QString before = m_title->text();
+        const QString theirs = QStringLiteral("Eli's title, loaded while you type");
+        // The reading of the row goes on; the load of the stored version waits in the gateway.
+        DevBackend::injectFault(QStringLiteral("GET"), restPath(), 0);
+        DevBackend::holdRequests(QStringLiteral("GET"), restPath());
+        lockGoesAndComesBack(theirs);
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+
+        QVERIFY(form()->isBusy());
+        QVERIFY(!m_save->isEnabled());
+        m_title->setFocus();
+        QTest::keyClicks(m_title, QStringLiteral(" typed meanwhile"));
+        QCOMPARE(m_title->text(), before);
+        QVERIFY(!form()->hasChanges());
+
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(m_title->text(), theirs, 10000);
+        QTRY_VERIFY(!form()->isBusy());
+        QVERIFY(m_title->isEnabled());
+        QVERIFY(!form()->hasChanges());
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::None);
+        QVERIFY(!shownQuestion(*m_view));
+        QVERIFY(DevBackend::unusedFaults().isEmpty());
+    }
+
+    // The lock goes and comes back while a save is on its way: the row is not
+    // read until the save is over, and then it is compared with what the save
+    // wrote, so the user's own save is not taken for someone else's.
+    void lockBackDuringASaveIsCheckedAfterIt()
+    {
+        QVERIFY(openForm(QStringLiteral("post")));
+        const QString mine = QStringLiteral("Mine, on its way when the lock went");
+        type(mine);
+        QTRY_VERIFY(m_save->isEnabled());
+        DevBackend::holdRequests(QStringLiteral("PATCH"), restPath());
+        QTest::mouseClick(m_save, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+
+        lockGoesAndComesBack(QStringLiteral("Eli's, saved before the held save lands"));
+        QTRY_VERIFY_WITH_TIMEOUT(form()->lockManager()->holdsLock(), 10000);
+        DevBackend::clearRequestLog();
+        // A few heartbeats with the lock held: nothing reads the row while the save runs.
+        QTest::qWait(400);
+        QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/") + m_kind.table).isEmpty());
+        QVERIFY(!shownQuestion(*m_view));
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Due);
+
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && form()->storedRowCheck() == StoredRowCheck::State::None,
+                                 10000);
+        QVERIFY(!fixture->requests(QStringLiteral("GET"), QStringLiteral("/") + m_kind.table).isEmpty());
+        QVERIFY(!shownQuestion(*m_view));
+        QVERIFY(!form()->errorMessage());
+        QVERIFY(!form()->hasChanges());
+        QCOMPARE(m_title->text(), mine);
+    }
+
+    // "Save Mine Over It" when Eli changed the tags too: they are read again
+    // first, and the user's own additions and removals go on top of Eli's.
+    // The form then shows what is stored, and no link is stored twice.
+    void saveMineOverItKeepsTheirLinks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("post") << "post";
+        QTest::newRow("product") << "product";
+    }
+
+    void saveMineOverItKeepsTheirLinks()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(openForm(kind));
+        const bool post = kind == QLatin1String("post");
+        // Both rows start with tag 1. The user removes it and adds tag 3.
+        QCOMPARE(storedTagLinks(), QList<qint64>({1}));
+        const auto selected = [this, post] {
+            return post ? static_cast<PostFormController *>(form())->state().values().selectedTagIds
+                        : static_cast<ProductFormController *>(form())->state().values().tagIds;
+        };
+        QTRY_COMPARE(selected(), QSet<qint64>({1}));
+        if (post)
+            static_cast<PostFormController *>(form())->update([](PostFormState &state) {
+                state.addTag(3);
+                state.removeTag(1);
+            });
+        else
+            static_cast<ProductFormController *>(form())->update([](ProductFormState &state) {
+                state.editableValues().tagIds.insert(3);
+                state.editableValues().tagIds.remove(1);
+            });
+        const QString mine = QStringLiteral("Mine, over Eli's");
+        type(mine);
+
+        // Eli adds tags 2 and 3 while the lock is his.
+        editorTakesTheLock();
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
+        editorSaves(QStringLiteral("Eli's, with more tags"));
+        const QString linkTable = post ? QStringLiteral("posts_tags") : QStringLiteral("product_tags");
+        const QString owner = post ? QStringLiteral("post_id") : QStringLiteral("product_id");
+        const QJsonArray links{QJsonObject{{owner, m_kind.id}, {"tag_id", 2}},
+                               QJsonObject{{owner, m_kind.id}, {"tag_id", 3}}};
+        awaitTask(fixture->service().from(linkTable).insert(links).executeWithoutResult());
+        editorLeaves();
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+
+        answer(QStringLiteral("saveOverStoredVersionButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy(), 10000);
+        QVERIFY2(!form()->errorMessage(), qPrintable(form()->errorMessage().value_or(QString())));
+        QCOMPARE(storedTagLinks(), QList<qint64>({2, 3}));
+        QCOMPARE(selected(), QSet<qint64>({2, 3}));
+        QVERIFY(!form()->hasChanges());
+    }
+
+    // The load of the stored version fails, after the reading found it
+    // changed with nothing typed, or after "Load Stored Version": the error
+    // shows, and Save stays guarded: the row is read again before anything is
+    // written, and the question comes back. A later reading that succeeds
+    // takes the error away.
+    void failedLoadOfTheStoredVersionKeepsSaveGuarded_data()
+    {
+        QTest::addColumn<bool>("typedFirst");
+        QTest::newRow("after the reading") << false;
+        QTest::newRow("after Load Stored Version") << true;
+    }
+
+    void failedLoadOfTheStoredVersionKeepsSaveGuarded()
+    {
+        QFETCH(bool, typedFirst);
+        QVERIFY(openForm(QStringLiteral("post")));
+        const QString before = m_title->text();
+        const QString theirs = QStringLiteral("Eli's, not loaded here");
+        if (typedFirst) {
+            type(QStringLiteral("Typed, then dropped"));
+            lockGoesAndComesBack(theirs);
+            QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+            DevBackend::injectFault(QStringLiteral("GET"), restPath(), 503);
+            answer(QStringLiteral("loadStoredVersionButton"));
+        } else {
+            // The reading goes through; the load after it fails.
+            DevBackend::injectFault(QStringLiteral("GET"), restPath(), 0);
+            DevBackend::injectFault(QStringLiteral("GET"), restPath(), 503);
+            lockGoesAndComesBack(theirs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shownError().contains(QStringLiteral("could not be loaded")), 10000);
+        QVERIFY(DevBackend::unusedFaults().isEmpty());
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Failed);
+        QVERIFY(!form()->isBusy());
+        QCOMPARE(m_title->text(), before);
+
+        // Typed over the older values: Save reads the row first and asks.
+        DevBackend::clearRequestLog();
+        type(QStringLiteral("Typed over the older values"));
+        QTRY_VERIFY(m_save->isEnabled());
+        QTest::mouseClick(m_save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/") + m_kind.table).isEmpty());
+        QCOMPARE(storedTitle(), theirs);
+        QCOMPARE(shownError(), QString());
+
+        // Loaded this time.
+        answer(QStringLiteral("loadStoredVersionButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_title->text(), theirs, 10000);
+        QTRY_VERIFY(!form()->isBusy());
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::None);
+        QVERIFY(!form()->hasChanges());
+        QCOMPARE(shownError(), QString());
+    }
+
+    // The row could not be read when the lock came back; the next time it
+    // comes back the reading goes through and the error goes with it.
+    void laterReadingClearsTheCheckError()
+    {
+        QVERIFY(openForm(QStringLiteral("post")));
+        DevBackend::injectFault(QStringLiteral("GET"), restPath(), 503);
+        lockGoesAndComesBack(std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(shownError().contains(QStringLiteral("could not be checked")), 10000);
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Failed);
+
+        lockGoesAndComesBack(std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(form()->storedRowCheck(), StoredRowCheck::State::None, 10000);
+        QCOMPARE(shownError(), QString());
+        QVERIFY(!form()->errorMessage());
+    }
+
+    // The question is open when the lock goes again: neither answer can act,
+    // and each says why instead of doing nothing.
+    void answersThatCannotActSayWhy_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("save mine") << "saveOverStoredVersionButton";
+        QTest::newRow("load stored") << "loadStoredVersionButton";
+    }
+
+    void answersThatCannotActSayWhy()
+    {
+        QFETCH(QString, button);
+        QVERIFY(openForm(QStringLiteral("post")));
+        const QString mine = QStringLiteral("Mine, while the lock comes and goes");
+        const QString theirs = QStringLiteral("Eli's, saved meanwhile");
+        type(mine);
+        lockGoesAndComesBack(theirs);
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+
+        editorTakesTheLock();
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
+        DevBackend::clearRequestLog();
+        answer(button);
+        QTRY_VERIFY(shownError().contains(QStringLiteral("edit lock is out of hand again")));
+        QCOMPARE(m_title->text(), mine);
+        QVERIFY(form()->hasChanges());
+        QCOMPARE(storedTitle(), theirs);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/") + m_kind.table).isEmpty());
+
+        // Once the lock is back the question is asked again.
+        editorLeaves();
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
     }
 };
 

@@ -509,6 +509,62 @@ private slots:
                  QSet<qint64>({2}));
     }
 
+    // The form is closed while its save looks for a row whose insert lost its
+    // answer: the save ends there, reading nothing of the form that is gone
+    // (the sanitizer build reports any such read), and sends nothing more.
+    void formGoneWhileTheInsertIsLookedFor_data()
+    {
+        QTest::addColumn<bool>("pendingFirst");
+        QTest::newRow("lookup after the lost answer") << false;
+        QTest::newRow("lookup of the pending insert") << true;
+    }
+
+    void formGoneWhileTheInsertIsLookedFor()
+    {
+        QFETCH(bool, pendingFirst);
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] {
+            client.setRequestTimeout(timeout);
+            DevBackend::releaseHeldRequests();
+        });
+        Calls calls;
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(true), std::nullopt, counting(calls, false),
+                                                         fixture->environment());
+        fillNewPost(*form);
+        client.setRequestTimeout(700ms);
+        // The insert lands long after its answer was given up, and after both lookups.
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 5000);
+        if (pendingFirst) {
+            awaitTask(form->savePost());
+            QVERIFY(form->errorMessage());
+            QVERIFY(form->errorMessage()->contains(QStringLiteral("It is not known whether the post was created")));
+        }
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts"));
+        bool done = false;
+        (void)[](PostFormController *form, bool &done) -> QCoro::Task<void> {
+            co_await form->savePost();
+            done = true;
+        }(form.get(), done);
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 5000);
+        form.reset();
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+
+        // The insert landed once; nothing else was sent for it.
+        const auto ryePosts = [this] {
+            int found = 0;
+            for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
+                found += row.toObject().value("slug").toString() == QLatin1String("rye-week");
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts(), 1, 10000);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(calls.onSave, 0);
+    }
+
     void saveKeepsTheFormBusyAndTakesTheSentValuesAsBaseline()
     {
         Calls calls;
@@ -615,7 +671,7 @@ private slots:
         QTRY_VERIFY(!form->isBlockedByLock());
         // Save returns once the row is read again and found as the form left it.
         QTRY_VERIFY(form->canSave());
-        QCOMPARE(form->storedRowCheck(), FormController::StoredRowCheck::None);
+        QCOMPARE(form->storedRowCheck(), StoredRowCheck::State::None);
         awaitTask(form->savePost());
         QCOMPARE(form->errorMessage(), std::nullopt);
         QCOMPARE(calls.onSave, 1);

@@ -56,6 +56,8 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
         guard->watchEditsOnTheirWay(
             this, [this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
     }
+    // So does the form's check of its row after the edit lock came back, before it decides nothing was typed.
+    m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
     const bool creating = m_form->isCreating();
 
     m_content = new QWidget(this);
@@ -142,6 +144,7 @@ ContentFormView::~ContentFormView()
     m_refreshing = true;
     if (UnsavedChangesManager *guard = m_form->guard())
         guard->watchEditsOnTheirWay(this, {}, {});
+    m_form->setEditsOnTheirWay({}, {});
     delete m_content;
 }
 

@@ -107,20 +107,26 @@ qint64 FormController::userId() const
 
 bool FormController::isBusy() const
 {
-    return m_saveState->isSaving() || m_handingOver;
+    return m_saveState->isSaving() || m_handingOver || m_rowCheck.blocksInput();
 }
 
 bool FormController::canSave() const
 {
     return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock()
-           && m_rowCheck != StoredRowCheck::Due && m_rowCheck != StoredRowCheck::Checking;
+           && !m_rowCheck.holdsSaveBack();
+}
+
+void FormController::setEditsOnTheirWay(std::function<bool()> pending, std::function<QCoro::Task<>()> take)
+{
+    m_editsPending = std::move(pending);
+    m_takeEdits = std::move(take);
 }
 
 void FormController::watchLock(DocumentLockManager *manager)
 {
     connect(manager, &DocumentLockManager::holdsLockChanged, this, [this](bool holds) {
         if (holds)
-            lockHeld();
+            checkIfDue();
         else
             lockOutOfHand();
     });
@@ -133,7 +139,7 @@ void FormController::watchLock(DocumentLockManager *manager)
             lockOutOfHand();
     });
     connect(manager, &DocumentLockManager::lockOwnerChanged, this, [this, manager] {
-        if (!manager->isLockedByOtherUser() || m_rowCheck == StoredRowCheck::None)
+        if (!manager->isLockedByOtherUser() || m_rowCheck.state() == StoredRowCheck::State::None)
             return;
         m_otherHolderSeen = true;
         m_otherHolder = manager->lockOwner();
@@ -146,40 +152,51 @@ void FormController::lockOutOfHand()
 {
     if (!m_isOnScreen || !m_itemId)
         return;
-    ++m_rowCheckGeneration;
-    setStoredRowCheck(StoredRowCheck::Due);
+    m_rowCheck.lockOutOfHand();
     const DocumentLockManager *manager = lockManager();
     if (manager && manager->isLockedByOtherUser()) {
         m_otherHolderSeen = true;
         m_otherHolder = manager->lockOwner();
     }
+    rowCheckMoved();
 }
 
-void FormController::lockHeld()
+void FormController::checkIfDue()
 {
-    if (m_rowCheck == StoredRowCheck::Due && m_isOnScreen && hasLoadedRow() && !m_isLoading)
-        checkStoredRow();
+    const DocumentLockManager *manager = lockManager();
+    // A save running writes the row: it is read once the save is over, and
+    // compared with what the save wrote.
+    const bool idle = m_isOnScreen && m_itemId && hasLoadedRow() && !m_isLoading && !isBusy();
+    if (const std::optional<quint64> ticket = m_rowCheck.readIfDue(manager && manager->holdsLock(), idle))
+        checkStoredRow(*ticket);
 }
 
-void FormController::setStoredRowCheck(StoredRowCheck check)
+// The check moved on: what shows it (Save, the form's input) follows.
+void FormController::rowCheckMoved()
 {
-    if (check == StoredRowCheck::None) {
+    if (m_rowCheck.state() == StoredRowCheck::State::None) {
         m_changedRow.reset();
         m_otherHolderSeen = false;
         m_otherHolder.reset();
     }
-    if (check == m_rowCheck)
-        return;
-    m_rowCheck = check;
     changed();
+    emit busyChanged(isBusy());
 }
 
-QCoro::Task<void> FormController::checkStoredRow()
+void FormController::setRowCheckError(const std::optional<QString> &message)
+{
+    // Only its own text: an error set since by something else stays.
+    if (message)
+        setErrorMessage(message);
+    else if (m_rowCheckError && m_errorMessage == m_rowCheckError)
+        setErrorMessage(std::nullopt);
+    m_rowCheckError = message;
+}
+
+QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
 {
     QPointer<FormController> self(this);
-    const quint64 generation = ++m_rowCheckGeneration;
-    const bool failedBefore = m_rowCheck == StoredRowCheck::Failed;
-    setStoredRowCheck(StoredRowCheck::Checking);
+    rowCheckMoved();
     QJsonArray rows;
     std::optional<QString> failure;
     try {
@@ -187,35 +204,69 @@ QCoro::Task<void> FormController::checkStoredRow()
     } catch (const std::exception &error) {
         failure = describe(error);
     }
+    if (!self)
+        co_return;
+    using Reading = StoredRowCheck::Reading;
+    const Reading reading = failure                                  ? Reading::Unreadable
+                            : rows.isEmpty()                         ? Reading::Gone
+                            : rows.first().toObject() == m_storedRow ? Reading::AsLastSeen
+                                                                     : Reading::ChangedElsewhere;
+    // Whether the user typed anything includes what is still on its way from a rich editor.
+    if (reading == Reading::ChangedElsewhere && m_editsPending && m_takeEdits && m_editsPending()) {
+        co_await m_takeEdits();
+        if (!self)
+            co_return;
+    }
     // The lock went out of hand again, or the form away: this reading decides nothing.
-    if (!self || generation != m_rowCheckGeneration)
+    if (!m_rowCheck.read(ticket, reading, hasChanges()))
         co_return;
-    if (failure) {
+    switch (m_rowCheck.state()) {
+    case StoredRowCheck::State::Failed:
         printLine(QStringLiteral("Failed to read the %1 again: %2").arg(m_kind.noun, *failure));
-        setStoredRowCheck(StoredRowCheck::Failed);
-        setErrorMessage(tr("Whether this %1 was changed elsewhere meanwhile could not be checked: %2 Saving checks "
-                           "first.")
-                            .arg(m_kind.noun, *failure));
-        co_return;
-    }
-    if (failedBefore)
-        setErrorMessage(std::nullopt);
-    // Gone: the save says so, as it would have anyway.
-    if (rows.isEmpty() || rows.first().toObject() == m_storedRow) {
-        setStoredRowCheck(StoredRowCheck::None);
-        co_return;
-    }
-    if (!hasChanges()) {
+        setRowCheckError(tr("Whether this %1 was changed elsewhere meanwhile could not be checked: %2 Saving checks "
+                            "first.")
+                             .arg(m_kind.noun, *failure));
+        rowCheckMoved();
+        break;
+    case StoredRowCheck::State::Reloading:
         // Nothing typed to keep: the form shows the stored version.
-        setStoredRowCheck(StoredRowCheck::None);
-        ++m_loadGeneration;
-        co_await loadFormData();
-        co_return;
+        setRowCheckError(std::nullopt);
+        co_await reloadStoredVersion(m_rowCheck.ticket());
+        break;
+    case StoredRowCheck::State::Changed:
+        setRowCheckError(std::nullopt);
+        printLine(QStringLiteral("The %1 was changed elsewhere while the edit lock was out of hand").arg(m_kind.noun));
+        m_changedRow = rows.first().toObject();
+        rowCheckMoved();
+        emit storedRowChanged();
+        break;
+    default:
+        setRowCheckError(std::nullopt);
+        rowCheckMoved();
+        break;
     }
-    printLine(QStringLiteral("The %1 was changed elsewhere while the edit lock was out of hand").arg(m_kind.noun));
-    m_changedRow = rows.first().toObject();
-    setStoredRowCheck(StoredRowCheck::Changed);
-    emit storedRowChanged();
+}
+
+QCoro::Task<void> FormController::reloadStoredVersion(quint64 ticket)
+{
+    QPointer<FormController> self(this);
+    rowCheckMoved();
+    ++m_loadGeneration;
+    const quint64 generation = m_loadGeneration;
+    co_await loadFormData();
+    if (!self)
+        co_return;
+    // Cut short (the form left, or another load began): not applied.
+    const bool current = isCurrentLoad(generation);
+    const std::optional<QString> failure = current ? m_rowReadFailure : std::nullopt;
+    if (m_rowCheck.reloaded(ticket, current && !failure) && failure) {
+        // The old values stay on screen: Save reads the row before it writes anything.
+        setRowCheckError(tr("The version of this %1 stored elsewhere could not be loaded: %2 The values shown are "
+                            "the older ones; saving checks first.")
+                             .arg(m_kind.noun, *failure));
+    }
+    rowCheckMoved();
+    checkIfDue();
 }
 
 QString FormController::storedRowChangeText() const
@@ -236,21 +287,81 @@ QString FormController::storedRowChangeText() const
     return text;
 }
 
+void FormController::refuseAnswer(StoredRowCheck::Refusal refusal)
+{
+    using Refusal = StoredRowCheck::Refusal;
+    const QString noun = m_kind.noun;
+    switch (refusal) {
+    case Refusal::None:
+        return;
+    case Refusal::SaveRunning:
+        setErrorMessage(tr("Nothing was done: a save of this %1 was still running. Once it has finished, Save asks "
+                           "again if it is still needed.")
+                            .arg(noun));
+        return;
+    case Refusal::LockOutOfHand:
+        setErrorMessage(tr("Nothing was done: this %1's edit lock is out of hand again. Once the form holds it, "
+                           "the %1 is read again and you are asked again if it was changed.")
+                            .arg(noun));
+        return;
+    case Refusal::CheckingAgain:
+        setErrorMessage(tr("Nothing was done: this %1 is being read again meanwhile, and you are asked again if it "
+                           "was changed.")
+                            .arg(noun));
+        return;
+    case Refusal::Settled:
+        setErrorMessage(tr("Nothing was done: the question about this %1 no longer stands.").arg(noun));
+        return;
+    }
+}
+
 QCoro::Task<void> FormController::loadStoredVersion()
 {
-    if (m_rowCheck != StoredRowCheck::Changed || isBusy())
+    const StoredRowCheck::Refusal refusal = m_rowCheck.loadStoredVersion(isBusy());
+    if (refusal != StoredRowCheck::Refusal::None) {
+        refuseAnswer(refusal);
         co_return;
-    setStoredRowCheck(StoredRowCheck::None);
+    }
+    setErrorMessage(std::nullopt);
     discardChanges();
-    ++m_loadGeneration;
-    co_await loadFormData();
+    co_await reloadStoredVersion(m_rowCheck.ticket());
 }
 
 QCoro::Task<void> FormController::saveOverStoredVersion()
 {
-    if (m_rowCheck != StoredRowCheck::Changed || isBusy())
+    if (const StoredRowCheck::Refusal refusal = m_rowCheck.answerable(isBusy());
+        refusal != StoredRowCheck::Refusal::None) {
+        refuseAnswer(refusal);
         co_return;
-    setStoredRowCheck(StoredRowCheck::None);
+    }
+    QPointer<FormController> self(this);
+    // The links a save writes as a difference are read again first, so that
+    // difference is the user's own additions and removals on top of what is
+    // stored now. The form takes no input meanwhile.
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+    std::optional<QString> failure;
+    try {
+        co_await readLinksAgain();
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    setSaving(false);
+    if (failure) {
+        // The question still stands: the next Save asks it again.
+        setErrorMessage(tr("Nothing was saved: the links of this %1 could not be read again: %2").arg(m_kind.noun,
+                                                                                                    *failure));
+        co_return;
+    }
+    // The lock may have gone again while the links were read.
+    if (const StoredRowCheck::Refusal refusal = m_rowCheck.saveMineOverIt(isBusy());
+        refusal != StoredRowCheck::Refusal::None) {
+        refuseAnswer(refusal);
+        co_return;
+    }
+    rowCheckMoved();
     co_await save();
 }
 
@@ -289,6 +400,9 @@ void FormController::setErrorMessage(const std::optional<QString> &message)
 void FormController::setSaving(bool saving)
 {
     m_saveState->setSaving(saving);
+    // The lock may have come back while the save ran.
+    if (!saving)
+        checkIfDue();
 }
 
 QString FormController::describe(const std::exception &error)
@@ -342,6 +456,7 @@ void FormController::disappear()
     ++m_loadGeneration;
     if (m_guard)
         m_guard->reset();
+    m_rowCheck.formLeft();
     if (m_lockTicket)
         LockTicket::release(m_lockTicket);
 }
@@ -363,6 +478,9 @@ QCoro::Task<void> FormController::loadFormData()
         }
         if (!self || !isCurrentLoad(generation))
             co_return;
+        m_rowReadFailure = found ? std::nullopt
+                                 : std::optional<QString>(failure ? *failure
+                                                                  : tr("This %1 no longer exists.").arg(m_kind.noun));
         if (found) {
             m_rowLoaded = true;
             m_loadError.reset();
@@ -383,8 +501,7 @@ QCoro::Task<void> FormController::loadFormData()
     m_isLoading = false;
     changed();
     emit loadFinished();
-    if (m_rowCheck == StoredRowCheck::Due && lockManager() && lockManager()->holdsLock() && hasLoadedRow())
-        checkStoredRow();
+    checkIfDue();
 }
 
 QCoro::Task<QJsonValue> FormController::readRow(qint64 id)
@@ -429,6 +546,9 @@ QCoro::Task<std::optional<Media>> FormController::loadMedia(qint64 mediaId, QStr
 QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJob &job)
 {
     QPointer<FormController> self(this);
+    // Copies: after an await the form may be gone, and nothing of it is read then.
+    const QString table = m_kind.table;
+    const QString noun = m_kind.noun;
     // An edit, or a create form saving again after its insert went through.
     if (const std::optional<qint64> id = mode().savedItemId())
         co_return co_await updateRow(backend, job.updateBody, *id);
@@ -436,14 +556,14 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     if (m_pendingInsert) {
         // An earlier insert's outcome is still unknown: it may land any time,
         // so nothing is inserted again; once it has landed, this save updates it.
-        const QJsonValue found = co_await findInserted(backend, *m_pendingInsert);
+        const QJsonValue found = co_await findInserted(backend, table, *m_pendingInsert);
         rows = found.toArray();
         if (rows.isEmpty())
             throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
                                   "again, so it cannot be stored twice; save again in a moment.")
-                                   .arg(m_kind.noun));
+                                   .arg(noun));
         if (rows.size() > 1)
-            throw BackendError(tr("The %1 may have been created more than once.").arg(m_kind.noun));
+            throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
         const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
         // A form gone meanwhile writes nothing more.
         if (!self)
@@ -452,7 +572,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         mode().rememberCreatedItem(id);
         co_return co_await updateRow(backend, job.updateBody, id);
     }
-    Query query = backend.from(m_kind.table);
+    Query query = backend.from(table);
     query.insert(job.insertBody).returning(QStringLiteral("id"));
     std::optional<QString> lostAnswer;
     try {
@@ -466,7 +586,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     if (lostAnswer) {
         // The insert may have been carried out, or may still be: look for the
         // row before anything is sent again, so a retry never stores it twice.
-        const QJsonValue found = co_await findInserted(backend, job.insertBody);
+        const QJsonValue found = co_await findInserted(backend, table, job.insertBody);
         rows = found.toArray();
         if (rows.isEmpty()) {
             // Not there yet is not "not stored": the server may still be at it.
@@ -474,13 +594,13 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
                 m_pendingInsert = job.insertBody;
             throw BackendError(tr("It is not known whether the %1 was created: %2 Your changes are kept; saving "
                                   "again looks for it first, so it is never stored twice.")
-                                   .arg(m_kind.noun, *lostAnswer));
+                                   .arg(noun, *lostAnswer));
         }
         if (rows.size() > 1)
-            throw BackendError(tr("The %1 may have been created more than once: %2").arg(m_kind.noun, *lostAnswer));
+            throw BackendError(tr("The %1 may have been created more than once: %2").arg(noun, *lostAnswer));
     }
     if (rows.isEmpty() || !rows.first().toObject().value(QStringLiteral("id")).isDouble())
-        throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(m_kind.noun));
+        throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(noun));
     const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
     // Remembered at once, so a retry after a failed later step updates this row.
     if (self)
@@ -507,9 +627,9 @@ QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObjec
 
 // Rows of the table equal to an insert body in every short value it sent
 // (its creation time among them), which tells the row a lost answer was about.
-QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QJsonObject body)
+QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QString table, QJsonObject body)
 {
-    Query query = backend.from(m_kind.table);
+    Query query = backend.from(table);
     query.select(QStringLiteral("id"));
     for (auto it = body.constBegin(); it != body.constEnd(); ++it) {
         const QJsonValue value = it.value();
@@ -553,20 +673,23 @@ QCoro::Task<void> FormController::save()
 {
     // Nothing is written while the loads run, nor over a row that could not be
     // read, nor over another editor's work.
-    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock()
-        || m_rowCheck == StoredRowCheck::Due || m_rowCheck == StoredRowCheck::Checking)
+    if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
         co_return;
     QPointer<FormController> self(this);
-    // The row could not be read again after the lock came back: it is read
-    // first, and the save goes ahead only when it was not changed elsewhere.
-    if (m_rowCheck == StoredRowCheck::Failed) {
-        co_await checkStoredRow();
-        if (self && m_rowCheck == StoredRowCheck::None)
+    switch (m_rowCheck.save()) {
+    case StoredRowCheck::SaveStep::Write:
+        break;
+    case StoredRowCheck::SaveStep::Wait:
+        co_return;
+    case StoredRowCheck::SaveStep::ReadFirst:
+        // The row could not be read again after the lock came back: it is read
+        // first, and the save goes ahead only when it was not changed elsewhere.
+        co_await checkStoredRow(m_rowCheck.ticket());
+        if (self && m_rowCheck.state() == StoredRowCheck::State::None)
             co_await save();
         co_return;
-    }
-    // Changed elsewhere: the user chooses first.
-    if (m_rowCheck == StoredRowCheck::Changed) {
+    case StoredRowCheck::SaveStep::Ask:
+        // Changed elsewhere: the user chooses first.
         emit storedRowChanged();
         co_return;
     }

@@ -7,6 +7,7 @@
 #include "models/Media.h"
 #include "models/Website.h"
 #include "components/form/FormCallbacks.h"
+#include "components/form/StoredRowCheck.h"
 #include "models/DocumentLock.h"
 
 #include <QCoro/QCoroTask>
@@ -48,9 +49,11 @@ class UnsavedChangesManager;
 //   every later save looks for it first instead of inserting another.
 // - A form whose edit lock was out of its hands for a while (lost, held by
 //   someone else, or not to be had) reads its row again once it holds the
-//   lock, before Save is offered: when the row was changed meanwhile and the
+//   lock, before Save is offered, and not while a save runs (then against
+//   the row that save wrote): when the row was changed meanwhile and the
 //   user has edits, nothing is written until the user chose between the
-//   stored version and their own.
+//   stored version and their own; with nothing typed, the stored version is
+//   loaded while the form takes no input. StoredRowCheck holds the rule.
 class FormController : public QObject
 {
     Q_OBJECT
@@ -80,15 +83,6 @@ public:
         std::function<QCoro::Task<>()> afterSaved;
     };
 
-    // Whether the row may have been changed elsewhere while the edit lock was out of the form's hands.
-    enum class StoredRowCheck {
-        None,     // the row is as the form last read or saved it, as far as the lock tells
-        Due,      // the lock was out of hand: the row is read again once the lock is held
-        Checking, // being read again; Save waits
-        Failed,   // could not be read again: the next save reads it first
-        Changed,  // changed elsewhere while the user has edits: Save asks what to do
-    };
-
     FormController(Kind kind, const Website &website, std::optional<qint64> itemId, const FormCallbacks &callbacks,
                    const ViewEnvironment &environment, QObject *parent = nullptr);
     ~FormController() override;
@@ -110,7 +104,8 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     // Why the edited row could not be read; Save stays disabled meanwhile.
     std::optional<QString> loadError() const { return m_loadError; }
-    // Saving or deleting: the whole form takes no input meanwhile.
+    // Saving or deleting, or loading the stored version over the values: the
+    // whole form takes no input meanwhile.
     bool isBusy() const;
     // The loads of this appearance are still running.
     bool isLoading() const { return m_isLoading; }
@@ -127,14 +122,20 @@ public:
     virtual std::optional<QString> saveBlocker() const { return std::nullopt; }
     bool canSave() const;
 
-    StoredRowCheck storedRowCheck() const { return m_rowCheck; }
+    StoredRowCheck::State storedRowCheck() const { return m_rowCheck.state(); }
     // What the question about a row changed elsewhere tells: when, and who held the lock meanwhile.
     QString storedRowChangeText() const;
     // The two answers to that question. Loading drops the user's edits and
-    // reads the form's data again; saving writes the user's values over the
-    // stored row. Either does nothing unless the question is open.
+    // reads the form's data again; saving reads the row's links again, keeps
+    // the user's own additions and removals on top of them and writes the
+    // user's values over the stored row. An answer that cannot act now (the
+    // question no longer stands, a save runs, the lock went again) says why
+    // in the error row.
     QCoro::Task<void> loadStoredVersion();
     QCoro::Task<void> saveOverStoredVersion();
+    // How the form takes edits still on their way from its fields (a rich
+    // editor's page) before it decides whether the user typed anything.
+    void setEditsOnTheirWay(std::function<bool()> pending, std::function<QCoro::Task<>()> take);
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;
 
@@ -203,6 +204,10 @@ protected:
     // The reads after the row, in order; each reports its own failure and never throws.
     virtual QList<std::function<QCoro::Task<>()>> dependentLoads() { return {}; }
     virtual SaveJob prepareSave(const QDateTime &now) = 0;
+    // Before the user's values are saved over a row changed elsewhere: reads
+    // again the links a save writes as a difference from the baseline (tags),
+    // so the difference runs against what is stored now. Throws on failure.
+    virtual QCoro::Task<void> readLinksAgain() { co_return; }
     // Every value back to what the form loaded or saved last.
     virtual void discardChanges() = 0;
 
@@ -220,15 +225,22 @@ private:
     void mirrorChanges(bool force);
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
-    QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QJsonObject body);
+    static QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QString table, QJsonObject body);
     static QCoro::Task<void> removeRow(BackendClient &backend, QString table, QString noun, qint64 id);
     void rememberStoredRow(const QJsonValue &rows);
     void watchLock(DocumentLockManager *manager);
     void lockOutOfHand();
-    void lockHeld();
-    void setStoredRowCheck(StoredRowCheck check);
+    // Starts the reading of the row when it is due and the form can take it.
+    void checkIfDue();
     // Reads the row again and compares it with the one the form read or saved last.
-    QCoro::Task<void> checkStoredRow();
+    QCoro::Task<void> checkStoredRow(quint64 ticket);
+    // Loads the stored version into the form while it takes no input.
+    QCoro::Task<void> reloadStoredVersion(quint64 ticket);
+    void rowCheckMoved();
+    // Shows, or clears, the error that the row could not be read or loaded again.
+    void setRowCheckError(const std::optional<QString> &message);
+    // Says in the error row why an answer to the question did nothing.
+    void refuseAnswer(StoredRowCheck::Refusal refusal);
 
     Kind m_kind;
     Website m_website;
@@ -245,6 +257,8 @@ private:
     bool m_mirroredChanges = false;
     // A created row's form waits for its host to switch to the row's own form.
     bool m_handingOver = false;
+    // Why the last reading of the row in loadFormData brought no row; none when it did.
+    std::optional<QString> m_rowReadFailure;
     quint64 m_loadGeneration = 0;
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
     // The body of an insert whose answer was lost and whose row has not been
@@ -254,8 +268,12 @@ private:
     // The row as the form read or saved it last, and when.
     std::optional<QJsonObject> m_storedRow;
     QDateTime m_storedRowTime;
-    StoredRowCheck m_rowCheck = StoredRowCheck::None;
-    quint64 m_rowCheckGeneration = 0;
+    StoredRowCheck m_rowCheck;
+    // The error row's text set by the row check, cleared again once a reading succeeds.
+    std::optional<QString> m_rowCheckError;
+    // The view's edits on their way, and how to take them.
+    std::function<bool()> m_editsPending;
+    std::function<QCoro::Task<>()> m_takeEdits;
     // The row as found changed elsewhere.
     std::optional<QJsonObject> m_changedRow;
     // Someone else held the lock since it was out of hand; their row may name nobody.

@@ -77,6 +77,19 @@ QCoro::Task<void> PostFormController::loadPostTags(qint64 postId)
     }
 }
 
+QCoro::Task<void> PostFormController::readLinksAgain()
+{
+    const std::optional<qint64> postId = itemId();
+    if (!tagsEnabled() || !postId)
+        co_return;
+    QPointer<PostFormController> self(this);
+    Query query = client().from(postTagsTable);
+    query.select(QStringLiteral("*")).eq(QStringLiteral("post_id"), *postId);
+    const QList<PostTag> links = co_await query.fetch<PostTag>();
+    if (self)
+        update([&links](PostFormState &state) { state.applyLoadedPostTags(links); });
+}
+
 FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
 {
     const PostFormValues sent = state().values();

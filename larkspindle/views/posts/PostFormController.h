@@ -31,6 +31,8 @@ protected:
     }
     QList<std::function<QCoro::Task<>()>> dependentLoads() override;
     SaveJob prepareSave(const QDateTime &now) override;
+    // The post's tag links.
+    QCoro::Task<void> readLinksAgain() override;
 
 private:
     QCoro::Task<void> loadTags();

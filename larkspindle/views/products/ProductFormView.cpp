@@ -274,6 +274,32 @@ QCoro::Task<void> ProductFormController::loadProductRelations(qint64 productId)
                   &ProductShippingOption::shippingOptionId, &ProductFormValues::shippingOptionIds);
 }
 
+QCoro::Task<void> ProductFormController::readLinksAgain()
+{
+    const std::optional<qint64> productId = itemId();
+    if (!productId)
+        co_return;
+    QPointer<ProductFormController> self(this);
+    BackendClient &backend = client();
+    QList<QSet<qint64>> linked;
+    for (const ProductFormState::JoinTable &join : ProductFormState::joinTables()) {
+        Query query = backend.from(join.table);
+        query.select(join.foreignKeyColumn).eq(QStringLiteral("product_id"), *productId);
+        const QJsonValue rows = co_await query.execute();
+        QSet<qint64> ids;
+        for (const QJsonValue &row : rows.toArray())
+            ids.insert(row.toObject().value(join.foreignKeyColumn).toInteger());
+        linked.append(ids);
+    }
+    if (!self)
+        co_return;
+    update([&linked](ProductFormState &state) {
+        const QList<ProductFormState::JoinTable> &tables = ProductFormState::joinTables();
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            state.applyLoadedLinks(tables[i].ids, linked[i]);
+    });
+}
+
 FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
 {
     const ProductFormValues sent = state().values();

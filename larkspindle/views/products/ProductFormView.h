@@ -44,6 +44,8 @@ protected:
     void rowLoaded(const Product &product) override { mutableState().rememberStoredDates(product); }
     QList<std::function<QCoro::Task<>()>> dependentLoads() override;
     SaveJob prepareSave(const QDateTime &now) override;
+    // The four kinds of links, all read before any is applied.
+    QCoro::Task<void> readLinksAgain() override;
 
 private:
     template<class Record>
