@@ -212,10 +212,18 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
         } else if (decision.action == Action::RefreshOwn) {
             log(QStringLiteral("Own lock found (id=%1), refreshing heartbeat...").arg(decision.row->id));
             const QJsonObject refresh {{QStringLiteral("last_heartbeat"), nowText}};
-            co_await m_client.from(lockTable)
-                .update(refresh)
-                .eq(QStringLiteral("id"), decision.row->id)
-                .executeWithoutResult();
+            const QJsonValue refreshedRows = co_await m_client.from(lockTable)
+                                                 .update(refresh)
+                                                 .eq(QStringLiteral("id"), decision.row->id)
+                                                 .returning(QStringLiteral("id"))
+                                                 .execute();
+            if (!self)
+                co_return false;
+            // Removed since it was read, or refused: the row holds nothing for this user.
+            if (refreshedRows.toArray().isEmpty()) {
+                log(QStringLiteral("Own lock was not refreshed: no row changed"));
+                co_return false;
+            }
             log(QStringLiteral("Heartbeat refreshed successfully"));
         } else {
             log(QStringLiteral("Lock held by user %1, expired=%2, lastHeartbeat=%3")

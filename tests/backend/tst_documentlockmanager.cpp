@@ -455,6 +455,33 @@ private slots:
         awaitTask(manager->releaseLock());
     }
 
+    // The user's own row is found, but the refresh changes none (removed since
+    // it was read, or refused by row security): the lock is not held, and it
+    // is tried again on the heartbeat's rhythm.
+    void ownRowThatTheRefreshMissesIsNotHeld()
+    {
+        const qint64 document = m_nextDocument;
+        const QString recent = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(-10));
+        seedLock(document, adminId, recent, recent);
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(1s);
+        QSignalSpy holds(manager.get(), &DocumentLockManager::holdsLockChanged);
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 200);
+        StdoutCapture capture;
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(DevBackend::unusedFaults().isEmpty());
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(holds.isEmpty());
+        QVERIFY(manager->isLockUnavailable());
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(lockLines(capture).contains(QStringLiteral("Own lock was not refreshed: no row changed")));
+
+        QTRY_VERIFY(manager->holdsLock());
+        QVERIFY(!manager->isLockUnavailable());
+        QCOMPARE(locksOf(document).size(), 1);
+        awaitTask(manager->releaseLock());
+    }
+
     void releaseDeletesOnlyTheUsersOwnRow()
     {
         const qint64 document = m_nextDocument;

@@ -167,6 +167,31 @@ private slots:
         form->disappear();
     }
 
+    // Another editor cleared the end date: showing the form again shows
+    // none, unchanged, and a save leaves it cleared.
+    void reloadShowsTheStoredEndDate()
+    {
+        const QJsonValue stored(QJsonValue::Null);
+        auto form = loadedForm(1);
+        QVERIFY(form);
+        QVERIFY(form->state().values().endDate);
+        awaitTask(fixture->service().from(QStringLiteral("events")).update(QJsonObject{{"end_date", stored}})
+                      .eq(QStringLiteral("id"), 1).executeWithoutResult());
+        form->disappear();
+        QSignalSpy loaded(form.get(), &FormController::loadFinished);
+        form->appear();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(form->state().values().endDate, std::nullopt);
+        QVERIFY(!form->hasChanges());
+
+        form->update([](EventFormState &state) { state.setTitle(QStringLiteral("Bread festival 2025")); });
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        const QJsonObject row = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
+        QCOMPARE(row.value(QLatin1String("end_date")), stored);
+        form->disappear();
+    }
+
     // Save follows the change test: on, and off again once a field is back.
     void saveFollowsTheChangeTest()
     {
@@ -224,7 +249,7 @@ private slots:
         QTest::newRow("deleted") << 0 << QString();
         // Row security refuses a delete by deleting nothing, without an error.
         QTest::newRow("refused by row security")
-            << 200 << QStringLiteral("The event could not be deleted: you are not allowed to delete it.");
+            << 200 << QStringLiteral("The event was not deleted: it no longer exists, or you are not allowed to delete it.");
         QTest::newRow("delete fails") << 500 << QStringLiteral("Injected fault");
     }
 

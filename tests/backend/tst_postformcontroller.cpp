@@ -352,9 +352,18 @@ private slots:
     void failedTagStepKeepsTheStoredTags_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("status");  // an error, or 200 with no row as row security refuses
+        QTest::addColumn<QString>("error");
         QTest::addColumn<QSet<qint64>>("storedAfterFailure");
-        QTest::newRow("insert fails") << QStringLiteral("POST") << QSet<qint64>({2, 3});
-        QTest::newRow("delete fails") << QStringLiteral("DELETE") << QSet<qint64>({1, 2, 3});
+        QTest::newRow("insert fails") << QStringLiteral("POST") << 500 << QStringLiteral("Injected fault")
+                                      << QSet<qint64>({2, 3});
+        QTest::newRow("delete fails") << QStringLiteral("DELETE") << 500 << QStringLiteral("Injected fault")
+                                      << QSet<qint64>({1, 2, 3});
+        QTest::newRow("delete removes nothing")
+            << QStringLiteral("DELETE") << 200
+            << QStringLiteral("The post was saved, but these tags were not removed from it: Pastry. They no longer "
+                              "exist, or you are not allowed to remove them.")
+            << QSet<qint64>({1, 2, 3});
     }
 
     // Post 2 has tags 2 and 3; the user swaps 2 for 1. Tags are added before
@@ -363,6 +372,8 @@ private slots:
     void failedTagStepKeepsTheStoredTags()
     {
         QFETCH(QString, failing);
+        QFETCH(int, status);
+        QFETCH(QString, error);
         QFETCH(QSet<qint64>, storedAfterFailure);
         const auto storedTags = [this] {
             return fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), 2);
@@ -374,10 +385,10 @@ private slots:
             state.removeTag(2);
             state.addTag(1);
         });
-        DevBackend::injectFault(failing, QStringLiteral("/rest/v1/posts_tags"), 500);
+        DevBackend::injectFault(failing, QStringLiteral("/rest/v1/posts_tags"), status);
 
         awaitTask(form->savePost());
-        QCOMPARE(form->errorMessage(), std::optional<QString>(QStringLiteral("Injected fault")));
+        QCOMPARE(form->errorMessage(), std::optional<QString>(error));
         QCOMPARE(calls.onSave, 0);
         QCOMPARE(tagIdsOf(storedTags()), storedAfterFailure);
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1, 3}));
@@ -565,6 +576,41 @@ private slots:
         QCOMPARE(calls.onSave, 0);
     }
 
+    // The insert of an added tag times out while the server still carries it
+    // out; the user unticks the tag: the form counts as changed until a save
+    // has removed it, and the save does.
+    void untickedTagWhoseInsertTimedOutIsRemoved()
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        const auto storedTags = [this] {
+            return tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf));
+        };
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), firstLoaf, calls);
+        form->update([](PostFormState &state) { state.addTag(2); });
+        client.setRequestTimeout(700ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 0, 1, 2000);
+        awaitTask(form->savePost());
+        QVERIFY(form->errorMessage());
+        QTRY_COMPARE_WITH_TIMEOUT(storedTags(), QSet<qint64>({1, 2}), 10000);
+        client.setRequestTimeout(timeout);
+
+        form->update([](PostFormState &state) { state.removeTag(2); });
+        QCOMPARE(form->state().values().selectedTagIds, form->state().baseline().selectedTagIds);
+        QVERIFY(form->hasChanges());
+        QVERIFY(form->canSave());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(storedTags(), QSet<qint64>({1}));
+        QVERIFY(!form->hasChanges());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        form->disappear();
+    }
+
     void saveKeepsTheFormBusyAndTakesTheSentValuesAsBaseline()
     {
         Calls calls;
@@ -730,22 +776,26 @@ private slots:
     {
         QTest::addColumn<bool>("withOnDelete");
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("deleteFirst");
+        QTest::addColumn<QString>("before");  // what happens before Delete: "", "deleted elsewhere", "demoted"
         QTest::addColumn<QString>("error");   // empty: the post counts as deleted
-        QTest::newRow("host with onDelete") << true << 0 << false << QString();
-        QTest::newRow("host without onDelete") << false << 0 << false << QString();
-        QTest::newRow("delete fails") << true << 500 << false << QStringLiteral("Injected fault");
+        const QString notDeleted =
+            QStringLiteral("The post was not deleted: it no longer exists, or you are not allowed to delete it.");
+        QTest::newRow("host with onDelete") << true << 0 << QString() << QString();
+        QTest::newRow("host without onDelete") << false << 0 << QString() << QString();
+        QTest::newRow("delete fails") << true << 500 << QString() << QStringLiteral("Injected fault");
         // Row security refuses a delete by deleting nothing, without an error.
-        QTest::newRow("refused by row security")
-            << true << 200 << false << QStringLiteral("The post could not be deleted: you are not allowed to delete it.");
-        QTest::newRow("deleted by someone else meanwhile") << true << 0 << true << QString();
+        QTest::newRow("refused by row security") << true << 200 << QString() << notDeleted;
+        // Row security then hides the row as well: no read tells it from a row already gone.
+        QTest::newRow("administrator demoted to user") << true << 0 << QStringLiteral("demoted") << notDeleted;
+        QTest::newRow("deleted by someone else meanwhile")
+            << true << 0 << QStringLiteral("deleted elsewhere") << notDeleted;
     }
 
     void deleteRemovesOnlyThePostRow()
     {
         QFETCH(bool, withOnDelete);
         QFETCH(int, status);
-        QFETCH(bool, deleteFirst);
+        QFETCH(QString, before);
         QFETCH(QString, error);
         Calls calls;
         PostFormController form(bakeryWebsite(true), postStub(firstLoaf), counting(calls, withOnDelete),
@@ -753,21 +803,27 @@ private slots:
         QSignalSpy dismissed(&form, &PostFormController::dismissRequested);
         if (status)
             DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/posts"), status);
-        if (deleteFirst)
+        if (before == u"deleted elsewhere")
             awaitTask(fixture->service().from(QStringLiteral("posts")).remove().eq(QStringLiteral("id"), firstLoaf)
+                          .executeWithoutResult());
+        if (before == u"demoted")
+            awaitTask(fixture->service().from(QStringLiteral("website_permissions"))
+                          .update(QJsonObject{{QStringLiteral("permission_type"), QStringLiteral("user")}})
+                          .eq(QStringLiteral("user_id"), adminId)
+                          .eq(QStringLiteral("website_id"), bakery)
                           .executeWithoutResult());
         awaitTask(form.deletePost());
         QVERIFY(!form.isBusy());
         QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
         const bool gone = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).isEmpty();
+        QCOMPARE(gone, error.isEmpty() || before == u"deleted elsewhere");
         if (!error.isEmpty()) {
-            QVERIFY(!gone);
+            // The form stays, with the reason.
             QCOMPARE(form.errorMessage(), std::optional<QString>(error));
             QCOMPARE(calls.onDelete, 0);
             QCOMPARE(dismissed.size(), 0);
             return;
         }
-        QVERIFY(gone);
         QCOMPARE(form.errorMessage(), std::nullopt);
         QCOMPARE(calls.onDelete, withOnDelete ? 1 : 0);
         QCOMPARE(dismissed.size(), withOnDelete ? 0 : 1);

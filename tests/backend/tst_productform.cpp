@@ -382,6 +382,59 @@ private slots:
         form->disappear();
     }
 
+    // One of the product's link tables could not be read: the field says so
+    // and offers nothing, and a save leaves that table as it is, saying so
+    // when the selection changed (a pick made before the read failed).
+    void unreadLinksAreNeverWritten_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("unreadText");
+        QTest::newRow("tags") << "product_tags" << "Tag" << "The tags could not be read";
+        QTest::newRow("assets") << "products_assets" << "Asset" << "The assets could not be read";
+        QTest::newRow("variants") << "products_product_variants" << "Variant" << "The variants could not be read";
+        QTest::newRow("shipping options") << "products_shipping_options" << "ShippingOption"
+                                          << "The shipping options could not be read";
+    }
+
+    void unreadLinksAreNeverWritten()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, stem);
+        QFETCH(QString, unreadText);
+        const QJsonArray storedBefore = fixture->rows(table, "product_id", sourdough);
+        QVERIFY(!storedBefore.isEmpty());
+        DevBackend::injectFault("GET", "/rest/v1/" + table, 500);
+        auto view = openView(sourdough, fixture->website(bakery));
+        ProductFormController *form = view->controller();
+        QCOMPARE(view->findChild<QLabel *>("no" + stem + "sLabel")->text(), unreadText);
+        QVERIFY(!view->findChild<QToolButton *>("add" + stem + "Button")->isEnabled());
+
+        ProductFormState::JoinTable join;
+        for (const ProductFormState::JoinTable &candidate : ProductFormState::joinTables())
+            if (candidate.table == table)
+                join = candidate;
+        // One of the links the product has, chosen as if before the read failed.
+        const qint64 linked = storedBefore.first().toObject().value(join.foreignKeyColumn).toInteger();
+        edit(*form, [&join, linked](ProductFormValues &values) {
+            (values.*join.ids).insert(linked);
+            values.title = QStringLiteral("Sourdough loaf (large)");
+        });
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QVERIFY2(form->errorMessage()->contains(table) && form->errorMessage()->contains("could not be read"),
+                 qPrintable(*form->errorMessage()));
+        QVERIFY(logOf({table}).isEmpty());
+        QCOMPARE(fixture->rows(table, "product_id", sourdough), storedBefore);
+        QCOMPARE(fixture->rows("products", "id", sourdough).first().toObject().value("title").toString(),
+                 QStringLiteral("Sourdough loaf (large)"));
+        QCOMPARE(saves, 0);
+        // Only the pick is still unsaved.
+        QVERIFY(form->hasChanges());
+        QCOMPARE(form->state().baseline().title, QStringLiteral("Sourdough loaf (large)"));
+    }
+
     // After the insert went through and a link failed, the retry updates the new product.
     void retryAfterPartialCreateUpdatesTheCreatedProduct()
     {

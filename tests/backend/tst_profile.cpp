@@ -403,28 +403,34 @@ private slots:
 
     void deleteLinkAsksThenReloads_data()
     {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("deleted") << false;
-        QTest::newRow("delete fails") << true;
+        QTest::addColumn<int>("status");  // of the delete; 0: carried out
+        QTest::addColumn<QString>("error");
+        QTest::newRow("deleted") << 0 << QString();
+        QTest::newRow("delete fails") << 500 << QStringLiteral("Injected fault");
+        // Row security refuses a delete by deleting nothing, without an error.
+        QTest::newRow("refused by row security")
+            << 200 << QStringLiteral("The link was not deleted: it no longer exists, or you are not allowed to delete it.");
     }
 
     void deleteLinkAsksThenReloads()
     {
-        QFETCH(bool, fails);
+        QFETCH(int, status);
+        QFETCH(QString, error);
         auto form = openForm(true, ada, fixture->website(bakery));
         QVERIFY(form);
         LinksAndTagsEditor *editor = editorOf(form.get());
         QCOMPARE(editor->links().size(), 2);
         const Link newest = editor->links().first();
-        if (fails)
-            DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/links"), 500);
+        if (status)
+            DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/links"), status);
         form->findChildren<QAbstractButton *>(QStringLiteral("deleteLinkButton")).first()->click();
         auto *dialog = form->findChild<QMessageBox *>(QStringLiteral("deleteLinkConfirmation"));
         QTRY_VERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete Link"));
         dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteLinkButton"))->click();
-        if (fails) {
-            QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        if (!error.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(form->formController()->errorMessage(), std::optional<QString>(error), 15000);
+            QTRY_VERIFY(!editor->isLoadingLinks());
             QCOMPARE(editor->links().size(), 2);
             QCOMPARE(fixture->rows(QStringLiteral("links"), QStringLiteral("user_id"), ada).size(), 2);
         } else {
@@ -432,6 +438,98 @@ private slots:
             QVERIFY(editor->links().first().id != newest.id);
             QVERIFY(!form->formController()->errorMessage());
         }
+    }
+
+    // A second link's delete, confirmed after the first one's ended, still
+    // runs; a link whose delete runs takes no second delete.
+    void deleteOfAnotherLinkWhileADeleteRuns()
+    {
+        auto form = openForm(true, ada, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QCOMPARE(editor->links().size(), 2);
+        const auto deleteButtons = [&form] {
+            return form->findChild<QWidget *>(QStringLiteral("linkRows"))
+                ->findChildren<QAbstractButton *>(QStringLiteral("deleteLinkButton"));
+        };
+        // Presses "Delete" in the open dialog; false when none is open.
+        const auto confirm = [&form] {
+            for (QMessageBox *dialog : form->findChildren<QMessageBox *>(QStringLiteral("deleteLinkConfirmation"))) {
+                if (dialog->isVisible()) {
+                    dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteLinkButton"))->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+        DevBackend::holdRequests(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/links"));
+        deleteButtons().at(0)->click();
+        QVERIFY(confirm());
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        QVERIFY(!deleteButtons().at(0)->isEnabled());
+        QVERIFY(deleteButtons().at(1)->isEnabled());
+
+        deleteButtons().at(1)->click();
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(editor->links().size(), 1, 15000);
+        QTRY_VERIFY(!editor->isLoadingLinks());
+        QVERIFY(confirm());
+        QTRY_COMPARE_WITH_TIMEOUT(editor->links().size(), 0, 15000);
+        QVERIFY(fixture->rows(QStringLiteral("links"), QStringLiteral("user_id"), ada).isEmpty());
+        QVERIFY(!form->formController()->errorMessage());
+    }
+
+    // What the user types while "Add Link" runs stays for the next link.
+    void addLinkKeepsTextTypedWhileItRan()
+    {
+        auto form = openForm(true, ada, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("newLinkTitleField"));
+        auto *url = form->findChild<QLineEdit *>(QStringLiteral("newLinkUrlField"));
+        QTest::keyClicks(title, QStringLiteral("Blog"));
+        QTest::keyClicks(url, QStringLiteral("https://blog.example.com"));
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/links"));
+        form->findChild<QPushButton *>(QStringLiteral("addLinkButton"))->click();
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Shop"));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isAddingLink(), 15000);
+        QCOMPARE(editor->links().first().title, QStringLiteral("Blog"));
+        QCOMPARE(title->text(), QStringLiteral("Shop"));
+        // The field the user left alone is emptied as usual.
+        QVERIFY(url->text().isEmpty());
+    }
+
+    // A tag whose insert lost its answer landed; unticked, it still counts as
+    // a change, and "Save Tags" removes it.
+    void untickedTagWhoseAnswerWasLostIsRemoved()
+    {
+        using namespace std::chrono_literals;
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        editor->selectTag(2);
+        BackendClient &client = form->formController()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        client.setRequestTimeout(500ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
+        QTRY_VERIFY(saveTags->isEnabled());
+        client.setRequestTimeout(timeout);
+
+        editor->deselectTag(2);
+        QVERIFY(editor->tagsChanged());
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
+        QCOMPARE(storedTags(uma), (QList<qint64>{1}));
+        QVERIFY(!editor->tagsChanged());
     }
 
     // The insert of the added tags times out while the server still carries
@@ -469,18 +567,22 @@ private slots:
         QTest::addColumn<QList<qint64>>("add");
         QTest::addColumn<QList<qint64>>("remove");
         QTest::addColumn<QString>("failing");  // the write that fails, "" for none
+        QTest::addColumn<int>("status");       // its answer: an error, or 200 with no row as row security refuses
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<QList<qint64>>("stored");
         // Uma starts with Bread (1); the bakery also has Pastry (2) and Seasonal (3).
-        QTest::newRow("swap") << QList<qint64>{2} << QList<qint64>{1} << QString() << QStringList{"POST", "DELETE"}
-                              << QList<qint64>{2};
-        QTest::newRow("add only") << QList<qint64>{2, 3} << QList<qint64>{} << QString() << QStringList{"POST"}
+        QTest::newRow("swap") << QList<qint64>{2} << QList<qint64>{1} << QString() << 0
+                              << QStringList{"POST", "DELETE"} << QList<qint64>{2};
+        QTest::newRow("add only") << QList<qint64>{2, 3} << QList<qint64>{} << QString() << 0 << QStringList{"POST"}
                                   << QList<qint64>{1, 2, 3};
-        QTest::newRow("remove every tag") << QList<qint64>{} << QList<qint64>{1} << QString()
+        QTest::newRow("remove every tag") << QList<qint64>{} << QList<qint64>{1} << QString() << 0
                                           << QStringList{"DELETE"} << QList<qint64>{};
-        QTest::newRow("second write fails") << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("DELETE")
+        QTest::newRow("second write fails") << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("DELETE") << 500
                                             << QStringList{"POST", "DELETE"} << QList<qint64>{1, 2};
-        QTest::newRow("first write fails") << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("POST")
+        QTest::newRow("second write removes nothing")
+            << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("DELETE") << 200
+            << QStringList{"POST", "DELETE"} << QList<qint64>{1, 2};
+        QTest::newRow("first write fails") << QList<qint64>{2} << QList<qint64>{1} << QStringLiteral("POST") << 500
                                            << QStringList{"POST"} << QList<qint64>{1};
     }
 
@@ -489,6 +591,7 @@ private slots:
         QFETCH(QList<qint64>, add);
         QFETCH(QList<qint64>, remove);
         QFETCH(QString, failing);
+        QFETCH(int, status);
         QFETCH(QStringList, writes);
         QFETCH(QList<qint64>, stored);
         auto form = openForm(false, uma, fixture->website(bakery));
@@ -509,7 +612,7 @@ private slots:
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
 
         if (!failing.isEmpty())
-            DevBackend::injectFault(failing, QStringLiteral("/rest/v1/app_user_tags"), 500);
+            DevBackend::injectFault(failing, QStringLiteral("/rest/v1/app_user_tags"), status);
         DevBackend::clearRequestLog();
         saveTags->click();
         QTRY_COMPARE_WITH_TIMEOUT(writesTo(QStringLiteral("/app_user_tags")), writes, 15000);
@@ -543,6 +646,10 @@ private slots:
         }
         // The failure shows and the selection stays, so "Save Tags" can be pressed again.
         QVERIFY(form->formController()->errorMessage().has_value());
+        if (status == 200)
+            QCOMPARE(*form->formController()->errorMessage(),
+                     QStringLiteral("These tags were not removed: Bread. They no longer exist, or you are not allowed "
+                                    "to remove them."));
         QVERIFY(saveTags->isVisibleTo(form.get()));
         DevBackend::clearRequestLog();
         saveTags->click();

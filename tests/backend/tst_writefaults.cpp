@@ -285,6 +285,46 @@ private slots:
         QVERIFY(!form.state().hasChanges() || form.state().isCreating());
     }
 
+    // A product link whose insert lost its answer was stored; the user then
+    // unticks it: the form counts as changed, and the next save removes it.
+    void untickedProductLinkWhoseAnswerWasLostIsRemoved_data()
+    {
+        QTest::addColumn<QString>("table");
+        for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+            QTest::newRow(qPrintable(join.table)) << join.table;
+    }
+
+    void untickedProductLinkWhoseAnswerWasLostIsRemoved()
+    {
+        QFETCH(QString, table);
+        ProductFormState::JoinTable join;
+        for (const ProductFormState::JoinTable &candidate : ProductFormState::joinTables())
+            if (candidate.table == table)
+                join = candidate;
+        Website website;
+        website.id = websiteId;
+        website.enableTags = true;
+        ProductFormController form(website, std::nullopt, FormCallbacks{}, ViewEnvironment{m_auth.get(), nullptr, nullptr, false});
+        form.update([&join](ProductFormState &state) {
+            state.editableValues().title = QStringLiteral("Unticked");
+            state.editableValues().slug = QStringLiteral("unticked");
+            (state.editableValues().*join.ids) = {1};
+        });
+        m_proxy->dropAnswer("POST", QStringLiteral("/rest/v1/") + table);
+        awaitTask(form.save());
+        QVERIFY(form.errorMessage());
+        QVERIFY(form.state().savedItemId());
+        const QString links = QStringLiteral("product_id=eq.%1").arg(*form.state().savedItemId());
+        QCOMPARE(storedRows(table, links).size(), 1);
+
+        form.update([&join](ProductFormState &state) { (state.editableValues().*join.ids).clear(); });
+        QVERIFY(form.hasUnsettledLinks());
+        awaitTask(form.save());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QVERIFY(storedRows(table, links).isEmpty());
+        QVERIFY(!form.hasUnsettledLinks());
+    }
+
     // The row was written, but its answer was lost: found, not written again.
     void insertWhoseAnswerWasLostIsLookedUp()
     {

@@ -250,6 +250,37 @@ private slots:
         QVERIFY(state.keysToKeep(set).isEmpty());
     }
 
+    // A reload shows what is stored: a date cleared elsewhere is cleared in
+    // the form and its baseline, not kept from the earlier reading.
+    void reloadTakesTheStoredDates_data()
+    {
+        QTest::addColumn<QString>("stored");  // null: absent
+        QTest::addColumn<QDateTime>("shown"); // invalid: none
+        QTest::newRow("absent") << QString() << QDateTime();
+        QTest::newRow("unreadable") << QStringLiteral("2025-05-01") << QDateTime();
+        QTest::newRow("readable") << QStringLiteral("2025-05-01T10:00:00Z")
+                                  << QDateTime(QDate(2025, 5, 1), QTime(10, 0), Qt::UTC);
+    }
+
+    void reloadTakesTheStoredDates()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, shown);
+        const std::optional<QDateTime> expected = shown.isValid() ? std::optional<QDateTime>(shown) : std::nullopt;
+        Product product = storedProduct();
+        product.startDate = QStringLiteral("2025-03-01T09:30:00Z");
+        ProductFormState state = loadedState(product);
+        QVERIFY(state.values().startDate);
+        QVERIFY(state.values().endDate);
+        product.startDate = stored.isNull() ? std::nullopt : std::optional<QString>(stored);
+        product.endDate = product.startDate;
+        state.applyLoaded(ProductFormState::valuesFrom(product, state.baseline()));
+        QCOMPARE(state.values().startDate, expected);
+        QCOMPARE(state.values().endDate, expected);
+        QCOMPARE(state.baseline().endDate, expected);
+        QVERIFY(!state.hasChanges());
+    }
+
     void priceNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -669,6 +669,24 @@ QCoro::Task<QSet<qint64>> FormController::storedLinks(BackendClient &backend, QS
     co_return stored;
 }
 
+QCoro::Task<QSet<qint64>> FormController::removeLinks(BackendClient &backend, QString table,
+                                                      QList<std::pair<QString, qint64>> owner, QString column,
+                                                      QSet<qint64> ids)
+{
+    if (ids.isEmpty())
+        co_return {};
+    Query query = backend.from(table);
+    query.remove();
+    for (const auto &[key, value] : owner)
+        query.eq(key, value);
+    query.in(column, sortedIds(ids)).returning(column);
+    const QJsonValue rows = co_await query.execute();
+    QSet<qint64> removed;
+    for (const QJsonValue &row : rows.toArray())
+        removed.insert(row.toObject().value(column).toInteger());
+    co_return removed;
+}
+
 QCoro::Task<void> FormController::save()
 {
     // Nothing is written while the loads run, nor over a row that could not be
@@ -785,23 +803,14 @@ QCoro::Task<void> FormController::deleteItem()
 }
 
 // Deletes the row and asks for it back, as updates do: row security refuses a
-// delete without an error, by deleting nothing. A row still there afterwards
-// was refused; a row already gone counts as deleted.
+// delete without an error, by deleting nothing, and may hide the row as well,
+// so a delete that removed no row is a failure whatever a later read shows.
 QCoro::Task<void> FormController::removeRow(BackendClient &backend, QString table, QString noun, qint64 id)
 {
     Query removal = backend.from(table);
     removal.remove().eq(QStringLiteral("id"), id).returning(QStringLiteral("id"));
     const QJsonValue deletedRows = co_await removal.execute();
-    if (!deletedRows.toArray().isEmpty())
-        co_return;
-    QJsonValue remaining;
-    try {
-        Query check = backend.from(table);
-        check.select(QStringLiteral("id")).eq(QStringLiteral("id"), id);
-        remaining = co_await check.execute();
-    } catch (const BackendError &error) {
-        throw BackendError(tr("It is not known whether the %1 was deleted: %2").arg(noun, error.description()));
-    }
-    if (!remaining.toArray().isEmpty())
-        throw BackendError(tr("The %1 could not be deleted: you are not allowed to delete it.").arg(noun));
+    if (deletedRows.toArray().isEmpty())
+        throw BackendError(
+            tr("The %1 was not deleted: it no longer exists, or you are not allowed to delete it.").arg(noun));
 }

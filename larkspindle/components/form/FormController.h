@@ -41,7 +41,7 @@ class UnsavedChangesManager;
 //   not write blanks over it.
 // - A loaded value never overwrites a field the user already changed.
 // - An update that changes no row is an error and keeps the edits; so is a
-//   delete that removes no row while the row is still there.
+//   delete that removes no row.
 // - A create form whose insert went through remembers the new row, so a retry
 //   after a later step failed updates that row instead of inserting another.
 //   When the insert's answer is lost, the row is looked for before anything
@@ -174,6 +174,12 @@ public:
     // equal `owner` and whose `column` is one of the ids. For link rows whose
     // insert lost its answer: looked up before they are sent again. Throws on failure.
     static QCoro::Task<QSet<qint64>> storedLinks(BackendClient &backend, QString table,
+                                                 QList<std::pair<QString, qint64>> owner, QString column,
+                                                 QSet<qint64> ids);
+    // Deletes the link rows of `ids` that `table` has for the owner and
+    // answers the ids of the rows it deleted: row security refuses a delete by
+    // deleting nothing, so an id missing from the answer was not removed. Throws on failure.
+    static QCoro::Task<QSet<qint64>> removeLinks(BackendClient &backend, QString table,
                                                  QList<std::pair<QString, qint64>> owner, QString column,
                                                  QSet<qint64> ids);
 

@@ -61,8 +61,9 @@ EventFormState::Values EventFormState::valuesFrom(const Event &event, Values bas
     if (const std::optional<QDateTime> start =
             event.startDate ? DateFormatting::parseStoredDate(*event.startDate) : std::nullopt)
         base.startDate = *start;
-    if (const std::optional<QDateTime> end = event.endDate ? DateFormatting::parseStoredDate(*event.endDate) : std::nullopt)
-        base.endDate = *end;
+    // What is stored: an end date another editor cleared is cleared here too.
+    // An unreadable one shows as none, and a save leaves it stored.
+    base.endDate = event.endDate ? DateFormatting::parseStoredDate(*event.endDate) : std::nullopt;
     return base;
 }
 

@@ -129,7 +129,8 @@ public:
     bool isSlugValid() const;
     bool isValid() const;
 
-    // The row's values; a date that is absent or unreadable keeps the form's.
+    // The row's values; an unreadable start date keeps the form's, and an end
+    // date that is absent or unreadable is none.
     static Values valuesFrom(const Event &event, Values base);
     // The stored date texts that could not be read: a save must not write the
     // form's stand-in over them unless the user set a date.

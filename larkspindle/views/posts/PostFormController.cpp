@@ -11,6 +11,18 @@ namespace {
 
 const QString postTagsTable = QStringLiteral("posts_tags");
 
+// The names of the tags of `ids`, in the order of `tags`; an id without a tag by its number.
+QString tagNames(const QList<Tag> &tags, QSet<qint64> ids)
+{
+    QStringList names;
+    for (const Tag &tag : tags)
+        if (ids.remove(tag.id))
+            names.append(tag.tagName);
+    for (const qint64 id : FormController::sortedIds(ids))
+        names.append(QString::number(id));
+    return names.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 PostFormController::PostFormController(const Website &website, const std::optional<Post> &post,
@@ -100,9 +112,9 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
     job.updateBody = encodeRecord(PostFormState::updatePayload(sent, now));
     if (tagsEnabled() && state().postTagsKnown()) {
         auto held = std::make_shared<QSet<qint64>>(stored);
-        job.afterWrite = [selected = sent.selectedTagIds, stored, held, unsure = m_unsureTagIds](BackendClient &backend,
-                                                                                               qint64 id) {
-            return savePostTags(backend, id, selected, stored, held, unsure);
+        job.afterWrite = [selected = sent.selectedTagIds, stored, held, unsure = m_unsureTagIds,
+                          tags = state().availableTags()](BackendClient &backend, qint64 id) {
+            return savePostTags(backend, id, selected, stored, held, unsure, tags);
         };
         // The post went through but a tag step did not: the tags the post has
         // now become their baseline, so saving again sends only what is left.
@@ -146,14 +158,15 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
 
 QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> selected,
                                                    QSet<qint64> stored, std::shared_ptr<QSet<qint64>> held,
-                                                   std::shared_ptr<QSet<qint64>> unsure)
+                                                   std::shared_ptr<QSet<qint64>> unsure, QList<Tag> tags)
 {
     QSet<qint64> added = selected - stored;
-    const QSet<qint64> removed = stored - selected;
+    // A tag whose insert lost its answer may be stored: unticked, it is removed like a stored one.
+    const QSet<qint64> removed = (stored | *unsure) - selected;
+    // Built before the awaits: GCC 12 cannot keep a braced list alive across one.
+    const QList<std::pair<QString, qint64>> owner{{QStringLiteral("post_id"), postId}};
     // Tags whose insert lost its answer may be stored already: looked up, not sent twice.
     if (const QSet<qint64> unsureAdded = added & *unsure; !unsureAdded.isEmpty()) {
-        // Built before the await: GCC 12 cannot keep a braced list alive across one.
-        const QList<std::pair<QString, qint64>> owner{{QStringLiteral("post_id"), postId}};
         const QSet<qint64> found =
             co_await FormController::storedLinks(backend, postTagsTable, owner, QStringLiteral("tag_id"), unsureAdded);
         *unsure -= unsureAdded;
@@ -177,9 +190,14 @@ QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint6
         *held += added;
     }
     if (!removed.isEmpty()) {
-        Query removal = backend.from(postTagsTable);
-        removal.remove().eq(QStringLiteral("post_id"), postId).in(QStringLiteral("tag_id"), sortedIds(removed));
-        co_await removal.executeWithoutResult();
-        *held -= removed;
+        const QSet<qint64> gone =
+            co_await FormController::removeLinks(backend, postTagsTable, owner, QStringLiteral("tag_id"), removed);
+        *held -= gone;
+        // An unsure tag the delete did not find was never stored.
+        *unsure -= removed;
+        if (const QSet<qint64> kept = (removed & stored) - gone; !kept.isEmpty())
+            throw BackendError(tr("The post was saved, but these tags were not removed from it: %1. They no longer "
+                                  "exist, or you are not allowed to remove them.")
+                                   .arg(tagNames(tags, kept)));
     }
 }

@@ -18,7 +18,11 @@ public:
                        const ViewEnvironment &environment, QObject *parent = nullptr);
 
     bool tagsEnabled() const { return Website::isOn(website().enableTags); }
-    bool isValid() const override { return state().canSave(); }
+    // An unticked tag whose insert lost its answer may be stored: the form
+    // counts as changed until a save has removed it.
+    bool hasChanges() const override { return ContentFormController::hasChanges() || hasUnsettledTags(); }
+    bool isValid() const override { return state().isComplete(); }
+    bool hasUnsettledTags() const { return !(*m_unsureTagIds - state().values().selectedTagIds).isEmpty(); }
 
     QCoro::Task<void> loadSelectedImage();
     QCoro::Task<void> savePost() { return save(); }
@@ -38,11 +42,12 @@ private:
     QCoro::Task<void> loadTags();
     QCoro::Task<void> loadPostTags(qint64 postId);
     // Brings the post's tag links from `stored` to `selected`, additions
-    // first; `held` follows what the backend holds as each step lands.
+    // first; `held` follows what the backend holds as each step lands. A tag
+    // the removal did not delete is named (from `tags`) in the failure.
     // Touches nothing of the form, which may be gone by then. Throws on failure.
     static QCoro::Task<void> savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> selected,
                                           QSet<qint64> stored, std::shared_ptr<QSet<qint64>> held,
-                                          std::shared_ptr<QSet<qint64>> unsure);
+                                          std::shared_ptr<QSet<qint64>> unsure, QList<Tag> tags);
 
     // Tags whose insert lost its answer and may be stored already.
     std::shared_ptr<QSet<qint64>> m_unsureTagIds = std::make_shared<QSet<qint64>>();

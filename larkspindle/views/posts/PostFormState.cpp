@@ -58,10 +58,15 @@ bool PostFormState::isSlugValid() const
     return Slug::isValid(values().slug);
 }
 
-bool PostFormState::canSave() const
+bool PostFormState::isComplete() const
 {
     const Values &now = values();
-    return !now.title.isEmpty() && !now.slug.isEmpty() && !now.postBody.isEmpty() && hasChanges() && isSlugValid();
+    return !now.title.isEmpty() && !now.slug.isEmpty() && !now.postBody.isEmpty() && isSlugValid();
+}
+
+bool PostFormState::canSave() const
+{
+    return isComplete() && hasChanges();
 }
 
 PostFormState::Values PostFormState::valuesFrom(const Post &post, Values base)

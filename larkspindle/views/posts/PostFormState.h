@@ -78,7 +78,9 @@ public:
     bool canAddTag() const { return !m_isLoadingTags && !postTagsUnread() && !addableTags().isEmpty(); }
 
     bool isSlugValid() const;
-    // Title, slug and body filled, something changed, and the slug valid.
+    // Title, slug and body filled, and the slug valid.
+    bool isComplete() const;
+    // Complete, and something changed.
     bool canSave() const;
 
     // The row fresh from the backend: every value but the tags, and their

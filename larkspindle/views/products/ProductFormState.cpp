@@ -94,6 +94,7 @@ const QList<QPair<QString, QString>> &ProductFormState::currencyOptions()
 ProductFormState::ProductFormState(std::optional<qint64> productId, const Website &website, const QDateTime &now)
     : FormState(productId, startingValues(!productId, website, now))
 {
+    m_linksRead.fill(isCreating());
 }
 
 void ProductFormState::setTitle(const QString &title)
@@ -108,9 +109,14 @@ bool ProductFormState::isSlugValid() const
     return Slug::isValid(values().slug);
 }
 
+bool ProductFormState::isComplete() const
+{
+    return !values().title.isEmpty() && !values().slug.isEmpty() && isSlugValid();
+}
+
 bool ProductFormState::canSave() const
 {
-    return !values().title.isEmpty() && !values().slug.isEmpty() && hasChanges() && isSlugValid();
+    return isComplete() && hasChanges();
 }
 
 bool ProductFormState::isPriceValid() const
@@ -182,9 +188,40 @@ bool ProductFormState::isImage(const Media &media)
     return false;
 }
 
+namespace {
+
+qsizetype joinIndex(QSet<qint64> ProductFormValues::*ids)
+{
+    const QList<ProductFormState::JoinTable> &tables = ProductFormState::joinTables();
+    for (qsizetype i = 0; i < tables.size(); ++i)
+        if (tables[i].ids == ids)
+            return i;
+    Q_UNREACHABLE();
+    return 0;
+}
+
+} // namespace
+
 void ProductFormState::applyLoadedLinks(QSet<qint64> ProductFormValues::*ids, const QSet<qint64> &linked)
 {
     applyLoadedIds(ids, linked);
+    m_linksRead[joinIndex(ids)] = true;
+}
+
+void ProductFormState::markLinksUnread(QSet<qint64> ProductFormValues::*ids)
+{
+    m_linksFailed[joinIndex(ids)] = true;
+}
+
+bool ProductFormState::linksKnown(QSet<qint64> ProductFormValues::*ids) const
+{
+    return m_linksRead[joinIndex(ids)];
+}
+
+bool ProductFormState::linksUnread(QSet<qint64> ProductFormValues::*ids) const
+{
+    const qsizetype index = joinIndex(ids);
+    return m_linksFailed[index] && !m_linksRead[index];
 }
 
 std::optional<QUrl> ProductFormState::pageURL(const Website &website, const std::optional<QString> &storedSlug)
@@ -221,12 +258,10 @@ ProductFormState::Values ProductFormState::valuesFrom(const Product &product, Va
     base.mainImageId = product.mainImage;
     base.pageCardImageId = product.pageCardImage;
     base.galleryImageIds = product.imageGallery.value_or(QList<qint64>());
-    if (product.startDate)
-        if (const std::optional<QDateTime> start = DateFormatting::parseStoredDate(*product.startDate))
-            base.startDate = *start;
-    if (product.endDate)
-        if (const std::optional<QDateTime> end = DateFormatting::parseStoredDate(*product.endDate))
-            base.endDate = *end;
+    // What is stored: a date another editor cleared is cleared here too. An
+    // unreadable one shows as none, and a save leaves it stored (keysToKeep).
+    base.startDate = product.startDate ? DateFormatting::parseStoredDate(*product.startDate) : std::nullopt;
+    base.endDate = product.endDate ? DateFormatting::parseStoredDate(*product.endDate) : std::nullopt;
     if (const std::optional<QDateTime> published = DateFormatting::parseStoredDate(product.createdAt))
         base.publishDate = *published;
     return base;

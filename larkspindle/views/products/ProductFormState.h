@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
 #include <optional>
 
 // The body written to `products`. The insert (ProductInsert) leaves absent
@@ -175,7 +176,9 @@ public:
     // While creating, every title change rewrites the slug.
     void setTitle(const QString &title);
     bool isSlugValid() const;
-    // Title and slug filled, something changed and the slug valid.
+    // Title and slug filled and the slug valid.
+    bool isComplete() const;
+    // Complete, and something changed.
     bool canSave() const;
 
     // Price and stock: empty means none; any other text must convert.
@@ -214,12 +217,19 @@ public:
     // the baseline, and the selection is they with the user's own additions
     // and removals made meanwhile.
     void applyLoadedLinks(QSet<qint64> ProductFormValues::*ids, const QSet<qint64> &linked);
+    // The read of the product's links of one table failed.
+    void markLinksUnread(QSet<qint64> ProductFormValues::*ids);
+    // The product's links of one table are known: read at least once, or none yet while creating.
+    bool linksKnown(QSet<qint64> ProductFormValues::*ids) const;
+    // The read of one table's links failed and none ever arrived: the
+    // selection says nothing about what is stored, so it must not be written.
+    bool linksUnread(QSet<qint64> ProductFormValues::*ids) const;
 
     // The product's page on the website: only for a stored product, with the
     // website's products on and its products address set.
     static std::optional<QUrl> pageURL(const Website &website, const std::optional<QString> &storedSlug);
 
-    // The row's values; dates that are absent or unreadable keep the form's.
+    // The row's values; a start or end date that is absent or unreadable is none.
     static Values valuesFrom(const Product &product, Values base);
     // The stored row had a start or end date the form could not read.
     void rememberStoredDates(const Product &product);
@@ -235,4 +245,7 @@ private:
     QList<Media> m_galleryMedia;
     bool m_unreadableStartDate = false;
     bool m_unreadableEndDate = false;
+    // By the tables' order in joinTables().
+    std::array<bool, 4> m_linksRead{};
+    std::array<bool, 4> m_linksFailed{};
 };

@@ -54,27 +54,55 @@ QList<qint64> sorted(const QSet<qint64> &ids)
 struct JoinSyncOutcome {
     QList<QSet<qint64>> held;
     QStringList failedTables;
+    // Tables whose links were never read but whose selection changed: left as they are.
+    QStringList unreadTables;
 };
 
 // Brings the four join tables in line with the sent selection, one request at
-// a time: each table's removals, then its additions. A failed request is
-// printed and the rest still go; the outcome tells what is stored now.
+// a time: each table's removals, then its additions. A table whose links were
+// never read (`known` false) is not written. A failed request is printed and
+// the rest still go; the outcome tells what is stored now.
 QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, ProductFormValues sent,
-                                 ProductFormValues base, std::shared_ptr<JoinSyncOutcome> outcome,
+                                 ProductFormValues base, QList<bool> known, std::shared_ptr<JoinSyncOutcome> outcome,
                                  std::shared_ptr<QSet<QString>> unsureLinks)
 {
     const QString productColumn = QStringLiteral("product_id");
-    for (const ProductFormState::JoinTable &join : ProductFormState::joinTables()) {
+    const QList<ProductFormState::JoinTable> &tables = ProductFormState::joinTables();
+    for (qsizetype index = 0; index < tables.size(); ++index) {
+        const ProductFormState::JoinTable &join = tables[index];
         const QSet<qint64> &selected = sent.*join.ids;
         const QSet<qint64> &original = base.*join.ids;
         QSet<qint64> held = original;
+        const auto unsureKey = [&join](qint64 id) { return join.table + QLatin1Char(':') + QString::number(id); };
+        if (!known.value(index)) {
+            outcome->held.append(held);
+            if (selected != original)
+                outcome->unreadTables.append(join.table);
+            continue;
+        }
+        // A link whose insert lost its answer may be stored: unticked, it is removed like a stored one.
+        QSet<qint64> unsure;
+        for (const QString &key : std::as_const(*unsureLinks))
+            if (key.startsWith(join.table + QLatin1Char(':')))
+                unsure.insert(key.mid(join.table.size() + 1).toLongLong());
         bool failed = false;
-        for (const qint64 id : sorted(original - selected)) {
+        for (const qint64 id : sorted((original | unsure) - selected)) {
             try {
                 Query removal = backend.from(join.table);
-                removal.remove().eq(productColumn, productId).eq(join.foreignKeyColumn, id);
-                co_await removal.executeWithoutResult();
-                held.remove(id);
+                removal.remove()
+                    .eq(productColumn, productId)
+                    .eq(join.foreignKeyColumn, id)
+                    .returning(join.foreignKeyColumn);
+                const QJsonValue removed = co_await removal.execute();
+                unsureLinks->remove(unsureKey(id));
+                if (!removed.toArray().isEmpty()) {
+                    held.remove(id);
+                } else if (original.contains(id)) {
+                    // Row security refuses a delete by deleting nothing.
+                    failed = true;
+                    FormController::printLine(QStringLiteral("Failed to remove from %1: no row was deleted for %2")
+                                                  .arg(join.table, QString::number(id)));
+                }
             } catch (const std::exception &error) {
                 failed = true;
                 FormController::printLine(QStringLiteral("Failed to remove from %1: %2")
@@ -83,15 +111,14 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
         }
         for (const qint64 id : sorted(selected - original)) {
             // An earlier insert of this link lost its answer: it may be stored already.
-            const QString unsureKey = join.table + QLatin1Char(':') + QString::number(id);
             try {
-                if (unsureLinks->contains(unsureKey)) {
+                if (unsureLinks->contains(unsureKey(id))) {
                     // Built before the await: GCC 12 cannot keep a braced list alive across one.
                     const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
                     const QSet<qint64> ids{id};
                     const QSet<qint64> stored = co_await FormController::storedLinks(backend, join.table, owner,
                                                                                       join.foreignKeyColumn, ids);
-                    unsureLinks->remove(unsureKey);
+                    unsureLinks->remove(unsureKey(id));
                     if (stored.contains(id)) {
                         held.insert(id);
                         continue;
@@ -105,7 +132,7 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
             } catch (const std::exception &error) {
                 failed = true;
                 if (const auto *lost = dynamic_cast<const BackendError *>(&error); lost && lost->mayHaveReachedServer())
-                    unsureLinks->insert(unsureKey);
+                    unsureLinks->insert(unsureKey(id));
                 FormController::printLine(QStringLiteral("Failed to add to %1: %2")
                                               .arg(join.table, FormController::describe(error)));
             }
@@ -114,10 +141,18 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
         if (failed)
             outcome->failedTables.append(join.table);
     }
+    QStringList problems;
     if (!outcome->failedTables.isEmpty())
-        throw BackendError(QObject::tr("The product was saved, but some of its links could not be changed (%1). "
-                                       "Save again to retry them.")
-                               .arg(outcome->failedTables.join(QStringLiteral(", "))));
+        problems.append(QObject::tr("The product was saved, but some of its links could not be changed (%1). "
+                                    "Save again to retry them.")
+                            .arg(outcome->failedTables.join(QStringLiteral(", "))));
+    if (!outcome->unreadTables.isEmpty())
+        problems.append(QObject::tr("The product was saved, but not its links in %1: they could not be read, and "
+                                    "saving them could remove or repeat links the product has. Open the product "
+                                    "again to change them.")
+                            .arg(outcome->unreadTables.join(QStringLiteral(", "))));
+    if (!problems.isEmpty())
+        throw BackendError(problems.join(QLatin1Char(' ')));
 }
 
 // The variants' chip colour, in the light and the dark variant.
@@ -241,6 +276,17 @@ QSet<qint64> linkedIds(const QList<Link> &links, qint64 Link::*key)
 
 } // namespace
 
+bool ProductFormController::hasUnsettledLinks() const
+{
+    for (const QString &key : std::as_const(*m_unsureLinks)) {
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+            if (join.table == key.left(colon) && !(state().values().*join.ids).contains(key.mid(colon + 1).toLongLong()))
+                return true;
+    }
+    return false;
+}
+
 QCoro::Task<void> ProductFormController::loadProductRelations(qint64 productId)
 {
     QPointer<ProductFormController> self(this);
@@ -255,6 +301,8 @@ QCoro::Task<void> ProductFormController::loadProductRelations(qint64 productId)
                 update([&](ProductFormState &state) { state.applyLoadedLinks(ids, linkedIds(links, key)); });
         } catch (const std::exception &error) {
             printLine(failurePrefix + describe(error));
+            if (self)
+                update([ids](ProductFormState &state) { state.markLinksUnread(ids); });
         }
     };
     co_await read(QStringLiteral("product_tags"), QStringLiteral("Failed to load product tags: "),
@@ -311,9 +359,12 @@ FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
     for (const QString &key : state().keysToKeep(sent))
         job.updateBody.remove(key);
 
+    QList<bool> known;
+    for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+        known.append(state().linksKnown(join.ids));
     auto outcome = std::make_shared<JoinSyncOutcome>();
-    job.afterWrite = [sent, base, outcome, unsure = m_unsureLinks](BackendClient &backend, qint64 id) {
-        return syncJoinTables(backend, id, sent, base, outcome, unsure);
+    job.afterWrite = [sent, base, known, outcome, unsure = m_unsureLinks](BackendClient &backend, qint64 id) {
+        return syncJoinTables(backend, id, sent, base, known, outcome, unsure);
     };
     // The row went through but some links did not: the row's values and the
     // links that did change become the baseline; the failed ones still show as changes.
@@ -520,8 +571,9 @@ void ProductFormView::addDescriptionSection()
                QStringLiteral("descriptionSection"));
 }
 
-ChipsField *ProductFormView::relationField(const QString &stem, const QString &emptyText, const QString &addLabel,
-                                           const QColor &colour, QSet<qint64> ProductFormValues::*ids,
+ChipsField *ProductFormView::relationField(const QString &stem, const QString &emptyText, const QString &unreadText,
+                                           const QString &addLabel, const QColor &colour,
+                                           QSet<qint64> ProductFormValues::*ids,
                                            std::function<QList<RelationItem>()> items)
 {
     ProductFormController *form = m_controller;
@@ -542,7 +594,7 @@ ChipsField *ProductFormView::relationField(const QString &stem, const QString &e
         if (acceptsEdits())
             form->update([ids, id](ProductFormState &state) { (state.editableValues().*ids).remove(id); });
     });
-    addRefresher([form, field, ids, items] {
+    addRefresher([form, field, ids, items, emptyText, unreadText] {
         const QSet<qint64> &chosen = form->state().values().*ids;
         QList<ChipsField::Chip> chips;
         bool addable = false;
@@ -552,8 +604,11 @@ ChipsField *ProductFormView::relationField(const QString &stem, const QString &e
             else
                 addable = true;
         }
+        // Nothing is offered while the product's links could not be read: they could not be saved.
+        const bool unread = form->state().linksUnread(ids);
+        field->setEmptyText(unread ? unreadText : emptyText);
         // Chosen ids the lists do not hold get no chip and hide the empty text all the same.
-        field->setChips(chips, false, chosen.isEmpty(), addable, addable);
+        field->setChips(chips, false, chosen.isEmpty(), addable && !unread, addable);
     });
     return field;
 }
@@ -563,7 +618,8 @@ void ProductFormView::addRelatedSections()
     ProductFormController *form = m_controller;
     const ProductFormState::Sections sections = form->sections();
     if (sections.assets) {
-        auto *assets = relationField(QStringLiteral("asset"), tr("No assets attached"), tr("Attach Asset"),
+        auto *assets = relationField(QStringLiteral("asset"), tr("No assets attached"),
+                                     tr("The assets could not be read"), tr("Attach Asset"),
                                      Theme::blue(), &ProductFormValues::assetIds, [form] {
                                          QList<RelationItem> items;
                                          for (const Asset &asset : form->state().availableAssets)
@@ -574,7 +630,8 @@ void ProductFormView::addRelatedSections()
     }
     if (sections.variants) {
         auto *variants = relationField(
-            QStringLiteral("variant"), tr("No variants selected"), tr("Add Variant"), indigo(),
+            QStringLiteral("variant"), tr("No variants selected"), tr("The variants could not be read"),
+            tr("Add Variant"), indigo(),
             &ProductFormValues::variantIds, [form] {
                 QList<RelationItem> items;
                 const QString currency = form->state().values().priceCurrency;
@@ -600,7 +657,7 @@ void ProductFormView::addRelatedSections()
     }
     // Shown for physical products only; a hidden section keeps its choices, and they are saved.
     auto *shipping = relationField(QStringLiteral("shippingOption"), tr("No shipping options selected"),
-                                   tr("Add Shipping Option"), Theme::orange(), &ProductFormValues::shippingOptionIds,
+                                   tr("The shipping options could not be read"), tr("Add Shipping Option"), Theme::orange(), &ProductFormValues::shippingOptionIds,
                                    [form] {
                                        QList<RelationItem> items;
                                        const QString currency = form->state().values().priceCurrency;
@@ -615,7 +672,8 @@ void ProductFormView::addRelatedSections()
     addRefresher([form, shippingSection] { shippingSection->setVisible(form->sections().shipping); });
 
     if (sections.tags) {
-        auto *tags = relationField(QStringLiteral("tag"), tr("No tags selected"), tr("Add Tag"), Theme::blue(),
+        auto *tags = relationField(QStringLiteral("tag"), tr("No tags selected"), tr("The tags could not be read"),
+                                   tr("Add Tag"), Theme::blue(),
                                    &ProductFormValues::tagIds, [form] {
                                        QList<RelationItem> items;
                                        for (const Tag &tag : form->state().availableTags)

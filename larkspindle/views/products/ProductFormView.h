@@ -23,7 +23,11 @@ public:
                           const FormCallbacks &callbacks, const ViewEnvironment &environment,
                           QObject *parent = nullptr);
 
-    bool isValid() const override { return state().canSave(); }
+    // An unticked link whose insert lost its answer may be stored: the form
+    // counts as changed until a save has removed it.
+    bool hasChanges() const override { return ContentFormController::hasChanges() || hasUnsettledLinks(); }
+    bool isValid() const override { return state().isComplete(); }
+    bool hasUnsettledLinks() const;
     std::optional<QString> saveBlocker() const override { return state().saveBlocker(); }
 
     ProductFormState::Sections sections() const
@@ -102,8 +106,9 @@ private:
         QString menuText;
     };
     // A chips field bound to one of the four id sets; `items` gives the offered records in order.
-    ChipsField *relationField(const QString &stem, const QString &emptyText, const QString &addLabel,
-                              const QColor &colour, QSet<qint64> ProductFormValues::*ids,
+    // `unreadText` stands in for the chips while the product's links of the set could not be read.
+    ChipsField *relationField(const QString &stem, const QString &emptyText, const QString &unreadText,
+                              const QString &addLabel, const QColor &colour, QSet<qint64> ProductFormValues::*ids,
                               std::function<QList<RelationItem>()> items);
     void openGalleryPicker();
 

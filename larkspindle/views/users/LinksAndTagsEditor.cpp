@@ -212,6 +212,7 @@ QWidget *LinksAndTagsEditor::linkRow(const Link &link)
     remove->setIcon(Symbols::icon(QStringLiteral("trash"), Theme::red()));
     remove->setAutoRaise(true);
     remove->setAccessibleName(tr("Delete %1").arg(link.title));
+    remove->setProperty("linkId", link.id);
     connect(remove, &QToolButton::clicked, this, [this, link] { confirmDelete(link); });
     layout->addWidget(remove);
     return row;
@@ -220,7 +221,8 @@ QWidget *LinksAndTagsEditor::linkRow(const Link &link)
 void LinksAndTagsEditor::confirmDelete(const Link &link)
 {
     m_linkToDelete = link;
-    if (m_deleteConfirmation)
+    // A dialog already answered may still be on its way out: it asks nothing.
+    if (m_deleteConfirmation && m_deleteConfirmation->isVisible())
         return;
     auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Delete Link"),
                                    tr("Are you sure you want to delete this link?"), QMessageBox::NoButton, this);
@@ -231,11 +233,12 @@ void LinksAndTagsEditor::confirmDelete(const Link &link)
     QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
-    connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton *button) {
-        if (button != confirm || !m_linkToDelete)
+    // The link the dialog asks about, whatever another delete clears meanwhile.
+    connect(dialog, &QMessageBox::buttonClicked, this, [this, confirm, link](QAbstractButton *button) {
+        if (button != confirm)
             return;
         const QPointer<LinksAndTagsEditor> self(this);
-        const Link target = *m_linkToDelete;
+        const Link target = m_linkToDelete.value_or(link);
         startAsyncAction(this, [self, target]() -> QCoro::Task<void> {
             if (self)
                 co_await self->deleteLink(target);
@@ -350,8 +353,11 @@ QCoro::Task<> LinksAndTagsEditor::addLink()
     }
     if (!self)
         co_return;
-    m_newLinkTitle->clear();
-    m_newLinkUrl->clear();
+    // Emptied for the next link, unless the user typed in them while the insert ran.
+    if (m_newLinkTitle->text() == title)
+        m_newLinkTitle->clear();
+    if (m_newLinkUrl->text() == url)
+        m_newLinkUrl->clear();
     // The list always comes back from the backend, the new row with it.
     co_await loadLinks();
     if (!self)
@@ -362,23 +368,56 @@ QCoro::Task<> LinksAndTagsEditor::addLink()
 
 QCoro::Task<> LinksAndTagsEditor::deleteLink(Link link)
 {
+    // A link being deleted takes no second delete.
+    if (m_deletingLinkIds.contains(link.id))
+        co_return;
     const QPointer<LinksAndTagsEditor> self(this);
+    m_deletingLinkIds.insert(link.id);
+    refresh();
+    const auto finish = [this, &link] {
+        m_deletingLinkIds.remove(link.id);
+        if (m_linkToDelete && m_linkToDelete->id == link.id)
+            m_linkToDelete.reset();
+        refresh();
+    };
+    bool removed = false;
     try {
         Query query = client().from(QStringLiteral("links"));
-        query.remove().eq(QStringLiteral("id"), link.id);
-        co_await query.executeWithoutResult();
+        query.remove().eq(QStringLiteral("id"), link.id).returning(QStringLiteral("id"));
+        removed = !(co_await query.execute()).toArray().isEmpty();
     } catch (const std::exception &error) {
         if (!self)
             co_return;
+        finish();
         emit errorOccurred(FormController::describe(error));
-        m_linkToDelete.reset();
         co_return;
     }
     if (!self)
         co_return;
+    // Row security refuses a delete by deleting nothing; the list is read
+    // again either way, so it shows what is stored.
+    if (!removed)
+        emit errorOccurred(
+            tr("The link was not deleted: it no longer exists, or you are not allowed to delete it."));
     co_await loadLinks();
     if (self)
-        m_linkToDelete.reset();
+        finish();
+}
+
+bool LinksAndTagsEditor::tagsChanged() const
+{
+    return m_selectedTagIds != m_originalTagIds || !(m_unsureTagIds - m_selectedTagIds).isEmpty();
+}
+
+QString LinksAndTagsEditor::tagNames(QSet<qint64> ids) const
+{
+    QStringList names;
+    for (const Tag &tag : m_allTags)
+        if (ids.remove(tag.id))
+            names.append(tag.tagName);
+    for (const qint64 id : sortedIds(ids))
+        names.append(QString::number(id));
+    return names.join(QStringLiteral(", "));
 }
 
 void LinksAndTagsEditor::selectTag(qint64 tagId)
@@ -403,18 +442,20 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
         co_return;
     const QPointer<LinksAndTagsEditor> self(this);
     QSet<qint64> added = m_selectedTagIds - m_originalTagIds;
-    const QSet<qint64> removed = m_originalTagIds - m_selectedTagIds;
+    // A tag whose insert lost its answer may be stored: unticked, it is removed like a stored one.
+    const QSet<qint64> removed = (m_originalTagIds | m_unsureTagIds) - m_selectedTagIds;
+    const QSet<qint64> storedBefore = m_originalTagIds;
     const qint64 userId = m_options.userId;
     const qint64 websiteId = m_options.website.id;
     BackendClient &backend = client();
+    // Built before the awaits: GCC 12 cannot keep a braced list alive across one.
+    const QList<std::pair<QString, qint64>> owner{{QStringLiteral("user_id"), userId},
+                                                  {QStringLiteral("website_id"), websiteId}};
     m_isSavingTags = true;
     refresh();
     try {
         // Tags whose insert lost its answer may be stored already: looked up, not sent twice.
         if (const QSet<qint64> unsure = added & m_unsureTagIds; !unsure.isEmpty()) {
-            // Built before the await: GCC 12 cannot keep a braced list alive across one.
-            const QList<std::pair<QString, qint64>> owner{{QStringLiteral("user_id"), userId},
-                                                          {QStringLiteral("website_id"), websiteId}};
             const QSet<qint64> stored = co_await FormController::storedLinks(backend, QStringLiteral("app_user_tags"),
                                                                               owner, QStringLiteral("tag_id"), unsure);
             if (!self)
@@ -443,15 +484,17 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
             m_originalTagIds += added;
         }
         if (!removed.isEmpty()) {
-            Query remove = backend.from(QStringLiteral("app_user_tags"));
-            remove.remove()
-                .eq(QStringLiteral("user_id"), userId)
-                .eq(QStringLiteral("website_id"), websiteId)
-                .in(QStringLiteral("tag_id"), sortedIds(removed));
-            co_await remove.executeWithoutResult();
+            const QSet<qint64> gone = co_await FormController::removeLinks(
+                backend, QStringLiteral("app_user_tags"), owner, QStringLiteral("tag_id"), removed);
             if (!self)
                 co_return;
-            m_originalTagIds -= removed;
+            m_originalTagIds -= gone;
+            // An unsure tag the delete did not find was never stored.
+            m_unsureTagIds -= removed;
+            if (const QSet<qint64> kept = (removed & storedBefore) - gone; !kept.isEmpty())
+                throw BackendError(tr("These tags were not removed: %1. They no longer exist, or you are not "
+                                      "allowed to remove them.")
+                                       .arg(tagNames(kept)));
         }
     } catch (const std::exception &error) {
         if (!self)
@@ -478,6 +521,7 @@ void LinksAndTagsEditor::refresh()
     }
     m_addLinkButton->setEnabled(!m_newLinkTitle->text().isEmpty() && !m_newLinkUrl->text().isEmpty() && !adding);
     refreshLinks();
+    refreshDeleteButtons();
 
     if (m_tagChips) {
         QList<Tag> chips;
@@ -520,4 +564,10 @@ void LinksAndTagsEditor::refreshLinks()
     }
     for (const Link &link : std::as_const(m_links))
         m_linkRowsLayout->addWidget(linkRow(link));
+}
+
+void LinksAndTagsEditor::refreshDeleteButtons()
+{
+    for (QToolButton *button : m_linkRows->findChildren<QToolButton *>(QStringLiteral("deleteLinkButton")))
+        button->setEnabled(!m_deletingLinkIds.contains(button->property("linkId").toLongLong()));
 }

@@ -72,7 +72,9 @@ public:
     // The person's tags arrived: until then (and after a failed read) the
     // editor takes no change, so an empty selection never replaces stored tags.
     bool canEditTags() const { return m_userTagsLoaded; }
-    bool tagsChanged() const { return m_selectedTagIds != m_originalTagIds; }
+    // The selection differs from what is stored, or a tag whose insert lost
+    // its answer was unticked and may still be stored.
+    bool tagsChanged() const;
 
     void selectTag(qint64 tagId);
     void deselectTag(qint64 tagId);
@@ -88,12 +90,17 @@ private:
     void confirmDelete(const Link &link);
     void refresh();
     void refreshLinks();
+    void refreshDeleteButtons();
+    // The names of the tags of `ids`, in the order of the website's tags.
+    QString tagNames(QSet<qint64> ids) const;
 
     Options m_options;
     QList<Link> m_links;
     bool m_isLoadingLinks = true;
     bool m_isAddingLink = false;
     std::optional<Link> m_linkToDelete;
+    // Links whose delete runs: their delete buttons are disabled.
+    QSet<qint64> m_deletingLinkIds;
     QList<Tag> m_allTags;
     QSet<qint64> m_selectedTagIds;
     QSet<qint64> m_originalTagIds;
