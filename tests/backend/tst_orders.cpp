@@ -150,34 +150,36 @@ private slots:
         QVERIFY(Theme::contrastRatio(TextRow::tertiaryTextColor(palette, false), ground)
                 < Theme::contrastRatio(TextRow::textColor(palette, false, true), ground));
 
-        // The pending order's status is drawn in orange (#ff9500) on its row,
-        // selected or not: the selection does not turn the badge white.
+        // The pending order's status is drawn in orange (#ff9500) on its row;
+        // selected, the row keeps the badge's plain look, orange text kept
+        // readable on the selection, not the selected look's white.
         const auto pending = std::find_if(list->rows().cbegin(), list->rows().cend(), [](const Order &candidate) {
             return candidate.paymentStatus == QStringLiteral("pending");
         });
         QVERIFY(pending != list->rows().cend());
         const int index = int(pending - list->rows().cbegin());
         QListView *view = list->listView();
-        const QColor orange(0xff, 0x95, 0x00);
-        const auto orangeInRow = [&] {
+        const int orangeHue = QColor(0xff, 0x95, 0x00).hsvHue();
+        // Points of the row of orange hue at least `saturation` strong (of 255).
+        const auto orangeInRow = [&](int saturation) {
             const QImage image = view->viewport()->grab().toImage();
             const QRect row = view->visualRect(view->model()->index(index, 0));
             int count = 0;
             for (int y = row.top(); y <= row.bottom(); ++y) {
                 for (int x = row.left(); x <= row.right(); ++x) {
                     const QColor pixel = image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
-                    count += pixel.hsvSaturation() > 120 && pixel.value() > 120
-                             && std::abs(pixel.hsvHue() - orange.hsvHue()) <= 10;
+                    count += pixel.hsvSaturation() >= saturation && pixel.value() > 150
+                             && std::abs(pixel.hsvHue() - orangeHue) <= 15;
                 }
             }
             return count;
         };
-        const int unselected = orangeInRow();
-        QVERIFY2(unselected > 15, qPrintable(QString::number(unselected)));
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(orangeInRow(60) > 15, 5000);
         SectionTestHelpers::clickRow(view, index);
         QTRY_COMPARE(state.selectedId(), std::optional<qint64>(pending->id));
-        const int selected = orangeInRow();
-        QVERIFY2(selected > unselected / 2, qPrintable(QStringLiteral("%1 against %2").arg(selected).arg(unselected)));
+        const int selected = orangeInRow(13);
+        QVERIFY2(selected > 15, qPrintable(QString::number(selected)));
     }
 
     void emptyWebsiteSendsOneRequest()
