@@ -3,6 +3,7 @@
 #include "backend/MemorySessionStore.h"
 #include "services/AuthManager.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,7 @@
 
 // The session manager against the local backend: real sign-ins by e-mailed
 // code, real lookups of users, permissions and websites.
-class TestAuthManager : public QObject
+class TestAuthManager : public BackendTest
 {
     Q_OBJECT
 private:
@@ -76,7 +77,6 @@ private:
     }
 
 private slots:
-    void init() { DevBackend::reset(); }
 
     void withoutAStoredSessionNobodyIsSignedIn()
     {
@@ -269,6 +269,9 @@ private slots:
             QTRY_VERIFY(session->manager->hasPendingSignIn());
             QVERIFY(session->manager->isSessionEnded());
             QVERIFY(!session->debugLines.contains(QStringLiteral("DEBUG: Session resumed")));
+            // Still on the chosen website while the decision waits (a state
+            // without a website holds none to read, whatever the build).
+            QCOMPARE(session->manager->authState().kind(), AuthState::Case::Ready);
             QCOMPARE(session->manager->authState().websiteWithPermission().website.id, chosenWebsite);
         }
     }

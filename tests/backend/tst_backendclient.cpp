@@ -11,6 +11,7 @@
 #include "models/DocumentLock.h"
 #include "models/Tag.h"
 #include "models/WebsiteUser.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/AuthChanges.h"
 #include "support/AwaitTask.h"
@@ -86,12 +87,11 @@ void verifyNoSecrets(const QString &text, const Session &session)
 
 } // namespace
 
-class BackendClientTest : public QObject
+class BackendClientTest : public BackendTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { DevBackend::reset(); }
 
     void selectWithLockEmbed()
     {

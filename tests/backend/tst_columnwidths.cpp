@@ -12,6 +12,7 @@
 #include "services/AuthManager.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
@@ -274,5 +275,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ColumnWidthsTest)
+LARKSPINDLE_TEST_MAIN(ColumnWidthsTest)
 #include "tst_columnwidths.moc"

@@ -1,5 +1,6 @@
 // The local backend's test helpers: fault injection, the request log and reset.
 
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 
 #include <QElapsedTimer>
@@ -10,12 +11,11 @@
 
 using DevBackend::request;
 
-class TestDevBackendTestMode : public QObject
+class TestDevBackendTestMode : public BackendTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { DevBackend::reset(); }
 
     void faultsFailTheNextMatchingRequests();
     void successFaultsTouchNoRow();

@@ -7,6 +7,7 @@
 #include "platform/BoottimeTimer.h"
 #include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/StdoutCapture.h"
 
@@ -74,7 +75,7 @@ private:
 
 } // namespace
 
-class TestDocumentLockManager : public QObject
+class TestDocumentLockManager : public BackendTest
 {
     Q_OBJECT
 

@@ -6,6 +6,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
 #include "platform/ImageCache.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -474,12 +475,12 @@ private slots:
         QVERIFY(!state.selected());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -502,5 +503,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(EventSectionTest)
+LARKSPINDLE_TEST_MAIN(EventSectionTest)
 #include "tst_eventsection.moc"

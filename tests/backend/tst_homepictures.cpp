@@ -9,6 +9,7 @@
 #include "components/list/ListColumnBase.h"
 #include "components/widgets/DialogSheet.h"
 #include "services/AuthManager.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
 #include "support/SectionTestHelpers.h"
@@ -72,7 +73,7 @@ class HomePicturesTest : public SignedInTest
     }
 
 private slots:
-    void screens_data()
+    void pictures_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("smallest");
@@ -81,7 +82,7 @@ private slots:
                 QTest::newRow(qPrintable(name(QStringLiteral("home"), smallest, dark))) << dark << smallest;
     }
 
-    void screens()
+    void pictures()
     {
         QFETCH(bool, dark);
         QFETCH(bool, smallest);
@@ -157,5 +158,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HomePicturesTest)
+LARKSPINDLE_TEST_MAIN(HomePicturesTest)
 #include "tst_homepictures.moc"

@@ -6,6 +6,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
 #include "services/AuthManager.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeView.h"
@@ -65,7 +66,7 @@ void answerDiscardDialog(HomeView *home, const QString &button)
 
 // The account menu against the local backend: the whole window, from a real
 // sign-in to the sign-in screen again.
-class TestHomeSignOut : public QObject
+class TestHomeSignOut : public BackendTest
 {
     Q_OBJECT
 
@@ -107,7 +108,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(authManager->authState().kind() == AuthState::Case::Unauthenticated, 10000);
     }
 
-    void init() { DevBackend::reset(); }
 
     void cleanupTestCase()
     {

@@ -218,6 +218,7 @@ private slots:
             m_view.reset();
             QTRY_VERIFY_WITH_TIMEOUT(locksOfTheRow().isEmpty(), 10000);
         }
+        SignedInTest::cleanup();
     }
 
     // Eli saved while the lock was his. Whichever answer: nothing is saved

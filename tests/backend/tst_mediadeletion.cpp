@@ -5,6 +5,7 @@
 #include "backend/MemorySessionStore.h"
 #include "views/media/MediaDeletion.h"
 #include "components/media/upload/MediaUploadRun.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/AwaitTask.h"
 
@@ -35,7 +36,7 @@ int objectStatus(const QString &path)
 
 } // namespace
 
-class MediaDeletionTest : public QObject
+class MediaDeletionTest : public BackendTest
 {
     Q_OBJECT
 

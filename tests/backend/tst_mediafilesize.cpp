@@ -1,6 +1,7 @@
 // A media file's size from a HEAD request: only a successful answer with a
 // well-formed Content-Length gives one.
 #include "views/media/MediaFileSize.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/AwaitTask.h"
 
@@ -9,7 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QtTest>
 
-class MediaFileSizeTest : public QObject
+class MediaFileSizeTest : public BackendTest
 {
     Q_OBJECT
 

@@ -8,8 +8,10 @@
 #include "components/widgets/EmptyStateView.h"
 #include "models/BackendConfig.h"
 #include "platform/ImageCache.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/TestPalettes.h"
 #include "support/TestWebsites.h"
@@ -105,7 +107,7 @@ int libraryLoads()
 
 } // namespace
 
-class MediaListViewTest : public QObject
+class MediaListViewTest : public BackendTest
 {
     Q_OBJECT
 
@@ -133,8 +135,8 @@ private slots:
     void uploadOpensTheSheetAndReloadsAfterward();
     void homeWindowShowsTheLibrary();
     void libraryWithoutSearchPutsTheUploadFirst();
-    void screenshot_data();
-    void screenshot();
+    void pictures_data();
+    void pictures();
 
 private:
     MediaListView *openLibrary(qint64 websiteId = 1);
@@ -154,13 +156,14 @@ void MediaListViewTest::initTestCase()
 
 void MediaListViewTest::init()
 {
-    DevBackend::reset();   // keeps sessions: only data, files, log and faults
+    BackendTest::init();   // keeps sessions: only data, files, log and faults
     ImageCache::shared().clear();
 }
 
 void MediaListViewTest::cleanup()
 {
     m_view.reset();
+    BackendTest::cleanup();
 }
 
 MediaListView *MediaListViewTest::openLibrary(qint64 websiteId)
@@ -395,6 +398,7 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     MediaListView *view = openLibrary();
     QTRY_COMPARE(view->content(), Content::Grid);
     QPointer<DialogSheet> sheet = openEditSheet(1);   // caption "Morning bake", description "Sourdough loaves on a rack"
+    QCOMPARE(sheet->height(), m_view->height() - 80);   // sized from the window it opens over
     auto *content = sheet->findChild<MediaEditSheet *>();
     auto *save = sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"));
     auto *caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
@@ -695,12 +699,12 @@ void MediaListViewTest::libraryWithoutSearchPutsTheUploadFirst()
     QCOMPARE(libraryLoads(), 1);
 }
 
-void MediaListViewTest::screenshot_data()
+void MediaListViewTest::pictures_data()
 {
     addPaletteRows();
 }
 
-void MediaListViewTest::screenshot()
+void MediaListViewTest::pictures()
 {
     QFETCH(bool, dark);
     const QPalette original = QApplication::palette();
@@ -733,5 +737,5 @@ void MediaListViewTest::screenshot()
     QTRY_VERIFY(!sheet);
 }
 
-QTEST_MAIN(MediaListViewTest)
+LARKSPINDLE_TEST_MAIN(MediaListViewTest)
 #include "tst_medialistview.moc"

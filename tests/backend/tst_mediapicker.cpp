@@ -8,6 +8,7 @@
 #include "components/widgets/EmptyStateView.h"
 #include "models/BackendConfig.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "components/media/library/MediaGridView.h"
 #include "components/media/picker/MediaMultiPickerView.h"
@@ -69,7 +70,7 @@ QList<qint64> ids(const QList<Media> &media)
 
 } // namespace
 
-class TestMediaPicker : public QObject
+class TestMediaPicker : public BackendTest
 {
     Q_OBJECT
 
@@ -117,7 +118,7 @@ private slots:
     void init()
     {
         // Every test starts from the seed plus a video and a file of no kind, newest of all.
-        DevBackend::reset();
+        BackendTest::init();
         videoId = addRow(QStringLiteral("1/clip.MP4"), QStringLiteral("Shop video"), QStringLiteral("2026-01-01T00:00:00Z"));
         textId = addRow(QStringLiteral("1/notes.txt"), QStringLiteral("Price list"), QStringLiteral("2026-01-02T00:00:00Z"));
         host = std::make_unique<QWidget>();
@@ -126,7 +127,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
     }
 
-    void cleanup() { host.reset(); }
+    void cleanup()
+    {
+        host.reset();
+        BackendTest::cleanup();
+    }
 
     void kindAndSearch_data()
     {

@@ -6,6 +6,7 @@
 #include "backend/MemorySessionStore.h"
 #include "components/media/upload/MediaUploadBatch.h"
 #include "components/media/upload/MediaUploadRun.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/AwaitTask.h"
 #include "support/FaultProxy.h"
@@ -68,7 +69,7 @@ int uploadRequests()
 
 } // namespace
 
-class MediaUploadRunTest : public QObject
+class MediaUploadRunTest : public BackendTest
 {
     Q_OBJECT
 

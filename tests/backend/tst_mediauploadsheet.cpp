@@ -7,6 +7,7 @@
 #include "components/widgets/DialogSheet.h"
 #include "models/BackendConfig.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "components/media/upload/MediaUploadFileRow.h"
 #include "components/media/upload/MediaUploadView.h"
@@ -69,7 +70,7 @@ int requests(const QString &method, const QString &pathPrefix)
 
 } // namespace
 
-class TestMediaUploadSheet : public QObject
+class TestMediaUploadSheet : public BackendTest
 {
     Q_OBJECT
 
@@ -116,7 +117,11 @@ private slots:
         QTRY_VERIFY(sheet->isVisible());
     }
 
-    void cleanup() { host.reset(); }
+    void cleanup()
+    {
+        host.reset();
+        BackendTest::cleanup();
+    }
 
     void uploadsEveryFileAndReportsTheLast()
     {

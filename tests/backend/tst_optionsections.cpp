@@ -7,6 +7,7 @@
 #include "components/form/SaveState.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -82,18 +83,18 @@ private slots:
         QTest::newRow("shipping option") << "shipping option" << "shipping_options";
     }
 
-    // Each form's header tile: its symbol in its colour, in either palette.
+    // Each form's header tile: its symbol in its colour (indigo for a variant,
+    // orange for a shipping option), in either palette.
     void headerTileSymbolAndColour_data()
     {
         QTest::addColumn<QString>("section");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("symbol");
-        for (const bool dark : {false, true}) {
-            const char *palette = dark ? ", dark" : ", light";
-            QTest::newRow(qPrintable(QStringLiteral("variant") + palette)) << "variant" << dark << "square.stack.3d.up";
-            QTest::newRow(qPrintable(QStringLiteral("shipping option") + palette)) << "shipping option" << dark
-                                                                                  << "shippingbox";
-        }
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("variant, light") << "variant" << false << "square.stack.3d.up" << QColor(0x58, 0x56, 0xd6);
+        QTest::newRow("variant, dark") << "variant" << true << "square.stack.3d.up" << QColor(0x5e, 0x5c, 0xe6);
+        QTest::newRow("shipping option, light") << "shipping option" << false << "shippingbox" << QColor(0xff, 0x95, 0x00);
+        QTest::newRow("shipping option, dark") << "shipping option" << true << "shippingbox" << QColor(0xff, 0x9f, 0x0a);
     }
 
     void headerTileSymbolAndColour()
@@ -101,21 +102,36 @@ private slots:
         QFETCH(QString, section);
         QFETCH(bool, dark);
         QFETCH(QString, symbol);
+        QFETCH(QColor, colour);
         const PaletteScope palette(dark);
         std::unique_ptr<ContentFormView> view;
-        QColor colour;
-        if (section == QLatin1String("variant")) {
+        if (section == QLatin1String("variant"))
             view = std::make_unique<ProductVariantFormView>(bakeryWebsite(), std::nullopt, FormCallbacks{},
                                                             fixture->environment());
-            colour = Theme::indigo();
-        } else {
+        else
             view = std::make_unique<ShippingOptionFormView>(bakeryWebsite(), std::nullopt, FormCallbacks{},
                                                             fixture->environment());
-            colour = Theme::orange();
-        }
+        view->resize(800, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
         auto *header = view->findChild<FormHeaderBar *>();
         QCOMPARE(header->iconName(), symbol);
-        QCOMPARE(header->iconColor(), colour);
+        // What the tile shows: the symbol's strokes in that colour, and nothing of another hue.
+        const QImage tile = header->findChild<QWidget *>(QStringLiteral("formHeaderIcon"))->grab().toImage();
+        const QColor ground = tile.pixelColor(0, 0);
+        int inColour = 0;
+        int otherHue = 0;
+        for (int y = 0; y < tile.height(); ++y) {
+            for (int x = 0; x < tile.width(); ++x) {
+                const QColor pixel = tile.pixelColor(x, y);
+                if (pixel.rgb() == colour.rgb())
+                    ++inColour;
+                else if (pixel != ground && pixel.hsvSaturation() > 60 && std::abs(pixel.hsvHue() - colour.hsvHue()) > 12)
+                    ++otherHue;
+            }
+        }
+        QVERIFY2(inColour > 20, qPrintable(QString::number(inColour)));
+        QCOMPARE(otherHue, 0);
     }
 
     // The stored text is really cleared, and a fresh form reads it back empty.
@@ -446,12 +462,12 @@ private slots:
         form.hide();
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -483,5 +499,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OptionSectionsTest)
+LARKSPINDLE_TEST_MAIN(OptionSectionsTest)
 #include "tst_optionsections.moc"

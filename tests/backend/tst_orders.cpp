@@ -9,10 +9,12 @@
 #include "components/list/TextRow.h"
 #include "platform/Theme.h"
 #include "services/UnsavedChangesManager.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
+#include "support/SectionTestHelpers.h"
 #include "support/ScreenPictures.h"
 #include "views/orders/OrderDetailView.h"
 #include "views/orders/OrderListView.h"
@@ -130,7 +132,6 @@ private slots:
             QCOMPARE(row.isSelected, selected);
             QCOMPARE(row.lineSpacing, 6);
             QVERIFY(row.trailingBadge);
-            QVERIFY(row.trailingBadge->neverSelected);
             const TextRow::Line &date = row.lines.last();
             QCOMPARE(date.text, order.formattedDate());
             QCOMPARE(date.style, Theme::TextStyle::Caption2);
@@ -148,6 +149,37 @@ private slots:
         const QColor ground = TextRow::groundColor(palette, false);
         QVERIFY(Theme::contrastRatio(TextRow::tertiaryTextColor(palette, false), ground)
                 < Theme::contrastRatio(TextRow::textColor(palette, false, true), ground));
+
+        // The pending order's status is drawn in orange (#ff9500) on its row;
+        // selected, the row keeps the badge's plain look, orange text kept
+        // readable on the selection, not the selected look's white.
+        const auto pending = std::find_if(list->rows().cbegin(), list->rows().cend(), [](const Order &candidate) {
+            return candidate.paymentStatus == QStringLiteral("pending");
+        });
+        QVERIFY(pending != list->rows().cend());
+        const int index = int(pending - list->rows().cbegin());
+        QListView *view = list->listView();
+        const int orangeHue = QColor(0xff, 0x95, 0x00).hsvHue();
+        // Points of the row of orange hue at least `saturation` strong (of 255).
+        const auto orangeInRow = [&](int saturation) {
+            const QImage image = view->viewport()->grab().toImage();
+            const QRect row = view->visualRect(view->model()->index(index, 0));
+            int count = 0;
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                for (int x = row.left(); x <= row.right(); ++x) {
+                    const QColor pixel = image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
+                    count += pixel.hsvSaturation() >= saturation && pixel.value() > 150
+                             && std::abs(pixel.hsvHue() - orangeHue) <= 15;
+                }
+            }
+            return count;
+        };
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(orangeInRow(60) > 15, 5000);
+        SectionTestHelpers::clickRow(view, index);
+        QTRY_COMPARE(state.selectedId(), std::optional<qint64>(pending->id));
+        const int selected = orangeInRow(13);
+        QVERIFY2(selected > 15, qPrintable(QString::number(selected)));
     }
 
     void emptyWebsiteSendsOneRequest()
@@ -345,12 +377,12 @@ private slots:
         QTRY_VERIFY(!screen.sheet());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -373,5 +405,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(OrdersTest)
+LARKSPINDLE_TEST_MAIN(OrdersTest)
 #include "tst_orders.moc"

@@ -11,6 +11,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
 #include "models/DateFormatting.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -617,12 +618,12 @@ private slots:
         QVERIFY(screen.state().isCreating());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -648,5 +649,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PodcastEpisodeSectionTest)
+LARKSPINDLE_TEST_MAIN(PodcastEpisodeSectionTest)
 #include "tst_podcastepisodesection.moc"

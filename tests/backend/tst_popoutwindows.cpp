@@ -23,8 +23,10 @@
 #include "platform/Updater.h"
 #include "services/WindowRestoration.h"
 #include "services/AuthManager.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/SectionTestHelpers.h"
@@ -95,7 +97,7 @@ QMessageBox *shownDialog(QWidget *host, const QString &name)
 
 Q_DECLARE_METATYPE(ItemType)
 
-class TestPopoutWindows : public QObject
+class TestPopoutWindows : public BackendTest
 {
     Q_OBJECT
 
@@ -209,12 +211,16 @@ private slots:
 
     void init()
     {
-        DevBackend::reset();
+        BackendTest::init();
         if (m_app->authManager()->authState().kind() != AuthState::Case::Ready)
             chooseWebsite(bakery);
     }
 
-    void cleanup() { closeEveryWindow(); }
+    void cleanup()
+    {
+        closeEveryWindow();
+        BackendTest::cleanup();
+    }
 
     void cleanupTestCase() { m_app.reset(); }
 
@@ -670,7 +676,7 @@ private slots:
         startApp();
     }
 
-    void sessionEndedPictures_data()
+    void picturesOfTheEndedSession_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QSize>("size");
@@ -682,7 +688,7 @@ private slots:
 
     // The sign-in sheet over a window with its edits, as the user sees it
     // after the server ended the session.
-    void sessionEndedPictures()
+    void picturesOfTheEndedSession()
     {
         QFETCH(bool, dark);
         QFETCH(QSize, size);
@@ -714,12 +720,12 @@ private slots:
         QTRY_VERIFY(m_app->popoutWindows().isEmpty());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -732,5 +738,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPopoutWindows)
+LARKSPINDLE_TEST_MAIN(TestPopoutWindows)
 #include "tst_popoutwindows.moc"

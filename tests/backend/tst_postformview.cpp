@@ -291,14 +291,14 @@ private slots:
         QCOMPARE(child<QToolButton>(form.get(), "addTagButton")->isEnabled(), canAdd);
     }
 
-    void unreadTagsPictures_data()
+    void picturesOfUnreadTags_data()
     {
         addPaletteRows();
     }
 
     // The tags section of a post whose tags could not be read, at the form's
     // narrowest and at 1400 wide.
-    void unreadTagsPictures()
+    void picturesOfUnreadTags()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);

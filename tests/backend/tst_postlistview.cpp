@@ -9,6 +9,7 @@
 #include "platform/ImageNetwork.h"
 #include "components/media/images/ThumbnailImageSource.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/StdoutCapture.h"
@@ -47,7 +48,7 @@ QList<qint64> idsOf(const QList<Post> &posts)
 
 } // namespace
 
-class TestPostListView : public QObject
+class TestPostListView : public BackendTest
 {
     Q_OBJECT
 
@@ -105,7 +106,7 @@ private slots:
 
     void init()
     {
-        DevBackend::reset();
+        BackendTest::init();
         // Thumbnails come from the server in every test.
         ImageCache::shared().clear();
         imageNetworkAccessManager()->cache()->clear();
@@ -120,6 +121,7 @@ private slots:
         state.reset();
         guard.reset();
         admin.reset();
+        BackendTest::cleanup();
     }
 
     void listsNewestPublishDateFirst()

@@ -7,6 +7,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "platform/ImageCache.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/PostFormFixture.h"
@@ -16,6 +17,7 @@
 #include "views/posts/PostRowDetails.h"
 #include "views/posts/PostsView.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -56,7 +58,7 @@ int listLockReads()
 
 } // namespace
 
-class TestPostsView : public QObject
+class TestPostsView : public BackendTest
 {
     Q_OBJECT
 
@@ -116,13 +118,14 @@ private slots:
 
     void init()
     {
-        DevBackend::reset();
+        BackendTest::init();
     }
 
     void cleanup()
     {
         view.reset();
         guard->reset();
+        BackendTest::cleanup();
     }
 
     void cleanupTestCase()
@@ -281,10 +284,17 @@ private slots:
 
         QVERIFY(openPost(3));
         DevBackend::clearRequestLog();
+        QElapsedTimer sinceClose;
+        sinceClose.start();
         QTest::mouseClick(form()->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         QTRY_COMPARE(view->selection(), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(listLockReads(), 1, 3000);
-        // Half a second after "Close": a reload of the list would have come first.
+        // The locks are read half a second after "Close", not sooner.
+        QVERIFY(QTest::qWaitFor([] { return listLockReads() >= 1; }, 5000));
+        QVERIFY2(sinceClose.elapsed() >= 450, qPrintable(QString::number(sinceClose.elapsed())));
+        // Then nothing: two seconds after "Close" a late reload of the list, or
+        // a second read of the locks, would have come.
+        QTest::qWait(int(qMax<qint64>(0, 2000 - sinceClose.elapsed())));
+        QCOMPARE(listLockReads(), 1);
         QCOMPARE(listLoads(), 0);
 
         QVERIFY(openPost(3));

@@ -14,6 +14,11 @@
 #include "services/UnsavedChangesManager.h"
 #include "components/form/SegmentedControl.h"
 #include "models/DateFormatting.h"
+#include "platform/ImageCache.h"
+#include "platform/ImageNetwork.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -24,6 +29,7 @@
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
 
+#include <QAbstractNetworkCache>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QJsonArray>
@@ -36,6 +42,7 @@
 #include <QUuid>
 #include <QPushButton>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
@@ -812,46 +819,69 @@ private slots:
         }
     }
 
-    // A thumbnail on its way shows a spinner alone, a failed one the "photo"
-    // symbol alone: neither stands on a grey tile.
+    // A thumbnail on its way shows a turning spinner alone, a failed one the
+    // "photo" symbol alone: neither stands on a grey tile.
     void galleryThumbnailWhileLoadingAndAfterFailing()
     {
         Media missing;
         missing.id = 900;
         missing.filename = QStringLiteral("1/never-uploaded-%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
         missing.caption = QStringLiteral("Not there");
+        // The file's answer (a 404) waits until the test lets it go.
+        ImageCache::shared().clear();
+        imageNetworkAccessManager()->cache()->clear();
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/storage/v1/render/image/public/media/1/*"));
         ProductGalleryField field;
         field.resize(600, 200);
         field.setItems({{missing.id, missing}});
-        // Shown, and painted before any event could bring the image.
         field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
         ProductGalleryList *list = field.list();
         const QRect row = list->visualRect(list->model()->index(0, 0));
         const QRect tile = ProductGalleryList::thumbnailRect(row);
-        // What is painted in the tile, against the list's ground beside it.
-        const auto paintedInTile = [list, tile] {
-            const QImage image = list->viewport()->grab().toImage();
-            const QRgb ground = image.pixel(tile.left() - 4, tile.top() + 4);
-            int painted = 0;
-            for (int y = tile.top(); y <= tile.bottom(); ++y)
-                for (int x = tile.left(); x <= tile.right(); ++x)
-                    painted += image.pixel(x, y) != ground;
-            const bool cornerBare = image.pixel(tile.left() + 4, tile.top() + 4) == ground
-                                    && image.pixel(tile.right() - 4, tile.bottom() - 4) == ground;
-            return std::pair{painted, cornerBare};
+        const auto tileImage = [list, tile] {
+            return list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(tile);
         };
-        // The first paint asks for the image: it is loading.
-        const auto [loadingPixels, loadingBare] = paintedInTile();
+        const QRgb ground = list->viewport()->grab().toImage().pixel(tile.left() - 4, tile.top() + 4);
+        const auto painted = [ground](const QImage &image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixel(x, y) != ground;
+            return count;
+        };
+        const auto cornersBare = [ground](const QImage &image) {
+            return image.pixel(4, 4) == ground && image.pixel(image.width() - 5, image.height() - 5) == ground;
+        };
+
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QVERIFY(list->isLoadingThumbnails());
+        const QImage loading = tileImage();
         QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-loading.png")));
-        QVERIFY(loadingBare);
-        QVERIFY2(loadingPixels > 40, qPrintable(QString::number(loadingPixels)));   // the spinner's ring
-        QVERIFY2(loadingPixels < tile.width() * tile.height() / 4, qPrintable(QString::number(loadingPixels)));
+        QVERIFY(cornersBare(loading));
+        QVERIFY2(painted(loading) > 40, qPrintable(QString::number(painted(loading))));   // the spinner's ring
+        QVERIFY2(painted(loading) < tile.width() * tile.height() / 4, qPrintable(QString::number(painted(loading))));
+        // It turns while the answer waits.
+        QTRY_VERIFY_WITH_TIMEOUT(tileImage() != loading, 3000);
+
         // The file does not exist: the load fails and the symbol takes the spinner's place.
+        DevBackend::releaseHeldRequests();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoadingThumbnails(), 10000);
-        const auto [failedPixels, failedBare] = paintedInTile();
+        const QImage failed = tileImage();
         QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-failed.png")));
-        QVERIFY(failedBare);
-        QVERIFY(failedPixels > 0);
+        QVERIFY(cornersBare(failed));
+        // The "photo" symbol in the secondary text colour, in the middle of the tile, and still.
+        QImage symbol(tile.size(), QImage::Format_RGB32);
+        symbol.fill(ground);
+        {
+            QPainter painter(&symbol);
+            Symbols::icon(QStringLiteral("photo"), Theme::secondaryText(list->palette()))
+                .paint(&painter, symbol.rect().adjusted(26, 26, -26, -26));
+        }
+        QVERIFY(painted(symbol) > 40);
+        QCOMPARE(failed, symbol);
+        QTest::qWait(300);
+        QCOMPARE(tileImage(), failed);
     }
 
     // However the gallery picker closes, the form reads the website's images again;
@@ -884,13 +914,13 @@ private slots:
         QCOMPARE(view->controller()->state().values().galleryImageIds, (QList<qint64>{3, 1, 3}));
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
     // A product with a gallery, for reviewers.
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -919,5 +949,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProductFormTest)
+LARKSPINDLE_TEST_MAIN(ProductFormTest)
 #include "tst_productform.moc"

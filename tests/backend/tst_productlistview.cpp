@@ -8,8 +8,10 @@
 #include "models/MediaURLs.h"
 #include "platform/ImageCache.h"
 #include "platform/ImageNetwork.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/StdoutCapture.h"
@@ -114,7 +116,7 @@ QStringList tablesAsked()
 
 } // namespace
 
-class ProductListViewTest : public QObject
+class ProductListViewTest : public BackendTest
 {
     Q_OBJECT
 
@@ -185,7 +187,7 @@ private slots:
 
     void init()
     {
-        DevBackend::reset();
+        BackendTest::init();
         ImageCache::shared().clear();
         imageNetworkAccessManager()->cache()->clear();
         admin = signedInClient(QStringLiteral("admin@example.com"));
@@ -199,6 +201,7 @@ private slots:
         state.reset();
         guard.reset();
         admin.reset();
+        BackendTest::cleanup();
     }
 
     void readsFollowTheProductsInOrder()
@@ -625,13 +628,13 @@ private slots:
         QVERIFY(made->filterButton());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
     // The list with the filter panel open, for reviewers.
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -668,5 +671,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ProductListViewTest)
+LARKSPINDLE_TEST_MAIN(ProductListViewTest)
 #include "tst_productlistview.moc"

@@ -764,7 +764,35 @@ private slots:
         QVERIFY(portrait);
         QCOMPARE(portrait->size(), QSize(120, 120));
         QVERIFY(portrait->url().toString().endsWith(filename));
-        QTRY_COMPARE_WITH_TIMEOUT(portrait->look(), look, 15000);
+        // What the circle shows: the file's colour in its middle and nothing of
+        // it in the corners outside the circle; on failure a symbol in the
+        // middle and no picture; while loading nothing.
+        const QColor fileColour = type == "image/svg+xml" ? QColor(0xc0, 0x39, 0x2b) : QColor(0x27, 0xae, 0x60);
+        const auto close = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+        };
+        const auto seen = [&](QWidget *picture) {
+            const QImage image = picture->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const QSize size = picture->size();
+            const QColor ground = image.pixelColor(0, 0);
+            const QColor middle = image.pixelColor(QPoint(size.width() / 2, size.height() / 2) * ratio);
+            if (close(middle, fileColour)) {
+                for (const QPoint corner : {QPoint(1, 1), QPoint(size.width() - 2, 1), QPoint(1, size.height() - 2),
+                                            QPoint(size.width() - 2, size.height() - 2)})
+                    if (close(image.pixelColor(corner * ratio), fileColour))
+                        return QStringLiteral("a square picture");
+                return QStringLiteral("the picture in a circle");
+            }
+            int drawn = 0;
+            for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
+                for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x)
+                    drawn += image.pixelColor(QPoint(x, y) * ratio) != ground;
+            return drawn > 20 ? QStringLiteral("a symbol") : QStringLiteral("nothing");
+        };
+        const QString expected = look == RoundPicture::Look::Picture ? QStringLiteral("the picture in a circle")
+                                                                      : QStringLiteral("a symbol");
+        QTRY_COMPARE_WITH_TIMEOUT(seen(portrait), expected, 15000);
         // The remove button sits just off the circle's top-right corner.
         auto *remove = preview->findChild<QWidget *>(QStringLiteral("removeImageButton"));
         QCOMPARE(remove->geometry().topRight().x(), portrait->geometry().right() + 8);
@@ -774,7 +802,7 @@ private slots:
             auto *avatar = form->findChild<QWidget *>(QStringLiteral("profileAvatar"))->findChild<RoundPicture *>();
             QVERIFY(avatar && !avatar->isHidden());
             QCOMPARE(avatar->size(), QSize(60, 60));
-            QTRY_COMPARE_WITH_TIMEOUT(avatar->look(), look, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(seen(avatar), expected, 15000);
         }
     }
 
@@ -804,12 +832,12 @@ private slots:
         QVERIFY2(!headers.contains("apikey:"), headers.constData());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);

@@ -7,6 +7,7 @@
 #include "components/form/FormController.h"
 #include "components/widgets/SheetPresentationModifier.h"
 #include "platform/Theme.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
 #include "services/UnsavedChangesManager.h"
@@ -29,6 +30,7 @@
 #include "views/users/UsersView.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPainter>
 #include <QJsonObject>
@@ -38,7 +40,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -221,6 +222,8 @@ private slots:
         if (auto *close = shown.detail()->findChild<QPushButton *>(QStringLiteral("closeButton"))) {
             close->click();
             QTRY_COMPARE(shown.detail()->objectName(), QStringLiteral("detailEmptyState"));
+            // Long enough for a late reload (the locks' read comes half a second after "Close").
+            QTest::qWait(2000);
         }
         QCOMPARE(rowReads(shown.rowsPath), 0);
 
@@ -251,18 +254,17 @@ private slots:
         QVERIFY(formLoaded(shown.detail()));
         auto *close = shown.detail()->findChild<QPushButton *>(QStringLiteral("closeButton"));
         QVERIFY(close);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
         close->click();
         QTRY_COMPARE(shown.detail()->objectName(), QStringLiteral("detailEmptyState"));
-        // Half a second after "Close", behind the list's own read of the locks
-        // and behind any a chosen row would have asked for: a read of the test's.
-        bool marked = false;
-        QTimer::singleShot(500, this, [&marked] {
-            sendMarker();
-            marked = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(marked, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(listLockReads() >= 1, 5000);
-        // One more round trip, for reads sent just before the marker.
+        // Half a second after "Close", not sooner, the list reads its locks.
+        QVERIFY(QTest::qWaitFor([] { return listLockReads() >= 1; }, 5000));
+        QVERIFY2(sinceClose.elapsed() >= 450, qPrintable(QString::number(sinceClose.elapsed())));
+        // Then nothing: two seconds after "Close" a late reload of the rows, or a
+        // second read of the locks, would have come; a read of the test's own
+        // marks the end, for reads sent just before it.
+        QTest::qWait(int(qMax<qint64>(0, 2000 - sinceClose.elapsed())));
         sendMarker();
         QCOMPARE(listLockReads(), 1);
         QCOMPARE(rowReads(shown.rowsPath), 0);
@@ -396,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ScreenReloadsTest)
+LARKSPINDLE_TEST_MAIN(ScreenReloadsTest)
 #include "tst_screenreloads.moc"

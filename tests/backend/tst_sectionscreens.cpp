@@ -3,6 +3,7 @@
 // the testimonial form shows the parts its website has, and pictures of both
 // screens in the light and the dark palette are kept with the test results.
 #include "components/form/SaveState.h"
+#include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -257,13 +258,13 @@ private slots:
         }
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
     // Pictures of both screens with an item open, for reviewers.
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -293,5 +294,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SectionScreensTest)
+LARKSPINDLE_TEST_MAIN(SectionScreensTest)
 #include "tst_sectionscreens.moc"

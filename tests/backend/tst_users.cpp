@@ -5,7 +5,10 @@
 // the form hands the window's guard back when it leaves; pictures of the
 // section with a user open in the light and the dark palette.
 #include "backend/Query.h"
+#include "platform/ImageCache.h"
+#include "platform/ImageNetwork.h"
 #include "services/UnsavedChangesManager.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -17,6 +20,7 @@
 #include "support/SectionTestHelpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractNetworkCache>
 #include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
@@ -345,36 +349,61 @@ private slots:
         Query picture = fixture->service().from(QStringLiteral("app_users"));
         picture.update(QJsonObject{{"profile_picture", 7}}).eq(QStringLiteral("id"), 1);
         awaitTask(picture.executeWithoutResult());
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/storage/v1/object/public/media/"), 0, 1, 3000);
+        // The picture's answer waits until the test lets it go (not kept from an earlier run).
+        ImageCache::shared().clear();
+        imageNetworkAccessManager()->cache()->clear();
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/storage/v1/object/public/media/1/*"));
         SectionState<WebsiteUser> state;
         UnsavedChangesManager guard;
         std::unique_ptr<UserListView> list = SectionTestHelpers::shownList<UserListView>(fixture->website(bakery), state, guard);
         QVERIFY(list);
         QCOMPARE(list->rows().first().id, 1);
         QVERIFY(list->rows().first().profilePictureURL());
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
         QListView *view = list->listView();
         const QRect row = view->visualRect(view->model()->index(0, 0));
-        // Inside a 40-point circle at the row's leading edge, outside the spinner in its middle.
-        const auto avatarEdge = [&] {
-            const QImage image = view->viewport()->grab().toImage();
-            const qreal ratio = image.devicePixelRatio();
-            const QPoint probe(row.left() + 14, row.center().y());
-            return image.pixelColor(probe * ratio);
+        // The avatar is a 40-point circle at the row's leading edge.
+        const QRect avatar(row.left(), row.center().y() - 19, 40, 40);
+        const QColor base = view->viewport()->palette().color(QPalette::Base);
+        const auto grab = [&] { return view->viewport()->grab().toImage(); };
+        const auto at = [](const QImage &image, QPoint point) {
+            return image.pixelColor(point * image.devicePixelRatio());
         };
-        const QColor ground = avatarEdge();
-        const QColor admin = UserListView::permissionColor(PermissionType::Admin);
-        QVERIFY2(ground != admin, qPrintable(ground.name()));
-        QCOMPARE(ground, view->viewport()->palette().color(QPalette::Base));
+        // Points of the avatar's place that differ from the ground, inside `box`.
+        const auto drawnIn = [&](const QImage &image, const QRect &box) {
+            int drawn = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    drawn += at(image, QPoint(x, y)) != base ? 1 : 0;
+            return drawn;
+        };
+        QRect middle(0, 0, 16, 16);
+        middle.moveCenter(avatar.center());
+        const QPoint edge(avatar.left() + 4, avatar.center().y());   // inside the circle, outside the spinner
+
+        // While the picture loads: a spinner in the middle, no circle around it.
+        QImage loading = grab();
+        QVERIFY2(drawnIn(loading, middle) >= 10, "no spinner where the picture will be");
+        QCOMPARE(at(loading, edge), base);
+        // It turns: another frame a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(grab().copy(QRect(middle.topLeft() * loading.devicePixelRatio(),
+                                                   middle.size() * loading.devicePixelRatio()))
+                                     != loading.copy(QRect(middle.topLeft() * loading.devicePixelRatio(),
+                                                           middle.size() * loading.devicePixelRatio())),
+                                 3000);
+        QCOMPARE(DevBackend::heldRequests(), 1);
+
         // Once the picture is in, it fills the circle.
-        QTRY_VERIFY_WITH_TIMEOUT(avatarEdge() != ground, 15000);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(drawnIn(grab(), avatar) > 900, 15000);   // of the circle's 1257 points
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -419,5 +448,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UsersTest)
+LARKSPINDLE_TEST_MAIN(UsersTest)
 #include "tst_users.moc"

@@ -45,6 +45,65 @@ TestHttp::Reply testRequest(const QByteArray &method, const QString &endpoint, c
     return reply;
 }
 
+// A fault or hold as a test armed it, and the test (and data row) that did.
+struct ArmedFault
+{
+    QJsonObject fault;   // as the backend lists it while none of it is used
+    QString armedBy;
+};
+
+QList<ArmedFault> &armedFaults()
+{
+    static QList<ArmedFault> armed;
+    return armed;
+}
+
+QString currentTest()
+{
+    const char *function = QTest::currentTestFunction();
+    const char *row = QTest::currentDataTag();
+    QString name = QString::fromUtf8(function ? function : "(outside a test function)");
+    if (row && *row)
+        name += QStringLiteral(" [%1]").arg(QString::fromUtf8(row));
+    return name;
+}
+
+void arm(const QJsonObject &fault)
+{
+    testRequest("POST", "faults", fault);
+    // The backend lists a fault's method in capitals, "*" standing for any.
+    QJsonObject listed{{"method", fault.value("method").toString().isEmpty()
+                                      ? QStringLiteral("*")
+                                      : fault.value("method").toString().toUpper()},
+                       {"path", fault.value("path")},
+                       {"status", fault.value("status").toInt()},
+                       {"count", qMax(1, fault.value("count").toInt(1))},
+                       {"delay_ms", qMax(0, fault.value("delay_ms").toInt())},
+                       {"hold", fault.value("hold").toBool()}};
+    armedFaults().append({listed, currentTest()});
+}
+
+// The armed faults among `armed` that the backend still lists untouched.
+QStringList neverMet(const QList<ArmedFault> &armed)
+{
+    if (armed.isEmpty())
+        return {};
+    QJsonArray waiting = testRequest("GET", "faults").json().toArray();
+    QStringList out;
+    for (const ArmedFault &entry : armed) {
+        for (qsizetype i = 0; i < waiting.size(); ++i) {
+            if (waiting.at(i).toObject() == entry.fault) {
+                waiting.removeAt(i);
+                out.append(QStringLiteral("%1 %2 (armed by %3)")
+                               .arg(entry.fault.value("method").toString(), entry.fault.value("path").toString(),
+                                    entry.armedBy));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString url()
@@ -77,13 +136,35 @@ QString latestCode(const QString &email)
 
 void reset()
 {
+    // A test may reset the backend on purpose with its own faults armed; those of an
+    // earlier test still waiting mean nobody checked that test's faults.
+    const QString test = currentTest();
+    QList<ArmedFault> earlier;
+    for (const ArmedFault &entry : std::as_const(armedFaults()))
+        if (entry.armedBy != test)
+            earlier.append(entry);
+    const QStringList unmet = neverMet(earlier);
+    armedFaults().clear();
     testRequest("POST", "reset", QJsonObject{{"all", true}});
+    if (!unmet.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("faults an earlier test armed were never met: ") + unmet.join(", ")),
+                     __FILE__, __LINE__);
 }
 
 void injectFault(const QString &method, const QString &pathPattern, int status, int count, int delayMs)
 {
-    testRequest("POST", "faults",
-                {{"method", method}, {"path", pathPattern}, {"status", status}, {"count", count}, {"delay_ms", delayMs}});
+    arm({{"method", method}, {"path", pathPattern}, {"status", status}, {"count", count}, {"delay_ms", delayMs}});
+}
+
+QStringList faultsNeverMet()
+{
+    if (armedFaults().isEmpty())
+        return {};
+    const QStringList unmet = neverMet(armedFaults());
+    armedFaults().clear();
+    // What is left of them must not meet the next test's requests.
+    testRequest("DELETE", "faults");
+    return unmet;
 }
 
 QStringList unusedFaults()
@@ -96,7 +177,7 @@ QStringList unusedFaults()
 
 void holdRequests(const QString &method, const QString &pathPattern, int count)
 {
-    testRequest("POST", "faults", {{"method", method}, {"path", pathPattern}, {"count", count}, {"hold", true}});
+    arm({{"method", method}, {"path", pathPattern}, {"count", count}, {"hold", true}});
 }
 
 int heldRequests()

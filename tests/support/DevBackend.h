@@ -17,7 +17,10 @@ QString anonKey();
 QString serviceKey();  // bypasses row-level security: for setting up and checking data
 
 QString latestCode(const QString &email);  // from the test mailbox; empty when none was sent
-void reset();                              // seed data and files back, mailbox, log, faults and rate limits cleared
+// Seed data and files back; mailbox, log, faults and rate limits cleared. A fault an earlier
+// test armed that no request met fails the test calling it, naming the test that armed it
+// (BackendTest checks at the end of each test; this catches a test case that does not).
+void reset();
 // A test control the backend refuses fails the test on the spot.
 // The next `count` requests matching method and path wait `delayMs`, then fail with `status`;
 // status 0 carries them out after the wait; a 2xx status carries out nothing and answers
@@ -25,6 +28,10 @@ void reset();                              // seed data and files back, mailbox,
 void injectFault(const QString &method, const QString &pathPattern, int status, int count = 1, int delayMs = 0);
 // The faults not used up yet, as "METHOD pattern": a test built on a fault checks that it was met.
 QStringList unusedFaults();
+// The faults (and holds) armed since the last call that no request met at all, as
+// "METHOD pattern (armed by test [row])"; forgets every fault armed so far. A fault no
+// request meets means the test does not test what it says.
+QStringList faultsNeverMet();
 QJsonArray requestLog();
 void clearRequestLog();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestMain.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -66,5 +68,5 @@ constexpr int timeoutMs = 15000;
         EditorPageTest::prepareApplication();                                                                        \
         QApplication app(argc, argv);                                                                                \
         TestObject test;                                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                                      \
+        return TestMain::run(test, argc, argv);                                                                      \
     }

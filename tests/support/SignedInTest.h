@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/PostFormFixture.h"
 
@@ -11,9 +12,10 @@
 
 // A test case run signed in as the administrator of the bakery (website 1)
 // through a real AuthManager. Before each test the backend's data go back to
-// the seed and the window's guard is cleared. A test case with more to set up
-// defines its own init() and calls this one first.
-class SignedInTest : public QObject
+// the seed and the window's guard is cleared; after it, BackendTest checks that
+// every fault the test armed was met. A test case with more to set up defines
+// its own init() and calls this one first.
+class SignedInTest : public BackendTest
 {
     Q_OBJECT
 protected:
@@ -28,7 +30,7 @@ protected slots:
 
     void init()
     {
-        DevBackend::reset();
+        BackendTest::init();
         fixture->guard()->reset();
     }
 

@@ -1,5 +1,7 @@
 #include "platform/Theme.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
+#include "support/PaintedText.h"
 #include "support/ScreenPictures.h"
 #include "views/home/DashboardTile.h"
 
@@ -71,7 +73,8 @@ private slots:
         QVERIFY(!tile->grab().isNull());
     }
 
-    // The caption is set in the subheadline style at medium weight, whatever the application font.
+    // The caption is painted in the subheadline style (0.92 of the body size)
+    // at medium weight, whatever the application font.
     void captionIsSubheadlineMedium()
     {
         const QFont original = QApplication::font();
@@ -79,21 +82,26 @@ private slots:
             QFont font = original;
             font.setPointSizeF(points);
             QApplication::setFont(font);
-            const QFont caption = DashboardTile::captionFont();
-            QCOMPARE(caption, Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
-            QVERIFY(caption.pointSizeF() < points);
-            QCOMPARE(caption.weight(), QFont::Medium);
+            DashboardTile tile(QStringLiteral("Posts"), QStringLiteral("doc.text.fill"), Qt::blue);
+            tile.resize(300, 120);
+            const QList<PaintedText> texts = paintedTexts(tile);
+            const auto caption = std::find_if(texts.cbegin(), texts.cend(),
+                                              [](const PaintedText &text) { return text.text == u"Posts"; });
+            QVERIFY(caption != texts.cend());
+            QCOMPARE(caption->font.pointSizeF(), points * 0.92);
+            QCOMPARE(caption->font.weight(), QFont::Medium);
+            QVERIFY(!caption->font.italic());
         }
         QApplication::setFont(original);
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         addPaletteRows();
     }
 
     // A row of tiles for reviewers, narrow and wide.
-    void screenshots()
+    void pictures()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
@@ -115,5 +123,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDashboardTile)
+LARKSPINDLE_TEST_MAIN(TestDashboardTile)
 #include "tst_dashboardtile.moc"

@@ -11,6 +11,7 @@
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "platform/Theme.h"
+#include "support/TestMain.h"
 #include "support/TestPalettes.h"
 #include "support/TestWebsites.h"
 #include "views/home/AccountMenuButton.h"
@@ -527,7 +528,7 @@ private slots:
         QVERIFY(!home->showingProfileSheet());
     }
 
-    void screenshots_data()
+    void pictures_data()
     {
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("file");
@@ -542,7 +543,7 @@ private slots:
     }
 
     // Pictures of the window for reviewers, kept with the test results.
-    void screenshots()
+    void pictures()
     {
         QFETCH(QString, flags);
         QFETCH(QString, file);
@@ -566,5 +567,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHomeView)
+LARKSPINDLE_TEST_MAIN(TestHomeView)
 #include "tst_homeview.moc"

@@ -3,6 +3,7 @@
 // its own, since the library is looked for once per process.
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/RichTextEditorLibrary.h"
+#include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
 
@@ -122,7 +123,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     TestMarkdownFieldWithoutEditor test;
-    return QTest::qExec(&test, argc, argv);
+    return TestMain::run(test, argc, argv);
 }
 
 #include "tst_markdownfieldwithouteditor.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "support/DevBackend.h"
+
+#include <QObject>
+#include <QTest>
+
+// A test case against the local backend. Before each test the backend's data
+// go back to the seed; after it, a fault or hold the test armed that no request
+// met fails the test: what it checked did not happen the way it says. A test
+// case with more to do defines its own init() or cleanup() and calls these.
+class BackendTest : public QObject
+{
+    Q_OBJECT
+protected slots:
+    void init() { DevBackend::reset(); }
+
+    void cleanup()
+    {
+        const QStringList unmet = DevBackend::faultsNeverMet();
+        QVERIFY2(unmet.isEmpty(), qPrintable(QStringLiteral("armed but never met: ") + unmet.join(QStringLiteral(", "))));
+    }
+};
