@@ -608,13 +608,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(calls.onCancel, 1, timeoutMs);
     }
 
-    void deadEditorPagePictures_data()
+    void picturesOfTheDeadEditorPage_data()
     {
         addPaletteRows();
     }
 
     // The body's field once its editor page died, at the form's narrowest and at 1400 wide.
-    void deadEditorPagePictures()
+    void picturesOfTheDeadEditorPage()
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
