@@ -429,7 +429,7 @@ private slots:
         QTRY_COMPARE(list.details()->postTagCounts().value(1), 2);
     }
 
-    // A reload that fails keeps the rows on screen with the error above them.
+    // A reload that fails keeps the rows behind the error, for the next load.
     void failedReloadKeepsTheRows()
     {
         UnsavedChangesManager guard;
@@ -441,11 +441,9 @@ private slots:
         awaitTask(list.reload());
         QVERIFY(list.errorMessage());
         QCOMPARE(list.rows().size(), 3);
-        QCOMPARE(list.content(), ListColumnBase::Content::Rows);
-        auto *banner = list.findChild<QLabel *>(QStringLiteral("errorBanner"));
-        QVERIFY(banner && !banner->isHidden());
+        QCOMPARE(list.content(), ListColumnBase::Content::Error);
         awaitTask(list.reload());
-        QVERIFY(banner->isHidden());
+        QCOMPARE(list.content(), ListColumnBase::Content::Rows);
     }
 };
 

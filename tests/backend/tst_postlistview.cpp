@@ -378,7 +378,7 @@ private slots:
         QCOMPARE(list->column()->content(), Content::Rows);
     }
 
-    void failedLoadShowsTheErrorAboveEarlierRows()
+    void failedLoadShowsTheErrorInPlaceOfEarlierRows()
     {
         openList(*admin, 1);
         QVERIFY(loaded());
@@ -387,11 +387,11 @@ private slots:
         DevBackend::injectFault(QStringLiteral("GET"), postsPath, 503);
         DevBackend::clearRequestLog();
         awaitReload();
-        QCOMPARE(list->column()->content(), Content::Rows);
+        QCOMPARE(list->column()->content(), Content::Error);
         QVERIFY(list->column()->errorMessage() && !list->column()->errorMessage()->isEmpty());
-        auto *error = list->findChild<QLabel *>(QStringLiteral("errorBanner"));
-        QVERIFY(!error->isHidden());
-        QCOMPARE(error->text(), *list->column()->errorMessage());
+        auto *error = list->findChild<EmptyStateView *>(QStringLiteral("errorState"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->description(), *list->column()->errorMessage());
         QVERIFY(!list->column()->rows().isEmpty());
         // Nothing else is read in a failed load.
         QCOMPARE(getsOf(postsPath).size(), 1);

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(view->content(), Content::Rows);
     }
 
-    void failedRefreshShowsTheErrorAboveTheRows()
+    void failedRefreshShowsTheErrorInPlaceOfTheRows()
     {
         openView(1);
         view->show();
@@ -160,10 +160,11 @@ private slots:
         DevBackend::injectFault(QStringLiteral("GET"), postsPath, 500);
         DevBackend::clearRequestLog();
         awaitTask(view->loadPosts());
-        QCOMPARE(view->content(), Content::Rows);
+        QCOMPARE(view->content(), Content::Error);
         QCOMPARE(view->posts().size(), 3);
         QVERIFY(view->errorMessage());
-        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("errorBanner"))->text(), *view->errorMessage());
+        QCOMPARE(view->findChild<EmptyStateView *>(QStringLiteral("errorState"))->description(),
+                 *view->errorMessage());
         QCOMPARE(listLockReads(), 0);
 
         awaitTask(view->loadPosts());

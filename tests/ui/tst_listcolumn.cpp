@@ -19,7 +19,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -29,8 +31,17 @@ struct Row {
     bool operator==(const Row &) const = default;
 };
 
+// One held read's way to answer.
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 // Stands in for the backend: rows to hand out, failures to raise, and a gate
-// that holds a load until the test opens it.
+// that holds a load until the test opens it. Reads held one by one answer
+// with the rows as they were when the read was sent, as a server does.
 class FakeSource : public QObject
 {
     Q_OBJECT
@@ -39,12 +50,26 @@ public:
     bool failLoad = false;
     bool failFetch = false;
     bool holdLoads = false;
+    bool holdEachRead = false;
     int loads = 0;
     int fetches = 0;
+    // Reads sent while holdEachRead is on, numbered from 1, loads and fetches alike.
+    int heldReads = 0;
+    // Held reads that have answered (or failed).
+    int answered = 0;
 
     QCoro::Task<QList<Row>> load()
     {
         ++loads;
+        if (holdEachRead) {
+            const QList<Row> asSent = rows;
+            const bool fails = failLoad;
+            co_await heldRead();
+            ++answered;
+            if (fails)
+                throw std::runtime_error("The network connection was lost.");
+            co_return QList<Row>(asSent);
+        }
         if (holdLoads)
             co_await qCoro(this, &FakeSource::released);
         if (failLoad)
@@ -56,9 +81,14 @@ public:
     QCoro::Task<std::optional<Row>> fetchOne(qint64 id)
     {
         ++fetches;
+        const QList<Row> asSent = rows;
+        if (holdEachRead) {
+            co_await heldRead();
+            ++answered;
+        }
         if (failFetch)
             throw std::runtime_error("timed out");
-        for (const Row &row : rows) {
+        for (const Row &row : asSent) {
             if (row.id == id)
                 co_return Row(row);
         }
@@ -66,9 +96,21 @@ public:
     }
 
     void release() { emit released(); }
+    // Lets the held read `number` answer.
+    void releaseRead(int number) { emit gates.at(number - 1)->opened(); }
 
 signals:
     void released();
+
+private:
+    std::vector<std::unique_ptr<Gate>> gates;
+
+    QCoro::Task<> heldRead()
+    {
+        gates.push_back(std::make_unique<Gate>());
+        ++heldReads;
+        co_await qCoro(gates.back().get(), &Gate::opened);
+    }
 };
 
 using Content = ListColumnBase::Content;
@@ -178,7 +220,8 @@ private slots:
         QTest::newRow("reload keeps rows") << true << false << 3 << 3 << keeps << Content::Rows;
         QTest::newRow("reload with search miss") << true << false << 3 << 0 << keeps << Content::NoResults;
         QTest::newRow("error without rows") << false << true << 0 << 0 << keeps << Content::Error;
-        QTest::newRow("error keeps earlier rows") << false << true << 3 << 3 << keeps << Content::Rows;
+        QTest::newRow("error over earlier rows") << false << true << 3 << 3 << keeps << Content::Error;
+        QTest::newRow("error over a search miss") << false << true << 3 << 0 << keeps << Content::Error;
         QTest::newRow("rows") << false << false << 3 << 2 << keeps << Content::Rows;
         QTest::newRow("no search results") << false << false << 3 << 0 << keeps << Content::NoResults;
         QTest::newRow("nothing yet") << false << false << 0 << 0 << keeps << Content::Empty;
@@ -189,8 +232,8 @@ private slots:
             QTest::newRow(kind + ": loading over a search miss")
                 << true << false << 3 << 0 << shownWhile << Content::Loading;
             QTest::newRow(kind + ": loading, no rows") << true << false << 0 << 0 << shownWhile << Content::Loading;
-            QTest::newRow(kind + ": error keeps earlier rows")
-                << false << true << 3 << 3 << shownWhile << Content::Rows;
+            QTest::newRow(kind + ": error over earlier rows")
+                << false << true << 3 << 3 << shownWhile << Content::Error;
             QTest::newRow(kind + ": rows") << false << false << 3 << 3 << shownWhile << Content::Rows;
         }
     }
@@ -256,47 +299,93 @@ private slots:
         QVERIFY(!column->errorMessage());
     }
 
-    void failedReloadKeepsTheRowsWithTheErrorAbove_data()
+    void failedReloadShowsTheErrorInPlaceOfTheRows_data()
     {
         QTest::addColumn<LoadingShown>("loadingShown");
-        QTest::newRow("rows kept") << LoadingShown::WithoutRows;
-        QTest::newRow("every load") << LoadingShown::EveryLoad;
-        QTest::newRow("first load only") << LoadingShown::FirstLoad;
+        QTest::addColumn<Content>("whileReloading");
+        QTest::newRow("rows kept") << LoadingShown::WithoutRows << Content::Rows;
+        QTest::newRow("every load") << LoadingShown::EveryLoad << Content::Loading;
+        QTest::newRow("first load only") << LoadingShown::FirstLoad << Content::Rows;
     }
 
-    // Rows on screen stay when a reload fails; the error shows above them,
-    // whenever the column shows its indicator.
-    void failedReloadKeepsTheRowsWithTheErrorAbove()
+    // A reload that fails hides the rows behind the error, whatever the column
+    // shows while loading; the rows and the selection are kept, and the next
+    // load shows them again as soon as it starts.
+    void failedReloadShowsTheErrorInPlaceOfTheRows()
     {
         QFETCH(LoadingShown, loadingShown);
+        QFETCH(Content, whileReloading);
         loadThreeRows();
         column->setLoadingShown(loadingShown);
+        clickRow(1);
         source->failLoad = true;
+        source->rows.removeAt(1);
         column->reload();
         QTRY_VERIFY(column->errorMessage());
-        QCOMPARE(column->content(), Content::Rows);
+        QVERIFY(!column->isLoading());
+        QCOMPARE(column->content(), Content::Error);
+        auto *error = qobject_cast<EmptyStateView *>(page());
+        QVERIFY(error && error->isVisible());
+        QCOMPARE(error->title(), QStringLiteral("Error"));
+        QCOMPARE(error->description(), QStringLiteral("The network connection was lost."));
+        QVERIFY(!column->listView()->isVisible());
         QCOMPARE(column->rows().size(), 3);
-        auto *banner = column->findChild<QLabel *>(QStringLiteral("errorBanner"));
-        QVERIFY(banner && !banner->isHidden());
-        QCOMPARE(banner->text(), QStringLiteral("The network connection was lost."));
+        QCOMPARE(state->selectedId(), std::optional<qint64>(2));
 
         source->failLoad = false;
+        source->holdLoads = true;
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
         column->reload();
-        QTRY_VERIFY(!column->errorMessage());
-        QVERIFY(banner->isHidden());
+        QVERIFY(!column->errorMessage());
+        QCOMPARE(column->content(), whileReloading);
+        if (whileReloading == Content::Rows) {
+            QCOMPARE(page(), static_cast<QWidget *>(column->listView()));
+            QCOMPARE(highlightedRow(), 1);
+        }
+        source->release();
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(!column->isLoading());
+        QCOMPARE(column->content(), Content::Rows);
+        QCOMPARE(column->rows().size(), 2);
+        // The open row is gone from the list but stays selected.
+        QCOMPARE(state->selectedId(), std::optional<qint64>(2));
     }
 
+    void emptyStateOffersCreate_data()
+    {
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("list column") << false << false;
+        QTest::newRow("list column, unsaved edits") << false << true;
+        QTest::newRow("screen of its own") << true << false;
+    }
+
+    // The empty state's "Create" turns create mode on and, in the home
+    // window's column, leaves the selection as it is (an open row the list no
+    // longer holds); a screen of its own leaves the row for the create form.
     void emptyStateOffersCreate()
     {
+        QFETCH(bool, screen);
+        QFETCH(bool, edits);
         makeColumn();
+        if (screen)
+            column->presentAsScreen();
         QTRY_COMPARE(column->content(), Content::Empty);
+        state->setSelected(Row{7, QStringLiteral("Deleted elsewhere")});
+        unsavedChanges->setHasUnsavedChanges(edits);
         auto *empty = qobject_cast<EmptyStateView *>(page());
         QCOMPARE(empty->title(), QStringLiteral("No Rows"));
         QCOMPARE(empty->description(), QStringLiteral("No rows yet"));
         auto *create = empty->findChild<QPushButton *>(QStringLiteral("emptyCreateButton"));
         QCOMPARE(create->text(), QStringLiteral("Create Row"));
         create->click();
+        if (edits) {
+            QVERIFY(unsavedChanges->showingDiscardConfirmation());
+            QVERIFY(!state->isCreating());
+            unsavedChanges->confirmDiscard();
+        }
         QVERIFY(state->isCreating());
+        QCOMPARE(state->selectedId(), screen ? std::nullopt : std::optional<qint64>(7));
     }
 
     void searchFiltersAndShowsNoResults()
@@ -610,6 +699,122 @@ private slots:
         QTRY_COMPARE(column->rows().size(), 4);
         QCOMPARE(source->loads, loadsBefore + 1);
         QVERIFY(!state->selectedId()); // the new row is listed, not selected
+    }
+
+    void newestLoadDecidesTheRows_data()
+    {
+        QTest::addColumn<bool>("olderFirst");
+        QTest::addColumn<bool>("olderFails");
+        QTest::addColumn<bool>("newerFails");
+        QTest::newRow("older answers last") << false << false << false;
+        QTest::newRow("older fails last") << false << true << false;
+        QTest::newRow("older answers first") << true << false << false;
+        QTest::newRow("newer fails, older answers last") << false << false << true;
+    }
+
+    // A reload sent before a row was created (a refresh, a cleared selection)
+    // and answering after the reload at the end of create mode neither takes
+    // the created row away again nor shows its failure; while the newer load
+    // runs, the older one's answer does not end the loading.
+    void newestLoadDecidesTheRows()
+    {
+        QFETCH(bool, olderFirst);
+        QFETCH(bool, olderFails);
+        QFETCH(bool, newerFails);
+        loadThreeRows();
+        column->setLoadingShown(LoadingShown::EveryLoad);
+        state->setCreating(true);
+        QTRY_VERIFY(!column->isLoading());
+        source->holdEachRead = true;
+        source->failLoad = olderFails;
+        source->rows[0].title = QStringLiteral("Alpha, as the older load read it");
+        column->reload();
+        QCOMPARE(source->heldReads, 1);
+        // The create form stores its row and create mode ends.
+        source->rows[0].title = QStringLiteral("Alpha");
+        source->rows.append({4, QStringLiteral("Delta")});
+        source->failLoad = newerFails;
+        state->setCreating(false);
+        QTRY_COMPARE(source->heldReads, 2);
+
+        if (olderFirst) {
+            source->releaseRead(1);
+            QTRY_COMPARE(source->answered, 1);
+            QVERIFY(column->isLoading());
+            QCOMPARE(column->content(), Content::Loading);
+            QCOMPARE(column->rows().first().title, QStringLiteral("Alpha"));
+            source->releaseRead(2);
+            QTRY_COMPARE(source->answered, 2);
+        } else {
+            source->releaseRead(2);
+            QTRY_COMPARE(source->answered, 1);
+            QTRY_VERIFY(!column->isLoading());
+            source->releaseRead(1);
+            QTRY_COMPARE(source->answered, 2);
+        }
+        QVERIFY(!column->isLoading());
+        QCOMPARE(column->rows().first().title, QStringLiteral("Alpha"));
+        if (newerFails) {
+            QCOMPARE(column->content(), Content::Error);
+            QCOMPARE(column->rows().size(), 3);
+        } else {
+            QVERIFY(!column->errorMessage());
+            QCOMPARE(column->content(), Content::Rows);
+            QCOMPARE(column->rows().size(), 4);
+            QCOMPARE(column->rows().last().title, QStringLiteral("Delta"));
+        }
+    }
+
+    void rowReadAfterALoadIsNotUndoneByIt_data()
+    {
+        QTest::addColumn<bool>("loadFirst");
+        QTest::newRow("load sent before the save answers last") << true;
+        QTest::newRow("row read before a load answers last") << false;
+    }
+
+    // A save re-reads its row by id: a reload sent before that read does not
+    // bring back the row as it was before the save, and a row read older than
+    // a reload does not replace what the reload brought (the selection gets
+    // the newer copy).
+    void rowReadAfterALoadIsNotUndoneByIt()
+    {
+        QFETCH(bool, loadFirst);
+        loadThreeRows();
+        clickRow(1);
+        source->holdEachRead = true;
+        const QString saved = QStringLiteral("Beta, saved");
+        const QString savedAgain = QStringLiteral("Beta, saved again");
+        if (loadFirst) {
+            source->rows[0].title = QStringLiteral("Alpha, renamed");
+            column->reload();
+            source->rows[1].title = saved;
+            state->setRefreshId(2);
+            QCOMPARE(source->heldReads, 2);
+            source->releaseRead(2);
+            QTRY_VERIFY(!state->refreshId());
+            QCOMPARE(column->rows().at(1).title, saved);
+            source->releaseRead(1);
+            QTRY_COMPARE(source->answered, 2);
+            QTRY_VERIFY(!column->isLoading());
+            // The reload's other rows are taken.
+            QCOMPARE(column->rows().at(0).title, QStringLiteral("Alpha, renamed"));
+            QCOMPARE(column->rows().at(1).title, saved);
+            QCOMPARE(state->selected()->title, saved);
+        } else {
+            source->rows[1].title = saved;
+            state->setRefreshId(2);
+            source->rows[1].title = savedAgain;
+            column->reload();
+            QCOMPARE(source->heldReads, 2);
+            source->releaseRead(2);
+            QTRY_VERIFY(!column->isLoading());
+            QCOMPARE(column->rows().at(1).title, savedAgain);
+            source->releaseRead(1);
+            QTRY_VERIFY(!state->refreshId());
+            QCOMPARE(column->rows().at(1).title, savedAgain);
+            QCOMPARE(state->selected()->title, savedAgain);
+        }
+        QCOMPARE(highlightedRow(), 1);
     }
 
     void clearingTheSelectionReloads()

@@ -7,6 +7,7 @@
 #include "components/list/SectionState.h"
 
 #include <QListView>
+#include <QHash>
 #include <QSet>
 #include <QPointer>
 #include <QTextStream>
@@ -15,7 +16,9 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 // What a section configures to get a list column. Only `texts`, `load` and
 // `paint` are required.
@@ -33,7 +36,8 @@ struct ListColumnConfig {
     // ListColumn::refilter() when what it reads changes.
     std::function<bool(const Item &)> filter;
     // Extra reads after the rows arrived (thumbnails, counts, locks). A read the
-    // rows cannot do without throws: the column then shows the error, rows kept.
+    // rows cannot do without throws: the column then shows the error in their
+    // place (the rows are kept, and show again when the next load starts).
     std::function<QCoro::Task<>(QList<Item> rows)> afterLoad;
     // The same for one row re-read after a save (its counts and lock may have changed).
     std::function<QCoro::Task<>(Item row)> afterRefresh;
@@ -78,6 +82,12 @@ struct ListColumnFirstLoad
 // - A refresh id re-reads that one row (and its decorations) and replaces it in
 //   place; the refresh id is cleared whatever happens, even when the column is gone.
 // - Create mode ending reloads every row, so a newly created one is listed.
+// - Loads may overlap (a refresh, a save, the end of create mode): the load
+//   started last decides the rows, and an older one answering later is dropped.
+//   Likewise a row re-read by id is newer than a load sent before it, which
+//   does not bring back the row as it was.
+// - The empty state's "Create" button turns create mode on and leaves the
+//   selection alone; "New" also clears it (a screen of its own: both do).
 template<class Item>
 class ListColumn : private ListColumnFirstLoad<Item>, public ListColumnBase
 {
@@ -134,9 +144,11 @@ public:
     QCoro::Task<> reload() override
     {
         QPointer<ListColumnBase> guard(this);
-        // Only this load's own start decides whether it ends the loading state.
-        const bool loads = loadingShown() != LoadingShown::FirstLoad || m_rows.isEmpty();
-        if (loads)
+        const quint64 loadNumber = ++m_loadsStarted;
+        const quint64 sent = ++m_readsSent;
+        // The newest load ends the loading state; this load's start decides
+        // whether it shows it.
+        if (loadingShown() != LoadingShown::FirstLoad || m_rows.isEmpty())
             setLoading(true);
         setErrorMessage(std::nullopt);
         // The copies keep the callables alive in this frame even if the column goes.
@@ -157,21 +169,22 @@ public:
                 loaded = co_await std::move(next);
             }
         } catch (const std::exception &error) {
-            if (!guard)
+            if (!guard || loadNumber != m_loadsStarted)
                 co_return;
             setErrorMessage(QString::fromUtf8(error.what()));
-            if (loads)
-                setLoading(false);
+            m_refindsSelection = false;
+            setLoading(false);
             emit loadFinished();
             co_return;
         }
-        if (!guard)
+        // A load started since has the newer answer.
+        if (!guard || loadNumber != m_loadsStarted)
             co_return;
-        setRows(std::move(loaded));
+        setRows(keepNewerRows(std::move(loaded), sent));
         if (afterLoad) {
             // The rows are painted before the reads after them are sent.
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!guard)
+            if (!guard || loadNumber != m_loadsStarted)
                 co_return;
             std::optional<QString> failure;
             try {
@@ -179,13 +192,15 @@ public:
             } catch (const std::exception &error) {
                 failure = QString::fromUtf8(error.what());
             }
-            if (!guard)
+            if (!guard || loadNumber != m_loadsStarted)
                 co_return;
             if (failure)
                 setErrorMessage(failure);
         }
-        if (loads)
-            setLoading(false);
+        if (m_refindsSelection && !errorMessage())
+            refindSelection();
+        m_refindsSelection = false;
+        setLoading(false);
         emit loadFinished();
     }
 
@@ -199,9 +214,16 @@ public:
         auto fetchOne = m_config.fetchOne;
         auto afterRefresh = m_config.afterRefresh;
         const QString failurePrefix = m_texts.refreshFailurePrefix;
+        const quint64 sent = ++m_readsSent;
         try {
             std::optional<Item> fresh = co_await fetchOne(id);
-            if (guard && fresh) {
+            if (guard && fresh && sent < newestReadOf(id)) {
+                // A read sent after this one gave the row as it is now.
+                const std::optional<Item> held = heldRow(id);
+                if (held && m_state->selectedId() == id)
+                    m_state->setSelected(held);
+            } else if (guard && fresh) {
+                m_rowReads.insert(id, sent);
                 replaceRow(id, *fresh);
                 if (afterRefresh)
                     co_await afterRefresh(*fresh);
@@ -214,23 +236,12 @@ public:
     }
 
     // Reloads every row, then gives the selection the fresh copy of its row
-    // (found by id), or clears it when the row is gone.
+    // (found by id), or clears it when the row is gone. When a load started
+    // meanwhile decides the rows, that load does it.
     QCoro::Task<> reloadKeepingSelection()
     {
-        QPointer<ListColumnBase> guard(this);
+        m_refindsSelection = true;
         co_await reload();
-        if (!guard || errorMessage())
-            co_return;
-        if (const std::optional<qint64> id = m_state->selectedId()) {
-            std::optional<Item> fresh;
-            for (const Item &row : std::as_const(m_rows)) {
-                if (m_state->idOf(row) == *id) {
-                    fresh = row;
-                    break;
-                }
-            }
-            m_state->setSelected(fresh);
-        }
     }
 
     // Reloads every row for a refresh id, re-finds the selection by id, then
@@ -268,6 +279,7 @@ public:
     // that starts with no rows shows the indicator.
     void presentAsScreen()
     {
+        m_emptyCreateKeepsSelection = false;
         m_reloadsWhenCleared = false;
         m_scrollsBackWhenCleared = false;
         m_reloadsWhenCreateEnds = false;
@@ -363,6 +375,20 @@ protected:
         });
     }
 
+    void createFromEmptyStateRequested() override
+    {
+        if (!m_emptyCreateKeepsSelection) {
+            createRequested();
+            return;
+        }
+        QPointer<ListColumnBase> guard(this);
+        SectionState<Item> *state = m_state;
+        requestNavigation([guard, state] {
+            if (guard)
+                state->startCreating();
+        });
+    }
+
 private:
     const Item &shownItem(int row) const { return m_rows.at(m_shown.at(row)); }
 
@@ -375,6 +401,45 @@ private:
         m_model->endRowsReset();
         showSelection();
         updateContent();
+    }
+
+    // The rows of a load sent as read number `sent`, with the rows re-read by
+    // id since then kept as they were re-read.
+    QList<Item> keepNewerRows(QList<Item> loaded, quint64 sent)
+    {
+        for (auto read = m_rowReads.cbegin(); read != m_rowReads.cend(); ++read) {
+            if (read.value() < sent)
+                continue;
+            const std::optional<Item> newer = heldRow(read.key());
+            for (Item &row : loaded) {
+                if (newer && m_state->idOf(row) == read.key())
+                    row = *newer;
+            }
+        }
+        m_rowsRead = sent;
+        for (auto read = m_rowReads.begin(); read != m_rowReads.end();)
+            read = read.value() < sent ? m_rowReads.erase(read) : std::next(read);
+        return loaded;
+    }
+
+    // The read number of the newest copy held of row `id`.
+    quint64 newestReadOf(qint64 id) const { return std::max(m_rowsRead, m_rowReads.value(id)); }
+
+    std::optional<Item> heldRow(qint64 id) const
+    {
+        for (const Item &row : m_rows) {
+            if (m_state->idOf(row) == id)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+    // Gives the selection the fresh copy of its row, found by id, or clears it
+    // when the row is gone.
+    void refindSelection()
+    {
+        if (const std::optional<qint64> id = m_state->selectedId())
+            m_state->setSelected(heldRow(*id));
     }
 
     void filter()
@@ -486,6 +551,15 @@ private:
     mutable QList<QSize> m_sizes;
     mutable int m_sizesWidth = -1;
     mutable QFont m_sizesFont;
+    // Loads started, and reads sent (loads and rows re-read by id), counted
+    // so that an older answer never replaces a newer one.
+    quint64 m_loadsStarted = 0;
+    quint64 m_readsSent = 0;
+    // The read the held rows come from, and the later reads of single rows.
+    quint64 m_rowsRead = 0;
+    QHash<qint64, quint64> m_rowReads;
+    bool m_refindsSelection = false;
+    bool m_emptyCreateKeepsSelection = true;
     bool m_keepsSelectionWhenCleared = false;
     bool m_reloadsWhenCleared = true;
     bool m_reloadsWhenCreateEnds = true;

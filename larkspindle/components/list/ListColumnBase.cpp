@@ -77,7 +77,7 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     if (!texts.emptyCreateLabel.isEmpty()) {
         QPushButton *create = m_emptyView->addAction(texts.emptyCreateLabel);
         create->setObjectName(QStringLiteral("emptyCreateButton"));
-        connect(create, &QPushButton::clicked, this, [this] { createRequested(); });
+        connect(create, &QPushButton::clicked, this, [this] { createFromEmptyStateRequested(); });
     }
 
     m_stack = new QStackedWidget(this);
@@ -94,13 +94,6 @@ ListColumnBase::ListColumnBase(const ListColumnTexts &texts, UnsavedChangesManag
     layout->addLayout(header);
     if (m_searchField)
         layout->addWidget(m_searchField);
-    m_errorBanner = new QLabel(this);
-    m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
-    m_errorBanner->setWordWrap(true);
-    m_errorBanner->setTextFormat(Qt::PlainText);
-    m_errorBanner->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorText().name()));
-    m_errorBanner->hide();
-    layout->addWidget(m_errorBanner);
     layout->addWidget(m_stack, 1);
 }
 
@@ -109,8 +102,8 @@ ListColumnBase::Content ListColumnBase::contentFor(bool isLoading, bool hasError
 {
     if (isLoading && (rowCount == 0 || loadingShown != LoadingShown::WithoutRows))
         return Content::Loading;
-    // Rows already shown stay when a later load fails; the error shows above them.
-    if (hasError && rowCount == 0)
+    // A failed load hides the rows of an earlier one; the column keeps them.
+    if (hasError)
         return Content::Error;
     if (rowCount > 0)
         return shownCount > 0 ? Content::Rows : Content::NoResults;
@@ -119,8 +112,6 @@ ListColumnBase::Content ListColumnBase::contentFor(bool isLoading, bool hasError
 
 ListColumnBase::Content ListColumnBase::content() const
 {
-    if (m_errorMessage && m_errorReplacesRows)
-        return Content::Error;
     const Content content =
         contentFor(m_isLoading, m_errorMessage.has_value(), rowCount(), shownCount(), m_loadingShown);
     // A search that finds nothing keeps the search's own view, filters or not.
@@ -203,10 +194,6 @@ void ListColumnBase::setErrorMessage(std::optional<QString> message)
 void ListColumnBase::updateContent()
 {
     const Content shown = content();
-    const bool errorOverRows = m_errorMessage && shown != Content::Error;
-    if (errorOverRows)
-        m_errorBanner->setText(*m_errorMessage);
-    m_errorBanner->setVisible(errorOverRows);
     if (shown == Content::NoResults)
         m_noResultsView->showSearchResults(m_searchText);
     const int page = static_cast<int>(shown);

@@ -70,8 +70,9 @@ public:
     Q_ENUM(LoadingShown)
 
     // Loading wins while nothing is held, and with rows held too unless the
-    // column keeps its rows while loading; an error replaces the content only
-    // when no rows are held, and shows above rows from an earlier load.
+    // column keeps its rows while loading; then an error takes the rows' place,
+    // also when rows from an earlier load are held (they show again as soon
+    // as the next load starts and clears the error).
     static Content contentFor(bool isLoading, bool hasError, qsizetype rowCount, qsizetype shownCount,
                               LoadingShown loadingShown = LoadingShown::WithoutRows);
 
@@ -82,9 +83,6 @@ public:
     void setSearchText(const QString &text);
 
     QListView *listView() const;
-    // For lists whose rows mean little without what a failed read was to add
-    // (orders without their products and customers): the error replaces them.
-    void setErrorReplacesRows(bool replaces) { m_errorReplacesRows = replaces; updateContent(); }
     void setLoadingShown(LoadingShown shown) { m_loadingShown = shown; updateContent(); }
     LoadingShown loadingShown() const { return m_loadingShown; }
 
@@ -123,6 +121,8 @@ protected:
     // The user picked the shown row `row` (or clicked away: -1).
     virtual void userChoseRow(int row) = 0;
     virtual void createRequested() = 0;
+    // The empty state's "Create" button.
+    virtual void createFromEmptyStateRequested() = 0;
 
     void setLoading(bool loading);
     void setErrorMessage(std::optional<QString> message);
@@ -147,7 +147,6 @@ private:
     UnsavedChangesManager *m_unsavedChanges;
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
-    bool m_errorReplacesRows = false;
     LoadingShown m_loadingShown = LoadingShown::WithoutRows;
     QString m_searchText;
     bool m_showingSelection = false;
@@ -155,7 +154,6 @@ private:
     QLabel *m_titleLabel = nullptr;
     QHBoxLayout *m_header = nullptr;
     QWidget *m_refreshButton = nullptr;
-    QLabel *m_errorBanner = nullptr;
     QLineEdit *m_searchField = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_loadingPage = nullptr;

@@ -62,7 +62,10 @@ OrderListView::OrderListView(const Website &website, SectionState<Order> &state,
     : ListColumn<Order>(state, unsavedChanges, orderListConfig(website.id, backendOf(client), relations, state), parent)
     , m_relations(std::move(relations))
 {
-    setErrorReplacesRows(true);
+    // Orders are only read: the list reads them when it is shown and on a
+    // refresh, and a cleared selection leaves it as it is.
+    setReloadsWhenCleared(false);
+    setScrollsBackWhenCleared(false);
     // Rows span the column: the payment status sits at its trailing edge.
     listView()->setResizeMode(QListView::Adjust);
     listView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

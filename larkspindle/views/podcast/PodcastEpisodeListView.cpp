@@ -121,9 +121,12 @@ PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionSt
 {
     m_decorations->setParent(this);
     // The home window's column gives way to the indicator during every load,
-    // until the thumbnails and locks are read too.
-    if (presentation == ListPresentation::HomeColumn)
+    // until the thumbnails and locks are read too; a cleared selection reloads
+    // it and leaves the scrolling to the user.
+    if (presentation == ListPresentation::HomeColumn) {
         setLoadingShown(LoadingShown::EveryLoad);
+        setScrollsBackWhenCleared(false);
+    }
     connect(m_decorations, &RowDecorations::changed, this,
             [this](const QList<qint64> &resizedIds) { rowHeightsChanged(resizedIds); });
     followRowImages<PodcastEpisode>(m_decorations->images(), this, describeWith(m_decorations));
