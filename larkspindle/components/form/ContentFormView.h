@@ -124,6 +124,7 @@ private:
     FormController *m_form;
     Texts m_texts;
     QWidget *m_content = nullptr;
+    QLabel *m_navigationTitle = nullptr;
     FormHeaderBarModifier *m_chrome = nullptr;
     QWidget *m_errorSection = nullptr;
     QLabel *m_errorText = nullptr;
