@@ -60,8 +60,11 @@ QAction *menuAction(HomeView *home, const QString &name)
     return nullptr;
 }
 
+// Null as well when the home window went.
 QMessageBox *shownDiscardDialog(HomeView *home)
 {
+    if (!home)
+        return nullptr;
     auto *dialog = home->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
@@ -262,7 +265,7 @@ private slots:
     // window asks about the sheet's edits, and "Cancel" keeps sheet and session.
     void signOutElsewhereAsksAboutAProfileSheetsEdits()
     {
-        HomeView *withSheet = openHome(SidebarItem::Tags);
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Tags);
         HomeView *other = openHome(SidebarItem::Tags);
         QVERIFY(withSheet && other);
         withSheet->setShowingProfileSheet(true);
@@ -299,7 +302,7 @@ private slots:
     // sheet's "Cancel" still drops it without asking.
     void mediaEditSheetHoldsBackSwitchingAndClosing()
     {
-        HomeView *withSheet = openHome(SidebarItem::Media);
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Media);
         HomeView *other = openHome(SidebarItem::Tags);
         QVERIFY(withSheet && other);
         auto *media = qobject_cast<MediaListView *>(withSheet->listColumn());
@@ -340,7 +343,7 @@ private slots:
     // window closes without asking again.
     void quitAsksAboutASheetsEditsOnce()
     {
-        HomeView *withSheet = openHome(SidebarItem::Tags);
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Tags);
         QVERIFY(withSheet && openHome(SidebarItem::Tags));
         withSheet->setShowingProfileSheet(true);
         DialogSheet *sheet = nullptr;
@@ -367,7 +370,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("loaf.png"));
         QVERIFY(picture.save(path));
 
-        HomeView *withSheet = openHome(SidebarItem::Media);
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Media);
         QVERIFY(openHome(SidebarItem::Tags));
         qobject_cast<MediaListView *>(withSheet->listColumn())->showUploadSheet();
         DialogSheet *sheet = nullptr;
