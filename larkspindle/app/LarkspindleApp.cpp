@@ -370,6 +370,11 @@ void LarkspindleApp::quit()
             return;
         self->rememberPopoutWindows();
         self->m_quitting = true;
+        // Every window was answered: none asks again while it closes.
+        for (const QPointer<UnsavedChangesManager> &guard : self->guards(true)) {
+            if (guard)
+                guard->reset();
+        }
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });

@@ -49,6 +49,32 @@ void PopoutWindowTracker::markClosed(const QString &itemType, qint64 itemId)
     emit openPopoutItemsChanged(m_openPopoutItems);
 }
 
+void PopoutWindowTracker::setFormItem(const QObject *holder, const QString &itemType, qint64 itemId)
+{
+    const QString key = popoutKey(itemType, itemId);
+    const auto held = m_formItems.constFind(holder);
+    if (held != m_formItems.constEnd() && *held == key)
+        return;
+    m_formItems.insert(holder, key);
+    emit openFormItemsChanged();
+}
+
+void PopoutWindowTracker::clearFormItem(const QObject *holder)
+{
+    if (m_formItems.remove(holder))
+        emit openFormItemsChanged();
+}
+
+QSet<QString> PopoutWindowTracker::itemsOpenElsewhere(const QObject *holder) const
+{
+    QSet<QString> keys = m_openPopoutItems;
+    for (auto it = m_formItems.constBegin(); it != m_formItems.constEnd(); ++it) {
+        if (it.key() != holder)
+            keys.insert(it.value());
+    }
+    return keys;
+}
+
 void PopoutWindowTracker::reportDeleted(ItemType itemType, qint64 itemId)
 {
     emit itemDeleted(enumRawValue(itemType), itemId);

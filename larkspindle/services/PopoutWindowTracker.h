@@ -2,6 +2,7 @@
 
 #include "models/ItemWindowData.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -10,8 +11,10 @@
 
 class UnsavedChangesManager;
 
-// Which content items are open in pop-out editor windows, so the main window
-// shows a notice instead of a second form for the same item. One per process.
+// Which content items have an edit form open: in pop-out editor windows, and
+// in the main windows' detail columns. A main window shows a notice instead of
+// a second form for the same item, so two forms never save over each other or
+// share one edit lock. One per process.
 class PopoutWindowTracker : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,15 @@ public:
     void markOpen(ItemType itemType, qint64 itemId);
     void markClosed(ItemType itemType, qint64 itemId);
 
+    // The edit forms of the main windows: each holder (a home window's detail
+    // column) shows the form of one item at most. The holder's item, or none;
+    // notifies only on a real change.
+    void setFormItem(const QObject *holder, const QString &itemType, qint64 itemId);
+    void clearFormItem(const QObject *holder);
+    // The keys of the items whose form is open somewhere else than in `holder`:
+    // in a pop-out window or in another holder.
+    QSet<QString> itemsOpenElsewhere(const QObject *holder) const;
+
     // A pop-out window's form deleted its item: windows that list it reload.
     void reportDeleted(ItemType itemType, qint64 itemId);
 
@@ -52,10 +64,13 @@ public:
 
 signals:
     void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);
+    // A main window's form came or went.
+    void openFormItemsChanged();
     // The item type's raw value and the id of an item deleted in a pop-out window.
     void itemDeleted(const QString &itemType, qint64 itemId);
 
 private:
     QSet<QString> m_openPopoutItems;
+    QHash<const QObject *, QString> m_formItems;
     EditsCheck m_settleUnsavedEdits;
 };

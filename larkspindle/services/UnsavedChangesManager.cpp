@@ -1,18 +1,71 @@
 #include "services/UnsavedChangesManager.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// The hosts guards serve, each with its guard.
+QHash<const QObject *, QPointer<UnsavedChangesManager>> &servedHosts()
+{
+    static QHash<const QObject *, QPointer<UnsavedChangesManager>> hosts;
+    return hosts;
+}
+
+} // namespace
 
 UnsavedChangesManager::UnsavedChangesManager(QObject *parent)
     : QObject(parent)
 {
 }
 
+UnsavedChangesManager::~UnsavedChangesManager()
+{
+    servedHosts().removeIf([this](const auto &entry) { return !entry.value() || entry.value() == this; });
+}
+
+void UnsavedChangesManager::serve(QObject *host)
+{
+    if (!host)
+        return;
+    servedHosts().insert(host, this);
+    connect(host, &QObject::destroyed, this, [this, host] {
+        if (servedHosts().value(host) == this)
+            servedHosts().remove(host);
+    });
+}
+
+UnsavedChangesManager *UnsavedChangesManager::of(const QObject *object)
+{
+    for (; object; object = object->parent()) {
+        if (UnsavedChangesManager *guard = servedHosts().value(object))
+            return guard;
+    }
+    return nullptr;
+}
+
+void UnsavedChangesManager::watchSheetEdits(QObject *sheet, std::function<bool()> hasEdits)
+{
+    m_sheetEdits.removeIf([sheet](const SheetEdits &edits) { return !edits.sheet || edits.sheet == sheet; });
+    if (sheet && hasEdits)
+        m_sheetEdits.append({sheet, std::move(hasEdits)});
+}
+
+bool UnsavedChangesManager::hasSheetEdits() const
+{
+    if (m_sheetEditsGivenUp)
+        return false;
+    return std::any_of(m_sheetEdits.cbegin(), m_sheetEdits.cend(),
+                       [](const SheetEdits &edits) { return edits.sheet && edits.hasEdits(); });
+}
+
 void UnsavedChangesManager::setHasUnsavedChanges(bool value)
 {
     m_editsOnTheirWayGivenUp = false;
+    m_sheetEditsGivenUp = false;
     if (m_hasUnsavedChanges == value)
         return;
     m_hasUnsavedChanges = value;
@@ -82,7 +135,7 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction ac
 
 void UnsavedChangesManager::decideNavigation(NavigationAction action)
 {
-    if (!m_hasUnsavedChanges) {
+    if (!hasUnsavedChanges()) {
         if (action)
             action();
         return;
@@ -97,6 +150,8 @@ void UnsavedChangesManager::decideNavigation(NavigationAction action)
 void UnsavedChangesManager::confirmDiscard()
 {
     setHasUnsavedChanges(false);
+    // What the sheets hold goes with the window the action leaves.
+    m_sheetEditsGivenUp = true;
     setShowingDiscardConfirmation(false);
     // Run a copy: the action may park a new one or close the window that owns us.
     const NavigationAction action = m_pendingNavigationAction;
@@ -120,6 +175,7 @@ void UnsavedChangesManager::reset()
 {
     setHasUnsavedChanges(false);
     m_editsOnTheirWayGivenUp = true;
+    m_sheetEditsGivenUp = true;
     // A dialog left open by a form that went away asks about nothing any more.
     const bool dropped = bool(m_pendingNavigationAction);
     setShowingDiscardConfirmation(false);
@@ -184,12 +240,14 @@ void askNext(const std::shared_ptr<SettleRound> &round)
                 round->cancelled();
         };
         // Its edits on their way were taken: what it holds now is asked about.
-        guard->decideNavigation([round, guard] {
+        const bool flagged = guard->unsavedChangesFlag();
+        guard->decideNavigation([round, guard, flagged] {
             stopWatching(*round);
             if (round->over || !guard)
                 return;
-            // Still marked until every window agreed: a later "Cancel" must find this form guarded.
-            guard->setHasUnsavedChanges(true);
+            // Still marked until every window agreed: a later "Cancel" must find
+            // this form (or its sheet's edits, counted again) guarded.
+            guard->setHasUnsavedChanges(flagged);
             round->agreed.append(guard);
             askNext(round);
         });

@@ -13,7 +13,8 @@
 // showingDiscardConfirmation) decides between confirmDiscard() and
 // cancelNavigation(). A form whose latest edits may still be on their way to it
 // (typing in a rich editor reaches the form a moment later) says how to take
-// them: every way out takes them first, so the question sees them.
+// them: every way out takes them first, so the question sees them. Edits in a
+// sheet open over the window count as the window's too.
 class UnsavedChangesManager : public QObject
 {
     Q_OBJECT
@@ -28,9 +29,26 @@ public:
     using NavigationAction = std::function<void()>;
 
     explicit UnsavedChangesManager(QObject *parent = nullptr);
+    ~UnsavedChangesManager() override;
 
-    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    // The form's flag, or edits in a sheet over the window. Only the flag notifies.
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges || hasSheetEdits(); }
     void setHasUnsavedChanges(bool value);
+    // The flag alone, as written.
+    bool unsavedChangesFlag() const { return m_hasUnsavedChanges; }
+
+    // Makes this the guard of whatever lies inside `host` (a window's content),
+    // as found by of(); for as long as both exist.
+    void serve(QObject *host);
+    // The guard of the window `object` is in: the nearest one up its parents
+    // that serves it. Null when none does.
+    static UnsavedChangesManager *of(const QObject *object);
+
+    // Edits in a sheet open over the window (a file's caption, the profile),
+    // read when asked: while the sheet exists they count as the window's
+    // unsaved edits for every way out of it. A "Discard" or a reset gives them
+    // up, until the next change test is written.
+    void watchSheetEdits(QObject *sheet, std::function<bool()> hasEdits);
 
     bool showingDiscardConfirmation() const { return m_showingDiscardConfirmation; }
     void setShowingDiscardConfirmation(bool value);
@@ -48,7 +66,7 @@ public:
     bool hasEditsOnTheirWay() const;
     QCoro::Task<void> takeEditsOnTheirWay();
     // What a way out asks about before it goes: unsaved edits, or edits that may be.
-    bool mayHaveUnsavedChanges() const { return m_hasUnsavedChanges || hasEditsOnTheirWay(); }
+    bool mayHaveUnsavedChanges() const { return hasUnsavedChanges() || hasEditsOnTheirWay(); }
 
     // Runs the action now when nothing is pending, otherwise parks it and asks.
     // With edits on their way, it first takes them, a moment later.
@@ -87,10 +105,19 @@ private:
         std::function<QCoro::Task<void>()> take;
     };
 
+    struct SheetEdits
+    {
+        QPointer<QObject> sheet;
+        std::function<bool()> hasEdits;
+    };
+
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
+    bool hasSheetEdits() const;
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
     bool m_editsOnTheirWayGivenUp = false;
+    QList<SheetEdits> m_sheetEdits;
+    bool m_sheetEditsGivenUp = false;
     bool m_hasUnsavedChanges = false;
     bool m_showingDiscardConfirmation = false;
     NavigationAction m_pendingNavigationAction;

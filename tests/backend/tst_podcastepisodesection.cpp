@@ -29,8 +29,10 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
@@ -616,6 +618,85 @@ private slots:
         QCOMPARE(screen.column()->rows().first().title, QStringLiteral("Screen Talk"));
         QCOMPARE(screen.detail(), creating);
         QVERIFY(screen.state().isCreating());
+    }
+
+    // On the episodes screen the new episode's form stays open after its insert:
+    // it then shows that it holds the stored row, so a changed title renames
+    // that row instead of looking like a second episode, and "New" gives an
+    // empty form again.
+    void screenCreateFormHoldsTheRowItInserted()
+    {
+        PodcastEpisodesView screen(fixture->website(bakery), fixture->environment());
+        QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1100, 900)));
+        const auto headerTitle = [](QWidget *form) {
+            return form->findChild<QLabel *>(QStringLiteral("formHeaderTitle"))->text();
+        };
+        const auto saveLabel = [](QWidget *form) { return form->findChild<FormHeaderBar *>()->saveButton()->label(); };
+
+        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        auto *form = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
+        QVERIFY(form);
+        QCOMPARE(headerTitle(form), QStringLiteral("New Episode"));
+        QCOMPARE(saveLabel(form), QStringLiteral("Create"));
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        QTest::keyClicks(title, QStringLiteral("Crumb Talk"));
+        auto *number = form->findChild<QLineEdit *>(QStringLiteral("episodeNumberField"));
+        number->selectAll();
+        QTest::keyClicks(number, QStringLiteral("42"));
+        QTRY_VERIFY(form->controller()->canSave());
+
+        DevBackend::clearRequestLog();
+        QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
+        QTest::mouseClick(form->findChild<FormHeaderBar *>()->saveButton(), Qt::LeftButton);
+        QVERIFY(reloaded.wait(10000));
+        QCOMPARE(screen.detail(), form);
+        const std::optional<qint64> created = form->controller()->savedItemId();
+        QVERIFY(created);
+        QCOMPARE(headerTitle(form), QStringLiteral("Edit Episode"));
+        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("navigationTitle"))->text(), QStringLiteral("Edit Episode"));
+        QCOMPARE(saveLabel(form), QStringLiteral("Save"));
+        // Nothing changed since the insert: nothing to save.
+        QVERIFY(!form->controller()->canSave());
+
+        QTRY_VERIFY(title->isEnabled());
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Crust Talk"));
+        QTRY_VERIFY(form->controller()->canSave());
+        QTest::mouseClick(form->findChild<FormHeaderBar *>()->saveButton(), Qt::LeftButton);
+        QVERIFY(reloaded.wait(10000));
+        QVERIFY2(!form->controller()->errorMessage(), qPrintable(form->controller()->errorMessage().value_or("")));
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/podcast_episodes")).size(), 1);
+        QCOMPARE(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/podcast_episodes")).size(), 1);
+        QJsonArray stored;
+        for (const QJsonValue &value : fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"),
+                                                     bakery)) {
+            if (value.toObject().value(QLatin1String("title")).toString().endsWith(QLatin1String(" Talk")))
+                stored.append(value);
+        }
+        QCOMPARE(stored.size(), 1);
+        const QJsonObject row = stored.first().toObject();
+        QCOMPARE(row.value(QLatin1String("episode_number")).toInteger(), qint64(42));
+        QCOMPARE(row.value(QLatin1String("id")).toInteger(), *created);
+        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Crust Talk"));
+        // The stored row's address stays as it was stored.
+        QCOMPARE(row.value(QLatin1String("slug")).toString(), QStringLiteral("crumb-talk"));
+        QCOMPARE(saveLabel(form), QStringLiteral("Save"));
+
+        // "New" again: an empty create form in place of the one holding the row.
+        QPointer<PodcastEpisodeFormView> held(form);
+        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        auto *fresh = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
+        QVERIFY(fresh);
+        QVERIFY(fresh != held.data());
+        QVERIFY(!fresh->controller()->savedItemId());
+        QCOMPARE(headerTitle(fresh), QStringLiteral("New Episode"));
+        QCOMPARE(saveLabel(fresh), QStringLiteral("Create"));
+        QCOMPARE(fresh->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(), QString());
+        // A fresh form asked for again while nothing is stored keeps what was typed.
+        QTest::keyClicks(fresh->findChild<QLineEdit *>(QStringLiteral("titleField")), QStringLiteral("Typed"));
+        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        QCOMPARE(screen.detail(), fresh);
     }
 
     void pictures_data()

@@ -20,7 +20,9 @@
 #include "views/home/PlaceholderFormView.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -53,6 +55,34 @@ PodcastEpisode episode(qint64 id, const QString &title = QStringLiteral("Lovely 
 }
 
 using Kind = DetailContent::Kind;
+
+// The form's last edit, still on its way from a rich editor's page (a key or a
+// click a moment ago): taking it lasts until the test lets it land, as a
+// change or as none, or until five seconds passed.
+struct EditOnItsWay : QObject
+{
+    explicit EditOnItsWay(UnsavedChangesManager &guard)
+    {
+        guard.watchEditsOnTheirWay(
+            this, [this] { return onItsWay; },
+            [this, &guard]() -> QCoro::Task<void> {
+                ++takes;
+                QElapsedTimer waited;
+                waited.start();
+                while (!landed && waited.elapsed() < 5000)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                onItsWay = false;
+                if (asChange)
+                    guard.setHasUnsavedChanges(true);
+                ++taken;
+            });
+    }
+    bool onItsWay = true;
+    bool landed = false;
+    bool asChange = false;
+    int takes = 0;
+    int taken = 0;
+};
 
 } // namespace
 
@@ -252,6 +282,75 @@ private slots:
         }
     }
 
+    // A section change right after a key or a click in a rich editor waits for
+    // that edit. When it turns out no edit at all, the change is one without
+    // unsaved edits: it asks nothing and every selection stays. Only "Discard"
+    // clears them. Clicks made while it waits end on the last section chosen.
+    void sectionChangeWaitsForAnEditOnItsWay_data()
+    {
+        QTest::addColumn<QList<SidebarItem>>("clicks");
+        QTest::addColumn<bool>("landsAsChange");
+        QTest::addColumn<SidebarItem>("shown");
+        QTest::newRow("no edit") << QList<SidebarItem>{SidebarItem::Events} << false << SidebarItem::Events;
+        QTest::newRow("no edit, two clicks") << QList<SidebarItem>{SidebarItem::Events, SidebarItem::Tags} << false
+                                             << SidebarItem::Tags;
+        QTest::newRow("no edit, back to the shown section")
+            << QList<SidebarItem>{SidebarItem::Events, SidebarItem::PodcastEpisodes} << false
+            << SidebarItem::PodcastEpisodes;
+        QTest::newRow("an edit, two clicks, Discard")
+            << QList<SidebarItem>{SidebarItem::Events, SidebarItem::Tags} << true << SidebarItem::Tags;
+    }
+
+    void sectionChangeWaitsForAnEditOnItsWay()
+    {
+        QFETCH(QList<SidebarItem>, clicks);
+        QFETCH(bool, landsAsChange);
+        QFETCH(SidebarItem, shown);
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::PodcastEpisodes);
+        auto *episodes = home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
+        episodes->setSelected(episode(7));
+        home->state<ShippingOption>(SidebarItem::ShippingOptions)->setCreating(true);
+        home->state<Product>(SidebarItem::Products)->setSelected(withId<Product>(3));
+        QPointer<QWidget> form = home->detailColumn();
+
+        EditOnItsWay edit(*guard);
+        edit.asChange = landsAsChange;
+        for (SidebarItem item : clicks)
+            clickSection(item);
+        // Waiting: the old section stays shown and highlighted, its form too.
+        QCOMPARE(edit.takes, 1);
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::PodcastEpisodes));
+        QCOMPARE(highlightedSection(), QStringLiteral("Podcast Episodes"));
+        QCOMPARE(home->detailColumn(), form.data());
+
+        edit.landed = true;
+        QTRY_COMPARE(edit.taken, 1);
+        QCOMPARE(edit.takes, 1);
+        if (landsAsChange) {
+            QTRY_VERIFY(dialogShown());
+            QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::PodcastEpisodes));
+            discardDialog()->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+            QTRY_VERIFY(!dialogShown());
+        } else {
+            QTRY_COMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(shown));
+            QVERIFY(!dialogShown());
+            QVERIFY(!guard->showingDiscardConfirmation());
+        }
+        QCOMPARE(home->selectedSidebarItem(), std::optional<SidebarItem>(shown));
+        QCOMPARE(highlightedSection(), SidebarItems::title(shown));
+        QCOMPARE(home->pendingSidebarItem(), std::nullopt);
+
+        const bool kept = !landsAsChange;
+        QCOMPARE(episodes->selectedId().has_value(), kept);
+        QCOMPARE(home->state<ShippingOption>(SidebarItem::ShippingOptions)->isCreating(), kept);
+        QCOMPARE(home->state<Product>(SidebarItem::Products)->selectedId().has_value(), kept);
+        if (kept) {
+            home->requestSectionChange(SidebarItem::PodcastEpisodes);
+            QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
+        }
+    }
+
     void discardDialogOpensOnCancelEveryTime()
     {
         makeHome(TestWebsites::everySection);
@@ -343,6 +442,57 @@ private slots:
         auto *fresh = qobject_cast<PlaceholderFormView *>(home->detailColumn());
         QVERIFY(fresh);
         QCOMPARE(fresh->itemId(), std::optional<qint64>(7));
+    }
+
+    // One form per item in the whole app: a second home window (another main
+    // window) shows the notice for the item whose form the first one shows,
+    // and builds the form once the first lets go of the item.
+    void secondHomeWindowShowsTheNoticeForAnItemEditedInTheFirst()
+    {
+        makeHome(TestWebsites::everySection);
+        clickSection(SidebarItem::PodcastEpisodes);
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
+        QPointer<QWidget> form = home->detailColumn();
+        QVERIFY(qobject_cast<PlaceholderFormView *>(form));
+
+        UnsavedChangesManager otherGuard;
+        auto other = std::make_unique<HomeView>(ViewEnvironment{nullptr, &otherGuard, tracker.get(), false},
+                                                home->user(), home->websiteWithPermission());
+        other->show();
+        QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+        other->requestSectionChange(SidebarItem::PodcastEpisodes);
+        auto *episodes = other->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
+        episodes->setSelected(episode(7));
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+        QCOMPARE(other->detailColumn()->objectName(), QStringLiteral("popoutNotice"));
+        QCOMPARE(home->detailColumn(), form.data());
+
+        // Keys are per type: the post with the same id gets its form.
+        other->state<Post>(SidebarItem::Posts)->setSelected(withId<Post>(7));
+        other->requestSectionChange(SidebarItem::Posts);
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 7}));
+        other->requestSectionChange(SidebarItem::PodcastEpisodes);
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+
+        // The first window chooses another episode: the second builds the form,
+        // and the first now gets the notice for that episode.
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(8));
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 7}));
+        QVERIFY(qobject_cast<PlaceholderFormView *>(other->detailColumn()));
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+
+        // The second window's section change lets the item go too; then its going away.
+        other->requestSectionChange(SidebarItem::Tags);
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
+        other->requestSectionChange(SidebarItem::PodcastEpisodes);
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->clearSelection();
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 7}));
+        home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
+        QCOMPARE(home->detailContent().kind, Kind::PopoutNotice);
+        other.reset();
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
     }
 
     void editFormIsRebuiltOnlyForAnotherItem()

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -288,6 +289,96 @@ private slots:
         QCOMPARE(caretForm.takes, 1);
         QCOMPARE(typingForm.takes, 1);
         QVERIFY(!caretMoved.hasUnsavedChanges() && !caretMoved.showingDiscardConfirmation());
+    }
+
+    // A sheet's edits count as the window's for as long as the sheet exists;
+    // a "Discard" gives them up until the next change test is written.
+    void sheetEditsCountAsTheWindows()
+    {
+        UnsavedChangesManager window;
+        bool edited = false;
+        auto sheet = std::make_unique<QObject>();
+        window.watchSheetEdits(sheet.get(), [&edited] { return edited; });
+        QVERIFY(!window.hasUnsavedChanges());
+        int ran = 0;
+        window.requestNavigation([&ran] { ++ran; });
+        QCOMPARE(ran, 1);
+
+        edited = true;
+        QVERIFY(window.hasUnsavedChanges() && window.mayHaveUnsavedChanges());
+        QVERIFY(!window.unsavedChangesFlag());
+        window.requestNavigation([&ran] { ++ran; });
+        QCOMPARE(ran, 1);
+        QVERIFY(window.showingDiscardConfirmation());
+        window.cancelNavigation();
+        QVERIFY(window.hasUnsavedChanges());
+
+        // "Discard" runs the way out on what it decided: nothing left to ask about.
+        window.requestNavigation([&] {
+            ++ran;
+            QVERIFY(!window.mayHaveUnsavedChanges());
+        });
+        window.confirmDiscard();
+        QCOMPARE(ran, 2);
+        QVERIFY(!window.hasUnsavedChanges());
+        // The form writes its change test again: the sheet, still open, counts again.
+        window.setHasUnsavedChanges(false);
+        QVERIFY(window.hasUnsavedChanges());
+        window.reset();
+        QVERIFY(!window.hasUnsavedChanges());
+        window.setHasUnsavedChanges(false);
+        QVERIFY(window.hasUnsavedChanges());
+
+        sheet.reset();
+        QVERIFY(!window.hasUnsavedChanges());
+    }
+
+    // A sign-out asks the window whose only edits are in a sheet; agreed, then
+    // cancelled in another window, it stays guarded by the sheet alone, with
+    // no mark of its own left behind once the sheet's edits are gone.
+    void settlingAsksAboutSheetEdits()
+    {
+        UnsavedChangesManager withSheet, withForm;
+        bool edited = true;
+        QObject sheet;
+        withSheet.watchSheetEdits(&sheet, [&edited] { return edited; });
+        withForm.setHasUnsavedChanges(true);
+        QList<UnsavedChangesManager *> presented;
+        int cancelled = 0;
+        UnsavedChangesManager::settleAll({&withSheet, &withForm},
+                                         [&](UnsavedChangesManager *guard) { presented << guard; }, [] {},
+                                         [&] { ++cancelled; });
+        QCOMPARE(presented, QList<UnsavedChangesManager *>{&withSheet});
+        withSheet.confirmDiscard();
+        QCOMPARE(presented.size(), 2);
+        QVERIFY(withSheet.hasUnsavedChanges());
+        withForm.cancelNavigation();
+        QCOMPARE(cancelled, 1);
+        QVERIFY(withSheet.hasUnsavedChanges());
+        edited = false;
+        QVERIFY(!withSheet.hasUnsavedChanges());
+    }
+
+    // A window's content finds the guard serving it up its parents, and none
+    // once that guard is gone.
+    void sheetsFindTheirWindowsGuard()
+    {
+        auto window = std::make_unique<QObject>();
+        QObject *content = new QObject(window.get());
+        QObject *sheet = new QObject(content);
+        QCOMPARE(UnsavedChangesManager::of(sheet), nullptr);
+        auto guard = std::make_unique<UnsavedChangesManager>();
+        guard->serve(content);
+        QCOMPARE(UnsavedChangesManager::of(sheet), guard.get());
+        QCOMPARE(UnsavedChangesManager::of(window.get()), nullptr);
+        guard.reset();
+        QCOMPARE(UnsavedChangesManager::of(sheet), nullptr);
+
+        UnsavedChangesManager other;
+        other.serve(window.get());
+        QCOMPARE(UnsavedChangesManager::of(sheet), &other);
+        window.reset();
+        QCOMPARE(UnsavedChangesManager::of(&other), nullptr);
     }
 
     void settlingWithoutEditsProceedsAtOnce()

@@ -58,8 +58,6 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     }
     // So does the form's check of its row after the edit lock came back, before it decides nothing was typed.
     m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
-    const bool creating = m_form->isCreating();
-
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("formContent"));
     auto *contentLayout = new QVBoxLayout(m_content);
@@ -71,8 +69,6 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     m_chrome = new FormHeaderBarModifier(m_form->saveState(), m_content);
     FormHeaderBar *header = m_chrome->headerBar();
     header->setIcon(m_texts.icon, m_texts.iconColor);
-    header->setTitle(creating ? m_texts.createTitle : m_texts.editTitle);
-    header->setSaveLabel(creating ? tr("Create") : tr("Save"));
     header->setSaveAction([self = QPointer<ContentFormView>(this)]() -> QCoro::Task<void> {
         if (self)
             co_await self->takeEditorTexts();
@@ -167,10 +163,10 @@ QWidget *ContentFormView::buildToolbar()
         row->addWidget(close);
     }
     row->addStretch();
-    auto *title = new QLabel(m_form->isCreating() ? m_texts.createTitle : m_texts.editTitle, bar);
-    title->setObjectName(QStringLiteral("navigationTitle"));
-    title->setFont(Theme::font(Theme::TextStyle::Headline));
-    row->addWidget(title);
+    m_navigationTitle = new QLabel(bar);
+    m_navigationTitle->setObjectName(QStringLiteral("navigationTitle"));
+    m_navigationTitle->setFont(Theme::font(Theme::TextStyle::Headline));
+    row->addWidget(m_navigationTitle);
     row->addStretch();
     return bar;
 }
@@ -348,6 +344,12 @@ void ContentFormView::refresh()
         refreshFields();
     }
     FormHeaderBar *header = m_chrome->headerBar();
+    // A create form whose insert went through holds that row: its next save updates it.
+    const bool creating = !m_form->savedItemId();
+    const QString title = creating ? m_texts.createTitle : m_texts.editTitle;
+    header->setTitle(title);
+    header->setSaveLabel(creating ? tr("Create") : tr("Save"));
+    m_navigationTitle->setText(title);
     header->setSubtitle(subtitle());
     header->setSaveDisabled(!m_form->canSave());
 

@@ -126,6 +126,7 @@ private:
     Texts m_texts;
     QWidget *m_content = nullptr;
     QWidget *m_toolbar = nullptr;
+    QLabel *m_navigationTitle = nullptr;
     FormHeaderBarModifier *m_chrome = nullptr;
     QWidget *m_errorSection = nullptr;
     QLabel *m_errorText = nullptr;

@@ -53,7 +53,26 @@ void DiscardChangesDialog::guardSheet(DialogSheet *sheet, std::function<bool()> 
                     guard->setHasUnsavedChanges(hasUnsavedChanges());
             });
     }
-    sheet->setLeaveCheck([guard, hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
+    // Every way out of the window under the sheet (closing it, quitting, signing
+    // out or switching the website in any window) asks about the sheet's edits too.
+    const QPointer<UnsavedChangesManager> window = UnsavedChangesManager::of(sheet);
+    if (window) {
+        window->watchSheetEdits(sheet, hasUnsavedChanges);
+        if (form) {
+            window->watchEditsOnTheirWay(
+                form, [form] { return form->hasEditorTextsOnTheirWay(); },
+                [form = QPointer<ContentFormView>(form)]() -> QCoro::Task<void> {
+                    if (form)
+                        co_await form->takeEditorTexts();
+                });
+        }
+    }
+    sheet->setLeaveCheck([guard, window, hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
+        // The window's "Discard" (quitting closes the sheet too) gave up the sheet's edits with its own.
+        if (window && !window->mayHaveUnsavedChanges()) {
+            leave();
+            return;
+        }
         guard->setHasUnsavedChanges(hasUnsavedChanges());
         guard->requestNavigation(std::move(leave));
     });

@@ -30,6 +30,7 @@ public:
     // A sheet whose Escape and close button ask "Discard Changes?" first while
     // `hasUnsavedChanges` holds; its own cancel button leaves as labelled.
     // The rich editors' texts of `form` still on their way are taken first.
+    // The edits count in the guard of the window under the sheet as well.
     static void guardSheet(DialogSheet *sheet, std::function<bool()> hasUnsavedChanges,
                            ContentFormView *form = nullptr);
 

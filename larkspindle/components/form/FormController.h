@@ -92,6 +92,9 @@ public:
     const FormCallbacks &callbacks() const { return m_callbacks; }
     bool isCreating() const { return !m_itemId; }
     std::optional<qint64> itemId() const { return m_itemId; }
+    // The row the next save updates: the edited one, or the one this create
+    // form's insert stored. Absent while nothing is stored yet.
+    std::optional<qint64> savedItemId() const { return mode().savedItemId(); }
 
     SaveState *saveState() const { return m_saveState; }
     // Null for a form without an edit lock.

@@ -44,8 +44,9 @@ public:
     const Values &baseline() const { return m_baseline; }
     Values &editableValues() { return m_values; }
 
-    // A create form always has changes; an edit form when a value differs from its baseline.
-    bool hasChanges() const { return isCreating() || FormValues::differ(m_values, m_baseline); }
+    // A create form has changes until its insert stored a row; from then on, as
+    // an edit form, when a value differs from its baseline.
+    bool hasChanges() const { return !savedItemId() || FormValues::differ(m_values, m_baseline); }
 
     // Values read from the backend; fields the user already changed keep the change.
     void applyLoaded(const Values &loaded) { FormValues::mergeLoaded(m_values, m_baseline, loaded); }

@@ -22,6 +22,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int sectionRole = Qt::UserRole + 1;
@@ -87,10 +89,15 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager)
+    if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager) {
         new DiscardChangesDialog(guard, this);
+        // Sheets opened in this window count their edits in its guard.
+        guard->serve(this);
+    }
     if (PopoutWindowTracker *tracker = m_environment.popoutWindowTracker) {
+        m_tracker = tracker;
         connect(tracker, &PopoutWindowTracker::openPopoutItemsChanged, this, &HomeView::updateDetailColumn);
+        connect(tracker, &PopoutWindowTracker::openFormItemsChanged, this, &HomeView::updateDetailColumn);
         connect(tracker, &PopoutWindowTracker::itemDeleted, this, &HomeView::itemDeletedElsewhere);
     }
 
@@ -99,6 +106,11 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
 
 HomeView::~HomeView()
 {
+    // The item this window edits may be edited in another window from now on.
+    if (m_tracker) {
+        disconnect(m_tracker, nullptr, this, nullptr);
+        m_tracker->clearFormItem(this);
+    }
     // The columns read the section states while they go away.
     delete m_list;
     delete m_detail;
@@ -160,6 +172,13 @@ QWidget *HomeView::buildSidebar()
         // Whatever happened, the highlight follows the section really shown.
         showSelectedSection();
     });
+    // While a section change waits for the form's edits, the highlight stays on
+    // the section shown: clicking it again, which selects nothing new, is the
+    // last choice too.
+    connect(m_sidebar, &QListWidget::itemClicked, this, [this](QListWidgetItem *row) {
+        if (m_takingEdits)
+            requestSectionChange(static_cast<SidebarItem>(row->data(sectionRole).toInt()));
+    });
 
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -192,6 +211,11 @@ void HomeView::selectFirstVisibleSection()
 
 void HomeView::requestSectionChange(std::optional<SidebarItem> item)
 {
+    // While a form's edits on their way are taken, the last section chosen is the one decided on.
+    if (m_takingEdits) {
+        m_pendingSidebarItem = item;
+        return;
+    }
     UnsavedChangesManager *guard = m_environment.unsavedChangesManager;
     if (!guard || !guard->mayHaveUnsavedChanges()) {
         setSelectedSidebarItem(item);
@@ -200,8 +224,38 @@ void HomeView::requestSectionChange(std::optional<SidebarItem> item)
     if (item == m_selectedSidebarItem)
         return;
     m_pendingSidebarItem = item;
+    if (guard->hasEditsOnTheirWay())
+        takeEditsThenChangeSection(guard);
+    else
+        askThenChangeSection(guard);
+}
+
+// Edits typed a moment ago may still be on their way to the form: taken first,
+// they tell whether there is anything to ask about. When there is not, the
+// change is one without edits, and every selection stays.
+QCoro::Task<void> HomeView::takeEditsThenChangeSection(QPointer<UnsavedChangesManager> guard)
+{
+    const QPointer<HomeView> self(this);
+    m_takingEdits = true;
+    co_await guard->takeEditsOnTheirWay();
+    if (!self)
+        co_return;
+    m_takingEdits = false;
+    if (!guard || m_pendingSidebarItem == m_selectedSidebarItem) {
+        m_pendingSidebarItem.reset();
+        co_return;
+    }
+    if (guard->hasUnsavedChanges()) {
+        askThenChangeSection(guard);
+        co_return;
+    }
+    setSelectedSidebarItem(std::exchange(m_pendingSidebarItem, std::nullopt));
+}
+
+void HomeView::askThenChangeSection(UnsavedChangesManager *guard)
+{
     QPointer<HomeView> self(this);
-    guard->requestNavigation([self] {
+    guard->decideNavigation([self] {
         if (self)
             self->applyPendingSection();
     });
@@ -357,10 +411,10 @@ void HomeView::updateDetailColumn()
 {
     const HomeSection *section = currentSection();
     SectionStateBase *state = section ? sectionState(section->item) : nullptr;
-    const QSet<QString> openPopouts =
-        m_environment.popoutWindowTracker ? m_environment.popoutWindowTracker->openPopoutItems() : QSet<QString>();
+    // An item whose form is open in a pop-out window or another main window gets the notice here.
+    const QSet<QString> openElsewhere = m_tracker ? m_tracker->itemsOpenElsewhere(this) : QSet<QString>();
     DetailContent content = DetailContent::decide(section, state && state->isCreating(),
-                                                  state ? state->selectedId() : std::nullopt, openPopouts);
+                                                  state ? state->selectedId() : std::nullopt, openElsewhere);
     if (content.kind == DetailContent::Kind::CreateForm)
         content.createGeneration = state->createGeneration();
     // A re-read copy of the same item keeps its form.
@@ -369,6 +423,13 @@ void HomeView::updateDetailColumn()
     m_detailContent = content;
     QWidget *detail = section ? buildDetail(*section, content) : nullptr;
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
+    // Told last: the other windows then decide with this window's form in place.
+    if (m_tracker) {
+        if (content.kind == DetailContent::Kind::EditForm && !section->popoutItemType.isEmpty())
+            m_tracker->setFormItem(this, section->popoutItemType, *content.itemId);
+        else
+            m_tracker->clearFormItem(this);
+    }
 }
 
 QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &content)

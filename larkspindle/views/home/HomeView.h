@@ -7,6 +7,7 @@
 #include "views/home/DetailContent.h"
 #include "views/home/SidebarItem.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,6 +20,8 @@ class QDialog;
 class QListWidget;
 class QSplitter;
 class QVBoxLayout;
+class PopoutWindowTracker;
+class UnsavedChangesManager;
 struct HomeSection;
 
 // The workspace of one website: the sidebar of the sections the website offers,
@@ -78,6 +81,8 @@ protected:
 private:
     void selectFirstVisibleSection();
     void setSelectedSidebarItem(std::optional<SidebarItem> item);
+    QCoro::Task<void> takeEditsThenChangeSection(QPointer<UnsavedChangesManager> guard);
+    void askThenChangeSection(UnsavedChangesManager *guard);
     void applyPendingSection();
     void clearSelections();
     void showSelectedSection();
@@ -105,6 +110,8 @@ private:
 
     std::optional<SidebarItem> m_selectedSidebarItem;
     std::optional<SidebarItem> m_pendingSidebarItem;
+    // A section change waits for the form's edits on their way.
+    bool m_takingEdits = false;
     std::map<SidebarItem, std::unique_ptr<SectionStateBase>> m_states;
     bool m_showingProfileSheet = false;
 
@@ -118,4 +125,5 @@ private:
     DetailContent m_detailContent;
     QList<int> m_threeColumnSizes;
     QPointer<QDialog> m_profileSheet;
+    QPointer<PopoutWindowTracker> m_tracker;
 };

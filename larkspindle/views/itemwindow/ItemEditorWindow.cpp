@@ -127,6 +127,8 @@ ItemEditorWindow::ItemEditorWindow(const ViewEnvironment &environment, const Ite
 {
     setObjectName(QStringLiteral("itemEditorWindow"));
     m_environment.unsavedChangesManager = m_unsavedChangesManager;
+    // Sheets opened in this window count their edits in its guard.
+    m_unsavedChangesManager->serve(this);
     m_environment.isInPopoutWindow = true;
     if (m_environment.popoutWindowTracker)
         m_environment.popoutWindowTracker->markOpen(windowData.itemType, windowData.itemId);

@@ -30,8 +30,9 @@ PodcastEpisodesView::PodcastEpisodesView(const Website &website, const ViewEnvir
     };
     setFormCallbacks([self, reload](bool) {
         FormCallbacks callbacks;
-        // A saved form stays open, a new episode's too: its next save updates
-        // the row it created. The list shows the saved row.
+        // A saved form stays open, a new episode's too: it then shows that it
+        // holds the row it created, which its next save updates, and "New"
+        // opens an empty form again. The list shows the saved row.
         callbacks.onSave = reload;
         // "Close" closes the form and only reads the locks again, once the
         // form has let go of its own.

@@ -1,0 +1,431 @@
+// Several main windows (File › New Window) on one session against the local
+// backend, through the application object as the program uses it: an item's
+// edit form lives in one window at a time, and what is typed into a sheet of
+// one window counts in that window's guard for every way out, whichever
+// window starts it.
+#include "app/ContentView.h"
+#include "app/LarkspindleApp.h"
+#include "app/MainWindow.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "components/form/ContentFormView.h"
+#include "components/form/FormController.h"
+#include "components/list/ListColumnBase.h"
+#include "components/media/upload/MediaUploadView.h"
+#include "components/widgets/DialogSheet.h"
+#include "components/widgets/EmptyStateView.h"
+#include "models/BackendConfig.h"
+#include "platform/Updater.h"
+#include "services/AuthManager.h"
+#include "services/PopoutWindowTracker.h"
+#include "services/UnsavedChangesManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/SectionTestHelpers.h"
+#include "views/home/AccountMenuButton.h"
+#include "views/home/HomeView.h"
+#include "views/media/MediaListView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QAbstractItemModel>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 bakery = 1;
+
+QAction *menuAction(HomeView *home, const QString &name)
+{
+    auto *button = home->findChild<AccountMenuButton *>(QStringLiteral("accountMenuButton"));
+    button->rebuildMenu();
+    for (QAction *action : button->menu()->actions()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+// Null as well when the home window went.
+QMessageBox *shownDiscardDialog(HomeView *home)
+{
+    if (!home)
+        return nullptr;
+    auto *dialog = home->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+ListColumnBase *listOf(HomeView *home)
+{
+    QWidget *list = home->listColumn();
+    if (auto *column = qobject_cast<ListColumnBase *>(list))
+        return column;
+    return list ? list->findChild<ListColumnBase *>() : nullptr;
+}
+
+ContentFormView *editForm(HomeView *home)
+{
+    return home->detailContent().kind == DetailContent::Kind::EditForm
+        ? qobject_cast<ContentFormView *>(home->detailColumn())
+        : nullptr;
+}
+
+// Live edit locks of the signed-in administrator on one document.
+int ownLocks(const QString &documentType, qint64 documentId)
+{
+    const QJsonArray rows = awaitTask(backendClient()
+                                          .from(QStringLiteral("document_locks"))
+                                          .select(QStringLiteral("id"))
+                                          .eq(QStringLiteral("document_type"), documentType)
+                                          .eq(QStringLiteral("document_id"), documentId)
+                                          .execute())
+                                .toArray();
+    return int(rows.size());
+}
+
+} // namespace
+
+class TestSeveralWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<LarkspindleApp> m_app;
+
+    // A new application object, its session ready on the bakery.
+    void startApp()
+    {
+        m_app = std::make_unique<LarkspindleApp>(backendClient(), new Updater(QUrl(), QStringLiteral("1.0")),
+                                                 m_settings.get());
+        AuthManager *auth = m_app->authManager();
+        QVERIFY(QTest::qWaitFor([auth] { return auth->authState().kind() != AuthState::Case::Loading; }, 10000));
+        if (!auth->authState().isSignedIn()) {
+            DevBackend::reset();
+            const QString email = QStringLiteral("admin@example.com");
+            awaitTask(auth->sendOTP(email));
+            awaitTask(auth->verifyCode(email, DevBackend::latestCode(email)));
+            QVERIFY(QTest::qWaitFor([auth] { return auth->authState().isSignedIn(); }, 10000));
+        }
+        chooseBakery();
+    }
+
+    void chooseBakery()
+    {
+        AuthManager *auth = m_app->authManager();
+        for (const WebsiteWithPermission &candidate : auth->cachedWebsites()) {
+            if (candidate.website.id == bakery)
+                auth->setAuthState(AuthState::ready(*auth->cachedUser(), candidate));
+        }
+        QCOMPARE(auth->authState().kind(), AuthState::Case::Ready);
+    }
+
+    // A new main window's home window on `section`, its list loaded.
+    HomeView *openHome(SidebarItem section)
+    {
+        MainWindow *main = m_app->openMainWindow();
+        if (!QTest::qWaitForWindowExposed(main))
+            return nullptr;
+        HomeView *home = nullptr;
+        if (!QTest::qWaitFor([&] { return (home = qobject_cast<HomeView *>(main->contentView()->currentScreen())); },
+                             10000))
+            return nullptr;
+        home->requestSectionChange(section);
+        if (section == SidebarItem::Media) {
+            auto *media = qobject_cast<MediaListView *>(home->listColumn());
+            if (!media || !QTest::qWaitFor([media] { return !media->isLoading() && !media->media().isEmpty(); }, 10000))
+                return nullptr;
+            return home;
+        }
+        ListColumnBase *list = listOf(home);
+        if (!list || !QTest::qWaitFor([list] { return !list->isLoading() && list->listView()->model()->rowCount() >= 2; }, 10000))
+            return nullptr;
+        return home;
+    }
+
+    static MainWindow *windowOf(HomeView *home) { return qobject_cast<MainWindow *>(home->window()); }
+
+    // Every main window goes, none asking.
+    void closeMainWindows()
+    {
+        for (MainWindow *window : m_app->mainWindows()) {
+            window->unsavedChangesManager()->reset();
+            delete window;
+        }
+    }
+
+    bool signedInOnTheBakery() const
+    {
+        return m_app->authManager()->authState().kind() == AuthState::Case::Ready;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DevBackend::url();
+        setBackendSessionStore(std::make_unique<MemorySessionStore>());
+        m_settings = std::make_unique<QSettings>(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        startApp();
+    }
+
+    void init()
+    {
+        DevBackend::reset();
+        if (!m_app->authManager()->authState().isSignedIn()) {
+            m_app.reset();
+            startApp();
+        } else if (!signedInOnTheBakery()) {
+            chooseBakery();
+        }
+    }
+
+    void cleanup() { closeMainWindows(); }
+
+    void cleanupTestCase() { m_app.reset(); }
+
+    // The item whose form one window shows gets the notice in another; the
+    // form moves over once the first window lets go of the item. Only one
+    // form, so only one edit lock.
+    void anItemHasOneFormAcrossMainWindows_data()
+    {
+        QTest::addColumn<SidebarItem>("section");
+        QTest::addColumn<QString>("lockType");
+        QTest::newRow("event") << SidebarItem::Events << QString();
+        QTest::newRow("post") << SidebarItem::Posts << QStringLiteral("post");
+    }
+
+    void anItemHasOneFormAcrossMainWindows()
+    {
+        QFETCH(SidebarItem, section);
+        QFETCH(QString, lockType);
+        HomeView *first = openHome(section);
+        QVERIFY(first);
+        SectionTestHelpers::clickRow(listOf(first)->listView(), 0);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY((form = editForm(first)));
+        const qint64 item = *first->detailContent().itemId;
+        QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
+
+        HomeView *second = openHome(section);
+        QVERIFY(second);
+        SectionTestHelpers::clickRow(listOf(second)->listView(), 0);
+        QTRY_COMPARE(second->sectionState(section)->selectedId(), std::optional<qint64>(item));
+        QCOMPARE(second->detailContent(), (DetailContent{DetailContent::Kind::PopoutNotice, item}));
+        auto *notice = qobject_cast<EmptyStateView *>(second->detailColumn());
+        QVERIFY(notice);
+        QCOMPARE(notice->title(), QStringLiteral("Editing in Popout Window"));
+        QCOMPARE(notice->description(), QStringLiteral("This item is being edited in a separate window."));
+        // The first window keeps its form as it was.
+        QCOMPARE(editForm(first), form);
+        if (!lockType.isEmpty())
+            QTRY_COMPARE(ownLocks(lockType, item), 1);
+
+        // Another row in the second window has a form of its own.
+        SectionTestHelpers::clickRow(listOf(second)->listView(), 1);
+        QTRY_VERIFY(editForm(second));
+        QVERIFY(*second->detailContent().itemId != item);
+        SectionTestHelpers::clickRow(listOf(second)->listView(), 0);
+        QTRY_COMPARE(second->detailContent().kind, DetailContent::Kind::PopoutNotice);
+
+        // The first window chooses another row: the second gets the form.
+        SectionTestHelpers::clickRow(listOf(first)->listView(), 1);
+        QTRY_VERIFY(editForm(second));
+        QCOMPARE(*second->detailContent().itemId, item);
+        QTRY_VERIFY(editForm(first));
+        SectionTestHelpers::clickRow(listOf(first)->listView(), 0);
+        QTRY_COMPARE(first->detailContent(), (DetailContent{DetailContent::Kind::PopoutNotice, item}));
+
+        // The second window closes: its form comes back to the first.
+        QPointer<MainWindow> secondWindow(windowOf(second));
+        secondWindow->close();
+        QTRY_VERIFY(!secondWindow);
+        QTRY_VERIFY(editForm(first));
+        QCOMPARE(*first->detailContent().itemId, item);
+        FormController *moved = editForm(first)->formController();
+        QTRY_VERIFY(moved->hasLoadedRow() && !moved->isLoading());
+        if (!lockType.isEmpty())
+            QTRY_COMPARE(ownLocks(lockType, item), 1);
+    }
+
+    // "Sign Out" in one window reaches the profile sheet open in another: that
+    // window asks about the sheet's edits, and "Cancel" keeps sheet and session.
+    void signOutElsewhereAsksAboutAProfileSheetsEdits()
+    {
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Tags);
+        HomeView *other = openHome(SidebarItem::Tags);
+        QVERIFY(withSheet && other);
+        withSheet->setShowingProfileSheet(true);
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = withSheet->findChild<DialogSheet *>(QStringLiteral("profileSheet"))));
+        FormController *profile = sheet->findChild<ContentFormView *>()->formController();
+        QTRY_VERIFY(profile->hasLoadedRow() && !profile->isLoading());
+        auto *firstName = sheet->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        const QString typed = firstName->text() + QStringLiteral(" Jr");
+        QTest::keyClicks(firstName, QStringLiteral(" Jr"));
+        QVERIFY(windowOf(withSheet)->unsavedChangesManager()->hasUnsavedChanges());
+        QVERIFY(!windowOf(other)->unsavedChangesManager()->hasUnsavedChanges());
+
+        menuAction(other, QStringLiteral("signOutAction"))->trigger();
+        QMessageBox *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!shownDiscardDialog(withSheet));
+        QVERIFY(signedInOnTheBakery());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(firstName->text(), typed);
+
+        // "Discard": the session ends, the sheet with it.
+        QPointer<DialogSheet> gone(sheet);
+        menuAction(other, QStringLiteral("signOutAction"))->trigger();
+        QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
+        dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!m_app->authManager()->authState().isSignedIn());
+        QTRY_VERIFY(!gone);
+    }
+
+    // A file's caption typed into the media edit sheet holds back "Switch
+    // Website" in another window and the sheet's own window's close; the
+    // sheet's "Cancel" still drops it without asking.
+    void mediaEditSheetHoldsBackSwitchingAndClosing()
+    {
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Media);
+        HomeView *other = openHome(SidebarItem::Tags);
+        QVERIFY(withSheet && other);
+        auto *media = qobject_cast<MediaListView *>(withSheet->listColumn());
+        media->openEditSheet(media->media().first().id);
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = withSheet->findChild<DialogSheet *>(QStringLiteral("mediaEditDialog"))));
+        auto *caption = sheet->findChild<QLineEdit *>(QStringLiteral("captionField"));
+        QTest::keyClicks(caption, QStringLiteral(" (new)"));
+        const QString typed = caption->text();
+
+        menuAction(other, QStringLiteral("switchWebsiteAction"))->trigger();
+        QMessageBox *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!shownDiscardDialog(withSheet));
+        QVERIFY(signedInOnTheBakery());
+        QCOMPARE(caption->text(), typed);
+
+        QPointer<MainWindow> window(windowOf(withSheet));
+        window->close();
+        QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
+        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!shownDiscardDialog(withSheet));
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(caption->text(), typed);
+
+        // The sheet's "Cancel" leaves as labelled, and nothing is held back any more.
+        QPointer<DialogSheet> gone(sheet);
+        sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton"))->click();
+        QTRY_VERIFY(!gone);
+        QVERIFY(!window->unsavedChangesManager()->hasUnsavedChanges());
+        menuAction(other, QStringLiteral("switchWebsiteAction"))->trigger();
+        QTRY_COMPARE(m_app->authManager()->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+        QVERIFY(!shownDiscardDialog(withSheet));
+    }
+
+    // "Quit" asks the window whose sheet holds edits once; after "Discard" every
+    // window closes without asking again.
+    void quitAsksAboutASheetsEditsOnce()
+    {
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Tags);
+        QVERIFY(withSheet && openHome(SidebarItem::Tags));
+        withSheet->setShowingProfileSheet(true);
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = withSheet->findChild<DialogSheet *>(QStringLiteral("profileSheet"))));
+        FormController *profile = sheet->findChild<ContentFormView *>()->formController();
+        QTRY_VERIFY(profile->hasLoadedRow() && !profile->isLoading());
+        QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Smith"));
+
+        QPointer<MainWindow> window(windowOf(withSheet));
+        m_app->quit();
+        QMessageBox *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
+        dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!window);
+        QTRY_VERIFY(m_app->mainWindows().isEmpty());
+    }
+
+    // The end of the desktop session asks about the files chosen in the upload
+    // sheet; once given up, the windows close without asking again.
+    void uploadSheetHoldsBackTheEndOfTheDesktopSession()
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkYellow);
+        const QString path = m_dir.filePath(QStringLiteral("loaf.png"));
+        QVERIFY(picture.save(path));
+
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Media);
+        QVERIFY(openHome(SidebarItem::Tags));
+        qobject_cast<MediaListView *>(withSheet->listColumn())->showUploadSheet();
+        DialogSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = withSheet->findChild<DialogSheet *>(QStringLiteral("mediaUploadSheet"))));
+        auto *upload = sheet->findChild<MediaUploadView *>();
+        upload->addFiles({path});
+        QTRY_COMPARE(upload->batch().files().size(), 1);
+
+        // The session manager waits for the answer: the dialog is answered from
+        // inside its wait, by the button the test names; after ten seconds
+        // unanswered, by "Cancel", so the wait ends and the test fails.
+        const auto answer = [withSheet](const QString &button) {
+            auto answered = std::make_shared<QString>();
+            auto *timer = new QTimer(withSheet);
+            timer->setInterval(20);
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(timer, &QTimer::timeout, withSheet, [timer, withSheet, button, answered, waited] {
+                QMessageBox *dialog = shownDiscardDialog(withSheet);
+                if (!dialog && waited.elapsed() < 10000)
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                if (!dialog)
+                    return;
+                const QString clicked = waited.elapsed() < 10000 ? button : QStringLiteral("cancelButton");
+                *answered = clicked;
+                dialog->findChild<QPushButton *>(clicked)->click();
+            });
+            timer->start();
+            return answered;
+        };
+        std::shared_ptr<QString> answered = answer(QStringLiteral("cancelButton"));
+        QVERIFY(!m_app->confirmEndingSession([] { return true; }));
+        QCOMPARE(*answered, QStringLiteral("cancelButton"));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(upload->batch().files().size(), 1);
+
+        // The sheet's own "Cancel" drops the files without asking, as labelled.
+        QPointer<DialogSheet> gone(sheet);
+        sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton"))->click();
+        QTRY_VERIFY(!gone);
+        QVERIFY(!shownDiscardDialog(withSheet));
+        QVERIFY(!windowOf(withSheet)->unsavedChangesManager()->hasUnsavedChanges());
+
+        qobject_cast<MediaListView *>(withSheet->listColumn())->showUploadSheet();
+        QTRY_VERIFY((sheet = withSheet->findChild<DialogSheet *>(QStringLiteral("mediaUploadSheet"))));
+        upload = sheet->findChild<MediaUploadView *>();
+        upload->addFiles({path});
+        QTRY_COMPARE(upload->batch().files().size(), 1);
+        answered = answer(QStringLiteral("discardButton"));
+        QVERIFY(m_app->confirmEndingSession([] { return true; }));
+        QCOMPARE(*answered, QStringLiteral("discardButton"));
+    }
+};
+
+QTEST_MAIN(TestSeveralWindows)
+#include "tst_severalwindows.moc"
