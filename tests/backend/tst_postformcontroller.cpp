@@ -233,8 +233,12 @@ private slots:
             QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
             QVERIFY(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).isEmpty());
         }
-        // Still a create form: its changes never go away.
+        // The create form now holds the row it stored: nothing is left unsaved
+        // until something changes again.
         QVERIFY(form.state().isCreating());
+        QCOMPARE(form.savedItemId(), std::optional<qint64>(newId));
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        form.update([](PostFormState &state) { state.setExcerpt(QStringLiteral("Changed after the insert")); });
         QVERIFY(fixture->guard()->hasUnsavedChanges());
         form.disappear();
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
