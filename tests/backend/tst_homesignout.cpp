@@ -6,6 +6,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "models/BackendConfig.h"
 #include "services/AuthManager.h"
+#include "support/AppFixtures.h"
 #include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "views/home/AccountMenuButton.h"
@@ -36,16 +37,6 @@ int logoutRequests()
     return count;
 }
 
-QAction *menuAction(HomeView *home, const QString &name)
-{
-    auto *button = home->findChild<AccountMenuButton *>(QStringLiteral("accountMenuButton"));
-    button->rebuildMenu();
-    for (QAction *action : button->menu()->actions()) {
-        if (action->objectName() == name)
-            return action;
-    }
-    return nullptr;
-}
 
 QMessageBox *discardDialog(HomeView *home)
 {
@@ -130,14 +121,14 @@ private slots:
         HomeView *home = signInAndOpenHome(QStringLiteral("editor@example.com"));
         QVERIFY(home);
         // One website: no way to switch.
-        QVERIFY(!menuAction(home, QStringLiteral("switchWebsiteAction")));
+        QVERIFY(!AppFixtures::accountMenuAction(home, QStringLiteral("switchWebsiteAction")));
         if (serverStatus)
             DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/auth/v1/logout"), serverStatus);
         DevBackend::clearRequestLog();
 
         // Unsaved edits are asked about first; "Cancel" keeps them and the session.
         guard->setHasUnsavedChanges(true);
-        menuAction(home, QStringLiteral("signOutAction"))->trigger();
+        AppFixtures::accountMenuAction(home, QStringLiteral("signOutAction"))->trigger();
         QTRY_VERIFY(discardDialogShown(home));
         answerDiscardDialog(home, QStringLiteral("cancelButton"));
         QCOMPARE(content->currentScreen(), home);
@@ -146,7 +137,7 @@ private slots:
         QCOMPARE(logoutRequests(), 0);
 
         // "Discard" signs out.
-        menuAction(home, QStringLiteral("signOutAction"))->trigger();
+        AppFixtures::accountMenuAction(home, QStringLiteral("signOutAction"))->trigger();
         QTRY_VERIFY(discardDialogShown(home));
         answerDiscardDialog(home, QStringLiteral("discardButton"));
         QTRY_VERIFY(qobject_cast<LoginView *>(content->currentScreen()));
@@ -160,7 +151,7 @@ private slots:
     {
         HomeView *home = signInAndOpenHome(QStringLiteral("admin@example.com"));
         QVERIFY(home);
-        QAction *switchWebsite = menuAction(home, QStringLiteral("switchWebsiteAction"));
+        QAction *switchWebsite = AppFixtures::accountMenuAction(home, QStringLiteral("switchWebsiteAction"));
         QVERIFY(switchWebsite);
         // With unsaved edits the website stays until "Discard".
         guard->setHasUnsavedChanges(true);
@@ -169,7 +160,7 @@ private slots:
         answerDiscardDialog(home, QStringLiteral("cancelButton"));
         QCOMPARE(authManager->authState().kind(), AuthState::Case::Ready);
         QCOMPARE(content->currentScreen(), home);
-        switchWebsite = menuAction(home, QStringLiteral("switchWebsiteAction"));
+        switchWebsite = AppFixtures::accountMenuAction(home, QStringLiteral("switchWebsiteAction"));
         switchWebsite->trigger();
         QTRY_VERIFY(discardDialogShown(home));
         answerDiscardDialog(home, QStringLiteral("discardButton"));

@@ -27,6 +27,7 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/BackendTest.h"
+#include "support/AppFixtures.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/SectionTestHelpers.h"
@@ -108,18 +109,8 @@ class TestPopoutWindows : public BackendTest
     // A new application object on the stored settings, its session ready on the bakery.
     void startApp()
     {
-        m_app = std::make_unique<LarkspindleApp>(backendClient(), new Updater(QUrl(), QStringLiteral("1.0")),
-                                                 m_settings.get());
-        AuthManager *auth = m_app->authManager();
-        QVERIFY(QTest::qWaitFor([auth] { return auth->authState().kind() != AuthState::Case::Loading; }, 10000));
-        if (!auth->authState().isSignedIn()) {
-            // Clears the one-code-a-minute limit an earlier test may have left behind.
-            DevBackend::reset();
-            const QString email = QStringLiteral("admin@example.com");
-            awaitTask(auth->sendOTP(email));
-            awaitTask(auth->verifyCode(email, DevBackend::latestCode(email)));
-            QVERIFY(QTest::qWaitFor([auth] { return auth->authState().isSignedIn(); }, 10000));
-        }
+        m_app = AppFixtures::startSignedIn(m_settings.get());
+        QVERIFY(m_app);
         chooseWebsite(bakery);
     }
 

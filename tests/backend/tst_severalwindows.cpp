@@ -20,6 +20,7 @@
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
+#include "support/AppFixtures.h"
 #include "support/DevBackend.h"
 #include "support/SectionTestHelpers.h"
 #include "views/home/AccountMenuButton.h"
@@ -49,16 +50,6 @@ namespace {
 
 constexpr qint64 bakery = 1;
 
-QAction *menuAction(HomeView *home, const QString &name)
-{
-    auto *button = home->findChild<AccountMenuButton *>(QStringLiteral("accountMenuButton"));
-    button->rebuildMenu();
-    for (QAction *action : button->menu()->actions()) {
-        if (action->objectName() == name)
-            return action;
-    }
-    return nullptr;
-}
 
 // Null as well when the home window went.
 QMessageBox *shownDiscardDialog(HomeView *home)
@@ -110,17 +101,8 @@ class TestSeveralWindows : public QObject
     // A new application object, its session ready on the bakery.
     void startApp()
     {
-        m_app = std::make_unique<LarkspindleApp>(backendClient(), new Updater(QUrl(), QStringLiteral("1.0")),
-                                                 m_settings.get());
-        AuthManager *auth = m_app->authManager();
-        QVERIFY(QTest::qWaitFor([auth] { return auth->authState().kind() != AuthState::Case::Loading; }, 10000));
-        if (!auth->authState().isSignedIn()) {
-            DevBackend::reset();
-            const QString email = QStringLiteral("admin@example.com");
-            awaitTask(auth->sendOTP(email));
-            awaitTask(auth->verifyCode(email, DevBackend::latestCode(email)));
-            QVERIFY(QTest::qWaitFor([auth] { return auth->authState().isSignedIn(); }, 10000));
-        }
+        m_app = AppFixtures::startSignedIn(m_settings.get());
+        QVERIFY(m_app);
         chooseBakery();
     }
 
@@ -279,7 +261,7 @@ private slots:
         QVERIFY(windowOf(withSheet)->unsavedChangesManager()->hasUnsavedChanges());
         QVERIFY(!windowOf(other)->unsavedChangesManager()->hasUnsavedChanges());
 
-        menuAction(other, QStringLiteral("signOutAction"))->trigger();
+        AppFixtures::accountMenuAction(other, QStringLiteral("signOutAction"))->trigger();
         QMessageBox *dialog = nullptr;
         QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
         dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
@@ -290,7 +272,7 @@ private slots:
 
         // "Discard": the session ends, the sheet with it.
         QPointer<DialogSheet> gone(sheet);
-        menuAction(other, QStringLiteral("signOutAction"))->trigger();
+        AppFixtures::accountMenuAction(other, QStringLiteral("signOutAction"))->trigger();
         QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
         dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
         QTRY_VERIFY(!m_app->authManager()->authState().isSignedIn());
@@ -313,7 +295,7 @@ private slots:
         QTest::keyClicks(caption, QStringLiteral(" (new)"));
         const QString typed = caption->text();
 
-        menuAction(other, QStringLiteral("switchWebsiteAction"))->trigger();
+        AppFixtures::accountMenuAction(other, QStringLiteral("switchWebsiteAction"))->trigger();
         QMessageBox *dialog = nullptr;
         QTRY_VERIFY((dialog = shownDiscardDialog(withSheet)));
         dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
@@ -334,7 +316,7 @@ private slots:
         sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton"))->click();
         QTRY_VERIFY(!gone);
         QVERIFY(!window->unsavedChangesManager()->hasUnsavedChanges());
-        menuAction(other, QStringLiteral("switchWebsiteAction"))->trigger();
+        AppFixtures::accountMenuAction(other, QStringLiteral("switchWebsiteAction"))->trigger();
         QTRY_COMPARE(m_app->authManager()->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
         QVERIFY(!shownDiscardDialog(withSheet));
     }

@@ -655,36 +655,37 @@ QCoro::Task<QSet<qint64>> FormController::storedLinks(BackendClient &backend, QS
                                                       QList<std::pair<QString, qint64>> owner, QString column,
                                                       QSet<qint64> ids)
 {
-    if (ids.isEmpty())
-        co_return {};
-    Query query = backend.from(table);
-    query.select(column);
-    for (const auto &[key, value] : owner)
-        query.eq(key, value);
-    query.in(column, sortedIds(ids));
-    const QJsonValue rows = co_await query.execute();
-    QSet<qint64> stored;
-    for (const QJsonValue &row : rows.toArray())
-        stored.insert(row.toObject().value(column).toInteger());
-    co_return stored;
+    co_return co_await linkRows(backend, std::move(table), std::move(owner), std::move(column), std::move(ids), false);
 }
 
 QCoro::Task<QSet<qint64>> FormController::removeLinks(BackendClient &backend, QString table,
                                                       QList<std::pair<QString, qint64>> owner, QString column,
                                                       QSet<qint64> ids)
 {
+    co_return co_await linkRows(backend, std::move(table), std::move(owner), std::move(column), std::move(ids), true);
+}
+
+QCoro::Task<QSet<qint64>> FormController::linkRows(BackendClient &backend, QString table,
+                                                   QList<std::pair<QString, qint64>> owner, QString column,
+                                                   QSet<qint64> ids, bool remove)
+{
     if (ids.isEmpty())
         co_return {};
     Query query = backend.from(table);
-    query.remove();
+    if (remove)
+        query.remove();
+    else
+        query.select(column);
     for (const auto &[key, value] : owner)
         query.eq(key, value);
-    query.in(column, sortedIds(ids)).returning(column);
+    query.in(column, sortedIds(ids));
+    if (remove)
+        query.returning(column);
     const QJsonValue rows = co_await query.execute();
-    QSet<qint64> removed;
+    QSet<qint64> found;
     for (const QJsonValue &row : rows.toArray())
-        removed.insert(row.toObject().value(column).toInteger());
-    co_return removed;
+        found.insert(row.toObject().value(column).toInteger());
+    co_return found;
 }
 
 QCoro::Task<void> FormController::save()

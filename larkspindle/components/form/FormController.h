@@ -228,6 +228,12 @@ protected:
     QCoro::Task<QJsonValue> fetchRow(qint64 id);
 
 private:
+    // The link rows of `ids` that `table` has for the owner, read or deleted;
+    // answers the ids of the rows read or deleted.
+    static QCoro::Task<QSet<qint64>> linkRows(BackendClient &backend, QString table,
+                                              QList<std::pair<QString, qint64>> owner, QString column,
+                                              QSet<qint64> ids, bool remove);
+
     bool isCurrentLoad(quint64 generation) const { return m_isOnScreen && generation == m_loadGeneration; }
     void setErrorMessage(const std::optional<QString> &message);
     void setSaving(bool saving);
