@@ -65,9 +65,9 @@ void PopoutWindowTracker::clearFormItem(const QObject *holder)
         emit openFormItemsChanged();
 }
 
-QSet<QString> PopoutWindowTracker::itemsOpenElsewhere(const QObject *holder) const
+QSet<QString> PopoutWindowTracker::formItemsElsewhere(const QObject *holder) const
 {
-    QSet<QString> keys = m_openPopoutItems;
+    QSet<QString> keys;
     for (auto it = m_formItems.constBegin(); it != m_formItems.constEnd(); ++it) {
         if (it.key() != holder)
             keys.insert(it.value());
@@ -77,7 +77,12 @@ QSet<QString> PopoutWindowTracker::itemsOpenElsewhere(const QObject *holder) con
 
 void PopoutWindowTracker::reportDeleted(ItemType itemType, qint64 itemId)
 {
-    emit itemDeleted(enumRawValue(itemType), itemId);
+    reportDeleted(enumRawValue(itemType), itemId);
+}
+
+void PopoutWindowTracker::reportDeleted(const QString &itemType, qint64 itemId)
+{
+    emit itemDeleted(itemType, itemId);
 }
 
 void PopoutWindowTracker::settleUnsavedEdits(UnsavedChangesManager *own, bool includingPopouts,

@@ -44,11 +44,14 @@ public:
     // notifies only on a real change.
     void setFormItem(const QObject *holder, const QString &itemType, qint64 itemId);
     void clearFormItem(const QObject *holder);
-    // The keys of the items whose form is open somewhere else than in `holder`:
-    // in a pop-out window or in another holder.
-    QSet<QString> itemsOpenElsewhere(const QObject *holder) const;
+    // The keys of the items whose form another holder shows (pop-out windows
+    // are in `openPopoutItems`).
+    QSet<QString> formItemsElsewhere(const QObject *holder) const;
 
-    // A pop-out window's form deleted its item: windows that list it reload.
+    // A form deleted its item: windows that list it reload, and a window that
+    // has it selected lets it go. Told while the deleting form still holds the
+    // item, so no other window builds a form for it meanwhile.
+    void reportDeleted(const QString &itemType, qint64 itemId);
     void reportDeleted(ItemType itemType, qint64 itemId);
 
     // Before something that takes the forms of several windows away (signing
@@ -66,7 +69,7 @@ signals:
     void openPopoutItemsChanged(const QSet<QString> &openPopoutItems);
     // A main window's form came or went.
     void openFormItemsChanged();
-    // The item type's raw value and the id of an item deleted in a pop-out window.
+    // The item type's raw value and the id of an item a form deleted.
     void itemDeleted(const QString &itemType, qint64 itemId);
 
 private:

@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,13 +182,15 @@ private slots:
 
     // The item whose form one window shows gets the notice in another; the
     // form moves over once the first window lets go of the item. Only one
-    // form, so only one edit lock.
+    // form, so only one edit lock, and no save of one window's copy over the
+    // other's changes (users too, though no pop-out window edits them).
     void anItemHasOneFormAcrossMainWindows_data()
     {
         QTest::addColumn<SidebarItem>("section");
         QTest::addColumn<QString>("lockType");
         QTest::newRow("event") << SidebarItem::Events << QString();
         QTest::newRow("post") << SidebarItem::Posts << QStringLiteral("post");
+        QTest::newRow("user") << SidebarItem::Users << QString();
     }
 
     void anItemHasOneFormAcrossMainWindows()
@@ -206,11 +209,11 @@ private slots:
         QVERIFY(second);
         SectionTestHelpers::clickRow(listOf(second)->listView(), 0);
         QTRY_COMPARE(second->sectionState(section)->selectedId(), std::optional<qint64>(item));
-        QCOMPARE(second->detailContent(), (DetailContent{DetailContent::Kind::PopoutNotice, item}));
+        QCOMPARE(second->detailContent(), (DetailContent{DetailContent::Kind::OtherWindowNotice, item}));
         auto *notice = qobject_cast<EmptyStateView *>(second->detailColumn());
         QVERIFY(notice);
-        QCOMPARE(notice->title(), QStringLiteral("Editing in Popout Window"));
-        QCOMPARE(notice->description(), QStringLiteral("This item is being edited in a separate window."));
+        QCOMPARE(notice->title(), QStringLiteral("Editing in Another Main Window"));
+        QCOMPARE(notice->description(), QStringLiteral("This item is being edited in another main window."));
         // The first window keeps its form as it was.
         QCOMPARE(editForm(first), form);
         if (!lockType.isEmpty())
@@ -221,7 +224,7 @@ private slots:
         QTRY_VERIFY(editForm(second));
         QVERIFY(*second->detailContent().itemId != item);
         SectionTestHelpers::clickRow(listOf(second)->listView(), 0);
-        QTRY_COMPARE(second->detailContent().kind, DetailContent::Kind::PopoutNotice);
+        QTRY_COMPARE(second->detailContent().kind, DetailContent::Kind::OtherWindowNotice);
 
         // The first window chooses another row: the second gets the form.
         SectionTestHelpers::clickRow(listOf(first)->listView(), 1);
@@ -229,7 +232,7 @@ private slots:
         QCOMPARE(*second->detailContent().itemId, item);
         QTRY_VERIFY(editForm(first));
         SectionTestHelpers::clickRow(listOf(first)->listView(), 0);
-        QTRY_COMPARE(first->detailContent(), (DetailContent{DetailContent::Kind::PopoutNotice, item}));
+        QTRY_COMPARE(first->detailContent(), (DetailContent{DetailContent::Kind::OtherWindowNotice, item}));
 
         // The second window closes: its form comes back to the first.
         QPointer<MainWindow> secondWindow(windowOf(second));
@@ -241,6 +244,65 @@ private slots:
         QTRY_VERIFY(moved->hasLoadedRow() && !moved->isLoading());
         if (!lockType.isEmpty())
             QTRY_COMPARE(ownLocks(lockType, item), 1);
+    }
+
+    // A form deletes its item in one window while another shows the notice for
+    // it: the other window lets the item go and never builds a form on the
+    // deleted row, so no edit lock is taken on the gone document either.
+    void aDeleteReachesTheWindowsShowingTheNotice_data()
+    {
+        QTest::addColumn<SidebarItem>("section");
+        QTest::addColumn<QString>("lockType");
+        QTest::newRow("post") << SidebarItem::Posts << QStringLiteral("post");
+        QTest::newRow("event") << SidebarItem::Events << QString();
+    }
+
+    void aDeleteReachesTheWindowsShowingTheNotice()
+    {
+        QFETCH(SidebarItem, section);
+        QFETCH(QString, lockType);
+        HomeView *deleting = openHome(section);
+        QVERIFY(deleting);
+        SectionTestHelpers::clickRow(listOf(deleting)->listView(), 0);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY((form = editForm(deleting)));
+        const qint64 item = *deleting->detailContent().itemId;
+        QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
+        if (!lockType.isEmpty())
+            QTRY_COMPARE(ownLocks(lockType, item), 1);
+
+        const QPointer<HomeView> noticed = openHome(section);
+        QVERIFY(noticed);
+        SectionTestHelpers::clickRow(listOf(noticed)->listView(), 0);
+        QTRY_COMPARE(noticed->detailContent(), (DetailContent{DetailContent::Kind::OtherWindowNotice, item}));
+        const int rowsBefore = listOf(noticed)->listView()->model()->rowCount();
+
+        // Whatever the window with the notice builds on the way, in the order built.
+        QList<DetailContent> shown;
+        const QMetaObject::Connection watching =
+            connect(m_app->popoutWindowTracker(), &PopoutWindowTracker::openFormItemsChanged, noticed,
+                    [&shown, noticed] { shown.append(noticed->detailContent()); });
+        const auto stopWatching = qScopeGuard([watching] { disconnect(watching); });
+
+        form->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
+        QMessageBox *confirmation = nullptr;
+        QTRY_VERIFY((confirmation = form->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"))));
+        confirmation->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(deleting->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
+        QTRY_COMPARE(noticed->detailContent().kind, DetailContent::Kind::EmptyState);
+        QCOMPARE(noticed->sectionState(section)->selectedId(), std::nullopt);
+        for (const DetailContent &content : shown)
+            QVERIFY2(content.kind != DetailContent::Kind::EditForm, "a form was built on the deleted row");
+        // The other window's list no longer offers the deleted row.
+        QTRY_VERIFY_WITH_TIMEOUT(!listOf(noticed)->isLoading()
+                                     && listOf(noticed)->listView()->model()->rowCount() == rowsBefore - 1,
+                                 10000);
+        if (!lockType.isEmpty()) {
+            // A form built by mistake would take its lock a moment later: give it that moment.
+            QTest::qWait(500);
+            QCOMPARE(ownLocks(lockType, item), 0);
+        }
     }
 
     // "Sign Out" in one window reaches the profile sheet open in another: that

@@ -21,30 +21,53 @@ private slots:
         QTest::addColumn<bool>("creating");
         QTest::addColumn<qint64>("selected"); // 0: none
         QTest::addColumn<QStringList>("popouts");
+        QTest::addColumn<QStringList>("otherWindows");
         QTest::addColumn<DetailContent>("expected");
         const QStringList none;
         QTest::newRow("create wins over selection and pop-out")
-            << SidebarItem::Posts << true << qint64(7) << QStringList{"post:7"} << DetailContent{Kind::CreateForm, {}};
+            << SidebarItem::Posts << true << qint64(7) << QStringList{"post:7"} << none
+            << DetailContent{Kind::CreateForm, {}};
         QTest::newRow("selected item open in a pop-out")
-            << SidebarItem::Posts << false << qint64(7) << QStringList{"post:7"} << DetailContent{Kind::PopoutNotice, 7};
+            << SidebarItem::Posts << false << qint64(7) << QStringList{"post:7"} << none
+            << DetailContent{Kind::PopoutNotice, 7};
         QTest::newRow("keys are per type")
-            << SidebarItem::Posts << false << qint64(7) << QStringList{"podcastEpisode:7"}
+            << SidebarItem::Posts << false << qint64(7) << QStringList{"podcastEpisode:7"} << none
             << DetailContent{Kind::EditForm, 7};
         QTest::newRow("episode key")
-            << SidebarItem::PodcastEpisodes << false << qint64(7) << QStringList{"podcastEpisode:7"}
+            << SidebarItem::PodcastEpisodes << false << qint64(7) << QStringList{"podcastEpisode:7"} << none
             << DetailContent{Kind::PopoutNotice, 7};
         QTest::newRow("variant key")
-            << SidebarItem::ProductVariants << false << qint64(2) << QStringList{"productVariant:2"}
+            << SidebarItem::ProductVariants << false << qint64(2) << QStringList{"productVariant:2"} << none
             << DetailContent{Kind::PopoutNotice, 2};
-        QTest::newRow("edit form") << SidebarItem::Tags << false << qint64(3) << none << DetailContent{Kind::EditForm, 3};
-        QTest::newRow("nothing selected") << SidebarItem::Events << false << qint64(0) << none
+        QTest::newRow("edit form") << SidebarItem::Tags << false << qint64(3) << none << none
+                                   << DetailContent{Kind::EditForm, 3};
+        QTest::newRow("nothing selected") << SidebarItem::Events << false << qint64(0) << none << none
                                           << DetailContent{Kind::EmptyState, {}};
         QTest::newRow("users never show the notice")
-            << SidebarItem::Users << false << qint64(4) << QStringList{"user:4", "post:4"}
+            << SidebarItem::Users << false << qint64(4) << QStringList{"user:4", "post:4"} << none
             << DetailContent{Kind::EditForm, 4};
-        QTest::newRow("orders show the detail") << SidebarItem::Orders << false << qint64(4) << QStringList{"order:4"}
-                                                << DetailContent{Kind::EditForm, 4};
-        QTest::newRow("media has no detail column") << SidebarItem::Media << false << qint64(0) << none
+        QTest::newRow("orders show the detail")
+            << SidebarItem::Orders << false << qint64(4) << QStringList{"order:4"} << none
+            << DetailContent{Kind::EditForm, 4};
+        QTest::newRow("open in another main window")
+            << SidebarItem::Posts << false << qint64(7) << none << QStringList{"post:7"}
+            << DetailContent{Kind::OtherWindowNotice, 7};
+        QTest::newRow("a pop-out window wins over another main window")
+            << SidebarItem::Tags << false << qint64(3) << QStringList{"tag:3"} << QStringList{"tag:3"}
+            << DetailContent{Kind::PopoutNotice, 3};
+        QTest::newRow("another main window's keys are per type too")
+            << SidebarItem::Posts << false << qint64(7) << none << QStringList{"user:7", "event:7"}
+            << DetailContent{Kind::EditForm, 7};
+        QTest::newRow("create wins over another main window")
+            << SidebarItem::Events << true << qint64(7) << none << QStringList{"event:7"}
+            << DetailContent{Kind::CreateForm, {}};
+        QTest::newRow("a user open in another main window")
+            << SidebarItem::Users << false << qint64(4) << none << QStringList{"user:4"}
+            << DetailContent{Kind::OtherWindowNotice, 4};
+        QTest::newRow("orders only show: any window may")
+            << SidebarItem::Orders << false << qint64(4) << none << QStringList{"order:4"}
+            << DetailContent{Kind::EditForm, 4};
+        QTest::newRow("media has no detail column") << SidebarItem::Media << false << qint64(0) << none << none
                                                     << DetailContent{Kind::Nothing, {}};
     }
 
@@ -54,11 +77,15 @@ private slots:
         QFETCH(bool, creating);
         QFETCH(qint64, selected);
         QFETCH(QStringList, popouts);
+        QFETCH(QStringList, otherWindows);
         QFETCH(DetailContent, expected);
         const std::optional<qint64> selectedId = selected ? std::optional<qint64>(selected) : std::nullopt;
         const QSet<QString> open(popouts.begin(), popouts.end());
-        QCOMPARE(DetailContent::decide(&HomeSections::section(section), creating, selectedId, open), expected);
-        QCOMPARE(DetailContent::decide(nullptr, creating, selectedId, open), (DetailContent{Kind::Nothing, {}}));
+        const QSet<QString> elsewhere(otherWindows.begin(), otherWindows.end());
+        QCOMPARE(DetailContent::decide(&HomeSections::section(section), creating, selectedId, open, elsewhere),
+                 expected);
+        QCOMPARE(DetailContent::decide(nullptr, creating, selectedId, open, elsewhere),
+                 (DetailContent{Kind::Nothing, {}}));
     }
 
     void accountMenuItems_data()

@@ -463,8 +463,8 @@ private slots:
         other->requestSectionChange(SidebarItem::PodcastEpisodes);
         auto *episodes = other->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
         episodes->setSelected(episode(7));
-        QCOMPARE(other->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
-        QCOMPARE(other->detailColumn()->objectName(), QStringLiteral("popoutNotice"));
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::OtherWindowNotice, 7}));
+        QCOMPARE(other->detailColumn()->objectName(), QStringLiteral("otherWindowNotice"));
         QCOMPARE(home->detailColumn(), form.data());
 
         // Keys are per type: the post with the same id gets its form.
@@ -472,7 +472,7 @@ private slots:
         other->requestSectionChange(SidebarItem::Posts);
         QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 7}));
         other->requestSectionChange(SidebarItem::PodcastEpisodes);
-        QCOMPARE(other->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::OtherWindowNotice, 7}));
 
         // The first window chooses another episode: the second builds the form,
         // and the first now gets the notice for that episode.
@@ -480,19 +480,81 @@ private slots:
         QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 7}));
         QVERIFY(qobject_cast<PlaceholderFormView *>(other->detailColumn()));
         home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
-        QCOMPARE(home->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::OtherWindowNotice, 7}));
 
         // The second window's section change lets the item go too; then its going away.
         other->requestSectionChange(SidebarItem::Tags);
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
         other->requestSectionChange(SidebarItem::PodcastEpisodes);
-        QCOMPARE(other->detailContent(), (DetailContent{Kind::PopoutNotice, 7}));
+        QCOMPARE(other->detailContent(), (DetailContent{Kind::OtherWindowNotice, 7}));
         home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->clearSelection();
         QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 7}));
         home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes)->setSelected(episode(7));
-        QCOMPARE(home->detailContent().kind, Kind::PopoutNotice);
+        QCOMPARE(home->detailContent().kind, Kind::OtherWindowNotice);
         other.reset();
         QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 7}));
+    }
+
+    // The notice names the kind of window the item is open in: a pop-out
+    // window, or another main window (a user too, which no pop-out edits).
+    void noticeNamesTheKindOfWindow_data()
+    {
+        QTest::addColumn<SidebarItem>("section");
+        QTest::addColumn<bool>("inPopout");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        const QString popoutTitle = QStringLiteral("Editing in Popout Window");
+        const QString popoutText = QStringLiteral("This item is being edited in a separate window.");
+        const QString mainTitle = QStringLiteral("Editing in Another Main Window");
+        const QString mainText = QStringLiteral("This item is being edited in another main window.");
+        QTest::newRow("post in a pop-out window") << SidebarItem::Posts << true << popoutTitle << popoutText;
+        QTest::newRow("post in another main window") << SidebarItem::Posts << false << mainTitle << mainText;
+        QTest::newRow("user in another main window") << SidebarItem::Users << false << mainTitle << mainText;
+    }
+
+    void noticeNamesTheKindOfWindow()
+    {
+        QFETCH(SidebarItem, section);
+        QFETCH(bool, inPopout);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        makeHome(TestWebsites::everySection);
+        const auto select = [section](HomeView *window) {
+            if (section == SidebarItem::Users)
+                window->state<WebsiteUser>(section)->setSelected(withId<WebsiteUser>(4));
+            else
+                window->state<Post>(section)->setSelected(withId<Post>(4));
+        };
+        UnsavedChangesManager otherGuard;
+        std::unique_ptr<HomeView> other;
+        if (inPopout) {
+            tracker->markOpen(QStringLiteral("post"), 4);
+        } else {
+            other = std::make_unique<HomeView>(ViewEnvironment{nullptr, &otherGuard, tracker.get(), false},
+                                               home->user(), home->websiteWithPermission());
+            other->show();
+            QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+            other->requestSectionChange(section);
+            select(other.get());
+            QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 4}));
+        }
+        clickSection(section);
+        select(home.get());
+        QCOMPARE(home->detailContent(),
+                 (DetailContent{inPopout ? Kind::PopoutNotice : Kind::OtherWindowNotice, 4}));
+        auto *notice = qobject_cast<EmptyStateView *>(home->detailColumn());
+        QVERIFY(notice);
+        QCOMPARE(notice->title(), title);
+        QCOMPARE(notice->systemImage(), QStringLiteral("macwindow.on.rectangle"));
+        QCOMPARE(notice->description(), description);
+
+        // Once the other window lets go, the form is built here.
+        if (inPopout)
+            tracker->markClosed(QStringLiteral("post"), 4);
+        else
+            other.reset();
+        QCOMPARE(home->detailContent(), (DetailContent{Kind::EditForm, 4}));
+        QVERIFY(qobject_cast<PlaceholderFormView *>(home->detailColumn()));
     }
 
     void editFormIsRebuiltOnlyForAnotherItem()

@@ -8,18 +8,20 @@
 struct HomeSection;
 
 // What the detail column shows. The create form wins over a selection and over
-// pop-out windows; an item open in a pop-out window shows a notice instead of
-// its form; the edit form is identified by its item's id.
+// the other windows; an item open in a pop-out window or in another main window
+// shows a notice instead of its form; the edit form is identified by its item's id.
 struct DetailContent {
-    enum class Kind { Nothing, CreateForm, EditForm, PopoutNotice, EmptyState };
+    enum class Kind { Nothing, CreateForm, EditForm, PopoutNotice, OtherWindowNotice, EmptyState };
 
     Kind kind = Kind::Nothing;
     std::optional<qint64> itemId;
     // Which create form: "New" pressed again asks for a fresh one.
     quint64 createGeneration = 0;
 
+    // `openPopoutItems`: the keys of the items open in pop-out windows;
+    // `otherWindowItems`: those whose form another main window shows.
     static DetailContent decide(const HomeSection *section, bool isCreating, std::optional<qint64> selectedId,
-                                const QSet<QString> &openPopoutItems);
+                                const QSet<QString> &openPopoutItems, const QSet<QString> &otherWindowItems = {});
 
     bool operator==(const DetailContent &) const = default;
 };

@@ -21,8 +21,12 @@
 struct HomeSection {
     SidebarItem item = SidebarItem::Users;
     // Raw item type of the pop-out windows that edit this section's items
-    // ("post", "podcastEpisode", ...); empty: the section never shows the notice.
+    // ("post", "podcastEpisode", ...); empty: no pop-out window edits them.
     QString popoutItemType;
+    // The item type under which the section's edit forms are registered, so an
+    // item has one form across the main windows: the pop-out item type, and
+    // "user" for users; empty: any window may show the item (orders only show).
+    QString formItemType;
     // Whether the section has a create flag (the eight content sections).
     bool canCreate = false;
     // False for media: its library is the last column, no detail column exists.

@@ -37,6 +37,7 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -78,6 +79,7 @@ HomeSection entry(SidebarItem item, const QString &popoutItemType, bool canCreat
     HomeSection section;
     section.item = item;
     section.popoutItemType = popoutItemType;
+    section.formItemType = popoutItemType;
     section.canCreate = canCreate;
     section.emptyState = std::move(emptyState);
     return section;
@@ -180,9 +182,13 @@ std::map<SidebarItem, HomeSection> makeSections()
            const ViewEnvironment &environment, QWidget *parent) -> QWidget * {
             return new EventFormView(website, event, callbacks, environment, parent);
         }));
+    // No pop-out window edits a user, but the main windows still give each user one form.
+    HomeSection users = entry(SidebarItem::Users, {}, false,
+                              {tr("No User Selected"), QStringLiteral("person"),
+                               tr("Select a user from the list to edit their profile")});
+    users.formItemType = QStringLiteral("user");
     add(TypedSection<WebsiteUser>::make(
-        entry(SidebarItem::Users, {}, false,
-              {tr("No User Selected"), QStringLiteral("person"), tr("Select a user from the list to edit their profile")}),
+        std::move(users),
         [](const Website &website, SectionState<WebsiteUser> &state, const ViewEnvironment &environment,
            QWidget *parent) -> QWidget * {
             return new UserListView(website, state, guardOf(environment, parent), clientOf(environment), parent);

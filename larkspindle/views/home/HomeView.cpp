@@ -411,10 +411,11 @@ void HomeView::updateDetailColumn()
 {
     const HomeSection *section = currentSection();
     SectionStateBase *state = section ? sectionState(section->item) : nullptr;
-    // An item whose form is open in a pop-out window or another main window gets the notice here.
-    const QSet<QString> openElsewhere = m_tracker ? m_tracker->itemsOpenElsewhere(this) : QSet<QString>();
-    DetailContent content = DetailContent::decide(section, state && state->isCreating(),
-                                                  state ? state->selectedId() : std::nullopt, openElsewhere);
+    // An item whose form is open in a pop-out window or another main window gets a notice here.
+    DetailContent content = DetailContent::decide(
+        section, state && state->isCreating(), state ? state->selectedId() : std::nullopt,
+        m_tracker ? m_tracker->openPopoutItems() : QSet<QString>(),
+        m_tracker ? m_tracker->formItemsElsewhere(this) : QSet<QString>());
     if (content.kind == DetailContent::Kind::CreateForm)
         content.createGeneration = state->createGeneration();
     // A re-read copy of the same item keeps its form.
@@ -425,8 +426,8 @@ void HomeView::updateDetailColumn()
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
     // Told last: the other windows then decide with this window's form in place.
     if (m_tracker) {
-        if (content.kind == DetailContent::Kind::EditForm && !section->popoutItemType.isEmpty())
-            m_tracker->setFormItem(this, section->popoutItemType, *content.itemId);
+        if (content.kind == DetailContent::Kind::EditForm && !section->formItemType.isEmpty())
+            m_tracker->setFormItem(this, section->formItemType, *content.itemId);
         else
             m_tracker->clearFormItem(this);
     }
@@ -461,8 +462,15 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
                     target->setRefreshId(id);
             };
             callbacks.onCancel = clearSelection;
+            // The other windows let go of the deleted item first, while this
+            // form still holds it: none of them builds a form on the gone row.
             if (section.item != SidebarItem::Users)
-                callbacks.onDelete = clearSelection;
+                callbacks.onDelete = [target, tracker = m_tracker, type = section.formItemType, id] {
+                    if (tracker && !type.isEmpty())
+                        tracker->reportDeleted(type, id);
+                    if (target)
+                        target->clearSelection();
+                };
         }
         return section.makeForm(context, false, callbacks, m_detailHost);
     }
@@ -470,6 +478,12 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
         auto *notice = new EmptyStateView(tr("Editing in Popout Window"), QStringLiteral("macwindow.on.rectangle"),
                                           tr("This item is being edited in a separate window."), m_detailHost);
         notice->setObjectName(QStringLiteral("popoutNotice"));
+        return notice;
+    }
+    case DetailContent::Kind::OtherWindowNotice: {
+        auto *notice = new EmptyStateView(tr("Editing in Another Main Window"), QStringLiteral("macwindow.on.rectangle"),
+                                          tr("This item is being edited in another main window."), m_detailHost);
+        notice->setObjectName(QStringLiteral("otherWindowNotice"));
         return notice;
     }
     case DetailContent::Kind::EmptyState: {
@@ -485,7 +499,11 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
 void HomeView::itemDeletedElsewhere(const QString &itemType, qint64 itemId)
 {
     for (const auto &[item, state] : m_states) {
-        if (HomeSections::section(item).popoutItemType != itemType)
+        if (HomeSections::section(item).formItemType != itemType)
+            continue;
+        // The form that deleted the item clears this selection itself once every
+        // other window let go of the item.
+        if (m_selectedSidebarItem == item && m_detailContent == DetailContent{DetailContent::Kind::EditForm, itemId})
             continue;
         // Clearing the selection reloads the list; otherwise a shown list reloads itself.
         if (state->selectedId() == itemId)

@@ -95,7 +95,7 @@ private:
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
 
-    // An item deleted in a pop-out window: its list reloads, its form goes.
+    // An item deleted in another window: its list reloads, its selection goes.
     void itemDeletedElsewhere(const QString &itemType, qint64 itemId);
     // Runs the action once every main window (and with `includingPopouts` every
     // pop-out window) holding unsaved edits was answered "Discard".
