@@ -290,7 +290,12 @@ private slots:
         confirmation->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
 
         QTRY_COMPARE_WITH_TIMEOUT(deleting->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
-        QTRY_COMPARE(noticed->detailContent().kind, DetailContent::Kind::EmptyState);
+        if (!lockType.isEmpty()) {
+            // A form built by mistake would take its lock a moment later: give it that moment.
+            QTest::qWait(500);
+            QCOMPARE(ownLocks(lockType, item), 0);
+        }
+        QCOMPARE(noticed->detailContent().kind, DetailContent::Kind::EmptyState);
         QCOMPARE(noticed->sectionState(section)->selectedId(), std::nullopt);
         for (const DetailContent &content : shown)
             QVERIFY2(content.kind != DetailContent::Kind::EditForm, "a form was built on the deleted row");
@@ -298,11 +303,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!listOf(noticed)->isLoading()
                                      && listOf(noticed)->listView()->model()->rowCount() == rowsBefore - 1,
                                  10000);
-        if (!lockType.isEmpty()) {
-            // A form built by mistake would take its lock a moment later: give it that moment.
-            QTest::qWait(500);
-            QCOMPARE(ownLocks(lockType, item), 0);
-        }
     }
 
     // "Sign Out" in one window reaches the profile sheet open in another: that
