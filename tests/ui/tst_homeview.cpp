@@ -777,6 +777,61 @@ private slots:
         const QString path = QDir(QStringLiteral("artifacts")).filePath(file);
         QVERIFY(home->grab().save(path));
     }
+
+    void picturesOfTheNotices_data()
+    {
+        QTest::addColumn<bool>("inPopout");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("smallest");
+        for (const bool inPopout : {true, false}) {
+            for (const bool dark : {false, true}) {
+                for (const bool smallest : {false, true}) {
+                    const QByteArray name = QByteArray(inPopout ? "popout" : "other-main-window")
+                        + (dark ? "-dark" : "") + (smallest ? "-smallest" : "");
+                    QTest::newRow(name.constData()) << inPopout << dark << smallest;
+                }
+            }
+        }
+    }
+
+    // The notice for an item open in a pop-out window and in another main window.
+    void picturesOfTheNotices()
+    {
+        QFETCH(bool, inPopout);
+        QFETCH(bool, dark);
+        QFETCH(bool, smallest);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+        if (dark)
+            QApplication::setPalette(TestPalettes::dark());
+        makeHome(TestWebsites::everySection, QStringLiteral("Larkspindle Demo"));
+        UnsavedChangesManager otherGuard;
+        std::unique_ptr<HomeView> other;
+        if (inPopout) {
+            tracker->markOpen(QStringLiteral("post"), 4);
+        } else {
+            other = std::make_unique<HomeView>(ViewEnvironment{nullptr, &otherGuard, tracker.get(), false},
+                                               home->user(), home->websiteWithPermission());
+            other->requestSectionChange(SidebarItem::Posts);
+            other->state<Post>(SidebarItem::Posts)->setSelected(withId<Post>(4));
+        }
+        clickSection(SidebarItem::Posts);
+        home->state<Post>(SidebarItem::Posts)->setSelected(withId<Post>(4));
+        QVERIFY(qobject_cast<EmptyStateView *>(home->detailColumn()));
+        QTRY_VERIFY(home->detailColumn()->isVisible() && home->listColumn()->isVisible());
+        if (smallest) {
+            home->resize(home->minimumSize());
+            QTRY_COMPARE(home->size(), home->minimumSize());
+        } else {
+            home->resize(1400, 900);
+            QTRY_COMPARE(home->size(), QSize(1400, 900));
+        }
+        QDir().mkpath(QStringLiteral("artifacts"));
+        const QString path = QDir(QStringLiteral("artifacts"))
+                                 .filePath(QStringLiteral("home-notice-%1.png")
+                                               .arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(home->grab().save(path));
+    }
 };
 
 LARKSPINDLE_TEST_MAIN(TestHomeView)
