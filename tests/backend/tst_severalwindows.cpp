@@ -140,6 +140,20 @@ class TestSeveralWindows : public QObject
         return home;
     }
 
+    // The first row's edit form, once it has read its row; null if it did not within ten seconds.
+    static ContentFormView *openFirstRow(HomeView *home)
+    {
+        SectionTestHelpers::clickRow(listOf(home)->listView(), 0);
+        ContentFormView *form = nullptr;
+        const bool loaded = QTest::qWaitFor(
+            [&] {
+                form = editForm(home);
+                return form && form->formController()->hasLoadedRow() && !form->formController()->isLoading();
+            },
+            10000);
+        return loaded ? form : nullptr;
+    }
+
     static MainWindow *windowOf(HomeView *home) { return qobject_cast<MainWindow *>(home->window()); }
 
     // Every main window goes, none asking.
@@ -199,11 +213,9 @@ private slots:
         QFETCH(QString, lockType);
         HomeView *first = openHome(section);
         QVERIFY(first);
-        SectionTestHelpers::clickRow(listOf(first)->listView(), 0);
-        ContentFormView *form = nullptr;
-        QTRY_VERIFY((form = editForm(first)));
+        ContentFormView *form = openFirstRow(first);
+        QVERIFY(form);
         const qint64 item = *first->detailContent().itemId;
-        QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
 
         HomeView *second = openHome(section);
         QVERIFY(second);
@@ -263,11 +275,9 @@ private slots:
         QFETCH(QString, lockType);
         HomeView *deleting = openHome(section);
         QVERIFY(deleting);
-        SectionTestHelpers::clickRow(listOf(deleting)->listView(), 0);
-        ContentFormView *form = nullptr;
-        QTRY_VERIFY((form = editForm(deleting)));
+        ContentFormView *form = openFirstRow(deleting);
+        QVERIFY(form);
         const qint64 item = *deleting->detailContent().itemId;
-        QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
         if (!lockType.isEmpty())
             QTRY_COMPARE(ownLocks(lockType, item), 1);
 

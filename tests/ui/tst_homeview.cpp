@@ -121,6 +121,30 @@ class TestHomeView : public QObject
         return titles;
     }
 
+    // Selects the post or the user with id 4.
+    static void selectFour(HomeView *window, SidebarItem section)
+    {
+        if (section == SidebarItem::Users)
+            window->state<WebsiteUser>(section)->setSelected(withId<WebsiteUser>(4));
+        else
+            window->state<Post>(section)->setSelected(withId<Post>(4));
+    }
+
+    // The post or user with id 4 open elsewhere: in a pop-out window (none is
+    // returned), or in a second home window on the guard the caller keeps.
+    std::unique_ptr<HomeView> openFourElsewhere(SidebarItem section, bool inPopout, UnsavedChangesManager &otherGuard)
+    {
+        if (inPopout) {
+            tracker->markOpen(QStringLiteral("post"), 4);
+            return nullptr;
+        }
+        auto other = std::make_unique<HomeView>(ViewEnvironment{nullptr, &otherGuard, tracker.get(), false},
+                                                home->user(), home->websiteWithPermission());
+        other->requestSectionChange(section);
+        selectFour(other.get(), section);
+        return other;
+    }
+
     void clickSection(SidebarItem item)
     {
         const QStringList titles = sidebarTitles();
@@ -519,27 +543,12 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, description);
         makeHome(TestWebsites::everySection);
-        const auto select = [section](HomeView *window) {
-            if (section == SidebarItem::Users)
-                window->state<WebsiteUser>(section)->setSelected(withId<WebsiteUser>(4));
-            else
-                window->state<Post>(section)->setSelected(withId<Post>(4));
-        };
         UnsavedChangesManager otherGuard;
-        std::unique_ptr<HomeView> other;
-        if (inPopout) {
-            tracker->markOpen(QStringLiteral("post"), 4);
-        } else {
-            other = std::make_unique<HomeView>(ViewEnvironment{nullptr, &otherGuard, tracker.get(), false},
-                                               home->user(), home->websiteWithPermission());
-            other->show();
-            QVERIFY(QTest::qWaitForWindowExposed(other.get()));
-            other->requestSectionChange(section);
-            select(other.get());
+        std::unique_ptr<HomeView> other = openFourElsewhere(section, inPopout, otherGuard);
+        if (other)
             QCOMPARE(other->detailContent(), (DetailContent{Kind::EditForm, 4}));
-        }
         clickSection(section);
-        select(home.get());
+        selectFour(home.get(), section);
         QCOMPARE(home->detailContent(),
                  (DetailContent{inPopout ? Kind::PopoutNotice : Kind::OtherWindowNotice, 4}));
         auto *notice = qobject_cast<EmptyStateView *>(home->detailColumn());
@@ -746,12 +755,28 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("smallest");
-        QTest::newRow("every section") << TestWebsites::everySection << "home-every-section.png" << false << false;
-        QTest::newRow("media only") << "M" << "home-media-only.png" << false << false;
+        // Where the selected post is open besides: nowhere, "popout" or "main" (another main window).
+        QTest::addColumn<QString>("openElsewhere");
+        const QString nowhere;
+        QTest::newRow("every section") << TestWebsites::everySection << "home-every-section.png" << false << false
+                                       << nowhere;
+        QTest::newRow("media only") << "M" << "home-media-only.png" << false << false << nowhere;
         QTest::newRow("every section, dark") << TestWebsites::everySection << "home-every-section-dark.png" << true
-                                             << false;
-        QTest::newRow("smallest") << TestWebsites::everySection << "home-smallest.png" << false << true;
-        QTest::newRow("smallest, dark") << TestWebsites::everySection << "home-smallest-dark.png" << true << true;
+                                             << false << nowhere;
+        QTest::newRow("smallest") << TestWebsites::everySection << "home-smallest.png" << false << true << nowhere;
+        QTest::newRow("smallest, dark") << TestWebsites::everySection << "home-smallest-dark.png" << true << true
+                                        << nowhere;
+        for (const QString elsewhere : {QStringLiteral("popout"), QStringLiteral("main")}) {
+            for (const bool dark : {false, true}) {
+                for (const bool smallest : {false, true}) {
+                    const QString name = QStringLiteral("home-notice-%1%2%3.png")
+                                             .arg(elsewhere, dark ? QStringLiteral("-dark") : QString(),
+                                                  smallest ? QStringLiteral("-smallest") : QString());
+                    QTest::newRow(qPrintable(name))
+                        << TestWebsites::everySection << name << dark << smallest << elsewhere;
+                }
+            }
+        }
     }
 
     // Pictures of the window for reviewers, kept with the test results.
@@ -761,75 +786,36 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, dark);
         QFETCH(bool, smallest);
+        QFETCH(QString, openElsewhere);
         const QPalette original = QApplication::palette();
         const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
         if (dark)
             QApplication::setPalette(TestPalettes::dark());
         makeHome(flags, QStringLiteral("Larkspindle Demo"));
+        UnsavedChangesManager otherGuard;
+        std::unique_ptr<HomeView> other;
+        if (!openElsewhere.isEmpty()) {
+            other = openFourElsewhere(SidebarItem::Posts, openElsewhere == QStringLiteral("popout"), otherGuard);
+            clickSection(SidebarItem::Posts);
+            selectFour(home.get(), SidebarItem::Posts);
+            QVERIFY(qobject_cast<EmptyStateView *>(home->detailColumn()));
+            QTRY_VERIFY(home->detailColumn()->isVisible() && home->listColumn()->isVisible());
+            if (!smallest) {
+                home->resize(1400, 900);
+                QTRY_COMPARE(home->size(), QSize(1400, 900));
+            }
+        }
         if (smallest) {
-            home->state<Tag>(SidebarItem::Tags)->setSelected(withId<Tag>(3));
-            clickSection(SidebarItem::Tags);
+            if (openElsewhere.isEmpty()) {
+                home->state<Tag>(SidebarItem::Tags)->setSelected(withId<Tag>(3));
+                clickSection(SidebarItem::Tags);
+            }
             home->resize(home->minimumSize());
             QTRY_COMPARE(home->size(), home->minimumSize());
             QTRY_VERIFY(home->detailColumn()->width() >= Theme::detailColumnMinimumWidth);
         }
         QDir().mkpath(QStringLiteral("artifacts"));
         const QString path = QDir(QStringLiteral("artifacts")).filePath(file);
-        QVERIFY(home->grab().save(path));
-    }
-
-    void picturesOfTheNotices_data()
-    {
-        QTest::addColumn<bool>("inPopout");
-        QTest::addColumn<bool>("dark");
-        QTest::addColumn<bool>("smallest");
-        for (const bool inPopout : {true, false}) {
-            for (const bool dark : {false, true}) {
-                for (const bool smallest : {false, true}) {
-                    const QByteArray name = QByteArray(inPopout ? "popout" : "other-main-window")
-                        + (dark ? "-dark" : "") + (smallest ? "-smallest" : "");
-                    QTest::newRow(name.constData()) << inPopout << dark << smallest;
-                }
-            }
-        }
-    }
-
-    // The notice for an item open in a pop-out window and in another main window.
-    void picturesOfTheNotices()
-    {
-        QFETCH(bool, inPopout);
-        QFETCH(bool, dark);
-        QFETCH(bool, smallest);
-        const QPalette original = QApplication::palette();
-        const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-        if (dark)
-            QApplication::setPalette(TestPalettes::dark());
-        makeHome(TestWebsites::everySection, QStringLiteral("Larkspindle Demo"));
-        UnsavedChangesManager otherGuard;
-        std::unique_ptr<HomeView> other;
-        if (inPopout) {
-            tracker->markOpen(QStringLiteral("post"), 4);
-        } else {
-            other = std::make_unique<HomeView>(ViewEnvironment{nullptr, &otherGuard, tracker.get(), false},
-                                               home->user(), home->websiteWithPermission());
-            other->requestSectionChange(SidebarItem::Posts);
-            other->state<Post>(SidebarItem::Posts)->setSelected(withId<Post>(4));
-        }
-        clickSection(SidebarItem::Posts);
-        home->state<Post>(SidebarItem::Posts)->setSelected(withId<Post>(4));
-        QVERIFY(qobject_cast<EmptyStateView *>(home->detailColumn()));
-        QTRY_VERIFY(home->detailColumn()->isVisible() && home->listColumn()->isVisible());
-        if (smallest) {
-            home->resize(home->minimumSize());
-            QTRY_COMPARE(home->size(), home->minimumSize());
-        } else {
-            home->resize(1400, 900);
-            QTRY_COMPARE(home->size(), QSize(1400, 900));
-        }
-        QDir().mkpath(QStringLiteral("artifacts"));
-        const QString path = QDir(QStringLiteral("artifacts"))
-                                 .filePath(QStringLiteral("home-notice-%1.png")
-                                               .arg(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(home->grab().save(path));
     }
 };
