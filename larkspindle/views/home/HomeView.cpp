@@ -481,7 +481,8 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
         return notice;
     }
     case DetailContent::Kind::OtherWindowNotice: {
-        auto *notice = new EmptyStateView(tr("Editing in Another Main Window"), QStringLiteral("macwindow.on.rectangle"),
+        auto *notice = new EmptyStateView(tr("Editing in Another Main Window"),
+                                          QStringLiteral("macwindow.on.rectangle"),
                                           tr("This item is being edited in another main window."), m_detailHost);
         notice->setObjectName(QStringLiteral("otherWindowNotice"));
         return notice;
