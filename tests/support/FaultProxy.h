@@ -34,6 +34,17 @@ public:
     void replaceAnswer(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer,
                        int count = 1);
 
+    // The next `count` such requests wait in the proxy until release(). With
+    // `loseAnswer` the client's connection closes at once: the client does not
+    // know whether its request was carried out, while it may still reach the
+    // backend later. Otherwise the answer comes after the release.
+    void hold(const QByteArray &method, const QString &pathPrefix, bool loseAnswer = false, int count = 1);
+    // Sends the held requests of this method whose path starts with the prefix
+    // on to the backend, oldest first.
+    void release(const QByteArray &method, const QString &pathPrefix);
+    // How many requests wait in the proxy now.
+    int heldCount() const { return int(m_held.size()); }
+
     // Requests of this method whose path starts with the prefix, so far.
     int requestCount(const QByteArray &method, const QString &pathPrefix) const;
 
@@ -45,6 +56,7 @@ private:
         QByteArray rawAnswer;   // empty: forward, then drop the answer
         int remaining = 0;
         bool forward = false;   // with rawAnswer: forward, then answer with it
+        bool hold = false;      // wait for release(); with forward false the client's connection closes at once
     };
     struct Seen
     {
@@ -62,5 +74,12 @@ private:
     QTcpServer *m_server = nullptr;
     QList<Rule> m_rules;
     QList<Seen> m_seen;
+    struct Held
+    {
+        Connection *connection = nullptr;
+        Seen seen;
+        QByteArray request;
+    };
+    QList<Held> m_held;
     QList<Connection *> m_connections;
 };

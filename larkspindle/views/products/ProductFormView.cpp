@@ -88,19 +88,20 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
         bool failed = false;
         for (const qint64 id : sorted((original | unsure) - selected)) {
             try {
-                Query removal = backend.from(join.table);
-                removal.remove()
-                    .eq(productColumn, productId)
-                    .eq(join.foreignKeyColumn, id)
-                    .returning(join.foreignKeyColumn);
-                const QJsonValue removed = co_await removal.execute();
+                // Built before the await: GCC 12 cannot keep a braced list alive across one.
+                const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
+                const QSet<qint64> ids{id};
+                // A link the delete did not find is read again: one gone with
+                // its option is removed, one still stored was refused.
+                const QSet<qint64> gone =
+                    co_await FormController::removeLinks(backend, join.table, owner, join.foreignKeyColumn, ids);
                 unsureLinks->remove(unsureKey(id));
-                if (!removed.toArray().isEmpty()) {
+                if (gone.contains(id)) {
                     held.remove(id);
-                } else if (original.contains(id)) {
-                    // Row security refuses a delete by deleting nothing.
+                } else {
+                    held.insert(id);
                     failed = true;
-                    FormController::printLine(QStringLiteral("Failed to remove from %1: no row was deleted for %2")
+                    FormController::printLine(QStringLiteral("Failed to remove from %1: %2 is still stored")
                                                   .arg(join.table, QString::number(id)));
                 }
             } catch (const std::exception &error) {
