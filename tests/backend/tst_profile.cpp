@@ -720,7 +720,7 @@ private slots:
         editor->deselectTag(1);
         QVERIFY(saveTags->isVisibleTo(form.get()));
         saveTags->click();
-        QTRY_VERIFY_WITH_TIMEOUT(saveTags->isEnabled() || !saveTags->isVisibleTo(form.get()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()) || form->formController()->errorMessage(), 15000);
         QVERIFY2(!form->formController()->errorMessage(),
                  qPrintable(form->formController()->errorMessage().value_or(QString())));
         QVERIFY(!editor->tagsChanged());

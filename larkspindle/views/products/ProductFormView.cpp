@@ -88,15 +88,24 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
         bool failed = false;
         for (const qint64 id : sorted((original | unsure) - selected)) {
             try {
-                // Built before the await: GCC 12 cannot keep a braced list alive across one.
-                const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
-                const QSet<qint64> ids{id};
-                // A link the delete did not find is read again: one gone with
-                // its option is removed, one still stored was refused.
-                const QSet<qint64> gone =
-                    co_await FormController::removeLinks(backend, join.table, owner, join.foreignKeyColumn, ids);
+                Query removal = backend.from(join.table);
+                removal.remove()
+                    .eq(productColumn, productId)
+                    .eq(join.foreignKeyColumn, id)
+                    .returning(join.foreignKeyColumn);
+                bool gone = !(co_await removal.execute()).toArray().isEmpty();
+                if (!gone) {
+                    // Read again: a link gone with its option (or one whose insert
+                    // had not landed) is removed; one still stored was refused.
+                    // Built before the await: GCC 12 cannot keep a braced list alive across one.
+                    const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
+                    const QSet<qint64> ids{id};
+                    gone = (co_await FormController::storedLinks(backend, join.table, owner, join.foreignKeyColumn,
+                                                                 ids))
+                               .isEmpty();
+                }
                 unsureLinks->remove(unsureKey(id));
-                if (gone.contains(id)) {
+                if (gone) {
                     held.remove(id);
                 } else {
                     held.insert(id);
