@@ -125,6 +125,28 @@ class ProfileTest : public SignedInTest
         return writes;
     }
 
+    // Ticks Pastry (2) and presses "Save Tags" while the insert's answer is
+    // lost: the client gives up after half a second, and the server carries
+    // the insert out later (`held`: only once the test releases it). Returns
+    // once the failure shows and the button takes presses again.
+    static void saveTagWithLostAnswer(ContentFormView *form, bool held)
+    {
+        using namespace std::chrono_literals;
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        editorOf(form)->selectTag(2);
+        BackendClient &client = form->formController()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        client.setRequestTimeout(500ms);
+        if (held)
+            DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"));
+        else
+            DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        QTRY_VERIFY(saveTags->isEnabled());
+    }
+
 private slots:
     void secondSaveKeepsTheFirstSavesNames()
     {
@@ -506,22 +528,14 @@ private slots:
     // a change, and "Save Tags" removes it.
     void untickedTagWhoseAnswerWasLostIsRemoved()
     {
-        using namespace std::chrono_literals;
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
         LinksAndTagsEditor *editor = editorOf(form.get());
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
-        editor->selectTag(2);
-        BackendClient &client = form->formController()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
-        client.setRequestTimeout(500ms);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
-        saveTags->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        saveTagWithLostAnswer(form.get(), false);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
-        QTRY_VERIFY(saveTags->isEnabled());
-        client.setRequestTimeout(timeout);
 
         editor->deselectTag(2);
         QVERIFY(editor->tagsChanged());
@@ -537,24 +551,15 @@ private slots:
     // second time.
     void tagsWhoseAnswerWasLostAreStoredOnce()
     {
-        using namespace std::chrono_literals;
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
-        LinksAndTagsEditor *editor = editorOf(form.get());
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
-        editor->selectTag(2);
-        BackendClient &client = form->formController()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
-        client.setRequestTimeout(500ms);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
-        saveTags->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        saveTagWithLostAnswer(form.get(), false);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
-        QTRY_VERIFY(saveTags->isEnabled());
         QVERIFY(saveTags->isVisibleTo(form.get()));
 
-        client.setRequestTimeout(timeout);
         DevBackend::clearRequestLog();
         saveTags->click();
         QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
@@ -568,22 +573,14 @@ private slots:
     // is reported and still counts as a change, and saving again removes it.
     void untickedTagThatLandsAfterItsDeleteIsNotForgotten()
     {
-        using namespace std::chrono_literals;
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
         LinksAndTagsEditor *editor = editorOf(form.get());
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
-        editor->selectTag(2);
-        BackendClient &client = form->formController()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
-        client.setRequestTimeout(500ms);
-        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"));
-        saveTags->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
-        QTRY_VERIFY(saveTags->isEnabled());
+        saveTagWithLostAnswer(form.get(), true);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(DevBackend::heldRequests(), 1);
-        client.setRequestTimeout(timeout);
 
         editor->deselectTag(2);
         QVERIFY(editor->tagsChanged());
