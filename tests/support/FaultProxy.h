@@ -12,8 +12,9 @@ class QTcpSocket;
 // A plain HTTP/1.1 proxy on the loopback address in front of the local
 // backend that damages chosen answers: a request it is told about reaches the
 // backend (which carries it out), but the client's connection is closed as
-// soon as the answer starts, or the client gets a canned answer instead. It
-// counts every request it saw. Runs in the test's own event loop.
+// soon as the answer starts, or the client gets a canned answer instead; or a
+// request waits in the proxy until the test lets it go on. It counts every
+// request it saw. Runs in the test's own event loop.
 class FaultProxy : public QObject
 {
 public:
