@@ -365,8 +365,8 @@ private slots:
                                       << QSet<qint64>({1, 2, 3});
         QTest::newRow("delete removes nothing")
             << QStringLiteral("DELETE") << 200
-            << QStringLiteral("The post was saved, but these tags were not removed from it: Pastry. They no longer "
-                              "exist, or you are not allowed to remove them.")
+            << QStringLiteral("The post was saved, but these tags were not removed from it: Pastry. They are "
+                              "still stored; you may not be allowed to remove them.")
             << QSet<qint64>({1, 2, 3});
     }
 
@@ -409,6 +409,72 @@ private slots:
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).size(),
                  failing == u"POST" ? 1 : 0);
         QCOMPARE(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).size(), 1);
+        form->disappear();
+    }
+
+    void untickedTagsGoneElsewhereCountAsRemoved_data()
+    {
+        QTest::addColumn<QString>("goneFrom");       // "tags": the tag was deleted; "posts_tags": only its link
+        QTest::addColumn<QSet<qint64>>("unticked");
+        QTest::addColumn<bool>("deleteRefused");     // the post's delete removes nothing, as row security refuses
+        QTest::addColumn<QString>("error");          // empty: the save succeeds
+        // Post 2 has Pastry (2) and Seasonal (3); Pastry is gone elsewhere.
+        QTest::newRow("tag deleted in Tags") << "tags" << QSet<qint64>{2} << false << QString();
+        QTest::newRow("link removed elsewhere") << "posts_tags" << QSet<qint64>{2} << false << QString();
+        QTest::newRow("gone tag and a refused one")
+            << "tags" << QSet<qint64>{2, 3} << true
+            << QStringLiteral("The post was saved, but these tags were not removed from it: Seasonal. They are "
+                              "still stored; you may not be allowed to remove them.");
+    }
+
+    // A tag unticked in the form whose link is already gone (its tag deleted
+    // in the Tags section) is removed, not an error that no save can mend;
+    // only a link still stored is reported.
+    void untickedTagsGoneElsewhereCountAsRemoved()
+    {
+        QFETCH(QString, goneFrom);
+        QFETCH(QSet<qint64>, unticked);
+        QFETCH(bool, deleteRefused);
+        QFETCH(QString, error);
+        Calls calls;
+        const auto form = openedForm(bakeryWebsite(true), 2, calls);
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({2, 3}));
+        Query gone = fixture->service().from(goneFrom);
+        if (goneFrom == u"tags")
+            gone.remove().eq(QStringLiteral("id"), 2);
+        else
+            gone.remove().eq(QStringLiteral("post_id"), 2).eq(QStringLiteral("tag_id"), 2);
+        awaitTask(gone.executeWithoutResult());
+        form->update([&unticked](PostFormState &state) {
+            for (const qint64 id : unticked)
+                state.removeTag(id);
+        });
+        if (deleteRefused)
+            DevBackend::injectFault(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/posts_tags"), 200);
+
+        awaitTask(form->savePost());
+        const auto storedTags = [this] {
+            return tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), 2));
+        };
+        QCOMPARE(storedTags(), QSet<qint64>({3}));
+        if (error.isEmpty()) {
+            QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+            QCOMPARE(calls.onSave, 1);
+            QVERIFY(!form->hasChanges());
+            QCOMPARE(form->state().baseline().selectedTagIds, QSet<qint64>({3}));
+            form->disappear();
+            return;
+        }
+        QCOMPARE(form->errorMessage(), std::optional<QString>(error));
+        QCOMPARE(calls.onSave, 0);
+        // Only the tag still stored is left to remove; saving again does it.
+        QCOMPARE(form->state().baseline().selectedTagIds, QSet<qint64>({3}));
+        QVERIFY(form->hasChanges());
+        awaitTask(form->savePost());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(calls.onSave, 1);
+        QVERIFY(!form->hasChanges());
+        QVERIFY(storedTags().isEmpty());
         form->disappear();
     }
 

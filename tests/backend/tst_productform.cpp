@@ -389,6 +389,60 @@ private slots:
         form->disappear();
     }
 
+    void untickedLinksGoneElsewhereCountAsRemoved_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("optionTable");   // the sourdough's option 1 there is deleted elsewhere
+        QTest::addColumn<bool>("deleteRefused");    // instead, the delete removes nothing, as row security refuses
+        QTest::newRow("tag deleted") << "product_tags" << "tags" << false;
+        QTest::newRow("asset deleted") << "products_assets" << "assets" << false;
+        QTest::newRow("variant deleted") << "products_product_variants" << "product_variants" << false;
+        QTest::newRow("shipping option deleted") << "products_shipping_options" << "shipping_options" << false;
+        QTest::newRow("tag link refused") << "product_tags" << "" << true;
+    }
+
+    // The sourdough's option 1 of a kind is unticked after it was deleted in
+    // its own section (its links went with it): the save succeeds and the form
+    // comes clean. A link still stored after a refused delete stays an error
+    // and a change.
+    void untickedLinksGoneElsewhereCountAsRemoved()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, optionTable);
+        QFETCH(bool, deleteRefused);
+        ProductFormState::JoinTable join;
+        for (const ProductFormState::JoinTable &candidate : ProductFormState::joinTables())
+            if (candidate.table == table)
+                join = candidate;
+        auto form = openController(sourdough);
+        QVERIFY((form->state().values().*join.ids).contains(1));
+        const QSet<qint64> kept = (form->state().values().*join.ids) - QSet<qint64>{1};
+        if (!optionTable.isEmpty())
+            awaitTask(fixture->service().from(optionTable).remove().eq("id", 1).executeWithoutResult());
+        if (deleteRefused)
+            DevBackend::injectFault("DELETE", "/rest/v1/" + table, 200);
+        edit(*form, [&join](ProductFormValues &values) { (values.*join.ids).remove(1); });
+
+        awaitTask(form->save());
+        const QSet<qint64> stored = idsOf(fixture->rows(table, "product_id", sourdough), join.foreignKeyColumn);
+        if (deleteRefused) {
+            QVERIFY(form->errorMessage());
+            QVERIFY2(form->errorMessage()->contains(table), qPrintable(*form->errorMessage()));
+            QCOMPARE(saves, 0);
+            QVERIFY(stored.contains(1));
+            QVERIFY(form->hasChanges());
+            QVERIFY((form->state().baseline().*join.ids).contains(1));
+            form->disappear();
+            return;
+        }
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(saves, 1);
+        QVERIFY(!form->hasChanges());
+        QCOMPARE(stored, kept);
+        QCOMPARE(form->state().baseline().*join.ids, kept);
+        form->disappear();
+    }
+
     // One of the product's link tables could not be read: the field says so
     // and offers nothing, and a save leaves that table as it is, saying so
     // when the selection changed (a pick made before the read failed).

@@ -125,6 +125,28 @@ class ProfileTest : public SignedInTest
         return writes;
     }
 
+    // Ticks Pastry (2) and presses "Save Tags" while the insert's answer is
+    // lost: the client gives up after half a second, and the server carries
+    // the insert out later (`held`: only once the test releases it). Returns
+    // once the failure shows and the button takes presses again.
+    static void saveTagWithLostAnswer(ContentFormView *form, bool held)
+    {
+        using namespace std::chrono_literals;
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        editorOf(form)->selectTag(2);
+        BackendClient &client = form->formController()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        client.setRequestTimeout(500ms);
+        if (held)
+            DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"));
+        else
+            DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        QTRY_VERIFY(saveTags->isEnabled());
+    }
+
 private slots:
     void secondSaveKeepsTheFirstSavesNames()
     {
@@ -506,22 +528,14 @@ private slots:
     // a change, and "Save Tags" removes it.
     void untickedTagWhoseAnswerWasLostIsRemoved()
     {
-        using namespace std::chrono_literals;
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
         LinksAndTagsEditor *editor = editorOf(form.get());
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
-        editor->selectTag(2);
-        BackendClient &client = form->formController()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
-        client.setRequestTimeout(500ms);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
-        saveTags->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        saveTagWithLostAnswer(form.get(), false);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
-        QTRY_VERIFY(saveTags->isEnabled());
-        client.setRequestTimeout(timeout);
 
         editor->deselectTag(2);
         QVERIFY(editor->tagsChanged());
@@ -537,29 +551,56 @@ private slots:
     // second time.
     void tagsWhoseAnswerWasLostAreStoredOnce()
     {
-        using namespace std::chrono_literals;
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
-        LinksAndTagsEditor *editor = editorOf(form.get());
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
-        editor->selectTag(2);
-        BackendClient &client = form->formController()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
-        client.setRequestTimeout(500ms);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
-        saveTags->click();
-        QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+        saveTagWithLostAnswer(form.get(), false);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
-        QTRY_VERIFY(saveTags->isEnabled());
         QVERIFY(saveTags->isVisibleTo(form.get()));
 
-        client.setRequestTimeout(timeout);
         DevBackend::clearRequestLog();
         saveTags->click();
         QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
         QCOMPARE(storedTags(uma), (QList<qint64>{1, 2}));
         QVERIFY(writesTo(QStringLiteral("/app_user_tags")).isEmpty());
+    }
+
+    // A tag's insert lost its answer before the server carried it out; Uma
+    // unticks the tag and saves her tags. The delete finds nothing, then the
+    // insert lands: the reading after the delete finds the tag stored, so it
+    // is reported and still counts as a change, and saving again removes it.
+    void untickedTagThatLandsAfterItsDeleteIsNotForgotten()
+    {
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        saveTagWithLostAnswer(form.get(), true);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(DevBackend::heldRequests(), 1);
+
+        editor->deselectTag(2);
+        QVERIFY(editor->tagsChanged());
+        // The reading after the delete waits long enough for the insert to land.
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 3000);
+        DevBackend::clearRequestLog();
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(writesTo(QStringLiteral("/app_user_tags")).contains(QLatin1String("DELETE")), 15000);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(saveTags->isEnabled(), 15000);
+        QCOMPARE(storedTags(uma), (QList<qint64>{1, 2}));
+        QCOMPARE(form->formController()->errorMessage(),
+                 std::optional<QString>(QStringLiteral("These tags were not removed: Pastry. They are still stored; "
+                                                       "you may not be allowed to remove them.")));
+        QVERIFY(editor->tagsChanged());
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
+        QCOMPARE(storedTags(uma), (QList<qint64>{1}));
     }
 
     void saveTagsWritesTheDifference_data()
@@ -648,8 +689,8 @@ private slots:
         QVERIFY(form->formController()->errorMessage().has_value());
         if (status == 200)
             QCOMPARE(*form->formController()->errorMessage(),
-                     QStringLiteral("These tags were not removed: Bread. They no longer exist, or you are not allowed "
-                                    "to remove them."));
+                     QStringLiteral("These tags were not removed: Bread. They are still stored; you may not be "
+                                    "allowed to remove them."));
         QVERIFY(saveTags->isVisibleTo(form.get()));
         DevBackend::clearRequestLog();
         saveTags->click();
@@ -658,6 +699,30 @@ private slots:
         // After the failed delete only the delete is left to send.
         if (failing == QLatin1String("DELETE"))
             QCOMPARE(writesTo(QStringLiteral("/app_user_tags")), QStringList{"DELETE"});
+    }
+
+    // Uma's tag Bread is deleted in the Tags section (her link goes with it)
+    // while her form is open; she unticks it and saves her tags: that is no
+    // error, and the editor comes clean.
+    void tagGoneElsewhereCountsAsRemoved()
+    {
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QVERIFY(editor->selectedTagIds() == QSet<qint64>{1});
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        awaitTask(fixture->service().from(QStringLiteral("tags")).remove().eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        QVERIFY(storedTags(uma).isEmpty());
+        editor->deselectTag(1);
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()) || form->formController()->errorMessage(), 15000);
+        QVERIFY2(!form->formController()->errorMessage(),
+                 qPrintable(form->formController()->errorMessage().value_or(QString())));
+        QVERIFY(!editor->tagsChanged());
+        QVERIFY(!saveTags->isVisibleTo(form.get()));
+        QVERIFY(editor->originalTagIds().isEmpty());
     }
 
     // Uma has a stored tag. When her tags or the website's tag list cannot be

@@ -9,6 +9,7 @@
 #include "services/AuthManager.h"
 #include "models/Tag.h"
 #include "components/media/upload/MediaUploadRun.h"
+#include "views/posts/PostFormController.h"
 #include "views/products/ProductFormView.h"
 #include "views/tags/TagFormView.h"
 #include "support/AwaitTask.h"
@@ -98,6 +99,20 @@ private slots:
         awaitTask(m_client->auth().signInWithOtp(admin));
         awaitTask(m_client->auth().verifyOtp(admin, DevBackend::latestCode(admin)));
         m_auth = std::make_unique<AuthManager>(*m_client);
+        // Ready on the bakery, so a post's insert names its author.
+        const auto signedIn = [this] {
+            const AuthState::Case kind = m_auth->authState().kind();
+            return kind == AuthState::Case::Ready || kind == AuthState::Case::NeedsWebsiteSelection;
+        };
+        QVERIFY(QTest::qWaitFor(signedIn, 10000));
+        const AuthState state = m_auth->authState();
+        const QList<WebsiteWithPermission> websites =
+            state.kind() == AuthState::Case::Ready ? QList<WebsiteWithPermission>{state.websiteWithPermission()}
+                                                   : state.websites();
+        for (const WebsiteWithPermission &candidate : websites)
+            if (candidate.website.id == websiteId)
+                m_auth->setAuthState(AuthState::ready(state.user(), candidate));
+        QCOMPARE(m_auth->authState().kind(), AuthState::Case::Ready);
     }
 
     void init()
@@ -323,6 +338,109 @@ private slots:
         QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
         QVERIFY(storedRows(table, links).isEmpty());
         QVERIFY(!form.hasUnsettledLinks());
+    }
+
+    void untickedLinkThatLandsAfterItsDeleteIsNotForgotten_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("posts_tags") << QStringLiteral("posts_tags");
+        for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+            QTest::newRow(qPrintable(join.table)) << join.table;
+    }
+
+    // A link's insert lost its answer before the backend carried it out; the
+    // user unticks the link and saves. The delete finds nothing, then the
+    // insert lands: the reading after the delete finds the link still stored,
+    // so the save says so and the form keeps the removal as unsaved, and the
+    // next save removes the link.
+    void untickedLinkThatLandsAfterItsDeleteIsNotForgotten()
+    {
+        QFETCH(QString, table);
+        Website website;
+        website.id = websiteId;
+        website.enableTags = true;
+        int saves = 0;
+        const FormCallbacks callbacks{[&saves] { ++saves; }, {}, {}};
+        const ViewEnvironment environment{m_auth.get(), nullptr, nullptr, false};
+        // The form, seen through what the test needs: link 1 ticked or not, and in the baseline or not.
+        std::unique_ptr<FormController> form;
+        std::function<void(bool)> tick;
+        std::function<bool()> linkInBaseline;
+        QString ownerColumn;
+        QString linkColumn;
+        if (table == u"posts_tags") {
+            auto post = std::make_unique<PostFormController>(website, std::nullopt, callbacks, environment);
+            PostFormController *controller = post.get();
+            controller->update([](PostFormState &state) {
+                state.setTitle(QStringLiteral("Held link"));
+                state.setPostBody(QStringLiteral("A link on its way."));
+            });
+            tick = [controller](bool on) {
+                controller->update([on](PostFormState &state) { on ? state.addTag(1) : state.removeTag(1); });
+            };
+            linkInBaseline = [controller] { return controller->state().baseline().selectedTagIds.contains(1); };
+            ownerColumn = QStringLiteral("post_id");
+            linkColumn = QStringLiteral("tag_id");
+            form = std::move(post);
+        } else {
+            ProductFormState::JoinTable join;
+            for (const ProductFormState::JoinTable &candidate : ProductFormState::joinTables())
+                if (candidate.table == table)
+                    join = candidate;
+            auto product = std::make_unique<ProductFormController>(website, std::nullopt, callbacks, environment);
+            ProductFormController *controller = product.get();
+            controller->update([](ProductFormState &state) {
+                state.editableValues().title = QStringLiteral("Held link");
+                state.editableValues().slug = QStringLiteral("held-link");
+            });
+            tick = [controller, join](bool on) {
+                controller->update([on, join](ProductFormState &state) {
+                    if (on)
+                        (state.editableValues().*join.ids).insert(1);
+                    else
+                        (state.editableValues().*join.ids).remove(1);
+                });
+            };
+            linkInBaseline = [controller, join] { return (controller->state().baseline().*join.ids).contains(1); };
+            ownerColumn = QStringLiteral("product_id");
+            linkColumn = join.foreignKeyColumn;
+            form = std::move(product);
+        }
+        const QString path = QStringLiteral("/rest/v1/") + table;
+
+        tick(true);
+        m_proxy->hold("POST", path, true);
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QVERIFY(form->savedItemId());
+        QCOMPARE(m_proxy->heldCount(), 1);
+        const QString link = QStringLiteral("%1=eq.%2&%3=eq.1").arg(ownerColumn).arg(*form->savedItemId()).arg(linkColumn);
+        QVERIFY(storedRows(table, link).isEmpty());
+
+        tick(false);
+        // The reading after the delete waits in the proxy until the insert has landed.
+        m_proxy->hold("GET", path);
+        bool saved = false;
+        const auto run = [&form, &saved]() -> QCoro::Task<> {
+            co_await form->save();
+            saved = true;
+        };
+        QCoro::Task<> saving = run();
+        QTRY_VERIFY_WITH_TIMEOUT(saved || m_proxy->heldCount() == 2, 10000);
+        m_proxy->release("POST", path);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(table, link).size(), 1, 10000);
+        m_proxy->release("GET", path);
+        awaitTask(std::move(saving));
+        QVERIFY2(form->errorMessage() && form->errorMessage()->contains(table == u"posts_tags" ? "not removed" : table),
+                 qPrintable(form->errorMessage().value_or(QStringLiteral("no error"))));
+        QCOMPARE(saves, 0);
+        QVERIFY(linkInBaseline());
+
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(saves, 1);
+        QVERIFY(storedRows(table, link).isEmpty());
+        QVERIFY(!linkInBaseline());
     }
 
     // The row was written, but its answer was lost: found, not written again.

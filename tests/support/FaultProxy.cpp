@@ -57,6 +57,24 @@ void FaultProxy::replaceAnswer(const QByteArray &method, const QString &pathPref
     m_rules.append(Rule{method, pathPrefix, rawAnswer, count, true});
 }
 
+void FaultProxy::hold(const QByteArray &method, const QString &pathPrefix, bool loseAnswer, int count)
+{
+    m_rules.append(Rule{method, pathPrefix, {}, count, !loseAnswer, true});
+}
+
+void FaultProxy::release(const QByteArray &method, const QString &pathPrefix)
+{
+    for (qsizetype i = 0; i < m_held.size();) {
+        const Held &held = m_held[i];
+        if (held.seen.method != method || !held.seen.path.startsWith(pathPrefix)) {
+            ++i;
+            continue;
+        }
+        held.connection->upstream->write(held.request);
+        m_held.removeAt(i);
+    }
+}
+
 int FaultProxy::requestCount(const QByteArray &method, const QString &pathPrefix) const
 {
     int count = 0;
@@ -113,6 +131,15 @@ void FaultProxy::readClient(Connection *connection)
             if (rule.remaining <= 0 || rule.method != method || !path.startsWith(rule.pathPrefix))
                 continue;
             --rule.remaining;
+            if (rule.hold) {
+                m_held.append(Held{connection, m_seen.last(), request});
+                if (!rule.forward) {
+                    // The client hears nothing more; the backend gets the request once it is released.
+                    connection->finished = true;
+                    connection->client->abort();
+                }
+                return;
+            }
             if (rule.forward) {
                 connection->replacement = rule.rawAnswer;
                 break;

@@ -12,8 +12,9 @@ class QTcpSocket;
 // A plain HTTP/1.1 proxy on the loopback address in front of the local
 // backend that damages chosen answers: a request it is told about reaches the
 // backend (which carries it out), but the client's connection is closed as
-// soon as the answer starts, or the client gets a canned answer instead. It
-// counts every request it saw. Runs in the test's own event loop.
+// soon as the answer starts, or the client gets a canned answer instead; or a
+// request waits in the proxy until the test lets it go on. It counts every
+// request it saw. Runs in the test's own event loop.
 class FaultProxy : public QObject
 {
 public:
@@ -34,6 +35,17 @@ public:
     void replaceAnswer(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer,
                        int count = 1);
 
+    // The next `count` such requests wait in the proxy until release(). With
+    // `loseAnswer` the client's connection closes at once: the client does not
+    // know whether its request was carried out, while it may still reach the
+    // backend later. Otherwise the answer comes after the release.
+    void hold(const QByteArray &method, const QString &pathPrefix, bool loseAnswer = false, int count = 1);
+    // Sends the held requests of this method whose path starts with the prefix
+    // on to the backend, oldest first.
+    void release(const QByteArray &method, const QString &pathPrefix);
+    // How many requests wait in the proxy now.
+    int heldCount() const { return int(m_held.size()); }
+
     // Requests of this method whose path starts with the prefix, so far.
     int requestCount(const QByteArray &method, const QString &pathPrefix) const;
 
@@ -45,6 +57,7 @@ private:
         QByteArray rawAnswer;   // empty: forward, then drop the answer
         int remaining = 0;
         bool forward = false;   // with rawAnswer: forward, then answer with it
+        bool hold = false;      // wait for release(); with forward false the client's connection closes at once
     };
     struct Seen
     {
@@ -62,5 +75,12 @@ private:
     QTcpServer *m_server = nullptr;
     QList<Rule> m_rules;
     QList<Seen> m_seen;
+    struct Held
+    {
+        Connection *connection = nullptr;
+        Seen seen;
+        QByteArray request;
+    };
+    QList<Held> m_held;
     QList<Connection *> m_connections;
 };

@@ -662,7 +662,12 @@ QCoro::Task<QSet<qint64>> FormController::removeLinks(BackendClient &backend, QS
                                                       QList<std::pair<QString, qint64>> owner, QString column,
                                                       QSet<qint64> ids)
 {
-    co_return co_await linkRows(backend, std::move(table), std::move(owner), std::move(column), std::move(ids), true);
+    const QSet<qint64> deleted = co_await linkRows(backend, table, owner, column, ids, true);
+    const QSet<qint64> missed = ids - deleted;
+    if (missed.isEmpty())
+        co_return ids;
+    const QSet<qint64> stillStored = co_await linkRows(backend, table, owner, column, missed, false);
+    co_return ids - stillStored;
 }
 
 QCoro::Task<QSet<qint64>> FormController::linkRows(BackendClient &backend, QString table,

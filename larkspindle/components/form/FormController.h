@@ -180,8 +180,11 @@ public:
                                                  QList<std::pair<QString, qint64>> owner, QString column,
                                                  QSet<qint64> ids);
     // Deletes the link rows of `ids` that `table` has for the owner and
-    // answers the ids of the rows it deleted: row security refuses a delete by
-    // deleting nothing, so an id missing from the answer was not removed. Throws on failure.
+    // answers the ids no longer linked. An id the delete did not find is read
+    // again: row security refuses a delete by deleting nothing, while a link
+    // gone with its tag, or one whose insert lost its answer and had not landed
+    // when the delete ran, may be missing or may be there now. Only a link
+    // still stored was not removed. Throws on failure.
     static QCoro::Task<QSet<qint64>> removeLinks(BackendClient &backend, QString table,
                                                  QList<std::pair<QString, qint64>> owner, QString column,
                                                  QSet<qint64> ids);

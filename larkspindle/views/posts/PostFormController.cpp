@@ -192,12 +192,14 @@ QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint6
     if (!removed.isEmpty()) {
         const QSet<qint64> gone =
             co_await FormController::removeLinks(backend, postTagsTable, owner, QStringLiteral("tag_id"), removed);
+        // Every tag asked for is settled now: gone, or read back as still stored.
+        const QSet<qint64> kept = removed - gone;
         *held -= gone;
-        // An unsure tag the delete did not find was never stored.
+        *held += kept;
         *unsure -= removed;
-        if (const QSet<qint64> kept = (removed & stored) - gone; !kept.isEmpty())
-            throw BackendError(tr("The post was saved, but these tags were not removed from it: %1. They no longer "
-                                  "exist, or you are not allowed to remove them.")
+        if (!kept.isEmpty())
+            throw BackendError(tr("The post was saved, but these tags were not removed from it: %1. They are "
+                                  "still stored; you may not be allowed to remove them.")
                                    .arg(tagNames(tags, kept)));
     }
 }

@@ -93,14 +93,24 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
                     .eq(productColumn, productId)
                     .eq(join.foreignKeyColumn, id)
                     .returning(join.foreignKeyColumn);
-                const QJsonValue removed = co_await removal.execute();
+                bool gone = !(co_await removal.execute()).toArray().isEmpty();
+                if (!gone) {
+                    // Read again: a link gone with its option (or one whose insert
+                    // had not landed) is removed; one still stored was refused.
+                    // Built before the await: GCC 12 cannot keep a braced list alive across one.
+                    const QList<std::pair<QString, qint64>> owner{{productColumn, productId}};
+                    const QSet<qint64> ids{id};
+                    gone = (co_await FormController::storedLinks(backend, join.table, owner, join.foreignKeyColumn,
+                                                                 ids))
+                               .isEmpty();
+                }
                 unsureLinks->remove(unsureKey(id));
-                if (!removed.toArray().isEmpty()) {
+                if (gone) {
                     held.remove(id);
-                } else if (original.contains(id)) {
-                    // Row security refuses a delete by deleting nothing.
+                } else {
+                    held.insert(id);
                     failed = true;
-                    FormController::printLine(QStringLiteral("Failed to remove from %1: no row was deleted for %2")
+                    FormController::printLine(QStringLiteral("Failed to remove from %1: %2 is still stored")
                                                   .arg(join.table, QString::number(id)));
                 }
             } catch (const std::exception &error) {

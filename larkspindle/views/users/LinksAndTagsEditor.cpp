@@ -444,7 +444,6 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
     QSet<qint64> added = m_selectedTagIds - m_originalTagIds;
     // A tag whose insert lost its answer may be stored: unticked, it is removed like a stored one.
     const QSet<qint64> removed = (m_originalTagIds | m_unsureTagIds) - m_selectedTagIds;
-    const QSet<qint64> storedBefore = m_originalTagIds;
     const qint64 userId = m_options.userId;
     const qint64 websiteId = m_options.website.id;
     BackendClient &backend = client();
@@ -488,11 +487,13 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
                 backend, QStringLiteral("app_user_tags"), owner, QStringLiteral("tag_id"), removed);
             if (!self)
                 co_return;
+            // Every tag asked for is settled now: gone, or read back as still stored.
+            const QSet<qint64> kept = removed - gone;
             m_originalTagIds -= gone;
-            // An unsure tag the delete did not find was never stored.
+            m_originalTagIds += kept;
             m_unsureTagIds -= removed;
-            if (const QSet<qint64> kept = (removed & storedBefore) - gone; !kept.isEmpty())
-                throw BackendError(tr("These tags were not removed: %1. They no longer exist, or you are not "
+            if (!kept.isEmpty())
+                throw BackendError(tr("These tags were not removed: %1. They are still stored; you may not be "
                                       "allowed to remove them.")
                                        .arg(tagNames(kept)));
         }
