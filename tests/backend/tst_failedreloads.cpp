@@ -11,6 +11,7 @@
 #include "support/ScreenPictures.h"
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
+#include "support/TestMain.h"
 #include "views/events/EventsView.h"
 #include "views/home/HomeView.h"
 #include "views/options/OptionSplitViews.h"
@@ -203,7 +204,7 @@ private slots:
               "products screen", "variants screen", "shipping options screen", "events screen", "episodes screen",
               "tags screen", "testimonials screen", "users screen", "orders screen"})
             QTest::newRow(name) << QString::fromLatin1(name) << false;
-        // The same in the dark palette, where the picture is taken too.
+        // The same in the dark palette.
         QTest::newRow("home posts, dark") << QStringLiteral("home posts") << true;
         QTest::newRow("posts screen, dark") << QStringLiteral("posts screen") << true;
     }
@@ -272,9 +273,6 @@ private slots:
             QCOMPARE(field->text(), typed);
         if (guarded)
             QVERIFY(fixture->guard()->hasUnsavedChanges());
-        const QString palettes = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        QVERIFY(ScreenPictures::save(*shown.window, QStringLiteral("failed-reload-%1-%2.png")
-                                                        .arg(QString(name).replace(u' ', u'-'), palettes)));
 
         // The next load brings the rows back, the chosen one highlighted.
         QVERIFY(reload(column));
@@ -290,7 +288,45 @@ private slots:
             QCOMPARE(field->text(), typed);
         fixture->guard()->reset();
     }
+
+    void picturesOfAFailedReload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dark");
+        for (const char *name : {"home posts", "posts screen"}) {
+            QTest::addRow("%s, light", name) << QString::fromLatin1(name) << false;
+            QTest::addRow("%s, dark", name) << QString::fromLatin1(name) << true;
+        }
+    }
+
+    // The "Error" view in place of the rows, beside the open row's form, at a
+    // small and a large size.
+    void picturesOfAFailedReload()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        Shown shown = make(name);
+        QVERIFY(shown.window);
+        shown.window->show();
+        ListColumnBase *column = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
+        clickRow(column->listView(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.detail() && shown.detail()->objectName() != u"detailEmptyState", 10000);
+        QVERIFY(formLoaded(shown.detail()));
+        DevBackend::injectFault(QStringLiteral("*"), shown.rowsPath, 503);
+        QVERIFY(reload(column));
+        QCOMPARE(column->content(), Content::Error);
+        for (const QSize size : {QSize(1000, 640), QSize(1400, 860)}) {
+            shown.window->resize(size);
+            QVERIFY(ScreenPictures::save(*shown.window, QStringLiteral("failed-reload-%1-%2-%3.png")
+                                                            .arg(QString(name).replace(u' ', u'-'))
+                                                            .arg(size.width())
+                                                            .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        fixture->guard()->reset();
+    }
 };
 
-QTEST_MAIN(FailedReloadsTest)
+LARKSPINDLE_TEST_MAIN(FailedReloadsTest)
 #include "tst_failedreloads.moc"

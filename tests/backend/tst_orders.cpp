@@ -182,6 +182,36 @@ private slots:
         QVERIFY2(selected > 15, qPrintable(QString::number(selected)));
     }
 
+    // The selection holds the whole order: a reload that brings the open order
+    // back with a field changed shows no row as selected, and the selection
+    // keeps its copy; an unchanged order stays highlighted.
+    void changedOrderIsNoLongerHighlighted()
+    {
+        SectionState<Order> state;
+        UnsavedChangesManager guard;
+        auto list = loadedList(state, guard);
+        QVERIFY(list);
+        QListView *view = list->listView();
+        const int row = int(list->shownRows().indexOf(list->rows().at(1)));
+        SectionTestHelpers::clickRow(view, row);
+        const std::optional<Order> chosen = state.selected();
+        QVERIFY(chosen);
+        const auto highlighted = [view] { return view->selectionModel()->selectedRows(); };
+        QCOMPARE(highlighted().size(), 1);
+
+        awaitTask(list->reload());
+        QCOMPARE(highlighted().size(), 1);
+        QCOMPARE(highlighted().first().row(), row);
+
+        Query change = fixture->service().from(QStringLiteral("orders"));
+        change.update(QJsonObject{{"customer_email", "new.address@example.com"}}).eq(QStringLiteral("id"), chosen->id);
+        awaitTask(change.executeWithoutResult());
+        awaitTask(list->reload());
+        QCOMPARE(list->rows().at(1).customerEmail, std::optional<QString>(QStringLiteral("new.address@example.com")));
+        QVERIFY(highlighted().isEmpty());
+        QCOMPARE(state.selected(), chosen);
+    }
+
     void emptyWebsiteSendsOneRequest()
     {
         Query remove = fixture->service().from(QStringLiteral("orders"));

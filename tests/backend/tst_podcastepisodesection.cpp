@@ -40,6 +40,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <functional>
 
 #include <memory>
 
@@ -149,6 +150,36 @@ class PodcastEpisodeSectionTest : public SignedInTest
     std::unique_ptr<PodcastEpisodeListView> shownList(SectionState<PodcastEpisode> &state)
     {
         return SectionTestHelpers::shownList<PodcastEpisodeListView>(fixture->website(bakery), state, *fixture->guard());
+    }
+
+    // Shows `form` on the bakery's episode and, once it holds the lock, types
+    // into its title; `whileHeld` checks the form then. Another editor takes
+    // the lock over (this form's heartbeat stopped past the expiry) and the
+    // form's banner shows it.
+    void takeOverWhileTyping(PodcastEpisodeFormView &form, const std::function<void()> &whileHeld = {})
+    {
+        using namespace std::chrono_literals;
+        form.controller()->lockManager()->setHeartbeatInterval(100ms);
+        QSignalSpy loaded(form.controller(), &FormController::loadFinished);
+        form.resize(700, 520);
+        form.show();
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(form.controller()->lockManager()->holdsLock(), 10000);
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QVERIFY(title);
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Typed before the take-over"));
+        if (whileHeld)
+            whileHeld();
+        if (QTest::currentTestFailed())
+            return;
+        awaitTask(fixture->service().from(QStringLiteral("document_locks"))
+                      .update(QJsonObject{{"locked_by_user_id", editorId}, {"last_heartbeat", secondsAgo(-60)}})
+                      .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
+                      .eq(QStringLiteral("document_id"), bakeryEpisode)
+                      .executeWithoutResult());
+        QTRY_VERIFY_WITH_TIMEOUT(form.findChild<DocumentLockBanner *>()->isVisible(), 10000);
     }
 
 private slots:
@@ -425,34 +456,20 @@ private slots:
 
     void lockTakenOverWhileOpen()
     {
-        using namespace std::chrono_literals;
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
         PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
                                     fixture->environment());
-        form.controller()->lockManager()->setHeartbeatInterval(100ms);
-        QSignalSpy loaded(form.controller(), &FormController::loadFinished);
-        form.resize(700, 520);
-        form.show();
-        QVERIFY(loaded.wait(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(form.controller()->lockManager()->holdsLock(), 10000);
-        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
-        QVERIFY(title);
-        title->setFocus();
-        title->selectAll();
-        QTest::keyClicks(title, QStringLiteral("Typed before the take-over"));
         auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
-        QTRY_VERIFY(save->isEnabled());
         auto *close = form.findChild<QAbstractButton *>(QStringLiteral("closeButton"));
-        QVERIFY(close->isEnabled());
-
-        awaitTask(fixture->service().from(QStringLiteral("document_locks"))
-                      .update(QJsonObject{{"locked_by_user_id", editorId}, {"last_heartbeat", secondsAgo(-60)}})
-                      .eq(QStringLiteral("document_type"), QStringLiteral("podcast_episode"))
-                      .eq(QStringLiteral("document_id"), bakeryEpisode)
-                      .executeWithoutResult());
+        takeOverWhileTyping(form, [save, close] {
+            QTRY_VERIFY(save->isEnabled());
+            QVERIFY(close->isEnabled());
+        });
+        if (QTest::currentTestFailed())
+            return;
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
         auto *banner = form.findChild<DocumentLockBanner *>();
-        QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
         QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
         QVERIFY(!save->isEnabled());
         QVERIFY(!close->isEnabled());
@@ -460,10 +477,6 @@ private slots:
         QVERIFY(title->isEnabled() && title->isReadOnly());
         QTest::keyClicks(title, QStringLiteral("x"));
         QCOMPARE(title->text(), QStringLiteral("Typed before the take-over"));
-        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-small") + suffix + ".png"));
-        form.resize(1300, 900);
-        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-large") + suffix + ".png"));
 
         // The editor leaves: the lock is free, taken back, and the form is editable
         // again; Save comes back once the episode was read again and found unchanged.
@@ -702,6 +715,28 @@ private slots:
     void pictures_data()
     {
         addPaletteRows();
+    }
+
+    // The form whose lock another editor took over, with what was typed
+    // before, at a small and a large size.
+    void picturesOfALockTakenOver_data()
+    {
+        addPaletteRows();
+    }
+
+    void picturesOfALockTakenOver()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
+                                    fixture->environment());
+        takeOverWhileTyping(form);
+        if (QTest::currentTestFailed())
+            return;
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-small") + suffix + ".png"));
+        form.resize(1300, 900);
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-taken-over-large") + suffix + ".png"));
     }
 
     void pictures()

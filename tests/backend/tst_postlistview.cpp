@@ -178,6 +178,7 @@ private slots:
                      || media.queryItemValue(QStringLiteral("id")) == u"in.(2,1)",
                  qPrintable(media.queryItemValue(QStringLiteral("id"))));
         QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("post_id")), idList(postIds));
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("select")), QStringLiteral("*"));
 
         PostRowDetails *details = list->details();
         QCOMPARE(details->postMedia().keys().size(), 2);
@@ -511,8 +512,13 @@ private slots:
                                     {QStringLiteral("publish_date"), QStringLiteral("2020-01-01T00:00:00Z")}})
                            .eq(QStringLiteral("id"), 2)
                            .executeWithoutResult());
+        DevBackend::clearRequestLog();
         state->setRefreshId(2);
         QTRY_COMPARE(state->refreshId(), std::nullopt);
+        // The row's tag links are read again, whole.
+        QTRY_COMPARE(getsOf(tagLinksPath).size(), 1);
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("select")), QStringLiteral("*"));
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("post_id")), QStringLiteral("in.(2)"));
         // Same place (an older date does not move it), new values, and the
         // selection holds the fresh row.
         QCOMPARE(idsOf(list->column()->rows()), before);

@@ -725,27 +725,17 @@ private slots:
         QVERIFY(editor->originalTagIds().isEmpty());
     }
 
-    // Uma has a stored tag. When her tags or the website's tag list cannot be
-    // read, the field says so instead of "No tags selected".
-    void unreadTagsLockTheEditor_data()
-    {
-        QTest::addColumn<QString>("failing");
-        QTest::newRow("her tags") << "/rest/v1/app_user_tags";
-        QTest::newRow("the tag list") << "/rest/v1/tags";
-    }
-
+    // Uma has a stored tag. When her tags cannot be read, the field says so
+    // instead of "No tags selected", and the editor stays shut.
     void unreadTagsLockTheEditor()
     {
-        QFETCH(QString, failing);
-        DevBackend::injectFault(QStringLiteral("GET"), failing, 500);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"), 500);
         auto form = openForm(false, uma, fixture->website(bakery));
         QVERIFY(form);
         LinksAndTagsEditor *editor = editorOf(form.get());
         auto *empty = form->findChild<QLabel *>(QStringLiteral("noTagsLabel"));
         QTRY_VERIFY(empty->isVisibleTo(form.get()));
         QCOMPARE(empty->text(), QStringLiteral("The tags could not be read"));
-        if (failing.endsWith(QLatin1String("/tags")) && !failing.contains(QLatin1String("app_user")))
-            return;
         QVERIFY(!editor->canEditTags());
         QVERIFY(!form->findChild<TagChipsField *>()->isEnabled());
         // Choosing and saving change nothing: an empty editor never replaces the stored tags.
@@ -768,6 +758,35 @@ private slots:
         auto *empty = form->findChild<QLabel *>(QStringLiteral("noTagsLabel"));
         QTRY_VERIFY(empty->isVisibleTo(form.get()));
         QCOMPARE(empty->text(), QStringLiteral("No tags selected"));
+    }
+
+    // "No tags selected" is only for a person with no tag chosen. Uma's tag
+    // shows as its chip; when the website's tag list could not be read, it has
+    // no name to show, and the field shows no chip and no text.
+    void chosenTagsShowAsChipsOfTheWebsitesTags_data()
+    {
+        QTest::addColumn<bool>("listRead");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("tag listed") << true << QStringList{QStringLiteral("Bread")};
+        QTest::newRow("tag list unread") << false << QStringList{};
+    }
+
+    void chosenTagsShowAsChipsOfTheWebsitesTags()
+    {
+        QFETCH(bool, listRead);
+        QFETCH(QStringList, chips);
+        if (!listRead)
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/tags"), 500);
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QTRY_COMPARE(editor->selectedTagIds(), QSet<qint64>{1});
+        QStringList shown;
+        for (QWidget *chip : form->findChildren<QWidget *>(QStringLiteral("tagChip")))
+            if (chip->isVisibleTo(form.get()))
+                shown.append(chip->findChild<QLabel *>()->text());
+        QCOMPARE(shown, chips);
+        QVERIFY(!form->findChild<QLabel *>(QStringLiteral("noTagsLabel"))->isVisibleTo(form.get()));
     }
 
     void photoIsARoundPictureOfWhateverFile_data()

@@ -1,5 +1,6 @@
 // The users list and the user form against the local backend: the list comes
-// from one remote call per load and a save re-finds the selected user by id;
+// from one remote call per load and a save re-finds the saved user by id while
+// that user is still the selection;
 // a save writes the user's row and then, only when it changed, the permission
 // (a permission that matches no row is an error);
 // the form hands the window's guard back when it leaves; pictures of the
@@ -17,6 +18,8 @@
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
 #include "views/users/UsersView.h"
+#include "views/home/HomeView.h"
+#include "services/AuthManager.h"
 #include "support/SectionTestHelpers.h"
 
 #include <QAbstractButton>
@@ -92,6 +95,65 @@ private slots:
         QVERIFY(state.selected());
         QCOMPARE(state.selected()->id, 3);
         QCOMPARE(state.selected()->bio, std::optional<QString>(QStringLiteral("Now a baker.")));
+        QCOMPARE(list.listView()->selectionModel()->selectedRows().size(), 1);
+
+        // Another user chosen when the saved one's refresh ends keeps the copy
+        // the selection holds, though the reload brought them back changed;
+        // the list then highlights no row, since no row equals the selection.
+        const WebsiteUser chosen = websiteUser(2);
+        state.setSelected(chosen);
+        Query other = fixture->service().from(QStringLiteral("app_users"));
+        other.update(QJsonObject{{"bio", "Changed elsewhere."}}).eq(QStringLiteral("id"), 2);
+        awaitTask(other.executeWithoutResult());
+        state.setRefreshId(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.refreshId(), 15000);
+        QCOMPARE(state.selected(), std::optional<WebsiteUser>(chosen));
+        QVERIFY(list.listView()->selectionModel()->selectedRows().isEmpty());
+    }
+
+    // The refresh after a save re-finds only the saved user: another user
+    // chosen in the home window meanwhile keeps their form and what was typed
+    // into it, also when the reload no longer lists them.
+    void refreshAfterASaveLeavesAnotherChosenUserAlone()
+    {
+        const AuthState session = fixture->authManager()->authState();
+        HomeView home(fixture->environment(), session.user(), session.websiteWithPermission());
+        home.resize(1400, 860);
+        home.show();
+        home.requestSectionChange(SidebarItem::Users);
+        ListColumnBase *column = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((column = qobject_cast<ListColumnBase *>(home.listColumn())) && !column->isLoading(),
+                                 15000);
+        auto *list = static_cast<UserListView *>(column);
+        SectionState<WebsiteUser> *users = home.state<WebsiteUser>(SidebarItem::Users);
+        QVERIFY(users);
+        int umaRow = -1;
+        for (int row = 0; row < list->shownRows().size(); ++row)
+            if (list->shownRow(row).id == 3)
+                umaRow = row;
+        SectionTestHelpers::clickRow(list->listView(), umaRow);
+        auto *form = qobject_cast<UserFormView *>(home.detailColumn());
+        QVERIFY(form);
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
+        auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        QTest::keyClicks(firstName, QStringLiteral("-Rose"));
+        QTRY_VERIFY(fixture->guard()->hasUnsavedChanges());
+
+        // Uma is taken off the website; then the save of Ada's form, opened
+        // before Uma's, asks for Ada's row.
+        Query removal = fixture->service().from(QStringLiteral("website_permissions"));
+        removal.remove().eq(QStringLiteral("id"), 4);
+        awaitTask(removal.executeWithoutResult());
+        QSignalSpy reloaded(column, &ListColumnBase::loadFinished);
+        users->setRefreshId(1);
+        QVERIFY(reloaded.wait(15000));
+        QTRY_VERIFY(!users->refreshId());
+        QCOMPARE(list->rows().size(), 2);
+        QCOMPARE(users->selectedId(), std::optional<qint64>(3));
+        QCOMPARE(home.detailColumn(), form);
+        QCOMPARE(firstName->text(), QStringLiteral("Uma-Rose"));
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        fixture->guard()->reset();
     }
 
     void saveWritesTheRowThenAChangedPermission_data()

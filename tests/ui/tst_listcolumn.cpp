@@ -1,3 +1,4 @@
+#include "components/form/DiscardChangesDialog.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumn.h"
 #include "services/UnsavedChangesManager.h"
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -132,6 +134,10 @@ class TestListColumn : public QObject
     // The view's width at each measuring, when rows are measured for it as real rows are.
     bool rowsFollowWidth = false;
     QList<int> measuredWidths;
+    // Off: the column has no read of one row, so a refresh id reloads every row.
+    bool readsOneRow = true;
+    // The section's own filter: rows whose id is listed here are hidden.
+    QSet<qint64> filteredOut;
 
     ListColumn<Row> *makeColumn()
     {
@@ -142,7 +148,9 @@ class TestListColumn : public QObject
                         QStringLiteral("Failed to refresh row: "), {}};
         FakeSource *fake = source;
         config.load = [fake] { return fake->load(); };
-        config.fetchOne = [fake](qint64 id) { return fake->fetchOne(id); };
+        if (readsOneRow)
+            config.fetchOne = [fake](qint64 id) { return fake->fetchOne(id); };
+        config.filter = [this](const Row &row) { return !filteredOut.contains(row.id); };
         config.matches = [](const Row &row, const QString &search) { return row.title.toLower().contains(search); };
         config.paint = [](QPainter *painter, const QStyleOptionViewItem &option, const Row &row) {
             painter->drawText(option.rect, Qt::AlignVCenter, row.title);
@@ -194,6 +202,8 @@ private slots:
         tall.clear();
         rowsFollowWidth = false;
         measuredWidths.clear();
+        readsOneRow = true;
+        filteredOut.clear();
         unsavedChanges = new UnsavedChangesManager;
         state = new SectionState<Row>;
     }
@@ -360,32 +370,50 @@ private slots:
         QTest::newRow("screen of its own") << true << false;
     }
 
-    // The empty state's "Create" turns create mode on and, in the home
-    // window's column, leaves the selection as it is (an open row the list no
-    // longer holds); a screen of its own leaves the row for the create form.
+    // An empty list shows its title, its description and "Create Row" in the
+    // rows' place. "Create Row" turns create mode on and, in the home window's
+    // column, leaves the selection as it is (an open row the list no longer
+    // holds); a screen of its own leaves the row for the create form. With
+    // unsaved edits it first asks "Discard Changes?", and only "Discard" goes on.
     void emptyStateOffersCreate()
     {
         QFETCH(bool, screen);
         QFETCH(bool, edits);
         makeColumn();
+        DiscardChangesDialog discard(unsavedChanges, column);
         if (screen)
             column->presentAsScreen();
         QTRY_COMPARE(column->content(), Content::Empty);
         state->setSelected(Row{7, QStringLiteral("Deleted elsewhere")});
         unsavedChanges->setHasUnsavedChanges(edits);
         auto *empty = qobject_cast<EmptyStateView *>(page());
-        QCOMPARE(empty->title(), QStringLiteral("No Rows"));
-        QCOMPARE(empty->description(), QStringLiteral("No rows yet"));
+        QVERIFY(empty && empty->isVisible());
+        QVERIFY(!column->listView()->isVisible());
+        QStringList texts;
+        for (QLabel *label : empty->findChildren<QLabel *>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts.append(label->text());
+        QCOMPARE(texts, (QStringList{QStringLiteral("No Rows"), QStringLiteral("No rows yet")}));
         auto *create = empty->findChild<QPushButton *>(QStringLiteral("emptyCreateButton"));
+        QVERIFY(create->isVisible() && create->isEnabled());
         QCOMPARE(create->text(), QStringLiteral("Create Row"));
-        create->click();
+        QTest::mouseClick(create, Qt::LeftButton);
         if (edits) {
-            QVERIFY(unsavedChanges->showingDiscardConfirmation());
+            QMessageBox *asked = discard.shownDialog();
+            QVERIFY(asked);
+            QCOMPARE(asked->windowTitle(), QStringLiteral("Discard Changes?"));
             QVERIFY(!state->isCreating());
-            unsavedChanges->confirmDiscard();
+            QTest::mouseClick(asked->findChild<QPushButton *>(QStringLiteral("discardButton")), Qt::LeftButton);
+            QVERIFY(!discard.shownDialog());
+        } else {
+            QVERIFY(!discard.shownDialog());
         }
         QVERIFY(state->isCreating());
         QCOMPARE(state->selectedId(), screen ? std::nullopt : std::optional<qint64>(7));
+        // The list itself still offers the same, and highlights nothing.
+        QCOMPARE(page(), static_cast<QWidget *>(empty));
+        QVERIFY(create->isVisible());
+        QCOMPARE(highlightedRow(), -1);
     }
 
     void searchFiltersAndShowsNoResults()
@@ -657,14 +685,153 @@ private slots:
         QCOMPARE(view->verticalScrollBar()->value(), top);
         QCOMPARE(rect(1500).top(), 0);
 
-        // The open row far down is scrolled to again when the list reloads at its top.
+        // The open row far down stays highlighted when the list reloads at its
+        // top, and the list stays at its top.
         clickRow(1500);
         QCOMPARE(state->selectedId(), std::optional<qint64>(1501));
         view->scrollToTop();
         column->reload();
         QTRY_VERIFY(!column->isLoading());
-        QTRY_VERIFY(view->viewport()->rect().contains(rect(1500).center()));
         QCOMPARE(highlightedRow(), 1500);
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QVERIFY(!view->viewport()->rect().intersects(rect(1500)));
+    }
+
+    // The rows read or shown again (a reload, the open row re-read after a
+    // save, the end of create mode, the section's own filter) keep the open
+    // row highlighted and the list where the user scrolled it, with the open
+    // row out of view.
+    void rowsShownAgainKeepTheListWhereTheUserLeftIt_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("reload") << QStringLiteral("reload");
+        QTest::newRow("open row re-read") << QStringLiteral("refresh");
+        QTest::newRow("open row re-read with every row") << QStringLiteral("refresh, no one-row read");
+        QTest::newRow("end of create mode") << QStringLiteral("create ends");
+        QTest::newRow("filter changed") << QStringLiteral("refilter");
+        QTest::newRow("search typed") << QStringLiteral("search");
+    }
+
+    void rowsShownAgainKeepTheListWhereTheUserLeftIt()
+    {
+        QFETCH(QString, path);
+        readsOneRow = !path.contains(u"no one-row read");
+        for (qint64 id = 1; id <= 200; ++id)
+            source->rows.append({id, QStringLiteral("Row %1").arg(id)});
+        makeColumn();
+        QTRY_COMPARE(column->content(), Content::Rows);
+        QListView *view = column->listView();
+        const auto rect = [view](int row) { return view->visualRect(view->model()->index(row, 0)); };
+        view->scrollTo(view->model()->index(150, 0));
+        clickRow(150);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(151));
+        // Scrolled up, away from the open row, though not to the top.
+        view->scrollTo(view->model()->index(20, 0), QAbstractItemView::PositionAtTop);
+        const int scrolled = view->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        QVERIFY(!view->viewport()->rect().intersects(rect(150)));
+        const int loadsBefore = source->loads;
+
+        source->rows[150].title = QStringLiteral("Row 151, saved");
+        if (path == u"reload") {
+            column->reload();
+        } else if (path.startsWith(u"refresh")) {
+            state->setRefreshId(151);
+            QTRY_VERIFY(!state->refreshId());
+            QCOMPARE(state->selected()->title, QStringLiteral("Row 151, saved"));
+        } else if (path == u"create ends") {
+            state->setCreating(true);
+            state->setCreating(false);
+            QTRY_COMPARE(source->loads, loadsBefore + 1);
+        } else if (path == u"refilter") {
+            filteredOut.insert(200);
+            column->refilter();
+            QCOMPARE(column->shownRows().size(), 199);
+        } else {
+            column->setSearchText(QStringLiteral("row"));
+        }
+        QTRY_VERIFY(!column->isLoading());
+        QCOMPARE(highlightedRow(), 150);
+        // The scroll a new current row would bring came at once.
+        QCoreApplication::processEvents();
+        QCOMPARE(view->verticalScrollBar()->value(), scrolled);
+        QVERIFY(!view->viewport()->rect().intersects(rect(150)));
+    }
+
+    // The home window's tags, testimonials, users and orders highlight the row
+    // equal to the selection in every field; the others, and every screen of
+    // its own, the row with the selection's id. Read again with other values,
+    // the open row shows as not selected until the selection takes the fresh copy.
+    void highlightFollowsTheRecordWhereTheColumnSaysSo_data()
+    {
+        QTest::addColumn<bool>("equalRow");
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<int>("afterChange");
+        QTest::newRow("by id") << false << false << 1;
+        QTest::newRow("by the whole record") << true << false << -1;
+        QTest::newRow("screen of its own") << true << true << 1;
+    }
+
+    void highlightFollowsTheRecordWhereTheColumnSaysSo()
+    {
+        QFETCH(bool, equalRow);
+        QFETCH(bool, screen);
+        QFETCH(int, afterChange);
+        loadThreeRows();
+        column->setHighlightsEqualRow(equalRow);
+        if (screen)
+            column->presentAsScreen();
+        clickRow(1);
+        const Row chosen = *state->selected();
+        QCOMPARE(highlightedRow(), 1);
+
+        source->rows[1].title = QStringLiteral("Beta, changed elsewhere");
+        QCoro::waitFor(column->reload());
+        QCOMPARE(state->selected(), std::optional<Row>(chosen));
+        QCOMPARE(highlightedRow(), afterChange);
+        QCOMPARE(column->listView()->selectionModel()->isSelected(column->listView()->model()->index(1, 0)),
+                 afterChange == 1);
+
+        // The row re-read for the selection: the selection takes it, and it is highlighted.
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(state->selected()->title, QStringLiteral("Beta, changed elsewhere"));
+        QCOMPARE(highlightedRow(), 1);
+    }
+
+    // Without a read of one row, a refresh id reloads every row and gives the
+    // selection its fresh copy only when the refreshed row is the one open:
+    // another row chosen since keeps the copy it holds, also when the reload
+    // no longer lists it.
+    void reloadForARefreshReFindsOnlyTheSavedRow_data()
+    {
+        QTest::addColumn<qint64>("refreshed");
+        QTest::addColumn<bool>("openRowGone");
+        QTest::addColumn<QString>("openTitle"); // empty: nothing selected
+        QTest::newRow("the open row") << qint64(2) << false << QStringLiteral("Beta, saved");
+        QTest::newRow("the open row, gone") << qint64(2) << true << QString();
+        QTest::newRow("another row") << qint64(1) << false << QStringLiteral("Beta");
+        QTest::newRow("another row, open one gone") << qint64(1) << true << QStringLiteral("Beta");
+    }
+
+    void reloadForARefreshReFindsOnlyTheSavedRow()
+    {
+        QFETCH(qint64, refreshed);
+        QFETCH(bool, openRowGone);
+        QFETCH(QString, openTitle);
+        readsOneRow = false;
+        loadThreeRows();
+        clickRow(1);
+        source->rows[0].title = QStringLiteral("Alpha, saved");
+        source->rows[1].title = QStringLiteral("Beta, saved");
+        if (openRowGone)
+            source->rows.removeAt(1);
+        const int loadsBefore = source->loads;
+        state->setRefreshId(refreshed);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(source->loads, loadsBefore + 1);
+        QCOMPARE(column->rows().first().title, QStringLiteral("Alpha, saved"));
+        QCOMPARE(state->selected() ? state->selected()->title : QString(), openTitle);
     }
 
     void failedOrEmptyRefreshChangesNothingButClearsTheId_data()

@@ -172,7 +172,7 @@ public:
             if (!guard || loadNumber != m_loadsStarted)
                 co_return;
             setErrorMessage(QString::fromUtf8(error.what()));
-            m_refindsSelection = false;
+            m_refinds.clear();
             setLoading(false);
             emit loadFinished();
             co_return;
@@ -197,9 +197,9 @@ public:
             if (failure)
                 setErrorMessage(failure);
         }
-        if (m_refindsSelection && !errorMessage())
+        if (!errorMessage())
             refindSelection();
-        m_refindsSelection = false;
+        m_refinds.clear();
         setLoading(false);
         emit loadFinished();
     }
@@ -235,21 +235,16 @@ public:
             state->setRefreshId(std::nullopt);
     }
 
-    // Reloads every row, then gives the selection the fresh copy of its row
-    // (found by id), or clears it when the row is gone. When a load started
-    // meanwhile decides the rows, that load does it.
-    QCoro::Task<> reloadKeepingSelection()
-    {
-        m_refindsSelection = true;
-        co_await reload();
-    }
-
-    // Reloads every row for a refresh id, re-finds the selection by id, then
-    // clears the refresh id whatever happened.
+    // Reloads every row for a refresh id; when the row of `id` is still the
+    // selection, gives the selection its fresh copy, or clears it when the row
+    // is gone (another row chosen meanwhile keeps its copy and its form). When
+    // a load started meanwhile decides the rows, that load does it. Then clears
+    // the refresh id whatever happened.
     QCoro::Task<> reloadForRefresh(qint64 id)
     {
         QPointer<SectionState<Item>> state(m_state);
-        co_await reloadKeepingSelection();
+        m_refinds.insert(id);
+        co_await reload();
         if (state && state->refreshId() == id)
             state->setRefreshId(std::nullopt);
     }
@@ -272,6 +267,14 @@ public:
     // Whether clearing the selection brings the row that was open back into
     // view (after the reload, when there is one); a screen of its own does not.
     void setScrollsBackWhenCleared(bool scrolls) { m_scrollsBackWhenCleared = scrolls; }
+    // Highlights the row equal to the selection in every field rather than the
+    // row with its id: a row read again with other values than the open record
+    // shows as not selected, while the open form keeps the copy it holds.
+    void setHighlightsEqualRow(bool equal)
+    {
+        m_highlightsEqualRow = equal;
+        showSelection();
+    }
     // A section's screen of its own: what its form reports decides what is
     // read again, so neither a choice of row (the section's reads after one
     // included), nor a cleared selection, nor the end of create mode reloads
@@ -284,6 +287,7 @@ public:
         m_scrollsBackWhenCleared = false;
         m_reloadsWhenCreateEnds = false;
         m_config.selected = nullptr;
+        m_highlightsEqualRow = false;
         setLoadingShown(LoadingShown::FirstLoad);
     }
 
@@ -435,10 +439,10 @@ private:
     }
 
     // Gives the selection the fresh copy of its row, found by id, or clears it
-    // when the row is gone.
+    // when the row is gone, if a refresh asked for that row.
     void refindSelection()
     {
-        if (const std::optional<qint64> id = m_state->selectedId())
+        if (const std::optional<qint64> id = m_state->selectedId(); id && m_refinds.contains(*id))
             m_state->setSelected(heldRow(*id));
     }
 
@@ -505,7 +509,22 @@ private:
 
     void forgetSizes() const { m_sizes = QList<QSize>(m_rows.size()); }
 
-    void showSelection() { showSelectedRow(shownRowOf(m_state->selectedId())); }
+    void showSelection() { showSelectedRow(highlightedRow()); }
+
+    // The shown row that stands for the selection (-1: none).
+    int highlightedRow() const
+    {
+        if (!m_highlightsEqualRow)
+            return shownRowOf(m_state->selectedId());
+        const std::optional<Item> &selected = m_state->selected();
+        if (!selected)
+            return -1;
+        for (qsizetype row = 0; row < m_shown.size(); ++row) {
+            if (shownItem(int(row)) == *selected)
+                return int(row);
+        }
+        return -1;
+    }
 
     void selectionChanged(std::optional<qint64> previousId)
     {
@@ -558,10 +577,12 @@ private:
     // The read the held rows come from, and the later reads of single rows.
     quint64 m_rowsRead = 0;
     QHash<qint64, quint64> m_rowReads;
-    bool m_refindsSelection = false;
+    // Rows saved since the last load, to be re-found in the selection after the next one.
+    QSet<qint64> m_refinds;
     bool m_emptyCreateKeepsSelection = true;
     bool m_keepsSelectionWhenCleared = false;
     bool m_reloadsWhenCleared = true;
     bool m_reloadsWhenCreateEnds = true;
     bool m_scrollsBackWhenCleared = true;
+    bool m_highlightsEqualRow = false;
 };

@@ -212,10 +212,13 @@ void ListColumnBase::showSelectedRow(int row)
     if (row < 0) {
         selection->clear();
     } else {
-        // The view scrolls to its current row.
-        m_listView->placeRow(row);
+        // The view would scroll to a new current row: the list stays where the
+        // user left it, also when the rows were read again.
+        const bool autoScroll = m_listView->hasAutoScroll();
+        m_listView->setAutoScroll(false);
         const QModelIndex index = m_listView->model()->index(row, 0);
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_listView->setAutoScroll(autoScroll);
     }
     m_showingSelection = false;
 }

@@ -129,7 +129,7 @@ protected:
     void updateContent();
 
     // Marks the shown row `row` (-1: none) as selected in the view without
-    // reporting it as the user's choice.
+    // reporting it as the user's choice, and without scrolling to it.
     void showSelectedRow(int row);
     void scrollToRow(int row);
     // The width the rows are laid out in, and laying them out again now.

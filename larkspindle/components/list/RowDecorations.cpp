@@ -78,7 +78,8 @@ QCoro::Task<Links> readLinks(BackendClient &client, QString table, QString keyCo
                              QList<qint64> ids)
 {
     Links links;
-    const QString columns = linkedColumn.isEmpty() ? keyColumn : keyColumn + QLatin1Char(',') + linkedColumn;
+    // Rows only counted are read whole; rows whose linked ids are kept, by their two keys.
+    const QString columns = linkedColumn.isEmpty() ? QStringLiteral("*") : keyColumn + QLatin1Char(',') + linkedColumn;
     for (const QList<qint64> &part : RowDecorations::batches(ids)) {
         Query query = client.from(table);
         query.select(columns).in(keyColumn, part);

@@ -20,13 +20,13 @@ inline int measuredRowWidth(const QStyleOptionViewItem &option)
 // follows them with RowImages::follow (see followRowImages). With
 // `describeForHeight`, rows are measured from that description (RowUse::Measuring).
 template<class Item>
-void useTextRows(ListColumnConfig<Item> &config, SectionState<Item> *state,
+void useTextRows(ListColumnConfig<Item> &config,
                  std::function<TextRow(const Item &, bool isSelected)> describe, RowImages *images = nullptr,
                  std::function<TextRow(const Item &, bool isSelected)> describeForHeight = {})
 {
-    config.paint = [state, describe, images](QPainter *painter, const QStyleOptionViewItem &option,
-                                             const Item &item) {
-        TextRow row = describe(item, state->selectedId() == state->idOf(item));
+    config.paint = [describe, images](QPainter *painter, const QStyleOptionViewItem &option, const Item &item) {
+        // The row's colours follow the highlight drawn under it.
+        TextRow row = describe(item, bool(option.state & QStyle::State_Selected));
         if (images)
             row.resolveImages(*images, option.palette);
         row.paint(painter, option.rect, option.palette);

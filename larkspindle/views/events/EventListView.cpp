@@ -19,7 +19,7 @@ std::function<TextRow(const Event &, bool)> describeWith(const RowDecorations *d
 }
 
 ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
-                                        SectionState<Event> &state, RowDecorations *decorations,
+                                        RowDecorations *decorations,
                                         ListPresentation presentation)
 {
     ListColumnConfig<Event> config;
@@ -51,7 +51,7 @@ ListColumnConfig<Event> eventListConfig(qint64 websiteId, std::function<BackendC
         };
     config.matches = &EventListView::matches;
     config.text = [](const Event &event) { return event.title; };
-    useTextRows<Event>(config, &state, describeWith(decorations, presentation), decorations->images(),
+    useTextRows<Event>(config, describeWith(decorations, presentation), decorations->images(),
                        describeWith(decorations, presentation, RowUse::Measuring));
     return config;
 }
@@ -81,7 +81,7 @@ EventListView::EventListView(const Website &website, SectionState<Event> &state,
                              UnsavedChangesManager &unsavedChanges, RowDecorations *decorations,
                              BackendClient *client, ListPresentation presentation, QWidget *parent)
     : ListColumn<Event>(state, unsavedChanges,
-                        eventListConfig(website.id, backendOf(client), state, decorations, presentation), parent)
+                        eventListConfig(website.id, backendOf(client), decorations, presentation), parent)
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);

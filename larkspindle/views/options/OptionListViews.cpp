@@ -9,7 +9,7 @@ namespace {
 
 template<class Item>
 ListColumnConfig<Item> optionListConfig(const QString &table, const ListColumnTexts &texts, qint64 websiteId,
-                                        BackendClient *client, SectionState<Item> &state,
+                                        BackendClient *client,
                                         typename OptionListColumn<Item>::Describe describe)
 {
     const auto backend = [client]() -> BackendClient & { return client ? *client : backendClient(); };
@@ -31,7 +31,7 @@ ListColumnConfig<Item> optionListConfig(const QString &table, const ListColumnTe
     };
     config.matches = &OptionListColumn<Item>::matches;
     config.text = [](const Item &item) { return item.title; };
-    useTextRows<Item>(config, &state, std::move(describe));
+    useTextRows<Item>(config, std::move(describe));
     return config;
 }
 
@@ -51,7 +51,7 @@ OptionListColumn<Item>::OptionListColumn(const QString &table, const ListColumnT
                                          BackendClient *client, ListPresentation presentation, Describe describe,
                                          QWidget *parent)
     : ListColumn<Item>(state, unsavedChanges,
-                       optionListConfig<Item>(table, texts, websiteId, client, state, std::move(describe)), parent)
+                       optionListConfig<Item>(table, texts, websiteId, client, std::move(describe)), parent)
 {
     if (presentation == ListPresentation::Screen)
         this->setSearchFieldShown(false);

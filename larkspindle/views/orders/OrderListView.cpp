@@ -8,7 +8,7 @@
 namespace {
 
 ListColumnConfig<Order> orderListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
-                                        std::shared_ptr<OrderRelations> relations, SectionState<Order> &state)
+                                        std::shared_ptr<OrderRelations> relations)
 {
     ListColumnConfig<Order> config;
     config.texts = {QStringLiteral("orderListView"), QObject::tr("Orders"), QObject::tr("Search orders"),
@@ -38,7 +38,7 @@ ListColumnConfig<Order> orderListConfig(qint64 websiteId, std::function<BackendC
             return held ? held->row(order, isSelected, use) : TextRow();
         };
     };
-    useTextRows<Order>(config, &state, describe(RowUse::Painting), nullptr, describe(RowUse::Measuring));
+    useTextRows<Order>(config, describe(RowUse::Painting), nullptr, describe(RowUse::Measuring));
     return config;
 }
 
@@ -59,13 +59,15 @@ OrderListView::OrderListView(const Website &website, SectionState<Order> &state,
 OrderListView::OrderListView(const Website &website, SectionState<Order> &state,
                              UnsavedChangesManager &unsavedChanges, BackendClient *client,
                              std::shared_ptr<OrderRelations> relations, QWidget *parent)
-    : ListColumn<Order>(state, unsavedChanges, orderListConfig(website.id, backendOf(client), relations, state), parent)
+    : ListColumn<Order>(state, unsavedChanges, orderListConfig(website.id, backendOf(client), relations), parent)
     , m_relations(std::move(relations))
 {
     // Orders are only read: the list reads them when it is shown and on a
     // refresh, and a cleared selection leaves it as it is.
     setReloadsWhenCleared(false);
     setScrollsBackWhenCleared(false);
+    // The selection is the whole order: reloaded with any field changed, it highlights no row.
+    setHighlightsEqualRow(true);
     // Rows span the column: the payment status sits at its trailing edge.
     listView()->setResizeMode(QListView::Adjust);
     listView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -40,7 +40,7 @@ std::function<TextRow(const PodcastEpisode &, bool)> describeWith(const RowDecor
 }
 
 ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::function<BackendClient &()> backend,
-                                                   SectionState<PodcastEpisode> &state, RowDecorations *decorations,
+                                                   RowDecorations *decorations,
                                                    ListPresentation presentation)
 {
     ListColumnConfig<PodcastEpisode> config;
@@ -85,7 +85,7 @@ ListColumnConfig<PodcastEpisode> episodeListConfig(qint64 websiteId, std::functi
         };
     config.matches = &PodcastEpisodeListView::matches;
     config.text = [](const PodcastEpisode &episode) { return episode.title; };
-    useTextRows<PodcastEpisode>(config, &state, describeWith(decorations), decorations->images(),
+    useTextRows<PodcastEpisode>(config, describeWith(decorations), decorations->images(),
                                 describeWith(decorations, RowUse::Measuring));
     measureByShape<PodcastEpisode>(config, [decorations](const PodcastEpisode &episode) {
         return PodcastEpisodeListView::rowShape(episode, decorations->locks().contains(episode.id));
@@ -115,7 +115,7 @@ PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionSt
                                                BackendClient *client, ListPresentation presentation,
                                                QWidget *parent)
     : ListColumn<PodcastEpisode>(state, unsavedChanges,
-                                 episodeListConfig(website.id, backendOf(client), state, decorations, presentation),
+                                 episodeListConfig(website.id, backendOf(client), decorations, presentation),
                                  parent)
     , m_decorations(decorations)
 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-ListColumnConfig<Tag> tagListConfig(qint64 websiteId, BackendClient *client, SectionState<Tag> &state)
+ListColumnConfig<Tag> tagListConfig(qint64 websiteId, BackendClient *client)
 {
     const auto backend = [client]() -> BackendClient & { return client ? *client : backendClient(); };
     ListColumnConfig<Tag> config;
@@ -31,7 +31,7 @@ ListColumnConfig<Tag> tagListConfig(qint64 websiteId, BackendClient *client, Sec
     };
     config.matches = &TagListView::matches;
     config.text = [](const Tag &tag) { return tag.tagName; };
-    useTextRows<Tag>(config, &state, &TagListView::row);
+    useTextRows<Tag>(config, &TagListView::row);
     return config;
 }
 
@@ -39,8 +39,10 @@ ListColumnConfig<Tag> tagListConfig(qint64 websiteId, BackendClient *client, Sec
 
 TagListView::TagListView(const Website &website, SectionState<Tag> &state, UnsavedChangesManager &unsavedChanges,
                          BackendClient *client, QWidget *parent)
-    : ListColumn<Tag>(state, unsavedChanges, tagListConfig(website.id, client, state), parent)
+    : ListColumn<Tag>(state, unsavedChanges, tagListConfig(website.id, client), parent)
 {
+    // The selection is the whole tag: a copy read again with other values highlights no row.
+    setHighlightsEqualRow(true);
 }
 
 bool TagListView::matches(const Tag &tag, const QString &lowerSearch)

@@ -7,8 +7,7 @@
 
 namespace {
 
-ListColumnConfig<Testimonial> testimonialListConfig(qint64 websiteId, BackendClient *client,
-                                                    SectionState<Testimonial> &state)
+ListColumnConfig<Testimonial> testimonialListConfig(qint64 websiteId, BackendClient *client)
 {
     const auto backend = [client]() -> BackendClient & { return client ? *client : backendClient(); };
     ListColumnConfig<Testimonial> config;
@@ -33,7 +32,7 @@ ListColumnConfig<Testimonial> testimonialListConfig(qint64 websiteId, BackendCli
     };
     config.matches = &TestimonialListView::matches;
     config.text = [](const Testimonial &testimonial) { return testimonial.displayName(); };
-    useTextRows<Testimonial>(config, &state, &TestimonialListView::row);
+    useTextRows<Testimonial>(config, &TestimonialListView::row);
     return config;
 }
 
@@ -42,8 +41,10 @@ ListColumnConfig<Testimonial> testimonialListConfig(qint64 websiteId, BackendCli
 TestimonialListView::TestimonialListView(const Website &website, SectionState<Testimonial> &state,
                                          UnsavedChangesManager &unsavedChanges, BackendClient *client,
                                          QWidget *parent)
-    : ListColumn<Testimonial>(state, unsavedChanges, testimonialListConfig(website.id, client, state), parent)
+    : ListColumn<Testimonial>(state, unsavedChanges, testimonialListConfig(website.id, client), parent)
 {
+    // The selection is the whole testimonial: a copy read again with other values highlights no row.
+    setHighlightsEqualRow(true);
 }
 
 bool TestimonialListView::matches(const Testimonial &testimonial, const QString &lowerSearch)

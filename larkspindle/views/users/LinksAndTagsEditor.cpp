@@ -296,7 +296,6 @@ QCoro::Task<> LinksAndTagsEditor::loadTags()
         co_return;
     if (tags)
         m_allTags = std::move(*tags);
-    m_tagListFailed = !tags;
     m_isLoadingTags = false;
     refresh();
 }
@@ -533,9 +532,10 @@ void LinksAndTagsEditor::refresh()
             else
                 anyAddable = true;
         }
-        // Without the tag list the person's tags have no names to show.
-        const bool unread = m_userTagsFailed || (m_tagListFailed && !m_selectedTagIds.isEmpty());
-        m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags, unread);
+        // Chosen tags that are not among the website's tags (or without the
+        // website's tags) have no chip: the flow stays empty, with no text.
+        m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags, m_userTagsFailed,
+                            m_selectedTagIds.isEmpty());
         m_tagChips->setEnabled(canEditTags() && !m_isSavingTags);
         // Shown only while the selection differs from what is stored.
         m_saveTagsRow->setVisible(tagsChanged());

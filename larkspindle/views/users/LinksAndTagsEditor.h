@@ -109,8 +109,7 @@ private:
     bool m_isLoadingTags = false;
     bool m_isSavingTags = false;
     bool m_userTagsLoaded = false;
-    // A read of the website's tags or of the person's failed.
-    bool m_tagListFailed = false;
+    // The read of the person's tags failed.
     bool m_userTagsFailed = false;
 
     QLineEdit *m_newLinkTitle = nullptr;

@@ -74,8 +74,7 @@ void paintAvatar(QPainter *painter, const QRect &rect, const WebsiteUser &user, 
     painter->restore();
 }
 
-ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *client,
-                                             SectionState<WebsiteUser> &state, RowImages *avatars)
+ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *client, RowImages *avatars)
 {
     const auto backend = [client]() -> BackendClient & { return client ? *client : backendClient(); };
     ListColumnConfig<WebsiteUser> config;
@@ -98,10 +97,9 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
     config.sizeHint = [](const QStyleOptionViewItem &option, const WebsiteUser &) {
         return QSize(option.rect.width(), avatarSize + inset * 2);
     };
-    SectionState<WebsiteUser> *selection = &state;
-    config.paint = [selection, avatars](QPainter *painter, const QStyleOptionViewItem &option,
-                                        const WebsiteUser &user) {
-        const bool isSelected = selection->selectedId() == user.id;
+    config.paint = [avatars](QPainter *painter, const QStyleOptionViewItem &option, const WebsiteUser &user) {
+        // The row's colours follow the highlight drawn under it.
+        const bool isSelected = option.state & QStyle::State_Selected;
         const QRect rect = option.rect;
         const QRect avatar(rect.left(), rect.top() + (rect.height() - avatarSize) / 2, avatarSize, avatarSize);
         paintAvatar(painter, avatar, user, avatars, option.palette);
@@ -159,13 +157,15 @@ UserListView::UserListView(const Website &website, SectionState<WebsiteUser> &st
 UserListView::UserListView(const Website &website, SectionState<WebsiteUser> &state,
                            UnsavedChangesManager &unsavedChanges, BackendClient *client,
                            RowImages *avatars, QWidget *parent)
-    : ListColumn<WebsiteUser>(state, unsavedChanges, userListConfig(website.id, client, state, avatars), parent)
+    : ListColumn<WebsiteUser>(state, unsavedChanges, userListConfig(website.id, client, avatars), parent)
     , m_avatars(avatars)
 {
     m_avatars->setParent(this);
     // Cleared (the form closed), the list reads nothing again: it only brings
     // the user who was open back into view.
     setReloadsWhenCleared(false);
+    // The selection is the whole user: a copy read again with other values highlights no row.
+    setHighlightsEqualRow(true);
     listView()->setResizeMode(QListView::Adjust);
     listView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Pictures as they arrive, and the spinner's turns while some still load.

@@ -10,7 +10,7 @@ class RowImages;
 // The middle column of the home window while "Users" is chosen: the website's
 // users as the remote function `get_website_users` reports them, searched by
 // name and e-mail. Users are only edited: no create command; a save reloads
-// every user and re-finds the selected one by id.
+// every user and, while the saved user is still the selection, re-finds them by id.
 class UserListView : public ListColumn<WebsiteUser>
 {
 public:
