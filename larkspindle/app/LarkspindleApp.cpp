@@ -261,7 +261,7 @@ QList<QPointer<UnsavedChangesManager>> LarkspindleApp::guards(bool includingPopo
 }
 
 bool LarkspindleApp::settleEdits(UnsavedChangesManager *first, bool includingPopouts, std::function<void()> proceed,
-                                 std::function<void()> cancelled)
+                                 std::function<void()> cancelled, UnsavedChangesManager::Agreed agreed)
 {
     // A second round would take the question of the one still asking.
     if (m_settling)
@@ -301,16 +301,15 @@ bool LarkspindleApp::settleEdits(UnsavedChangesManager *first, bool includingPop
             over();
             if (cancelled)
                 cancelled();
-        });
+        },
+        agreed);
     return true;
 }
 
 bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayInteract)
 {
     m_editsGivenUp = false;
-    QList<QPointer<UnsavedChangesManager>> withEdits = guards(true);
-    withEdits.removeIf([](const QPointer<UnsavedChangesManager> &guard) { return !guard || !guard->hasUnsavedChanges(); });
-    if (withEdits.isEmpty())
+    if (!hasUnsavedEdits())
         return true;
     // Without leave to interact the session ends whatever the app does.
     if (!mayInteract()) {
@@ -328,7 +327,11 @@ bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayIntera
         [&allowed, &loop] {
             allowed = false;
             loop.quit();
-        });
+        },
+        // The edits are given up only when the application quits: the logout
+        // may still be cancelled by another program, and every form and sheet
+        // must then stay guarded as it was, and nothing more.
+        UnsavedChangesManager::Agreed::StayMarked);
     // A question of a quit or sign-out is open already: the user has not decided yet.
     if (!asking)
         return false;
@@ -337,12 +340,6 @@ bool LarkspindleApp::confirmEndingSession(const std::function<bool()> &mayIntera
         loop.exec();
     if (!*allowed)
         return false;
-    // The flags fall only when the application quits: the logout may still be
-    // cancelled by another program, and the forms must stay guarded then.
-    for (const QPointer<UnsavedChangesManager> &guard : std::as_const(withEdits)) {
-        if (guard)
-            guard->setHasUnsavedChanges(true);
-    }
     m_editsGivenUp = true;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "components/ViewEnvironment.h"
 #include "models/ItemWindowData.h"
+#include "services/UnsavedChangesManager.h"
 
 #include <QHash>
 #include <QList>
@@ -69,10 +70,12 @@ protected:
 private:
     // Asks every window with unsaved edits (`first` first; the pop-out windows
     // only with `includingPopouts`), one after the other, then runs `proceed`
-    // or, on a "Cancel", `cancelled`. One such round at a time: false when
-    // another one is still asking.
+    // or, on a "Cancel", `cancelled`; `agreed` says what the windows keep
+    // once all agreed. One such round at a time: false when another one is
+    // still asking.
     bool settleEdits(UnsavedChangesManager *first, bool includingPopouts, std::function<void()> proceed,
-                     std::function<void()> cancelled = {});
+                     std::function<void()> cancelled = {},
+                     UnsavedChangesManager::Agreed agreed = UnsavedChangesManager::Agreed::GiveUp);
     QList<QPointer<UnsavedChangesManager>> guards(bool includingPopouts) const;
     void followSession();
     void rememberPopoutWindows();

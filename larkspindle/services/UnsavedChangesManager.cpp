@@ -50,22 +50,36 @@ UnsavedChangesManager *UnsavedChangesManager::of(const QObject *object)
 void UnsavedChangesManager::watchSheetEdits(QObject *sheet, std::function<bool()> hasEdits)
 {
     m_sheetEdits.removeIf([sheet](const SheetEdits &edits) { return !edits.sheet || edits.sheet == sheet; });
+    // A sheet opening now counts, whatever was given up before it.
     if (sheet && hasEdits)
-        m_sheetEdits.append({sheet, std::move(hasEdits)});
+        m_sheetEdits.append({sheet, std::move(hasEdits), false});
+}
+
+bool UnsavedChangesManager::gaveUpSheetEdits(const QObject *sheet) const
+{
+    return std::any_of(m_sheetEdits.cbegin(), m_sheetEdits.cend(),
+                       [sheet](const SheetEdits &edits) { return edits.sheet == sheet && edits.givenUp; });
 }
 
 bool UnsavedChangesManager::hasSheetEdits() const
 {
-    if (m_sheetEditsGivenUp)
-        return false;
     return std::any_of(m_sheetEdits.cbegin(), m_sheetEdits.cend(),
-                       [](const SheetEdits &edits) { return edits.sheet && edits.hasEdits(); });
+                       [](const SheetEdits &edits) { return edits.sheet && !edits.givenUp && edits.hasEdits(); });
+}
+
+void UnsavedChangesManager::giveUpSheetEdits()
+{
+    for (SheetEdits &edits : m_sheetEdits)
+        edits.givenUp = true;
 }
 
 void UnsavedChangesManager::setHasUnsavedChanges(bool value)
 {
-    m_editsOnTheirWayGivenUp = false;
-    m_sheetEditsGivenUp = false;
+    // A change test written: what was given up counts again.
+    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
+        edits.givenUp = false;
+    for (SheetEdits &edits : m_sheetEdits)
+        edits.givenUp = false;
     if (m_hasUnsavedChanges == value)
         return;
     m_hasUnsavedChanges = value;
@@ -91,15 +105,14 @@ void UnsavedChangesManager::watchEditsOnTheirWay(QObject *form, std::function<bo
 {
     m_editsOnTheirWay.removeIf([form](const EditsOnTheirWay &edits) { return !edits.form || edits.form == form; });
     if (form && onTheirWay && take)
-        m_editsOnTheirWay.append({form, std::move(onTheirWay), std::move(take)});
+        m_editsOnTheirWay.append({form, std::move(onTheirWay), std::move(take), false});
 }
 
 bool UnsavedChangesManager::hasEditsOnTheirWay() const
 {
-    if (m_editsOnTheirWayGivenUp)
-        return false;
-    return std::any_of(m_editsOnTheirWay.cbegin(), m_editsOnTheirWay.cend(),
-                       [](const EditsOnTheirWay &edits) { return edits.form && edits.onTheirWay(); });
+    return std::any_of(m_editsOnTheirWay.cbegin(), m_editsOnTheirWay.cend(), [](const EditsOnTheirWay &edits) {
+        return edits.form && !edits.givenUp && edits.onTheirWay();
+    });
 }
 
 QCoro::Task<void> UnsavedChangesManager::takeEditsOnTheirWay()
@@ -150,8 +163,8 @@ void UnsavedChangesManager::decideNavigation(NavigationAction action)
 void UnsavedChangesManager::confirmDiscard()
 {
     setHasUnsavedChanges(false);
-    // What the sheets hold goes with the window the action leaves.
-    m_sheetEditsGivenUp = true;
+    // What the sheets open now hold goes with the window the action leaves.
+    giveUpSheetEdits();
     setShowingDiscardConfirmation(false);
     // Run a copy: the action may park a new one or close the window that owns us.
     const NavigationAction action = m_pendingNavigationAction;
@@ -174,8 +187,11 @@ void UnsavedChangesManager::cancelNavigation()
 void UnsavedChangesManager::reset()
 {
     setHasUnsavedChanges(false);
-    m_editsOnTheirWayGivenUp = true;
-    m_sheetEditsGivenUp = true;
+    // Given up: what is on its way to the forms and what the sheets hold, of
+    // those open now; a form or sheet that comes later counts.
+    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
+        edits.givenUp = true;
+    giveUpSheetEdits();
     // A dialog left open by a form that went away asks about nothing any more.
     const bool dropped = bool(m_pendingNavigationAction);
     setShowingDiscardConfirmation(false);
@@ -194,6 +210,7 @@ struct SettleRound
     std::function<void(UnsavedChangesManager *)> present;
     std::function<void()> proceed;
     std::function<void()> cancelled;
+    UnsavedChangesManager::Agreed afterAgreeing = UnsavedChangesManager::Agreed::GiveUp;
     QList<QMetaObject::Connection> watching;
     bool over = false;
 };
@@ -258,7 +275,7 @@ void askNext(const std::shared_ptr<SettleRound> &round)
     }
     round->over = true;
     for (const QPointer<UnsavedChangesManager> &guard : std::as_const(round->agreed)) {
-        if (guard)
+        if (guard && round->afterAgreeing == UnsavedChangesManager::Agreed::GiveUp)
             guard->setHasUnsavedChanges(false);
     }
     if (round->proceed)
@@ -269,7 +286,7 @@ void askNext(const std::shared_ptr<SettleRound> &round)
 
 void UnsavedChangesManager::settleAll(const QList<QPointer<UnsavedChangesManager>> &guards,
                                       const std::function<void(UnsavedChangesManager *)> &present,
-                                      std::function<void()> proceed, std::function<void()> cancelled)
+                                      std::function<void()> proceed, std::function<void()> cancelled, Agreed agreed)
 {
     auto round = std::make_shared<SettleRound>();
     for (const QPointer<UnsavedChangesManager> &guard : guards) {
@@ -279,5 +296,6 @@ void UnsavedChangesManager::settleAll(const QList<QPointer<UnsavedChangesManager
     round->present = present;
     round->proceed = std::move(proceed);
     round->cancelled = std::move(cancelled);
+    round->afterAgreeing = agreed;
     askNext(round);
 }

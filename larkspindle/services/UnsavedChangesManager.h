@@ -46,9 +46,13 @@ public:
 
     // Edits in a sheet open over the window (a file's caption, the profile),
     // read when asked: while the sheet exists they count as the window's
-    // unsaved edits for every way out of it. A "Discard" or a reset gives them
-    // up, until the next change test is written.
+    // unsaved edits for every way out of it. A "Discard" or a reset gives up
+    // those of the sheets open at that moment, until the next change test is
+    // written; a sheet opened later counts until it is saved or cancelled.
     void watchSheetEdits(QObject *sheet, std::function<bool()> hasEdits);
+    // Whether `sheet`'s edits were given up (the window's "Discard" or a reset
+    // while it was open): it may then close without asking.
+    bool gaveUpSheetEdits(const QObject *sheet) const;
 
     bool showingDiscardConfirmation() const { return m_showingDiscardConfirmation; }
     void setShowingDiscardConfirmation(bool value);
@@ -59,8 +63,8 @@ public:
 
     // Whether `form` has edits on their way, and how to take them; forgotten
     // with the form. Several forms of one window may each register. A reset
-    // gives up what is on its way as it gives up the edits, until the next
-    // change test is written.
+    // gives up what is on its way to the forms registered at that moment, as
+    // it gives up the edits, until the next change test is written.
     void watchEditsOnTheirWay(QObject *form, std::function<bool()> onTheirWay,
                               std::function<QCoro::Task<void>()> take);
     bool hasEditsOnTheirWay() const;
@@ -86,9 +90,12 @@ public:
     // that did keeps its edits marked meanwhile, so a "Cancel" in a later window
     // (or a guard going away) leaves every form guarded and runs `cancelled`.
     // Once all agreed, their flags fall and `proceed` runs; at once without edits.
+    // With `Agreed::StayMarked` each keeps what it held when asked instead (the
+    // form's flag, its sheets counted): for a way out that may yet not happen.
+    enum class Agreed { GiveUp, StayMarked };
     static void settleAll(const QList<QPointer<UnsavedChangesManager>> &guards,
                           const std::function<void(UnsavedChangesManager *)> &present, std::function<void()> proceed,
-                          std::function<void()> cancelled = {});
+                          std::function<void()> cancelled = {}, Agreed agreed = Agreed::GiveUp);
 
 signals:
     void hasUnsavedChangesChanged(bool hasUnsavedChanges);
@@ -103,21 +110,22 @@ private:
         QPointer<QObject> form;
         std::function<bool()> onTheirWay;
         std::function<QCoro::Task<void>()> take;
+        bool givenUp;
     };
 
     struct SheetEdits
     {
         QPointer<QObject> sheet;
         std::function<bool()> hasEdits;
+        bool givenUp;
     };
 
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
     bool hasSheetEdits() const;
+    void giveUpSheetEdits();
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
-    bool m_editsOnTheirWayGivenUp = false;
     QList<SheetEdits> m_sheetEdits;
-    bool m_sheetEditsGivenUp = false;
     bool m_hasUnsavedChanges = false;
     bool m_showingDiscardConfirmation = false;
     NavigationAction m_pendingNavigationAction;

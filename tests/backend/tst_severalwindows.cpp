@@ -61,6 +61,45 @@ QMessageBox *shownDiscardDialog(HomeView *home)
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
+// Any "Discard Changes?" shown under `root`: the window's own or a sheet's.
+QMessageBox *shownQuestion(QWidget *root)
+{
+    if (!root)
+        return nullptr;
+    for (QMessageBox *dialog : root->findChildren<QMessageBox *>(QStringLiteral("discardChangesDialog"))) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Answers every "Discard Changes?" shown under `roots` with `button`, from
+// inside whatever waits for it (the desktop session's end runs the question in
+// a loop of its own); `answered` counts them. Gives up after ten seconds.
+struct QuestionAnswerer : QObject
+{
+    QuestionAnswerer(QList<QPointer<HomeView>> roots, const QString &button)
+    {
+        timer.setInterval(20);
+        waited.start();
+        connect(&timer, &QTimer::timeout, this, [this, roots, button] {
+            if (waited.elapsed() > 10000)
+                timer.stop();
+            for (const QPointer<HomeView> &root : roots) {
+                if (QMessageBox *dialog = shownQuestion(root)) {
+                    ++answered;
+                    dialog->findChild<QPushButton *>(button)->click();
+                    return;
+                }
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QElapsedTimer waited;
+    int answered = 0;
+};
+
 ListColumnBase *listOf(HomeView *home)
 {
     QWidget *list = home->listColumn();
@@ -155,6 +194,88 @@ class TestSeveralWindows : public QObject
     }
 
     static MainWindow *windowOf(HomeView *home) { return qobject_cast<MainWindow *>(home->window()); }
+
+    // The media library of `home` chosen and loaded.
+    static bool showMedia(HomeView *home)
+    {
+        home->requestSectionChange(SidebarItem::Media);
+        return QTest::qWaitFor(
+            [home] {
+                auto *media = qobject_cast<MediaListView *>(home->listColumn());
+                return media && !media->isLoading() && !media->media().isEmpty();
+            },
+            10000);
+    }
+
+    // The section whose first form `leaving` leaves: the posts offer "Close".
+    static SidebarItem sectionLeftBy(const QString &leaving)
+    {
+        return leaving == QLatin1String("close") ? SidebarItem::Posts : SidebarItem::Tags;
+    }
+
+    // The first row's form shown in `home` (on the section sectionLeftBy()
+    // gives), then gone in the way `leaving` names ("section", "close",
+    // "discard"), the media library shown after.
+    static void showAndLeaveAForm(HomeView *home, const QString &leaving)
+    {
+        SectionTestHelpers::clickRow(listOf(home)->listView(), 0);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY((form = editForm(home)));
+        QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
+        UnsavedChangesManager *guard = windowOf(home)->unsavedChangesManager();
+        if (leaving == QLatin1String("close")) {
+            form->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+            QTRY_VERIFY(!editForm(home));
+        } else if (leaving == QLatin1String("discard")) {
+            QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" Extra"));
+            QVERIFY(guard->hasUnsavedChanges());
+            home->requestSectionChange(SidebarItem::Media);
+            QMessageBox *question = nullptr;
+            QTRY_VERIFY((question = shownQuestion(home)));
+            question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        }
+        QVERIFY(showMedia(home));
+        QVERIFY(!editForm(home));
+        QVERIFY(!guard->mayHaveUnsavedChanges());
+    }
+
+    // The sheet `kind` names ("media": a file's Edit Media; "profile") opened
+    // over `home`, with `typed` added to one of its fields, which it returns.
+    static QWidget *openSheetAndType(HomeView *home, const QString &kind, const QString &typed, DialogSheet *&sheet)
+    {
+        sheet = nullptr;
+        QWidget *field = nullptr;
+        if (kind == QLatin1String("media")) {
+            auto *media = qobject_cast<MediaListView *>(home->listColumn());
+            media->openEditSheet(media->media().first().id);
+            if (!QTest::qWaitFor(
+                    [&] { return (sheet = home->findChild<DialogSheet *>(QStringLiteral("mediaEditDialog"))); }, 10000))
+                return nullptr;
+            field = sheet->findChild<QWidget *>(QStringLiteral("descriptionField"));
+        } else {
+            home->setShowingProfileSheet(true);
+            if (!QTest::qWaitFor([&] { return (sheet = home->findChild<DialogSheet *>(QStringLiteral("profileSheet"))); },
+                                 10000))
+                return nullptr;
+            FormController *profile = sheet->findChild<ContentFormView *>()->formController();
+            if (!QTest::qWaitFor([profile] { return profile->hasLoadedRow() && !profile->isLoading(); }, 10000))
+                return nullptr;
+            field = sheet->findChild<QLineEdit *>(QStringLiteral("lastNameField"));
+        }
+        if (!field)
+            return nullptr;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(field, typed);
+        return field;
+    }
+
+    static QString textOf(QWidget *field)
+    {
+        if (auto *line = qobject_cast<QLineEdit *>(field))
+            return line->text();
+        return field->property("plainText").toString();
+    }
 
     // Every main window goes, none asking.
     void closeMainWindows()
@@ -313,6 +434,132 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!listOf(noticed)->isLoading()
                                      && listOf(noticed)->listView()->model()->rowCount() == rowsBefore - 1,
                                  10000);
+    }
+
+    // A sheet opened after a form was shown and left counts until it is saved
+    // or cancelled: each way out of it, or of its window, asks first, and
+    // "Cancel" keeps the sheet and what was typed.
+    void aSheetOpenedAfterAFormLeftCounts_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::addColumn<QString>("sheetKind");
+        QTest::addColumn<QString>("wayOut");
+        QTest::newRow("Escape on Edit Media, after a section change") << "section" << "media" << "escape";
+        QTest::newRow("Escape on the profile, after \"Discard\"") << "discard" << "profile" << "escape";
+        QTest::newRow("close button of the profile, after Close") << "close" << "profile" << "closeButton";
+        QTest::newRow("close button of Edit Media, after \"Discard\"") << "discard" << "media" << "closeButton";
+        QTest::newRow("Quit, Edit Media, after Close") << "close" << "media" << "quit";
+        QTest::newRow("Quit, the profile, after a section change") << "section" << "profile" << "quit";
+        QTest::newRow("sign-out elsewhere, Edit Media, after \"Discard\"") << "discard" << "media" << "signOut";
+        QTest::newRow("Switch Website elsewhere, the profile, after a section change")
+            << "section" << "profile" << "switchWebsite";
+        QTest::newRow("desktop session end, Edit Media, after a section change") << "section" << "media" << "sessionEnd";
+        QTest::newRow("desktop session end, the profile, after Close") << "close" << "profile" << "sessionEnd";
+    }
+
+    void aSheetOpenedAfterAFormLeftCounts()
+    {
+        QFETCH(QString, leaving);
+        QFETCH(QString, sheetKind);
+        QFETCH(QString, wayOut);
+        const QPointer<HomeView> home = openHome(sectionLeftBy(leaving));
+        QVERIFY(home);
+        const bool elsewhere = wayOut == QLatin1String("signOut") || wayOut == QLatin1String("switchWebsite");
+        const QPointer<HomeView> other = elsewhere ? openHome(SidebarItem::Tags) : nullptr;
+        QVERIFY(!elsewhere || other);
+        showAndLeaveAForm(home, leaving);
+        if (QTest::currentTestFailed())
+            return;
+
+        DialogSheet *sheet = nullptr;
+        QWidget *field = openSheetAndType(home, sheetKind, QStringLiteral(" Fresh"), sheet);
+        QVERIFY(field);
+        const QString typed = textOf(field);
+        QVERIFY(typed.endsWith(QLatin1String(" Fresh")));
+        QPointer<MainWindow> window(windowOf(home));
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+
+        if (wayOut == QLatin1String("sessionEnd")) {
+            QuestionAnswerer answerer({home}, QStringLiteral("cancelButton"));
+            QVERIFY(!m_app->confirmEndingSession([] { return true; }));
+            QCOMPARE(answerer.answered, 1);
+        } else {
+            if (wayOut == QLatin1String("escape"))
+                QTest::keyClick(field, Qt::Key_Escape);
+            else if (wayOut == QLatin1String("closeButton"))
+                sheet->close();
+            else if (wayOut == QLatin1String("quit"))
+                m_app->quit();
+            else
+                AppFixtures::accountMenuAction(other, wayOut + QStringLiteral("Action"))->trigger();
+            QMessageBox *question = nullptr;
+            QTRY_VERIFY((question = shownQuestion(home)));
+            question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            QTRY_VERIFY(!shownQuestion(home));
+        }
+        QApplication::processEvents();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(signedInOnTheBakery());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(textOf(field), typed);
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+    }
+
+    // The desktop session's end allowed after "Discard" in each window, and
+    // then not happening (another program cancelled the logout): every window
+    // holds what it held. The sheet's edits still count until its "Cancel", and
+    // then its window asks about nothing; the form's edits stay guarded.
+    void aLogoutThatDoesNotHappenLeavesEachWindowAsItWas()
+    {
+        const QPointer<HomeView> withSheet = openHome(SidebarItem::Tags);
+        const QPointer<HomeView> withForm = openHome(SidebarItem::Tags);
+        QVERIFY(withSheet && withForm);
+        showAndLeaveAForm(withSheet, QStringLiteral("section"));
+        DialogSheet *sheet = nullptr;
+        QWidget *field = openSheetAndType(withSheet, QStringLiteral("media"), QStringLiteral(" Rye"), sheet);
+        QVERIFY(field);
+        SectionTestHelpers::clickRow(listOf(withForm)->listView(), 1);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY((form = editForm(withForm)));
+        QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" Extra"));
+        UnsavedChangesManager *sheetsGuard = windowOf(withSheet)->unsavedChangesManager();
+        UnsavedChangesManager *formsGuard = windowOf(withForm)->unsavedChangesManager();
+        QVERIFY(sheetsGuard->hasUnsavedChanges() && formsGuard->hasUnsavedChanges());
+
+        {
+            QuestionAnswerer answerer({withSheet, withForm}, QStringLiteral("discardButton"));
+            QVERIFY(m_app->confirmEndingSession([] { return true; }));
+            QCOMPARE(answerer.answered, 2);
+        }
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!sheetsGuard->unsavedChangesFlag());
+        QVERIFY(sheetsGuard->hasUnsavedChanges());
+        QVERIFY(formsGuard->hasUnsavedChanges());
+
+        // The sheet still asks before its edits go.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = shownQuestion(withSheet)));
+        question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!shownQuestion(withSheet));
+        QVERIFY(sheet->isVisible());
+
+        // Cancelled as labelled: nothing is left to ask about in its window.
+        QPointer<DialogSheet> gone(sheet);
+        sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton"))->click();
+        QTRY_VERIFY(!gone);
+        QVERIFY(!sheetsGuard->mayHaveUnsavedChanges());
+        withSheet->requestSectionChange(SidebarItem::Tags);
+        QTRY_COMPARE(withSheet->selectedSidebarItem(), std::optional<SidebarItem>(SidebarItem::Tags));
+        QVERIFY(!shownQuestion(withSheet));
+
+        // The form's edits are still guarded.
+        withForm->requestSectionChange(SidebarItem::Media);
+        QTRY_VERIFY((question = shownQuestion(withForm)));
+        question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!shownQuestion(withForm));
+        QCOMPARE(editForm(withForm), form);
     }
 
     // "Sign Out" in one window reaches the profile sheet open in another: that

@@ -333,6 +333,94 @@ private slots:
         QVERIFY(!window.hasUnsavedChanges());
     }
 
+    // A "Discard" or a reset gives up the sheets open at that moment (and, for
+    // a reset, what is on its way to the forms then registered); a sheet or
+    // form that comes later counts until it is saved or cancelled.
+    void onlyWhatIsOpenIsGivenUp_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("\"Discard\"") << true;
+        QTest::newRow("a form went away") << false;
+    }
+
+    void onlyWhatIsOpenIsGivenUp()
+    {
+        QFETCH(bool, discard);
+        UnsavedChangesManager window;
+        QObject before, after;
+        window.watchSheetEdits(&before, [] { return true; });
+        FormWithEditOnItsWay leaving(window, false);
+        QVERIFY(window.hasUnsavedChanges() && window.hasEditsOnTheirWay());
+        if (discard) {
+            window.requestNavigation([] {});
+            QTRY_VERIFY(window.showingDiscardConfirmation());
+            window.confirmDiscard();
+        } else {
+            window.reset();
+        }
+        QVERIFY(!window.hasUnsavedChanges());
+        QVERIFY(window.gaveUpSheetEdits(&before));
+        leaving.onItsWay = true;
+        QCOMPARE(window.hasEditsOnTheirWay(), discard);
+
+        // Opened afterwards, with nothing written by a form since.
+        bool typed = false;
+        window.watchSheetEdits(&after, [&typed] { return typed; });
+        QVERIFY(!window.hasUnsavedChanges());
+        typed = true;
+        QVERIFY(window.hasUnsavedChanges());
+        QVERIFY(!window.gaveUpSheetEdits(&after));
+        int ran = 0;
+        window.requestNavigation([&ran] { ++ran; });
+        QTRY_VERIFY(window.showingDiscardConfirmation());
+        QCOMPARE(ran, 0);
+        window.cancelNavigation();
+        FormWithEditOnItsWay coming(window, true);
+        QVERIFY(window.hasEditsOnTheirWay());
+        // Saved or cancelled: nothing left.
+        typed = false;
+        coming.onItsWay = false;
+        leaving.onItsWay = false;
+        QVERIFY(!window.mayHaveUnsavedChanges());
+        window.requestNavigation([&ran] { ++ran; });
+        QCOMPARE(ran, 1);
+    }
+
+    // A round whose way out may not happen yet (the desktop session's end)
+    // leaves each agreed window holding what it held when asked: the form's
+    // flag as it was, a sheet's edits counted, and no mark of its own added.
+    void settlingCanLeaveEachWindowAsItWas_data()
+    {
+        QTest::addColumn<bool>("stayMarked");
+        QTest::newRow("given up") << false;
+        QTest::newRow("left as it was") << true;
+    }
+
+    void settlingCanLeaveEachWindowAsItWas()
+    {
+        QFETCH(bool, stayMarked);
+        UnsavedChangesManager withSheet, withForm;
+        bool edited = true;
+        QObject sheet;
+        withSheet.watchSheetEdits(&sheet, [&edited] { return edited; });
+        withForm.setHasUnsavedChanges(true);
+        QList<UnsavedChangesManager *> presented;
+        int proceeded = 0;
+        UnsavedChangesManager::settleAll(
+            {&withSheet, &withForm}, [&](UnsavedChangesManager *guard) { presented << guard; },
+            [&] { ++proceeded; }, {},
+            stayMarked ? UnsavedChangesManager::Agreed::StayMarked : UnsavedChangesManager::Agreed::GiveUp);
+        withSheet.confirmDiscard();
+        withForm.confirmDiscard();
+        QCOMPARE(proceeded, 1);
+        QCOMPARE(presented.size(), 2);
+        QCOMPARE(withForm.hasUnsavedChanges(), stayMarked);
+        QVERIFY(withSheet.hasUnsavedChanges() && !withSheet.unsavedChangesFlag());
+        QVERIFY(!withSheet.gaveUpSheetEdits(&sheet));
+        edited = false;
+        QVERIFY(!withSheet.hasUnsavedChanges());
+    }
+
     // A sign-out asks the window whose only edits are in a sheet; agreed, then
     // cancelled in another window, it stays guarded by the sheet alone, with
     // no mark of its own left behind once the sheet's edits are gone.

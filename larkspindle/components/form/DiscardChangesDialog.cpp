@@ -67,9 +67,11 @@ void DiscardChangesDialog::guardSheet(DialogSheet *sheet, std::function<bool()> 
                 });
         }
     }
-    sheet->setLeaveCheck([guard, window, hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
-        // The window's "Discard" (quitting closes the sheet too) gave up the sheet's edits with its own.
-        if (window && !window->mayHaveUnsavedChanges()) {
+    sheet->setLeaveCheck([sheet, guard, window,
+                          hasUnsavedChanges = std::move(hasUnsavedChanges)](DialogSheet::Action leave) {
+        // The window's "Discard" or reset while the sheet was open (quitting
+        // closes the sheet too) gave up the sheet's edits with its own.
+        if (window && window->gaveUpSheetEdits(sheet)) {
             leave();
             return;
         }
