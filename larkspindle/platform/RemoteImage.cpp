@@ -43,7 +43,7 @@ void RemoteImage::load(const QUrl &url)
         setPhase(Phase::Empty);
         return;
     }
-    if (const auto cached = ImageCache::shared().find(url)) {
+    if (const auto cached = ImageCache::shared().find(url, m_shown)) {
         setPhase(Phase::Image, *cached);
         return;
     }
@@ -58,10 +58,10 @@ void RemoteImage::load(const QUrl &url)
     // Parented to this object: the request dies with its owner.
     reply->setParent(this);
     m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, shown = m_shown] { finish(reply, shown); });
 }
 
-void RemoteImage::finish(QNetworkReply *reply)
+void RemoteImage::finish(QNetworkReply *reply, const ImageDecoding::Shown &shown)
 {
     reply->deleteLater();
     if (reply != m_reply)
@@ -75,7 +75,8 @@ void RemoteImage::finish(QNetworkReply *reply)
     }
     const QByteArray bytes = reply->readAll();
     auto *decoding = new QFutureWatcher<QImage>(this);
-    connect(decoding, &QFutureWatcher<QImage>::finished, this, [this, decoding, generation = m_generation] {
+    connect(decoding, &QFutureWatcher<QImage>::finished, this,
+            [this, decoding, generation = m_generation, shown] {
         decoding->deleteLater();
         if (generation != m_generation)
             return;
@@ -84,10 +85,11 @@ void RemoteImage::finish(QNetworkReply *reply)
             setPhase(Phase::Failure);
             return;
         }
-        ImageCache::shared().insert(m_url, image);
+        ImageCache::shared().insert(m_url, image, shown);
         setPhase(Phase::Image, image);
     });
-    decoding->setFuture(BackgroundWork::run([bytes] { return ImageDecoding::decode(bytes, true).image; }));
+    decoding->setFuture(
+        BackgroundWork::run([bytes, shown] { return ImageDecoding::decode(bytes, true, shown).image; }));
 }
 
 void RemoteImage::setPhase(Phase phase, const QImage &image)
