@@ -1,6 +1,7 @@
-// A 20,000 × 10,000 PNG (a small file that unpacks to 800 MB) shown as the
-// media preview, a form's thumbnail and a profile picture at once, then chosen
-// for upload in the upload sheet. Measures the process's peak resident memory
+// A 20,000 × 10,000 PNG (a small file that unpacks to 800 MB), served over
+// HTTP as the storage serves it, shown as the media preview, a form's
+// thumbnail and a profile picture at once, then chosen for upload in the
+// upload sheet. Measures the process's peak resident memory
 // above what it held before (VmHWM, reset first where the kernel allows), the
 // longest stall of the GUI thread (the largest gap between the ticks of a
 // 2 ms timer) and how long each step took. A 45-megapixel camera photo is
@@ -24,7 +25,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,6 +112,53 @@ bool writeCameraPhoto(const QString &path)
     photo.fill(QColor(90, 120, 150));
     return photo.save(path, "JPEG", 60);
 }
+
+// Serves one file to every GET on a thread of its own, so the GUI thread
+// only does what the app does with a download.
+class FileServer : public QThread
+{
+public:
+    explicit FileServer(const QString &path)
+        : m_path(path)
+    {
+    }
+    quint16 port() const { return m_port; }
+
+protected:
+    void run() override
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray body = file.readAll();
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        m_port = server.serverPort();
+        m_ready.release();
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &body] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
+                                  + QByteArray::number(body.size()) + "\r\n\r\n");
+                    socket->write(body);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        exec();
+    }
+
+public:
+    void waitUntilListening() { m_ready.acquire(); }
+
+private:
+    QString m_path;
+    quint16 m_port = 0;
+    QSemaphore m_ready;
+};
 
 struct Memory
 {
@@ -217,7 +269,18 @@ int main(int argc, char **argv)
     layout->addWidget(upload);
     window.resize(720, 1100);
     window.show();
+    // The image loader's network access is set up once per process, with a small picture.
+    const QString smallPath = directory.filePath(QStringLiteral("larkspindle-bench-small.png"));
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    small.save(smallPath);
+    picture->setUrl(QUrl::fromLocalFile(smallPath));
+    waitFor([&] { return picture->look() != RoundPicture::Look::Loading; }, 10000);
     waitFor([] { return false; }, 300);
+
+    FileServer server(hugePath);
+    server.start();
+    server.waitUntilListening();
 
     StallWatch stalls;
     const bool peakReset = resetPeak();
@@ -225,7 +288,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     stalls.start();
-    const QUrl url = QUrl::fromLocalFile(hugePath);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/storage/v1/object/public/media/1/huge.png").arg(server.port()));
     preview->setSource(url, false);
     thumbnail->setSource(url, std::nullopt, false);
     picture->setUrl(url);
@@ -236,11 +299,13 @@ int main(int argc, char **argv)
         },
         120000);
     const qint64 shownAt = clock.elapsed();
+    const qint64 showingStall = stalls.stop();
+    stalls.start();
     upload->addFiles({hugePath});
     const bool read = waitFor([&] { return !upload->isReading(); }, 120000);
     waitFor([] { return false; }, 100);   // the rows are laid out and painted
     const qint64 readAt = clock.elapsed();
-    const qint64 longestStall = stalls.stop();
+    const qint64 readingStall = stalls.stop();
     const Memory after = memoryMB();
 
     std::printf("shown as preview, thumbnail and profile picture: %s after %lld ms (preview: %s)\n",
@@ -248,7 +313,8 @@ int main(int argc, char **argv)
                 preview->contentKind() == MediaThumbnailPainter::Content::Kind::Image ? "image" : "no image");
     std::printf("chosen for upload: %s after %lld ms, %lld file(s) in the batch\n", read ? "read" : "NOT READ",
                 qlonglong(readAt), qlonglong(upload->batch().files().size()));
-    std::printf("longest GUI-thread stall: %lld ms\n", qlonglong(longestStall));
+    std::printf("longest GUI-thread stall: %lld ms while shown, %lld ms while chosen for upload\n",
+                qlonglong(showingStall), qlonglong(readingStall));
     std::printf("memory: %.0f MB before, peak %.0f MB (+%.0f MB)%s, %.0f MB resident after\n", before.rss,
                 after.peak, after.peak - before.rss, peakReset ? "" : " (peak not reset: since start)", after.rss);
 
@@ -262,5 +328,7 @@ int main(int argc, char **argv)
                 "longest GUI-thread stall %lld ms\n",
                 photoRead ? "read" : "NOT READ", qlonglong(clock.elapsed()), qlonglong(upload->batch().files().size()),
                 qlonglong(photoStall));
+    server.quit();
+    server.wait();
     return shown && read && photoRead && upload->batch().files().size() == 2 ? 0 : 1;
 }
