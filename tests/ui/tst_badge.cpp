@@ -151,7 +151,9 @@ private slots:
         QFETCH(QColor, color);
         QFETCH(bool, selected);
         QFETCH(bool, dark);
-        const QPalette palette = dark ? darkPalette() : QApplication::palette();
+        // As the app runs: its palette is the one in use.
+        const PaletteScope scope(dark);
+        const QPalette palette = QApplication::palette();
         // Large type, so that strokes cover whole pixels.
         const QFont usual = QApplication::font();
         QFont large = usual;
