@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace {
 std::chrono::milliseconds downloadTimeoutValue{30'000};
 }
@@ -36,6 +38,7 @@ void RemoteImage::load(const QUrl &url)
         m_reply->abort();
         m_reply->deleteLater();
     }
+    m_received.clear();
     m_url = url;
     ++m_generation;
 
@@ -58,6 +61,12 @@ void RemoteImage::load(const QUrl &url)
     // Parented to this object: the request dies with its owner.
     reply->setParent(this);
     m_reply = reply;
+    m_received.clear();
+    // Taken as it arrives: one read of a large body at the end holds up the GUI thread.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == m_reply)
+            m_received += reply->readAll();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, shown = m_shown] { finish(reply, shown); });
 }
 
@@ -67,13 +76,14 @@ void RemoteImage::finish(QNetworkReply *reply, const ImageDecoding::Shown &shown
     if (reply != m_reply)
         return;
     m_reply = nullptr;
+    QByteArray bytes = std::exchange(m_received, {});
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
         setPhase(Phase::Failure);
         return;
     }
-    const QByteArray bytes = reply->readAll();
+    bytes += reply->readAll();
     auto *decoding = new QFutureWatcher<QImage>(this);
     connect(decoding, &QFutureWatcher<QImage>::finished, this,
             [this, decoding, generation = m_generation, shown] {

@@ -58,6 +58,7 @@ private:
     Phase m_phase = Phase::Empty;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_received;
     // Counts loads, so a decode that finishes after a newer load() is dropped.
     quint64 m_generation = 0;
 };
