@@ -12,18 +12,18 @@ ImageCache &ImageCache::shared()
     return cache;
 }
 
-std::optional<QImage> ImageCache::find(const QUrl &url) const
+std::optional<QImage> ImageCache::find(const QUrl &url, const ImageDecoding::Shown &shown) const
 {
-    if (const QImage *image = m_images.object(url))
+    if (const QImage *image = m_images.object(Key{url, shown}))
         return *image;
     return std::nullopt;
 }
 
-void ImageCache::insert(const QUrl &url, const QImage &image)
+void ImageCache::insert(const QUrl &url, const QImage &image, const ImageDecoding::Shown &shown)
 {
     // The cost is the decoded size; an image larger than the whole cache is
     // simply not kept (QCache refuses it).
-    m_images.insert(url, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+    m_images.insert(Key{url, shown}, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
 }
 
 void ImageCache::clear()

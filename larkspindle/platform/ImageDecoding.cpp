@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
+#include <QtMath>
 
 namespace {
 
@@ -24,7 +25,23 @@ void admitLargeImages()
 
 } // namespace
 
-ImageDecoding::Result ImageDecoding::decode(const QByteArray &bytes, bool autoTransform)
+ImageDecoding::Shown ImageDecoding::filling(const QSize &size, qreal devicePixelRatio)
+{
+    return {QSize(qCeil(size.width() * devicePixelRatio), qCeil(size.height() * devicePixelRatio)),
+            Qt::KeepAspectRatioByExpanding};
+}
+
+QSize ImageDecoding::decodedSize(const QSize &size, const Shown &shown)
+{
+    if (shown.box.isEmpty() || size.isEmpty())
+        return size;
+    const QSize scaled = size.scaled(shown.box, shown.mode);
+    if (scaled.width() >= size.width() || scaled.height() >= size.height())
+        return size;
+    return scaled.expandedTo(QSize(1, 1));
+}
+
+ImageDecoding::Result ImageDecoding::decode(const QByteArray &bytes, bool autoTransform, const Shown &shown)
 {
     admitLargeImages();
     Result result;
@@ -37,6 +54,16 @@ ImageDecoding::Result ImageDecoding::decode(const QByteArray &bytes, bool autoTr
     if (result.size.isValid() && qint64(result.size.width()) * result.size.height() > maximumPixels) {
         result.tooLarge = true;
         return result;
+    }
+    if (result.size.isValid() && !shown.box.isEmpty()) {
+        // The reader scales before it turns the picture upright: a box for the
+        // upright picture is turned the other way.
+        Shown stored = shown;
+        if (autoTransform && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90))
+            stored.box.transpose();
+        const QSize target = decodedSize(result.size, stored);
+        if (target != result.size)
+            reader.setScaledSize(target);
     }
     result.image = reader.read();
     return result;

@@ -22,8 +22,29 @@ struct Result
     bool tooLarge = false;  // refused for its size alone
 };
 
-// `autoTransform`: turned and mirrored as the file's orientation says.
-Result decode(const QByteArray &bytes, bool autoTransform = false);
+// Where a picture is only looked at, it is decoded at the size it is shown
+// at, never larger than the file: `box` is that size in device pixels and
+// `mode` says whether the picture fills it (cropped,
+// Qt::KeepAspectRatioByExpanding) or fits inside it (Qt::KeepAspectRatio).
+// An empty box keeps the file's own size.
+struct Shown
+{
+    QSize box;
+    Qt::AspectRatioMode mode = Qt::KeepAspectRatioByExpanding;
+    bool operator==(const Shown &other) const = default;
+};
+
+// Filling `size` (device-independent) on a screen of `devicePixelRatio`.
+Shown filling(const QSize &size, qreal devicePixelRatio);
+
+// The size a picture of `size` is decoded at to be shown as `shown` says.
+QSize decodedSize(const QSize &size, const Shown &shown);
+
+// `autoTransform`: turned and mirrored as the file's orientation says. The
+// readers of the common formats (PNG, JPEG) then never hold more than the
+// shown size; the others read the whole picture and scale it down here,
+// which is why this runs off the GUI thread.
+Result decode(const QByteArray &bytes, bool autoTransform = false, const Shown &shown = {});
 
 // "200 megapixels", for messages that name the bound.
 QString boundText();

@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace {
 std::chrono::milliseconds downloadTimeoutValue{30'000};
 }
@@ -36,6 +38,7 @@ void RemoteImage::load(const QUrl &url)
         m_reply->abort();
         m_reply->deleteLater();
     }
+    m_received.clear();
     m_url = url;
     ++m_generation;
 
@@ -43,7 +46,7 @@ void RemoteImage::load(const QUrl &url)
         setPhase(Phase::Empty);
         return;
     }
-    if (const auto cached = ImageCache::shared().find(url)) {
+    if (const auto cached = ImageCache::shared().find(url, m_shown)) {
         setPhase(Phase::Image, *cached);
         return;
     }
@@ -58,24 +61,32 @@ void RemoteImage::load(const QUrl &url)
     // Parented to this object: the request dies with its owner.
     reply->setParent(this);
     m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    m_received.clear();
+    // Taken as it arrives: one read of a large body at the end holds up the GUI thread.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == m_reply)
+            m_received += reply->readAll();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, shown = m_shown] { finish(reply, shown); });
 }
 
-void RemoteImage::finish(QNetworkReply *reply)
+void RemoteImage::finish(QNetworkReply *reply, const ImageDecoding::Shown &shown)
 {
     reply->deleteLater();
     if (reply != m_reply)
         return;
     m_reply = nullptr;
+    QByteArray bytes = std::exchange(m_received, {});
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300))) {
         setPhase(Phase::Failure);
         return;
     }
-    const QByteArray bytes = reply->readAll();
+    bytes += reply->readAll();
     auto *decoding = new QFutureWatcher<QImage>(this);
-    connect(decoding, &QFutureWatcher<QImage>::finished, this, [this, decoding, generation = m_generation] {
+    connect(decoding, &QFutureWatcher<QImage>::finished, this,
+            [this, decoding, generation = m_generation, shown] {
         decoding->deleteLater();
         if (generation != m_generation)
             return;
@@ -84,10 +95,11 @@ void RemoteImage::finish(QNetworkReply *reply)
             setPhase(Phase::Failure);
             return;
         }
-        ImageCache::shared().insert(m_url, image);
+        ImageCache::shared().insert(m_url, image, shown);
         setPhase(Phase::Image, image);
     });
-    decoding->setFuture(BackgroundWork::run([bytes] { return ImageDecoding::decode(bytes, true).image; }));
+    decoding->setFuture(
+        BackgroundWork::run([bytes, shown] { return ImageDecoding::decode(bytes, true, shown).image; }));
 }
 
 void RemoteImage::setPhase(Phase phase, const QImage &image)

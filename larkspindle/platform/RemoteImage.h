@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ImageDecoding.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -14,7 +16,9 @@ class QNetworkReply;
 // process-wide ImageCache when they were loaded before; requests carry no
 // credentials and are aborted when the RemoteImage is destroyed or reloaded.
 // Downloaded bytes are decoded on a worker thread, so a screen full of
-// arriving pictures does not hold up the GUI thread. A download that stalls
+// arriving pictures does not hold up the GUI thread, and at the size they
+// are shown at (setShown), so a large picture never lies in memory whole.
+// A download that stalls
 // fails after the time limit every backend request has.
 class RemoteImage : public QObject
 {
@@ -29,6 +33,11 @@ public:
     // Starts loading url; an empty or invalid URL stays empty.
     void load(const QUrl &url);
 
+    // The size the picture is shown at (device pixels), for the loads that
+    // start after this; an empty box keeps the file's own size.
+    void setShown(const ImageDecoding::Shown &shown) { m_shown = shown; }
+    ImageDecoding::Shown shown() const { return m_shown; }
+
     // The time a download may take, for every RemoteImage (30 s).
     static std::chrono::milliseconds downloadTimeout();
     static void setDownloadTimeout(std::chrono::milliseconds timeout);
@@ -42,12 +51,14 @@ signals:
 
 private:
     void setPhase(Phase phase, const QImage &image = {});
-    void finish(QNetworkReply *reply);
+    void finish(QNetworkReply *reply, const ImageDecoding::Shown &shown);
 
     QUrl m_url;
+    ImageDecoding::Shown m_shown;
     Phase m_phase = Phase::Empty;
     QImage m_image;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_received;
     // Counts loads, so a decode that finishes after a newer load() is dropped.
     quint64 m_generation = 0;
 };

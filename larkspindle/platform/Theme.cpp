@@ -246,6 +246,7 @@ QFont font(TextStyle style, std::optional<QFont::Weight> weight)
     QFont::Weight defaultWeight = QFont::Normal;
     switch (style) {
     case TextStyle::LargeTitle: scale = 2.0; break;
+    case TextStyle::Title: scale = 1.75; break;
     case TextStyle::Title2: scale = 1.55; break;
     case TextStyle::Title3: scale = 1.3; break;
     case TextStyle::Headline: defaultWeight = QFont::Bold; break;

@@ -12,7 +12,7 @@
 // palette at call time and a theme switch is picked up on the next paint.
 namespace Theme {
 
-enum class TextStyle { LargeTitle, Title2, Title3, Headline, Body, Callout, Subheadline, Caption, Caption2 };
+enum class TextStyle { LargeTitle, Title, Title2, Title3, Headline, Body, Callout, Subheadline, Caption, Caption2 };
 
 bool isDark(const QPalette &palette = {});
 

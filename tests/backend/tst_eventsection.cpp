@@ -475,6 +475,33 @@ private slots:
         QVERIFY(!state.selected());
     }
 
+    // The end date's clear button is its symbol alone: no text, no tooltip.
+    void endDateClearButtonIsItsSymbolAlone()
+    {
+        EventsView events(fixture->website(bakery), fixture->environment());
+        events.resize(1100, 800);
+        events.show();
+        QTRY_COMPARE_WITH_TIMEOUT(events.column()->rows().size(), 2, 10000);
+        QListView *rows = events.column()->listView();
+        QPushButton *clear = nullptr;
+        for (int row = 0; row < 2 && !clear; ++row) {
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                              rows->visualRect(rows->model()->index(row, 0)).center());
+            auto *form = qobject_cast<EventFormView *>(events.detail());
+            QVERIFY(form);
+            QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+            QVERIFY(loaded.wait(10000));
+            auto *button = form->findChild<QPushButton *>(QStringLiteral("clearEndDateButton"));
+            QVERIFY(button);
+            if (button->isVisible())
+                clear = button;
+        }
+        QVERIFY2(clear, "no event with an end date");
+        QVERIFY(!clear->icon().isNull());
+        QVERIFY(clear->text().isEmpty());
+        QVERIFY2(clear->toolTip().isEmpty(), qPrintable(clear->toolTip()));
+    }
+
     void pictures_data()
     {
         addPaletteRows();

@@ -36,7 +36,7 @@ SelectedFile imageFile(const QString &extension, QColor colour, const QString &c
     SelectedFile file;
     file.data = buffer.data();
     file.fileExtension = extension;
-    file.image = image;
+    file.preview = image;
     file.caption = caption;
     file.description = description;
     return file;

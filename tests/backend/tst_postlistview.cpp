@@ -196,7 +196,8 @@ private slots:
         QVERIFY(loaded());
         const QUrl first = *MediaURLs::thumbnailURL(list->details()->postMedia().value(1).filename);
         const QUrl second = *MediaURLs::thumbnailURL(list->details()->postMedia().value(2).filename);
-        QTRY_VERIFY(ImageCache::shared().find(first) && ImageCache::shared().find(second));
+        QTRY_VERIFY(ImageCache::shared().find(first, ThumbnailImageSource::shown())
+                    && ImageCache::shared().find(second, ThumbnailImageSource::shown()));
 
         int renders = 0;
         for (const QJsonValue &entry : DevBackend::requestLog()) {
@@ -211,7 +212,7 @@ private slots:
         }
         QCOMPARE(renders, 2);
         // The images are what the server rendered: a square of 240.
-        QCOMPARE(ImageCache::shared().find(first)->size(), QSize(240, 240));
+        QCOMPARE(ImageCache::shared().find(first, ThumbnailImageSource::shown())->size(), QSize(240, 240));
     }
 
     void thumbnailsLoadOnlyForRowsOnScreen()

@@ -11,6 +11,7 @@
 #include "models/BackendConfig.h"
 #include "models/MediaURLs.h"
 #include "platform/ImageCache.h"
+#include "components/media/images/ThumbnailImageSource.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
@@ -113,7 +114,7 @@ private slots:
 
         // Thumbnails of the rows on screen, then the picture, with the post open.
         for (const Media &media : list->details()->postMedia())
-            QTRY_VERIFY(ImageCache::shared().find(*MediaURLs::thumbnailURL(media.filename)));
+            QTRY_VERIFY(ImageCache::shared().find(*MediaURLs::thumbnailURL(media.filename), ThumbnailImageSource::shown()));
         const QDir artifacts(QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts"));
         QVERIFY(artifacts.mkpath(QStringLiteral(".")));
         const QString path = artifacts.filePath(QStringLiteral("posts-section.png"));

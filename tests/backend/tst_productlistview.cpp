@@ -273,7 +273,7 @@ private slots:
         // The rows on screen load the rendered thumbnails, not the files.
         const QUrl first = *MediaURLs::thumbnailURL(list->details()->productMedia().value(1).filename);
         QCOMPARE(rowOf(1).thumbnailURL(), std::optional<QUrl>(first));
-        QTRY_VERIFY(ImageCache::shared().find(first));
+        QTRY_VERIFY(ImageCache::shared().find(first, ThumbnailImageSource::shown()));
         for (const QJsonValue &entry : DevBackend::requestLog()) {
             const QString path = entry.toObject().value(QStringLiteral("path")).toString();
             QVERIFY2(!path.startsWith(u"/storage/v1/object/"), qPrintable(path));

@@ -60,7 +60,7 @@ SelectedFile imageFile(QColor colour, const QString &caption)
     SelectedFile file;
     file.data = buffer.data();
     file.fileExtension = QStringLiteral("png");
-    file.image = image;
+    file.preview = image;
     file.caption = caption;
     return file;
 }

@@ -257,6 +257,33 @@ private slots:
         QCOMPARE(loadsStarted, 1);
     }
 
+    // A picture is decoded at the size it is shown, never larger: the preview
+    // at the largest box it grows to (fitted or filled), a grid's or list's
+    // source at its largest tile. One address shown at two sizes is kept twice.
+    void decodedAtTheSizeShown()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.png"));
+        {
+            QImage picture(4000, 2000, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(path, "PNG"));
+        }
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        MediaPreview preview;
+        preview.setSource(url, false);
+        QTRY_COMPARE_WITH_TIMEOUT(preview.contentKind(), Kind::Image, 20000);
+        QCOMPARE(preview.content().image.size(), QSize(747, 373));   // fits 16:9 at 420 high
+        preview.setContentMode(MediaThumbnailPainter::ContentMode::Fill);
+        QTRY_COMPARE_WITH_TIMEOUT(preview.contentKind(), Kind::Image, 20000);
+        QTRY_COMPARE(preview.content().image.size(), QSize(840, 420));
+
+        ThumbnailImageSource images;
+        QTRY_COMPARE_WITH_TIMEOUT(images.image(url).phase, RemoteImage::Phase::Image, 20000);
+        QCOMPARE(images.image(url).image.size(), QSize(960, 480));
+    }
+
     // A server that takes the request and never answers: the load fails once
     // the download's time limit has passed, instead of spinning for ever.
     void stalledDownloadFails()

@@ -248,7 +248,7 @@ void MediaUploadTest::importedFiles()
     QCOMPARE(result.files[2].fileExtension, QStringLiteral("bin"));
     for (const SelectedFile &file : result.files) {
         QCOMPARE(file.data, png);   // bytes kept as read
-        QVERIFY(!file.image.isNull());
+        QVERIFY(!file.preview.isNull());
         QVERIFY(file.caption.isEmpty() && file.description.isEmpty());
     }
     QVERIFY(result.files[0].id != result.files[1].id);

@@ -34,11 +34,6 @@ int lineCount(const TextRow::Line &line, const QFont &font, int width)
     return 1;
 }
 
-QColor rowGround(const QPalette &palette, bool isSelected)
-{
-    return TextRow::groundColor(palette, isSelected);
-}
-
 QColor lineColor(const QPalette &palette, bool isSelected, const TextRow::Line &line)
 {
     return line.tertiary ? TextRow::tertiaryTextColor(palette, isSelected)
@@ -173,7 +168,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         for (const BadgeItem &badge : badges) {
             const QSize size = Badge::sizeFor(badge.text);
             Badge::paint(painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size), badge.text,
-                         badge.color, isSelected, rowGround(palette, isSelected));
+                         badge.color, isSelected);
             x += size.width() + badgeSpacing;
         }
         if (editingInitials) {
@@ -201,8 +196,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
             blockHeight = std::max(blockHeight, size.height());
             textTop = y + (blockHeight - count * lineHeight) / 2;
             Badge::paint(painter, QRect(QPoint(left + width - size.width(), y + (blockHeight - size.height()) / 2), size),
-                         trailingBadge->text, trailingBadge->color, isSelected && !trailingBadge->neverSelected,
-                         rowGround(palette, isSelected));
+                         trailingBadge->text, trailingBadge->color, isSelected && !trailingBadge->neverSelected);
             lineWidth = std::max(1, width - size.width() - badgeSpacing);
         }
         first = false;

@@ -50,8 +50,10 @@ void EditingIndicator::setLock(const std::optional<DocumentLock> &lock)
 {
     m_lock = lock;
     const std::optional<QUrl> url = lock ? avatarUrl(*lock) : std::nullopt;
-    if (url.value_or(QUrl()) != m_avatar->url())
+    if (url.value_or(QUrl()) != m_avatar->url()) {
+        m_avatar->setShown(ImageDecoding::filling(QSize(avatarSize, avatarSize), devicePixelRatioF()));
         m_avatar->load(url.value_or(QUrl()));
+    }
     setVisible(lock.has_value());
     updateGeometry();
     update();

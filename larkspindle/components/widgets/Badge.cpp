@@ -80,13 +80,13 @@ QSize Badge::sizeFor(const QString &text)
 }
 
 void Badge::paint(QPainter *painter, const QRect &rect, const QString &text, const QColor &color,
-                  bool isSelected, const QColor &ground)
+                  bool isSelected)
 {
     const qreal selection = isSelected ? 1.0 : 0.0;
     const QRect content = paintCapsule(painter, rect, color, selection);
     painter->save();
     painter->setFont(badgeFont());
-    painter->setPen(foreground(color, selection, ground));
+    painter->setPen(foreground(color, selection));
     painter->drawText(content, Qt::AlignCenter, text);
     painter->restore();
 }

@@ -30,9 +30,8 @@ public:
 
     // For list delegates that paint rows without widgets.
     static QSize sizeFor(const QString &text);
-    // `ground` is what the badge is drawn on (a selected row's background when selected).
     static void paint(QPainter *painter, const QRect &rect, const QString &text, const QColor &color,
-                      bool isSelected, const QColor &ground);
+                      bool isSelected);
 
 protected:
     QSize contentSize() const override;

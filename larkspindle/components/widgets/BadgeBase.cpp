@@ -30,17 +30,6 @@ void BadgeBase::setColor(const QColor &color)
     update();
 }
 
-QColor BadgeBase::ground() const
-{
-    return m_ground.isValid() ? m_ground : Theme::windowBackground(palette());
-}
-
-void BadgeBase::setGround(const QColor &ground)
-{
-    m_ground = ground;
-    update();
-}
-
 void BadgeBase::setSelected(bool selected)
 {
     if (m_selected == selected)
@@ -62,9 +51,14 @@ QFont BadgeBase::badgeFont()
     return Theme::font(Theme::TextStyle::Caption2);
 }
 
-QColor BadgeBase::foreground(const QColor &color, qreal selection, const QColor &ground)
+QColor BadgeBase::foreground(const QColor &color, qreal selection)
 {
-    return Theme::badgeText(color, ground, selection);
+    return Theme::blend(color, Qt::white, selection);
+}
+
+QColor BadgeBase::fill(const QColor &color, qreal selection)
+{
+    return Theme::blend(Theme::withAlpha(color, 0.1), Theme::withAlpha(Qt::white, 0.1), selection);
 }
 
 QSize BadgeBase::capsuleSize(const QSize &content)
@@ -78,7 +72,7 @@ QRect BadgeBase::paintCapsule(QPainter *painter, const QRect &rect, const QColor
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect), rect.height() / 2.0, rect.height() / 2.0);
-    painter->fillPath(capsule, Theme::blend(Theme::withAlpha(color, 0.1), Theme::withAlpha(Theme::selectedText(), 0.1), selection));
+    painter->fillPath(capsule, fill(color, selection));
     painter->restore();
     return rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
 }
@@ -87,7 +81,5 @@ void BadgeBase::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect content = paintCapsule(&painter, rect(), m_color, m_selection);
-    // A selected badge sits on its row's selection.
-    const QColor under = Theme::blend(ground(), Theme::selectionBackground(palette()), m_selection);
-    paintContent(&painter, content, foreground(m_color, m_selection, under));
+    paintContent(&painter, content, foreground(m_color, m_selection));
 }

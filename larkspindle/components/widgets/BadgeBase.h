@@ -6,8 +6,9 @@
 class QPainter;
 class QVariantAnimation;
 
-// What Badge and IconBadge share: a small capsule tinted with the badge's
-// colour, turning white when the row that carries it is selected (animated).
+// What Badge and IconBadge share: the content in the badge's colour on a
+// capsule of that colour at 0.1 opacity; both turn white (the capsule white at
+// 0.1) when the row that carries it is selected, animated.
 // The static helpers let list delegates paint the same chrome without widgets.
 class BadgeBase : public QWidget
 {
@@ -21,11 +22,6 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
 
-    // What the badge is drawn on, so its text stays legible there: the
-    // window background unless set.
-    QColor ground() const;
-    void setGround(const QColor &ground);
-
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
 
@@ -36,9 +32,10 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     static QFont badgeFont();
-    // The text and symbol colour of a capsule of `color` on `ground` (for a
-    // selected badge, the selected row's background).
-    static QColor foreground(const QColor &color, qreal selection, const QColor &ground);
+    // The text and symbol colour: `color`, white when selected.
+    static QColor foreground(const QColor &color, qreal selection);
+    // The capsule's fill: `color` at 0.1 opacity, white at 0.1 when selected.
+    static QColor fill(const QColor &color, qreal selection);
     // Paints the capsule and returns the rectangle for the content inside the padding.
     static QRect paintCapsule(QPainter *painter, const QRect &rect, const QColor &color, qreal selection);
     static QSize capsuleSize(const QSize &content);
@@ -53,7 +50,6 @@ protected:
 
 private:
     QColor m_color;
-    QColor m_ground;
     bool m_selected;
     qreal m_selection;
     QVariantAnimation *m_animation;

@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-// Sets its content on one translucent rounded panel, so the tiles inside read
-// as a single surface. `spacing` is kept for the caller and lays nothing out;
-// the content fills the container (give it margins of its own).
+// Holds content whose glass surfaces (GlassSurface) read as one; it draws
+// nothing of its own, so content without glass shows unchanged. `spacing` is
+// kept for the caller and lays nothing out; the content fills the container
+// (give it margins of its own).
 class GlassEffectContainer : public QWidget
 {
     Q_OBJECT
@@ -13,9 +14,6 @@ public:
 
     qreal spacing() const { return m_spacing; }
     QWidget *content() const { return m_content; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     qreal m_spacing;

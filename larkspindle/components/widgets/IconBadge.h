@@ -20,7 +20,7 @@ public:
 
     static QSize sizeFor(std::optional<int> count);
     static void paint(QPainter *painter, const QRect &rect, const QString &icon, std::optional<int> count,
-                      const QColor &color, bool isSelected, const QColor &ground);
+                      const QColor &color, bool isSelected);
 
 protected:
     QSize contentSize() const override;

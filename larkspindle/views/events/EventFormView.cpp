@@ -172,7 +172,8 @@ QWidget *EventFormView::endDateField()
     auto *clear = new QPushButton(Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::secondaryText()), QString(), field);
     clear->setObjectName(QStringLiteral("clearEndDateButton"));
     clear->setFlat(true);
-    clear->setToolTip(tr("Remove End Date"));
+    // The symbol alone; the name is for screen readers.
+    clear->setAccessibleName(tr("Remove End Date"));
     auto *add = new QPushButton(Symbols::icon(QStringLiteral("plus.circle")), tr("Add End Date"), field);
     add->setObjectName(QStringLiteral("addEndDateButton"));
     row->addWidget(picker);

@@ -37,6 +37,7 @@ WebsiteIcon::WebsiteIcon(const std::optional<QString> &url, const QString &title
     const QUrl parsed(url.value_or(QString()), QUrl::StrictMode);
     if (url && !url->isEmpty() && parsed.isValid() && !parsed.scheme().isEmpty()) {
         m_image = new RemoteImage(this);
+        m_image->setShown(ImageDecoding::filling(size(), devicePixelRatioF()));
         connect(m_image, &RemoteImage::phaseChanged, this, &WebsiteIcon::updateContent);
         m_image->load(parsed);
     }

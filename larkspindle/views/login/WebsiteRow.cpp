@@ -43,7 +43,6 @@ WebsiteRow::WebsiteRow(const WebsiteWithPermission &item, QWidget *parent)
     auto *badge = new Badge(Badge::capitalized(enumRawValue(item.permission.permissionType)),
                             isAdmin ? Theme::purple(palette()) : Theme::accent(palette()));
     badge->setObjectName(QStringLiteral("permissionBadge"));
-    badge->setGround(panelColor(palette()));
     badges->addWidget(badge);
     badges->addStretch();
     texts->addLayout(badges);

@@ -138,13 +138,12 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
         };
         if (post.draft.value_or(false)) {
             const QString draft = draftText();
-            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), isSelected,
-                         rowGround(palette, isSelected));
+            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), isSelected);
         }
         if (tagCount > 0) {
             const int count = int(std::min<qint64>(tagCount, std::numeric_limits<int>::max()));
             IconBadge::paint(painter, place(IconBadge::sizeFor(count)), QStringLiteral("tag.fill"), count,
-                             Theme::blue(palette), isSelected, rowGround(palette, isSelected));
+                             Theme::blue(palette), isSelected);
         }
         if (lock)
             EditingIndicator::paintBadge(*painter, place(EditingIndicator::badgeSize()),

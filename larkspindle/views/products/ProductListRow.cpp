@@ -197,17 +197,16 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
     if (badgesHeight > 0) {
         painter->save();
         painter->setClipRect(QRect(left, y, width, badgesHeight));
-        const QColor ground = TextRow::groundColor(palette, isSelected);
         for (qsizetype index = 0; index < items.size(); ++index) {
             const BadgeItem &badge = items.at(index);
             const QRect place = places.at(index).translated(left, y);
             switch (badge.kind) {
             case BadgeItem::Kind::Text:
-                Badge::paint(painter, place, badge.text, badge.color, isSelected, ground);
+                Badge::paint(painter, place, badge.text, badge.color, isSelected);
                 break;
             case BadgeItem::Kind::Tags:
                 IconBadge::paint(painter, place, QStringLiteral("tag.fill"), badge.text.toInt(), badge.color,
-                                 isSelected, ground);
+                                 isSelected);
                 break;
             case BadgeItem::Kind::Editing:
                 EditingIndicator::paintBadge(*painter, place, EditingIndicator::initials(lock->lockedByUser), avatar,

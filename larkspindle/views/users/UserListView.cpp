@@ -133,7 +133,7 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         Badge::paint(painter,
                      QRect(QPoint(left + nameWidth + 6, y + (nameMetrics.height() - badgeSize.height()) / 2),
                            badgeSize),
-                     badge, UserListView::permissionColor(user.permissionType), isSelected, ground);
+                     badge, UserListView::permissionColor(user.permissionType), isSelected);
         if (!fullName.isEmpty()) {
             y += nameMetrics.height() + 2;
             painter->setFont(emailFont);

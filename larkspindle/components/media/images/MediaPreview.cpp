@@ -33,22 +33,39 @@ void MediaPreview::setSource(const std::optional<QUrl> &url, bool isSVG)
 {
     m_url = url;
     m_isSVG = isSVG;
-    const QUrl next = isSVG ? QUrl() : url.value_or(QUrl());
-    if (next != m_image->url() || next.isEmpty())
-        m_image->load(next);
-    update();
+    reload();
 }
 
 void MediaPreview::setAspectRatio(qreal aspectRatio)
 {
     m_aspectRatio = aspectRatio > 0 ? aspectRatio : MediaThumbnailPainter::previewAspectRatio;
     updateGeometry();
-    update();
+    reload();
 }
 
 void MediaPreview::setContentMode(MediaThumbnailPainter::ContentMode mode)
 {
     m_mode = mode;
+    reload();
+}
+
+ImageDecoding::Shown MediaPreview::shownSize() const
+{
+    // The largest box the preview grows to, on this screen.
+    const qreal ratio = devicePixelRatioF();
+    const QSize box(qRound(maximumHeight * m_aspectRatio * ratio), qRound(maximumHeight * ratio));
+    return {box, m_mode == MediaThumbnailPainter::ContentMode::Fill ? Qt::KeepAspectRatioByExpanding
+                                                                    : Qt::KeepAspectRatio};
+}
+
+void MediaPreview::reload()
+{
+    const QUrl next = m_isSVG ? QUrl() : m_url.value_or(QUrl());
+    const ImageDecoding::Shown shown = shownSize();
+    if (next != m_image->url() || next.isEmpty() || !(shown == m_image->shown())) {
+        m_image->setShown(shown);
+        m_image->load(next);
+    }
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/Media.h"
 #include "components/media/images/MediaThumbnailPainter.h"
+#include "platform/ImageDecoding.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -11,7 +12,7 @@
 class ImageFade;
 class RemoteImage;
 
-// The file itself at full resolution in a box of a given aspect ratio (16:9
+// The file itself, decoded at the size it is shown, in a box of a given aspect ratio (16:9
 // everywhere it is used), fitted or filled, on a gray base with rounded
 // corners. An SVG is never loaded and shows a placeholder. Its height follows
 // its width up to `maximumHeight`; a wider box keeps the shape, centred.
@@ -44,11 +45,15 @@ public:
 
     // What is drawn now, with how far it has faded in.
     MediaThumbnailPainter::Content content() const;
+    // The picture is decoded no larger than the preview can show it.
+    ImageDecoding::Shown shownSize() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void reload();
+
     std::optional<QUrl> m_url;
     bool m_isSVG = false;
     qreal m_aspectRatio = MediaThumbnailPainter::previewAspectRatio;

@@ -58,8 +58,13 @@ std::optional<QUrl> MediaThumbnail::loadedURL() const
 void MediaThumbnail::reload()
 {
     const QUrl next = loadedURL().value_or(QUrl());
-    if (next != m_image->url() || next.isEmpty())
+    // Decoded to fill the tile at the size it has when the source is set (at
+    // least its usual size, for a tile set before it is laid out).
+    const ImageDecoding::Shown shown = ImageDecoding::filling(size().expandedTo(sizeHint()), devicePixelRatioF());
+    if (next != m_image->url() || next.isEmpty() || !(shown == m_image->shown())) {
+        m_image->setShown(shown);
         m_image->load(next);
+    }
     update();
 }
 

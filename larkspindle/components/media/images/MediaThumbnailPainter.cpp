@@ -239,7 +239,7 @@ void MediaThumbnailPainter::paintSVGPlaceholder(QPainter *painter, const QRectF 
 {
     painter->save();
     const QFont captionFont = Theme::font(Theme::TextStyle::Caption, QFont::Medium);
-    const qreal symbolSide = QFontMetricsF(Theme::font(Theme::TextStyle::Title2)).height();
+    const qreal symbolSide = QFontMetricsF(Theme::font(Theme::TextStyle::Title)).height();
     const qreal textHeight = QFontMetricsF(captionFont).height();
     const qreal spacing = 8;
     const qreal top = rect.center().y() - (symbolSide + spacing + textHeight) / 2;

@@ -28,8 +28,11 @@ RoundPicture::RoundPicture(int side, Failure failure, QWidget *parent)
 void RoundPicture::setUrl(const std::optional<QUrl> &url)
 {
     const QUrl target = url.value_or(QUrl());
-    if (target != m_image->url() || target.isEmpty())
+    const ImageDecoding::Shown shown = ImageDecoding::filling(size(), devicePixelRatioF());
+    if (target != m_image->url() || target.isEmpty() || !(shown == m_image->shown())) {
+        m_image->setShown(shown);
         m_image->load(target);
+    }
     showLook();
 }
 

@@ -119,7 +119,7 @@ ThumbnailImageSource::Result ThumbnailImageSource::image(const QUrl &url)
 {
     if (url.isEmpty() || !url.isValid())
         return {};
-    if (const auto cached = ImageCache::shared().find(url))
+    if (const auto cached = ImageCache::shared().find(url, shown()))
         return {RemoteImage::Phase::Image, *cached, fade(url)};
     if (const QImage *kept = m_oversize.object(url))
         return {RemoteImage::Phase::Image, *kept, fade(url)};
@@ -153,6 +153,7 @@ void ThumbnailImageSource::startWaiting()
         if (m_loads.contains(url))
             continue;
         auto *load = new RemoteImage(this);
+        load->setShown(shown());
         m_loads.insert(url, load);
         connect(load, &RemoteImage::phaseChanged, this, [this, url, load](RemoteImage::Phase phase) {
             if (phase != RemoteImage::Phase::Empty)
@@ -192,7 +193,7 @@ void ThumbnailImageSource::finished(const QUrl &url, RemoteImage *load)
     load->deleteLater();
     if (load->phase() == RemoteImage::Phase::Failure) {
         m_failed.insert(url);
-    } else if (!ImageCache::shared().find(url)) {
+    } else if (!ImageCache::shared().find(url, shown())) {
         const QImage small = oversizeCopy(load->image());
         m_oversize.insert(url, new QImage(small), qMax<qsizetype>(1, small.sizeInBytes()));
     }

@@ -33,6 +33,11 @@ public:
 
     explicit ThumbnailImageSource(QObject *parent = nullptr);
 
+    // The size every picture of a source is decoded at, at most: filling the
+    // largest tile a grid shows, on a screen of twice the usual density. The
+    // rendered thumbnails the server sends are smaller and stay as they are.
+    static ImageDecoding::Shown shown() { return {QSize(480, 480), Qt::KeepAspectRatioByExpanding}; }
+
     // What to paint for `url` now; an empty or invalid URL stays empty.
     Result image(const QUrl &url);
     // The same, once loaded, already cropped to fill `pixelSize` and scaled to

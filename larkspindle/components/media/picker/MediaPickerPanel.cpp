@@ -3,6 +3,7 @@
 #include "backend/BackendError.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/widgets/GlassEffectContainer.h"
+#include "components/widgets/GlassSurface.h"
 #include "components/widgets/LoadingStateView.h"
 #include "models/BackendConfig.h"
 #include "platform/PaletteWatcher.h"
@@ -61,7 +62,8 @@ MediaPickerPanel::MediaPickerPanel(const Website &website, MediaPickerStateBase 
     };
     tintMagnifier();
     PaletteWatcher::follow(magnifier, tintMagnifier);
-    auto *searchRow = new QWidget;
+    auto *searchRow = new GlassSurface;
+    searchRow->setObjectName(QStringLiteral("mediaSearchGlass"));
     auto *searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(8, 8, 8, 8);
     searchLayout->addWidget(magnifier);

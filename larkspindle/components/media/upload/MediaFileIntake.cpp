@@ -9,13 +9,19 @@
 
 namespace {
 
-SelectedFile entry(const QByteArray &bytes, const QString &extension, QImage image)
+SelectedFile entry(const QByteArray &bytes, const QString &extension, QImage preview)
 {
     SelectedFile file;
     file.data = bytes;
     file.fileExtension = extension;
-    file.image = std::move(image);
+    file.preview = std::move(preview);
     return file;
+}
+
+ImageDecoding::Result decodePreview(const QByteArray &bytes)
+{
+    const QSize side(MediaFileIntake::previewSide, MediaFileIntake::previewSide);
+    return ImageDecoding::decode(bytes, false, {side, Qt::KeepAspectRatioByExpanding});
 }
 
 } // namespace
@@ -39,7 +45,7 @@ MediaFileIntake::Result MediaFileIntake::readFiles(const QStringList &paths)
             continue;
         }
         const QString extension = MediaFileTypes::extensionForFile(path);
-        ImageDecoding::Result decoding = ImageDecoding::decode(bytes);
+        ImageDecoding::Result decoding = decodePreview(bytes);
         if (!decoding.image.isNull())
             result.files.append(entry(bytes, extension, std::move(decoding.image)));
         else if (decoding.tooLarge)
@@ -69,7 +75,7 @@ std::optional<SelectedFile> MediaFileIntake::fromImageData(const QByteArray &byt
 {
     if (bytes.isEmpty())
         return std::nullopt;
-    ImageDecoding::Result decoding = ImageDecoding::decode(bytes);
+    ImageDecoding::Result decoding = decodePreview(bytes);
     if (decoding.image.isNull())
         return std::nullopt;
     return entry(bytes, MediaFileTypes::droppedImageExtension(), std::move(decoding.image));

@@ -10,11 +10,16 @@
 #include <optional>
 
 // Turns chosen or dropped files into upload entries. A file joins only when
-// Qt's image readers decode its bytes; the bytes themselves are kept as read.
-// Reading is blocking: call it off the GUI thread for large files.
+// Qt's image readers decode its bytes; the bytes themselves are kept as read,
+// and the picture is decoded only at the size of its preview. Reading is
+// blocking: call it off the GUI thread for large files.
 class MediaFileIntake
 {
 public:
+    // The preview is drawn 80 points square; decoded to fill twice that, it
+    // stays sharp on any screen.
+    static constexpr int previewSide = 160;
+
     struct Result
     {
         QList<SelectedFile> files;            // in the order given, images only

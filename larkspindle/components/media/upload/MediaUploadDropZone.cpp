@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDragEnterEvent>
+#include <QFontInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int zoneHeight = 100;
 constexpr qreal cornerRadius = 8;
-constexpr int symbolSide = 34;
 constexpr int iconTextSpacing = 12;
 
 QStringList localFiles(const QMimeData *mime)
@@ -106,6 +106,7 @@ void MediaUploadDropZone::paintEvent(QPaintEvent *)
 
     const QFont font = Theme::font(Theme::TextStyle::Subheadline);
     const int textHeight = QFontMetrics(font).height();
+    const int symbolSide = MediaUploadDropZone::symbolSide();
     const int top = (height() - symbolSide - iconTextSpacing - textHeight) / 2;
     const QRect iconRect((width() - symbolSide) / 2, top, symbolSide, symbolSide);
     Symbols::icon(QStringLiteral("photo.badge.plus"), Theme::secondaryText(palette()))
@@ -115,6 +116,12 @@ void MediaUploadDropZone::paintEvent(QPaintEvent *)
     painter.setPen(m_dropTargeted ? Theme::accent(palette()) : Theme::secondaryText(palette()));
     const QRect textRect(0, iconRect.bottom() + 1 + iconTextSpacing, width(), textHeight);
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, prompt());
+}
+
+int MediaUploadDropZone::symbolSide()
+{
+    // The symbol at the size of the large title's text.
+    return QFontInfo(Theme::font(Theme::TextStyle::LargeTitle)).pixelSize();
 }
 
 bool MediaUploadDropZone::carriesUsableData(const QMimeData *mime)

@@ -24,6 +24,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The side of its symbol: the size of the large title's text.
+    static int symbolSide();
+
 signals:
     void filesDropped(const QStringList &paths);
     // Image bytes exactly as the drag delivered them.

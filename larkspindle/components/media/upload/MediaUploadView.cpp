@@ -27,33 +27,6 @@
 
 namespace {
 
-// Previews are drawn 80 points square; keeping twice that is enough for any
-// screen and spares holding every photo decoded at full size.
-constexpr int previewKeptSide = 160;
-
-void shrinkPreview(SelectedFile &file)
-{
-    if (file.image.width() > previewKeptSide && file.image.height() > previewKeptSide)
-        file.image = file.image.scaled(previewKeptSide, previewKeptSide, Qt::KeepAspectRatioByExpanding,
-                                       Qt::SmoothTransformation);
-}
-
-MediaFileIntake::Result readForUpload(const QStringList &paths)
-{
-    MediaFileIntake::Result result = MediaFileIntake::readFiles(paths);
-    for (SelectedFile &file : result.files)
-        shrinkPreview(file);
-    return result;
-}
-
-std::optional<SelectedFile> decodeForUpload(const QByteArray &bytes)
-{
-    std::optional<SelectedFile> file = MediaFileIntake::fromImageData(bytes);
-    if (file)
-        shrinkPreview(*file);
-    return file;
-}
-
 // A symbol and a wrapping text in one colour: the limit and error lines.
 QWidget *makeNotice(const QString &name, QLabel *&text, QColor (*color)(const QPalette &))
 {
@@ -228,7 +201,8 @@ QCoro::Task<void> MediaUploadView::takeFiles(QStringList paths)
     QPointer<MediaUploadView> self(this);
     // The future gets a name of its own: g++ 12 destroys lambda temporaries
     // of a co_await expression twice.
-    QFuture<MediaFileIntake::Result> reading = BackgroundWork::run([paths] { return readForUpload(paths); });
+    QFuture<MediaFileIntake::Result> reading =
+        BackgroundWork::run([paths] { return MediaFileIntake::readFiles(paths); });
     ++m_readsUnderWay;
     refresh();
     MediaFileIntake::Result result = co_await reading;
@@ -244,7 +218,8 @@ QCoro::Task<void> MediaUploadView::takeFiles(QStringList paths)
 QCoro::Task<void> MediaUploadView::takeImageData(QByteArray bytes)
 {
     QPointer<MediaUploadView> self(this);
-    QFuture<std::optional<SelectedFile>> decoding = BackgroundWork::run([bytes] { return decodeForUpload(bytes); });
+    QFuture<std::optional<SelectedFile>> decoding =
+        BackgroundWork::run([bytes] { return MediaFileIntake::fromImageData(bytes); });
     ++m_readsUnderWay;
     refresh();
     std::optional<SelectedFile> file = co_await decoding;
@@ -341,7 +316,7 @@ void MediaUploadView::syncRows()
     for (const SelectedFile &file : m_batch.files()) {
         MediaUploadFileRow *row = m_rows.value(file.id);
         if (!row) {
-            row = new MediaUploadFileRow(file.id, file.image);
+            row = new MediaUploadFileRow(file.id, file.preview);
             connect(row, &MediaUploadFileRow::captionEdited, this, &MediaUploadView::setFileCaption);
             connect(row, &MediaUploadFileRow::descriptionEdited, this, &MediaUploadView::setFileDescription);
             connect(row, &MediaUploadFileRow::removeRequested, this, &MediaUploadView::removeFile);
