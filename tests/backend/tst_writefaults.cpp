@@ -12,6 +12,7 @@
 #include "views/products/ProductFormView.h"
 #include "views/tags/TagFormView.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/FaultProxy.h"
 
@@ -80,7 +81,7 @@ int objectStatus(const QString &path)
 
 } // namespace
 
-class WriteFaultsTest : public QObject
+class WriteFaultsTest : public BackendTest
 {
     Q_OBJECT
 
