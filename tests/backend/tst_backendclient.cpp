@@ -44,11 +44,13 @@ struct Client
     MemorySessionStore *store;
     std::unique_ptr<BackendClient> backend;
 
-    explicit Client(std::optional<QByteArray> stored = std::nullopt)
+    // `url`: where the backend is reached (a FaultProxy's address), when not directly.
+    explicit Client(std::optional<QByteArray> stored = std::nullopt, QUrl url = {})
     {
         auto memory = std::make_unique<MemorySessionStore>(std::move(stored));
         store = memory.get();
-        backend = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(), std::move(memory));
+        backend = std::make_unique<BackendClient>(url.isEmpty() ? QUrl(DevBackend::url()) : url, DevBackend::anonKey(),
+                                                  std::move(memory));
     }
     BackendClient *operator->() { return backend.get(); }
     Auth &auth() { return backend->auth(); }
@@ -389,24 +391,21 @@ private slots:
     void refreshWhoseAnswerIsLostKeepsTheSession()
     {
         FaultProxy proxy(QUrl(DevBackend::url()));
-        auto memory = std::make_unique<MemorySessionStore>();
-        MemorySessionStore *store = memory.get();
-        BackendClient client(proxy.url(), DevBackend::anonKey(), std::move(memory));
-        result(client.auth().signInWithOtp("admin@example.com"));
-        const Session before = result(client.auth().verifyOtp("admin@example.com", DevBackend::latestCode("admin@example.com")));
+        Client client(std::nullopt, proxy.url());
+        const Session before = client.signIn("admin@example.com");
 
         proxy.dropAnswer("POST", QStringLiteral("/auth/v1/token"));
         result(client.auth().refreshSession());
         QCOMPARE(proxy.requestCount("POST", QStringLiteral("/auth/v1/token")), 2);
         const Session after = *client.auth().currentSession();
         QVERIFY(after.refreshToken != before.refreshToken);
-        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*store->contents()).object(), 0).refreshToken,
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
                  after.refreshToken);
         // Long after: the token kept is the one the server holds.
         DevBackend::ageSpentRefreshTokens(11);
         result(client.auth().refreshSession());
         QVERIFY(client.auth().currentSession());
-        QVERIFY(!result(client.from("tags").select("*").fetch<Tag>()).isEmpty());
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
     }
 
     // A refresh that is slow to answer (the server spends the token, then
@@ -432,11 +431,8 @@ private slots:
         QFETCH(int, againLost);
         const QString token = QStringLiteral("/auth/v1/token");
         FaultProxy proxy(QUrl(DevBackend::url()));
-        auto memory = std::make_unique<MemorySessionStore>();
-        MemorySessionStore *store = memory.get();
-        BackendClient client(proxy.url(), DevBackend::anonKey(), std::move(memory));
-        result(client.auth().signInWithOtp("admin@example.com"));
-        const Session before = result(client.auth().verifyOtp("admin@example.com", DevBackend::latestCode("admin@example.com")));
+        Client client(std::nullopt, proxy.url());
+        const Session before = client.signIn("admin@example.com");
         QList<AuthChangeEvent> events;
         connect(&client.auth(), &Auth::stateChanged, this, [&](const AuthStateChange &c) { events.append(c.event); });
 
@@ -454,7 +450,7 @@ private slots:
         QVERIFY(!events.contains(AuthChangeEvent::SessionEnded));
         const Session after = *client.auth().currentSession();
         QVERIFY(after.refreshToken != before.refreshToken);
-        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*store->contents()).object(), 0).refreshToken,
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
                  after.refreshToken);
         // Long after (once the server has carried out the second send too):
         // the token kept is one the server holds.
@@ -471,7 +467,7 @@ private slots:
         result(client.auth().refreshSession());
         QVERIFY(client.auth().currentSession());
         QVERIFY(!events.contains(AuthChangeEvent::SessionEnded));
-        QVERIFY(!result(client.from("tags").select("*").fetch<Tag>()).isEmpty());
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
         // No send is left for the server to carry out in the next test.
         QTRY_COMPARE_WITH_TIMEOUT(carriedOut().size(), proxy.requestCount("POST", token), 10000);
         QVERIFY(!carriedOut().contains(400));
