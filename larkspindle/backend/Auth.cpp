@@ -28,17 +28,21 @@ namespace {
 constexpr std::chrono::milliseconds refreshRetry{15'000};
 // A refresh token the server has just replaced is still taken for a few
 // seconds (two refreshes racing keep the session); after that, spending it
-// again ends the whole session. A refresh whose answer was lost may have
-// spent the token, so it is sent again while the server still takes it.
+// again ends the whole session. A refresh whose answer was lost, or is slow
+// to come, may have spent the token, so it is sent again while the server
+// still takes it.
 constexpr std::chrono::milliseconds spentTokenReuse{10'000};
-// Long enough for the auth service to answer a small request, short enough
-// that a lost answer leaves time to ask again within that window.
-constexpr std::chrono::milliseconds refreshTimeout{3'000};
-// The pauses before the second and later sends after a lost answer.
-constexpr std::chrono::milliseconds lostAnswerPauses[] = {std::chrono::milliseconds(0),
-                                                          std::chrono::milliseconds(1'500)};
 // A send must leave this much of the window for reaching the server.
 constexpr std::chrono::milliseconds reuseMargin{2'000};
+// Long enough for the auth service to answer a small request: a send that
+// has not been answered by then gets another one beside it, and whichever
+// answers is taken.
+constexpr std::chrono::milliseconds slowAnswer{3'000};
+// After every send so far failed: the pause before the second send, and
+// before each later one.
+constexpr std::chrono::milliseconds resendPause{0};
+constexpr std::chrono::milliseconds laterResendPause{1'500};
+constexpr int mostRefreshSends = 3;
 
 qint64 now()
 {
@@ -134,6 +138,37 @@ BackendRequest jsonPost(const QUrl &url, const QJsonObject &body, const QString 
     return request;
 }
 
+// The sends of one refresh, each on its way until it is answered or fails.
+class RefreshSends : public QObject
+{
+    Q_OBJECT
+public:
+    int sent = 0;
+    int pending = 0;
+    // The first answer; a later one (the server took the spent token again
+    // and issued another) is dropped.
+    std::optional<BackendResponse> answer;
+    QList<BackendError> failures;
+
+signals:
+    void sendEnded();
+};
+
+QCoro::Task<void> sendOneRefresh(BackendClient &client, BackendRequest request, std::shared_ptr<RefreshSends> sends)
+{
+    ++sends->sent;
+    ++sends->pending;
+    try {
+        BackendResponse response = co_await client.send(std::move(request));
+        if (!sends->answer)
+            sends->answer = std::move(response);
+    } catch (const BackendError &error) {
+        sends->failures.append(error);
+    }
+    --sends->pending;
+    emit sends->sendEnded();
+}
+
 QCoro::AsyncGenerator<AuthStateChange> readQueue(std::shared_ptr<AuthStateQueue> queue)
 {
     while (true) {
@@ -192,6 +227,7 @@ QCoro::Task<void> Auth::loadStoredSession()
         // Signed out earlier while the store refused to let it go: never used again.
         qWarning().noquote() << "The stored session was signed out before and is not used; removing it again.";
         m_forgottenRefreshToken = m_session->refreshToken;
+        m_forgottenBySignOut = false;   // the user was told when it happened
         m_session.reset();
         persist();
     }
@@ -354,7 +390,6 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
         QJsonObject body;
         body.insert(QLatin1String("refresh_token"), refreshToken);
         BackendRequest request = jsonPost(url, body, m_anonKey);
-        request.timeout = refreshTimeout;
         const BackendResponse response = co_await sendRefresh(std::move(request));
         if (!self)
             co_return;
@@ -376,7 +411,7 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
         // nothing is open yet and the session is simply gone.
         if (reportChanges)
             m_endedSession = m_session;
-        forgetSession();
+        forgetSession(false);
         if (reportChanges)
             publish(AuthChangeEvent::SessionEnded);
     }
@@ -390,25 +425,54 @@ QCoro::Task<void> Auth::exchangeRefreshToken(bool reportChanges)
 QCoro::Task<BackendResponse> Auth::sendRefresh(BackendRequest request)
 {
     QPointer<Auth> self(this);
+    const auto sends = std::make_shared<RefreshSends>();
     QElapsedTimer sinceFirstSend;
+    QElapsedTimer sinceLastSend;
+    const auto mayStillSend = [&](std::chrono::milliseconds after) {
+        return sends->sent < mostRefreshSends
+               && std::chrono::milliseconds(sinceFirstSend.elapsed()) + after + reuseMargin <= spentTokenReuse;
+    };
+    const auto sendNow = [&] {
+        sinceLastSend.start();
+        sendOneRefresh(*m_client, request, sends);
+    };
     sinceFirstSend.start();
-    for (std::size_t retry = 0;; ++retry) {
-        std::optional<BackendError> lost;
-        try {
-            co_return co_await m_client->send(request);
-        } catch (const BackendError &error) {
-            if (!error.mayHaveReachedServer() || retry >= std::size(lostAnswerPauses))
-                throw;
-            lost = error;
+    sendNow();
+    for (;;) {
+        if (sends->answer)
+            co_return BackendResponse(*sends->answer);
+        if (sends->pending == 0) {
+            // Every send failed. Unless the server refused the token, one
+            // that may have reached it may have spent it: ask again in time.
+            const auto refusal = std::find_if(sends->failures.cbegin(), sends->failures.cend(), endsSession);
+            if (refusal != sends->failures.cend())
+                throw BackendError(*refusal);
+            const BackendError &last = sends->failures.last();
+            const bool tokenMayBeSpent = std::any_of(sends->failures.cbegin(), sends->failures.cend(),
+                                              [](const BackendError &error) { return error.mayHaveReachedServer(); });
+            const std::chrono::milliseconds pause = sends->sent == 1 ? resendPause : laterResendPause;
+            if (!tokenMayBeSpent || !mayStillSend(pause))
+                throw BackendError(last);
+            qWarning().noquote() << "The answer to a session refresh was lost; asking again:" << last.description();
+            if (pause.count() > 0)
+                co_await QCoro::sleepFor(pause);
+            if (!self)
+                throw clientGone();
+            sendNow();
+            continue;
         }
-        const std::chrono::milliseconds pause = lostAnswerPauses[retry];
-        if (std::chrono::milliseconds(sinceFirstSend.elapsed()) + pause + reuseMargin > spentTokenReuse)
-            throw *lost;
-        qWarning().noquote() << "The answer to a session refresh was lost; asking again:" << lost->description();
-        if (pause.count() > 0)
-            co_await QCoro::sleepFor(pause);
+        // Wait for a send to end; one that is slow to answer gets another
+        // beside it while the server would still take the token again.
+        std::chrono::milliseconds wait{-1};
+        if (mayStillSend(std::chrono::milliseconds(0)))
+            wait = std::max(std::chrono::milliseconds(0), slowAnswer - std::chrono::milliseconds(sinceLastSend.elapsed()));
+        const auto ended = co_await qCoro(sends.get(), &RefreshSends::sendEnded, wait);
         if (!self)
             throw clientGone();
+        if (!ended && !sends->answer && mayStillSend(std::chrono::milliseconds(0))) {
+            qWarning().noquote() << "A session refresh is slow to answer; asking again beside it.";
+            sendNow();
+        }
     }
 }
 
@@ -453,7 +517,7 @@ QCoro::Task<void> Auth::signOut(SignOutScope scope)
     if (!self)
         co_return;
     if (m_session) {
-        forgetSession();
+        forgetSession(true);
         publish(AuthChangeEvent::SignedOut);
     }
     if (failure)
@@ -478,10 +542,12 @@ void Auth::adoptSession(const Session &session)
     persist();
 }
 
-void Auth::forgetSession()
+void Auth::forgetSession(bool signedOut)
 {
-    if (m_session)
+    if (m_session) {
         m_forgottenRefreshToken = m_session->refreshToken;
+        m_forgottenBySignOut = signedOut;
+    }
     m_session.reset();
     m_refreshTimer->stop();
     persist();
@@ -525,6 +591,7 @@ QCoro::Task<void> Auth::writeStore()
         m_persistAgain = false;
         const std::optional<Session> session = m_session;
         const QString forgotten = session ? QString() : m_forgottenRefreshToken;
+        const bool signedOut = m_forgottenBySignOut;
         std::optional<BackendError> failure;
         try {
             if (session)
@@ -541,7 +608,7 @@ QCoro::Task<void> Auth::writeStore()
                 // The store still holds a session that is over here: it must
                 // not sign anyone in at the next start.
                 rememberSignedOut(forgotten);
-                if (self)
+                if (self && signedOut)
                     emit sessionNotRemoved(failure->description());
             } else {
                 forgetSignedOut();
@@ -575,3 +642,5 @@ void Auth::finishPendingWork(std::chrono::milliseconds limit)
     if (m_refreshing || m_persisting)
         qWarning().noquote() << "The session was still being refreshed or stored when the app ended.";
 }
+
+#include "Auth.moc"

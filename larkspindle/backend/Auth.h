@@ -81,8 +81,10 @@ signals:
     void storedSessionLoaded();
     void refreshFinished();
     void storeWritten();
-    // The session just signed out or ended could not be removed from the
-    // store: it is kept from ever being used, and the user should know.
+    // The session just signed out here could not be removed from the store:
+    // it is kept from ever being used, and the user should know. (A session
+    // the server ended, or one found signed out at start, is kept from use
+    // all the same, without a word.)
     void sessionNotRemoved(const QString &description);
 
 private:
@@ -91,13 +93,14 @@ private:
     QCoro::Task<void> refreshFromTimer();
     QCoro::Task<void> writeStore();
     QCoro::Task<void> exchangeRefreshToken(bool reportChanges);
-    // Sends a refresh, and sends it again at once and once more shortly after
-    // when its answer was lost, while the server still takes a token it has
-    // just replaced.
+    // Sends a refresh and takes its first answer. While the server still
+    // takes a token it has just replaced, the refresh is sent again when its
+    // answer was lost, and once more beside it when the answer is slow to come.
     QCoro::Task<BackendResponse> sendRefresh(BackendRequest request);
 
     void adoptSession(const Session &session);
-    void forgetSession();
+    // signedOut: the user signed out here (and hears when the store keeps it).
+    void forgetSession(bool signedOut);
     void persist();
     void scheduleRefresh();
     void publish(AuthChangeEvent event);
@@ -113,6 +116,7 @@ private:
     bool m_persisting = false;
     bool m_persistAgain = false;
     QString m_forgottenRefreshToken;   // of the session last forgotten here
+    bool m_forgottenBySignOut = false;
     // Counts suspended time too, so a refresh due during a sleep runs on wake.
     BoottimeTimer *m_refreshTimer;
     QList<std::weak_ptr<AuthStateQueue>> m_readers;

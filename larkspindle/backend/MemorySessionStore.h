@@ -15,8 +15,11 @@ public:
     std::optional<QByteArray> contents() const { return m_contents; }
     // Removals fail from now on, as a keyring that refuses them does.
     void setRefusesRemoval(bool refuses) { m_refusesRemoval = refuses; }
+    // Every answer comes after a turn of the event loop, as a keyring's does.
+    void setAnswersLater(bool later) { m_answersLater = later; }
 
 private:
     std::optional<QByteArray> m_contents;
     bool m_refusesRemoval = false;
+    bool m_answersLater = false;
 };

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 // The session manager against the local backend: real sign-ins by e-mailed
@@ -27,10 +29,15 @@ private:
         QStringList debugLines;
     };
 
-    static std::unique_ptr<Signed> start(std::optional<QByteArray> storedSession = std::nullopt)
+    // keyringRefusesRemoval: the store answers later, as a keyring does, and
+    // refuses to remove the session.
+    static std::unique_ptr<Signed> start(std::optional<QByteArray> storedSession = std::nullopt,
+                                         bool keyringRefusesRemoval = false)
     {
         auto signedIn = std::make_unique<Signed>();
         auto store = std::make_unique<MemorySessionStore>(storedSession);
+        store->setAnswersLater(keyringRefusesRemoval);
+        store->setRefusesRemoval(keyringRefusesRemoval);
         signedIn->store = store.get();
         signedIn->client = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(), std::move(store));
         signedIn->manager = std::make_unique<AuthManager>(*signedIn->client);
@@ -274,6 +281,57 @@ private slots:
             QCOMPARE(session->manager->authState().kind(), AuthState::Case::Ready);
             QCOMPARE(session->manager->authState().websiteWithPermission().website.id, chosenWebsite);
         }
+    }
+
+    // The keyring will not let the session go. A sign-out here tells the user
+    // once; the server ending the session, and every start while the keyring
+    // keeps refusing, keep the session from use without a word.
+    void sessionTheKeyringKeepsIsReportedOnlyAtSignOut()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings().remove(QStringLiteral("session"));
+        const QString email = QStringLiteral("admin@example.com");
+        const QString told = QStringLiteral("You are signed out, but the saved session could not be removed");
+
+        auto ended = start(std::nullopt, true);
+        QTRY_COMPARE(ended->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        signIn(*ended, email);
+        QTRY_COMPARE(ended->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+        QSignalSpy endedWritten(&ended->client->auth(), &Auth::storeWritten);
+        DevBackend::reset();   // drops every session: the next refresh is refused
+        try {
+            awaitTask(ended->client->auth().refreshSession());
+        } catch (const std::exception &) {
+        }
+        QTRY_VERIFY(ended->manager->isSessionEnded());
+        QTRY_VERIFY(!endedWritten.isEmpty());
+        QVERIFY(QSettings().contains(QStringLiteral("session/signedOutDigests")));
+        QCOMPARE(ended->manager->errorMessage(), std::nullopt);
+        const std::optional<QByteArray> keptAfterEnd = ended->store->contents();
+        QVERIFY(keptAfterEnd);
+
+        auto out = start(std::nullopt, true);
+        QTRY_COMPARE(out->manager->authState().kind(), AuthState::Case::Unauthenticated);
+        signIn(*out, email);
+        QTRY_COMPARE(out->manager->authState().kind(), AuthState::Case::NeedsWebsiteSelection);
+        QSignalSpy messages(out->manager.get(), &AuthManager::errorMessageChanged);
+        QSignalSpy outWritten(&out->client->auth(), &Auth::storeWritten);
+        awaitTask(out->client->auth().signOut());
+        QTRY_VERIFY(!outWritten.isEmpty());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(out->manager->errorMessage().value_or(QString()).startsWith(told));
+        const std::optional<QByteArray> keptAfterSignOut = out->store->contents();
+        QVERIFY(keptAfterSignOut);
+
+        for (const std::optional<QByteArray> &kept : {keptAfterEnd, keptAfterSignOut}) {
+            auto again = start(kept, true);
+            QSignalSpy written(&again->client->auth(), &Auth::storeWritten);
+            QTRY_COMPARE(again->manager->authState().kind(), AuthState::Case::Unauthenticated);
+            QTRY_VERIFY(!written.isEmpty());   // it tried to remove it again
+            QCOMPARE(again->store->contents(), kept);
+            QCOMPARE(again->manager->errorMessage(), std::nullopt);
+        }
+        QSettings().remove(QStringLiteral("session"));
     }
 
     void signOutDuringACompletionIsAppliedAfterIt()

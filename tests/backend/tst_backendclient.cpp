@@ -44,11 +44,13 @@ struct Client
     MemorySessionStore *store;
     std::unique_ptr<BackendClient> backend;
 
-    explicit Client(std::optional<QByteArray> stored = std::nullopt)
+    // `url`: where the backend is reached (a FaultProxy's address), when not directly.
+    explicit Client(std::optional<QByteArray> stored = std::nullopt, QUrl url = {})
     {
         auto memory = std::make_unique<MemorySessionStore>(std::move(stored));
         store = memory.get();
-        backend = std::make_unique<BackendClient>(QUrl(DevBackend::url()), DevBackend::anonKey(), std::move(memory));
+        backend = std::make_unique<BackendClient>(url.isEmpty() ? QUrl(DevBackend::url()) : url, DevBackend::anonKey(),
+                                                  std::move(memory));
     }
     BackendClient *operator->() { return backend.get(); }
     Auth &auth() { return backend->auth(); }
@@ -389,24 +391,86 @@ private slots:
     void refreshWhoseAnswerIsLostKeepsTheSession()
     {
         FaultProxy proxy(QUrl(DevBackend::url()));
-        auto memory = std::make_unique<MemorySessionStore>();
-        MemorySessionStore *store = memory.get();
-        BackendClient client(proxy.url(), DevBackend::anonKey(), std::move(memory));
-        result(client.auth().signInWithOtp("admin@example.com"));
-        const Session before = result(client.auth().verifyOtp("admin@example.com", DevBackend::latestCode("admin@example.com")));
+        Client client(std::nullopt, proxy.url());
+        const Session before = client.signIn("admin@example.com");
 
         proxy.dropAnswer("POST", QStringLiteral("/auth/v1/token"));
         result(client.auth().refreshSession());
         QCOMPARE(proxy.requestCount("POST", QStringLiteral("/auth/v1/token")), 2);
         const Session after = *client.auth().currentSession();
         QVERIFY(after.refreshToken != before.refreshToken);
-        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*store->contents()).object(), 0).refreshToken,
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
                  after.refreshToken);
         // Long after: the token kept is the one the server holds.
         DevBackend::ageSpentRefreshTokens(11);
         result(client.auth().refreshSession());
         QVERIFY(client.auth().currentSession());
-        QVERIFY(!result(client.from("tags").select("*").fetch<Tag>()).isEmpty());
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+    }
+
+    // A refresh that is slow to answer (the server spends the token, then
+    // takes its time, or the answer does) keeps the session as a lost one
+    // does: a second send goes out beside the first while the server still
+    // takes the spent token, and whichever answers first is taken.
+    void slowRefreshAnswerKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("serverDelayMs");    // every refresh the server carries out, after this wait
+        QTest::addColumn<int>("answerDelayMs");    // the first answer reaches the client this late
+        QTest::addColumn<bool>("firstAnswerLost"); // and is then lost
+        QTest::addColumn<int>("againLost");        // the answers of this many sends after it are lost
+        QTest::newRow("every answer takes 4 s") << 4000 << 0 << false << 0;
+        QTest::newRow("the answer takes 4 s, asking again gets none") << 0 << 4000 << false << 2;
+        QTest::newRow("the answer is lost after 4 s") << 0 << 4000 << true << 0;
+    }
+
+    void slowRefreshAnswerKeepsTheSession()
+    {
+        QFETCH(int, serverDelayMs);
+        QFETCH(int, answerDelayMs);
+        QFETCH(bool, firstAnswerLost);
+        QFETCH(int, againLost);
+        const QString token = QStringLiteral("/auth/v1/token");
+        FaultProxy proxy(QUrl(DevBackend::url()));
+        Client client(std::nullopt, proxy.url());
+        const Session before = client.signIn("admin@example.com");
+        QList<AuthChangeEvent> events;
+        connect(&client.auth(), &Auth::stateChanged, this, [&](const AuthStateChange &c) { events.append(c.event); });
+
+        if (serverDelayMs > 0)
+            DevBackend::injectFault("POST", token, 0, 4, serverDelayMs);   // both refreshes of the test
+        if (firstAnswerLost)
+            proxy.dropAnswer("POST", token, 1, std::chrono::milliseconds(answerDelayMs));
+        else if (answerDelayMs > 0)
+            proxy.delayAnswer("POST", token, std::chrono::milliseconds(answerDelayMs));
+        if (againLost > 0)
+            proxy.dropAnswer("POST", token, againLost);
+
+        result(client.auth().refreshSession());
+        QCOMPARE(proxy.requestCount("POST", token), 2);
+        QVERIFY(!events.contains(AuthChangeEvent::SessionEnded));
+        const Session after = *client.auth().currentSession();
+        QVERIFY(after.refreshToken != before.refreshToken);
+        QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
+                 after.refreshToken);
+        // Long after (once the server has carried out the second send too):
+        // the token kept is one the server holds.
+        const auto carriedOut = [&token] {
+            QList<int> statuses;
+            for (const QJsonValue &entry : DevBackend::requestLog())
+                if (entry["path"].toString() == token)
+                    statuses.append(entry["status"].toInt());
+            return statuses;
+        };
+        // Both sends took the token: the second came within the seconds the server takes it again.
+        QTRY_COMPARE_WITH_TIMEOUT(carriedOut(), QList<int>({200, 200}), 10000);
+        DevBackend::ageSpentRefreshTokens(11);
+        result(client.auth().refreshSession());
+        QVERIFY(client.auth().currentSession());
+        QVERIFY(!events.contains(AuthChangeEvent::SessionEnded));
+        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+        // No send is left for the server to carry out in the next test.
+        QTRY_COMPARE_WITH_TIMEOUT(carriedOut().size(), proxy.requestCount("POST", token), 10000);
+        QVERIFY(!carriedOut().contains(400));
     }
 
     // The app ends while a refresh is on its way: the store is left holding

@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -358,6 +359,56 @@ private slots:
             QCOMPARE(stored, QStringLiteral("infinity"));
         QVERIFY(!form->hasChanges());
         form->disappear();
+    }
+
+    // The tests run in America/Los_Angeles, where the clock shows 01:00 to
+    // 01:59 twice on 2026-11-01. The publish date picker keeps the stored
+    // occurrence when it takes the focus (nothing changed, nothing to save)
+    // and a minute's step saves the moment one minute later.
+    void publishDateInTheRepeatedHourKeepsItsOccurrence_data()
+    {
+        QTest::addColumn<QDateTime>("stored");
+        QTest::newRow("first 01:30") << QDateTime(QDate(2026, 11, 1), QTime(8, 30), Qt::UTC);
+        QTest::newRow("second 01:30") << QDateTime(QDate(2026, 11, 1), QTime(9, 30), Qt::UTC);
+    }
+
+    void publishDateInTheRepeatedHourKeepsItsOccurrence()
+    {
+        QFETCH(QDateTime, stored);
+        const qint64 id = insertEpisode(QStringLiteral("Night Bake"), 9);
+        awaitTask(fixture->service().from(QStringLiteral("podcast_episodes"))
+                      .update(QJsonObject{{"publish_date", DateFormatting::isoText(stored)}})
+                      .eq(QStringLiteral("id"), id).executeWithoutResult());
+        {
+            PodcastEpisodeFormView form(fixture->website(bakery), stub(id), FormCallbacks{{}, [] {}, {}},
+                                        fixture->environment());
+            QSignalSpy loaded(form.controller(), &FormController::loadFinished);
+            form.resize(900, 1000);
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QVERIFY(loaded.wait(10000));
+            auto *picker = form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
+            QVERIFY(picker);
+            QCOMPARE(picker->dateTime().toUTC(), stored);
+
+            picker->setFocus();
+            QTRY_VERIFY(picker->hasFocus());
+            QCOMPARE(picker->dateTime().toUTC(), stored);
+            QVERIFY(!form.controller()->hasChanges());
+
+            picker->setCurrentSection(QDateTimeEdit::MinuteSection);
+            QTest::keyClick(picker, Qt::Key_Up);
+            QCOMPARE(picker->dateTime().toUTC(), stored.addSecs(60));
+            QTRY_VERIFY(form.controller()->canSave());
+            awaitTask(form.controller()->save());
+            QVERIFY2(!form.controller()->errorMessage(), qPrintable(form.controller()->errorMessage().value_or(QString())));
+            const QString saved = fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), id)
+                                      .first().toObject().value(QLatin1String("publish_date")).toString();
+            QCOMPARE(DateFormatting::parseStoredDate(saved), std::optional<QDateTime>(stored.addSecs(60)));
+        }
+        // The form gave its lock back: the next test does not see its row.
+        QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(id).size(), 0, 10000);
     }
 
     void zeroNumberDisablesSaveAndEditsComeBack()

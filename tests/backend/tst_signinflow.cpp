@@ -114,21 +114,21 @@ private slots:
         QCOMPARE(child<QLineEdit>("emailField")->text(), QStringLiteral("admin@example.com"));
     }
 
-    // Return in the address field sends nothing: only the button asks for a
-    // code. In the code field Return verifies, and a wrong code leaves the
-    // caret there for the next try.
-    void returnSendsOnlyTheCodeAndAWrongCodeKeepsTheFocus()
+    // Return sends nothing in either field: only "Continue with Email" asks
+    // for a code and only "Verify Code" verifies it.
+    void returnInEitherFieldSendsNothing()
     {
         QApplication::setActiveWindow(m_view.get());
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         QTRY_COMPARE(m_view->currentScreen()->objectName(), QStringLiteral("loginView"));
+        auto *login = qobject_cast<LoginView *>(m_view->currentScreen());
         auto *email = child<QLineEdit>("emailField");
         QTRY_VERIFY(email->hasFocus());
         QTest::keyClicks(email, QStringLiteral("admin@example.com"));
         DevBackend::clearRequestLog();
         QTest::keyClick(email, Qt::Key_Return);
         QVERIFY(child("emailStep")->isVisible());
-        QVERIFY(!qobject_cast<LoginView *>(m_view->currentScreen())->isLoading());
+        QVERIFY(!login->isLoading());
         // The button's request, sent after the key, is the only one.
         QTest::mouseClick(child<QPushButton>("continueButton"), Qt::LeftButton);
         QTRY_VERIFY(child("codeStep")->isVisible());
@@ -136,20 +136,22 @@ private slots:
         auto *code = child<QLineEdit>("codeField");
         QTRY_VERIFY(code->hasFocus());
 
+        // A whole code, right or wrong, with the button enabled: Return leaves it as typed.
         const QString right = DevBackend::latestCode(QStringLiteral("admin@example.com"));
         const QString wrong = right == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
-        QTest::keyClicks(code, wrong);
-        QTest::keyClick(code, Qt::Key_Return);
-        QTRY_COMPARE(child<QLabel>("errorLabel")->text(), QStringLiteral("Invalid code. Please try again."));
-        QVERIFY(code->hasFocus());
-
-        // Only a whole code is sent.
-        QTest::keyClicks(code, right.left(5));
-        QTest::keyClick(code, Qt::Key_Return);
-        QVERIFY(!qobject_cast<LoginView *>(m_view->currentScreen())->isLoading());
-        QTest::keyClicks(code, right.mid(5));
-        QTest::keyClick(code, Qt::Key_Return);
+        for (const QString &typed : {wrong, right}) {
+            code->clear();
+            QTest::keyClicks(code, typed);
+            QVERIFY(child<QPushButton>("verifyButton")->isEnabled());
+            QTest::keyClick(code, Qt::Key_Return);
+            QVERIFY(!login->isLoading());
+            QCOMPARE(code->text(), typed);
+            QVERIFY(!child("errorRow")->isVisible());
+            QVERIFY(code->hasFocus());
+        }
+        QTest::mouseClick(child<QPushButton>("verifyButton"), Qt::LeftButton);
         QTRY_COMPARE(m_view->currentScreen()->objectName(), QStringLiteral("websiteSelector"));
+        QCOMPARE(PostFormFixture::requests(QStringLiteral("POST"), QStringLiteral("/verify")).size(), 1);
     }
 
     void wrongCodeAfterAClickPutsTheFocusBackInTheField()

@@ -13,6 +13,7 @@
 #include "views/products/ProductFormView.h"
 #include "views/tags/TagFormView.h"
 #include "support/AwaitTask.h"
+#include "support/BackendTest.h"
 #include "support/DevBackend.h"
 #include "support/FaultProxy.h"
 
@@ -81,7 +82,7 @@ int objectStatus(const QString &path)
 
 } // namespace
 
-class WriteFaultsTest : public QObject
+class WriteFaultsTest : public BackendTest
 {
     Q_OBJECT
 
@@ -190,6 +191,35 @@ private slots:
         const QJsonValue rows = awaitTask(client.from(QStringLiteral("tags")).select().execute());
         QVERIFY(rows.isArray());
         QCOMPARE(proxy.requestCount("GET", QStringLiteral("/rest/v1/tags")), 2);
+    }
+
+    // A proxy rule no request met is reported once, naming the test that armed
+    // it, whether its proxy still lives or is gone; a met one is not; the
+    // backend's reset leaves the running test's own rules armed.
+    void proxyRulesNeverMetAreReported()
+    {
+        const QString armedBy = QStringLiteral("(armed by proxyRulesNeverMetAreReported)");
+        const int tagReadsBefore = m_proxy->requestCount("GET", QStringLiteral("/rest/v1/tags"));
+        m_proxy->dropAnswer("GET", QStringLiteral("/rest/v1/tags"));
+        m_proxy->delayAnswer("GET", QStringLiteral("/rest/v1/posts"), std::chrono::milliseconds(10));
+        {
+            FaultProxy gone{QUrl(DevBackend::url())};
+            gone.dropAnswer("PATCH", QStringLiteral("/rest/v1/tags"));
+        }
+        DevBackend::reset();
+        try {
+            awaitTask(m_client->from(QStringLiteral("tags")).select().execute());   // meets the drop
+        } catch (const BackendError &) {
+        }
+        QVERIFY(m_proxy->requestCount("GET", QStringLiteral("/rest/v1/tags")) > tagReadsBefore);
+        QCOMPARE(FaultProxy::faultsNeverMet(),
+                 QStringList({QStringLiteral("GET /rest/v1/posts ") + armedBy,
+                              QStringLiteral("PATCH /rest/v1/tags ") + armedBy}));
+        // Reported rules are forgotten: they meet no later request.
+        QCOMPARE(FaultProxy::faultsNeverMet(), QStringList());
+        const int before = m_proxy->requestCount("GET", QStringLiteral("/rest/v1/posts"));
+        QVERIFY(awaitTask(m_client->from(QStringLiteral("posts")).select().execute()).isArray());
+        QCOMPARE(m_proxy->requestCount("GET", QStringLiteral("/rest/v1/posts")), before + 1);
     }
 
     // Answers the server might give that do not show the write: no row back, unreadable.

@@ -1,4 +1,6 @@
 #include "DevBackend.h"
+#include "FaultProxy.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QHash>
@@ -58,16 +60,6 @@ QList<ArmedFault> &armedFaults()
     return armed;
 }
 
-QString currentTest()
-{
-    const char *function = QTest::currentTestFunction();
-    const char *row = QTest::currentDataTag();
-    QString name = QString::fromUtf8(function ? function : "(outside a test function)");
-    if (row && *row)
-        name += QStringLiteral(" [%1]").arg(QString::fromUtf8(row));
-    return name;
-}
-
 void arm(const QJsonObject &fault)
 {
     testRequest("POST", "faults", fault);
@@ -80,7 +72,7 @@ void arm(const QJsonObject &fault)
                        {"count", qMax(1, fault.value("count").toInt(1))},
                        {"delay_ms", qMax(0, fault.value("delay_ms").toInt())},
                        {"hold", fault.value("hold").toBool()}};
-    armedFaults().append({listed, currentTest()});
+    armedFaults().append({listed, currentTestName()});
 }
 
 // The armed faults among `armed` that the backend still lists untouched.
@@ -138,12 +130,13 @@ void reset()
 {
     // A test may reset the backend on purpose with its own faults armed; those of an
     // earlier test still waiting mean nobody checked that test's faults.
-    const QString test = currentTest();
+    const QString test = currentTestName();
     QList<ArmedFault> earlier;
     for (const ArmedFault &entry : std::as_const(armedFaults()))
         if (entry.armedBy != test)
             earlier.append(entry);
-    const QStringList unmet = neverMet(earlier);
+    QStringList unmet = neverMet(earlier);
+    unmet += FaultProxy::faultsNeverMet(test);
     armedFaults().clear();
     testRequest("POST", "reset", QJsonObject{{"all", true}});
     if (!unmet.isEmpty())

@@ -1,8 +1,12 @@
 #include "FaultProxy.h"
+#include "TestSupport.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <utility>
 
 struct FaultProxy::Connection
 {
@@ -11,8 +15,29 @@ struct FaultProxy::Connection
     QByteArray pending;         // client bytes not yet split into requests
     bool dropNextAnswer = false;
     QByteArray replacement;     // sent instead of the next answer, when not empty
+    std::chrono::milliseconds answerDelay{0};   // of the next answer
+    bool holding = false;       // an answer waits out its delay in `held`
+    QByteArray held;
+    bool upstreamClosed = false;   // while an answer was held
     bool finished = false;
 };
+
+namespace {
+
+QList<FaultProxy *> &liveProxies()
+{
+    static QList<FaultProxy *> proxies;
+    return proxies;
+}
+
+// Rules no request met, of proxies gone before anybody asked: (armed by, description).
+QList<std::pair<QString, QString>> &unmetOfGoneProxies()
+{
+    static QList<std::pair<QString, QString>> unmet;
+    return unmet;
+}
+
+} // namespace
 
 FaultProxy::FaultProxy(const QUrl &upstream, QObject *parent)
     : QObject(parent)
@@ -22,10 +47,15 @@ FaultProxy::FaultProxy(const QUrl &upstream, QObject *parent)
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("FaultProxy: cannot listen: %s", qPrintable(m_server->errorString()));
     connect(m_server, &QTcpServer::newConnection, this, &FaultProxy::accept);
+    liveProxies().append(this);
 }
 
 FaultProxy::~FaultProxy()
 {
+    liveProxies().removeAll(this);
+    for (const Rule &rule : std::as_const(m_rules))
+        if (rule.remaining == rule.count)
+            unmetOfGoneProxies().append({rule.armedBy, QString::fromLatin1(rule.method) + ' ' + rule.pathPrefix});
     for (Connection *connection : std::as_const(m_connections)) {
         connection->client->abort();
         connection->upstream->abort();
@@ -41,25 +71,65 @@ QUrl FaultProxy::url() const
     return url;
 }
 
-void FaultProxy::dropAnswer(const QByteArray &method, const QString &pathPrefix, int count)
+void FaultProxy::arm(Rule rule)
 {
-    m_rules.append(Rule{method, pathPrefix, {}, count});
+    rule.count = rule.remaining;
+    rule.armedBy = currentTestName();
+    m_rules.append(std::move(rule));
+}
+
+void FaultProxy::dropAnswer(const QByteArray &method, const QString &pathPrefix, int count,
+                            std::chrono::milliseconds after)
+{
+    arm(Rule{method, pathPrefix, {}, count, false, after});
+}
+
+void FaultProxy::delayAnswer(const QByteArray &method, const QString &pathPrefix, std::chrono::milliseconds delay,
+                             int count)
+{
+    arm(Rule{method, pathPrefix, {}, count, false, delay, false});
 }
 
 void FaultProxy::answerWith(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer, int count)
 {
-    m_rules.append(Rule{method, pathPrefix, rawAnswer, count});
+    arm(Rule{method, pathPrefix, rawAnswer, count});
 }
 
 void FaultProxy::replaceAnswer(const QByteArray &method, const QString &pathPrefix, const QByteArray &rawAnswer,
                                int count)
 {
-    m_rules.append(Rule{method, pathPrefix, rawAnswer, count, true});
+    arm(Rule{method, pathPrefix, rawAnswer, count, true});
+}
+
+QStringList FaultProxy::faultsNeverMet(const QString &exceptArmedBy)
+{
+    QStringList out;
+    const auto describe = [](const QString &armedBy, const QString &what) {
+        return QStringLiteral("%1 (armed by %2)").arg(what, armedBy);
+    };
+    for (FaultProxy *proxy : std::as_const(liveProxies())) {
+        proxy->m_rules.removeIf([&](const Rule &rule) {
+            if (rule.armedBy == exceptArmedBy)
+                return false;
+            if (rule.remaining == rule.count)
+                out.append(describe(rule.armedBy, QString::fromLatin1(rule.method) + ' ' + rule.pathPrefix));
+            return true;
+        });
+    }
+    unmetOfGoneProxies().removeIf([&](const std::pair<QString, QString> &gone) {
+        if (gone.first == exceptArmedBy)
+            return false;
+        out.append(describe(gone.first, gone.second));
+        return true;
+    });
+    return out;
 }
 
 void FaultProxy::hold(const QByteArray &method, const QString &pathPrefix, bool loseAnswer, int count)
 {
-    m_rules.append(Rule{method, pathPrefix, {}, count, !loseAnswer, true});
+    Rule rule{method, pathPrefix, {}, count, !loseAnswer};
+    rule.hold = true;
+    arm(std::move(rule));
 }
 
 void FaultProxy::release(const QByteArray &method, const QString &pathPrefix)
@@ -93,7 +163,13 @@ void FaultProxy::accept()
         connect(client, &QTcpSocket::readyRead, this, [this, connection] { readClient(connection); });
         connect(client, &QTcpSocket::disconnected, this, [this, connection] { finish(connection); });
         connect(connection->upstream, &QTcpSocket::readyRead, this, [this, connection] { readUpstream(connection); });
-        connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] { finish(connection); });
+        connect(connection->upstream, &QTcpSocket::disconnected, this, [this, connection] {
+            // A held answer still reaches the client when its delay is over.
+            if (connection->holding)
+                connection->upstreamClosed = true;
+            else
+                finish(connection);
+        });
         connection->upstream->connectToHost(QHostAddress::LocalHost, quint16(m_upstream.port()));
     }
 }
@@ -140,6 +216,7 @@ void FaultProxy::readClient(Connection *connection)
                 }
                 return;
             }
+            connection->answerDelay = rule.delay;
             if (rule.forward) {
                 connection->replacement = rule.rawAnswer;
                 break;
@@ -152,7 +229,7 @@ void FaultProxy::readClient(Connection *connection)
                 connection->upstream->abort();
                 return;
             }
-            connection->dropNextAnswer = true;
+            connection->dropNextAnswer = rule.drop;
             break;
         }
         connection->upstream->write(request);
@@ -161,9 +238,32 @@ void FaultProxy::readClient(Connection *connection)
 
 void FaultProxy::readUpstream(Connection *connection)
 {
-    const QByteArray answer = connection->upstream->readAll();
+    const QByteArray bytes = connection->upstream->readAll();
     if (connection->finished)
         return;
+    if (connection->holding) {
+        connection->held += bytes;
+        return;
+    }
+    if (connection->answerDelay.count() > 0) {
+        connection->holding = true;
+        connection->held = bytes;
+        QTimer::singleShot(std::exchange(connection->answerDelay, std::chrono::milliseconds(0)), this,
+                           [this, connection] {
+                               connection->holding = false;
+                               if (connection->finished)
+                                   return;
+                               answer(connection, std::exchange(connection->held, QByteArray()));
+                               if (connection->upstreamClosed)
+                                   finish(connection);
+                           });
+        return;
+    }
+    answer(connection, bytes);
+}
+
+void FaultProxy::answer(Connection *connection, const QByteArray &bytes)
+{
     if (!connection->replacement.isEmpty()) {
         // The backend has carried the request out; the client hears something else.
         connection->finished = true;
@@ -180,7 +280,7 @@ void FaultProxy::readUpstream(Connection *connection)
         connection->upstream->abort();
         return;
     }
-    connection->client->write(answer);
+    connection->client->write(bytes);
 }
 
 void FaultProxy::finish(Connection *connection)

@@ -1,5 +1,6 @@
 #include "components/form/DateTimePicker.h"
 
+#include <QLocale>
 #include <QSignalBlocker>
 
 namespace {
@@ -21,6 +22,16 @@ DateTimePicker::DateTimePicker(QWidget *parent)
     : QDateTimeEdit(parent)
 {
     setTimeSpec(Qt::LocalTime);
+}
+
+DateTimePicker *DateTimePicker::forForm(const QString &objectName, QWidget *parent)
+{
+    auto *picker = new DateTimePicker(parent);
+    picker->setObjectName(objectName);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return picker;
 }
 
 void DateTimePicker::stepBy(int steps)

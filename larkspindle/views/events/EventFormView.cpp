@@ -13,22 +13,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
-
-namespace {
-
-QDateTimeEdit *dateTimePicker(const QString &objectName, QWidget *parent)
-{
-    auto *picker = new DateTimePicker(parent);
-    picker->setObjectName(objectName);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
-    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return picker;
-}
-
-} // namespace
 
 EventFormController::EventFormController(const Website &website, const std::optional<Event> &event,
                                          const FormCallbacks &callbacks, const ViewEnvironment &environment,
@@ -104,7 +89,7 @@ EventFormView::EventFormView(const Website &website, const std::optional<Event> 
                       tr("URL-friendly version of the title. Auto-generated but can be customized."), page()),
     });
 
-    auto *start = dateTimePicker(QStringLiteral("startDatePicker"), page());
+    auto *start = DateTimePicker::forForm(QStringLiteral("startDatePicker"), page());
     bind(start, [values] { return values().startDate; }, [edit](const QDateTime &moment) {
         edit([&moment](EventFormState &state) { state.editableValues().startDate = moment; });
     });
@@ -161,7 +146,7 @@ QWidget *EventFormView::endDateField()
     field->setObjectName(QStringLiteral("endDateField"));
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *picker = dateTimePicker(QStringLiteral("endDatePicker"), field);
+    auto *picker = DateTimePicker::forForm(QStringLiteral("endDatePicker"), field);
     bind(picker, [form] { return form->state().values().endDate.value_or(form->state().values().startDate); },
          [form](const QDateTime &moment) {
              form->update([&moment](EventFormState &state) {

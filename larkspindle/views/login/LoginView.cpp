@@ -229,10 +229,7 @@ QWidget *LoginView::buildCodeStep()
             m_codeField->setText(filtered);
         updateButtons();
     });
-    connect(m_codeField, &QLineEdit::returnPressed, this, [this] {
-        if (m_verifyButton->isEnabled())
-            verifyCode();
-    });
+    // Return in the code field verifies nothing: only the button does.
     fieldColumn->addWidget(m_codeField);
     layout->addLayout(fieldColumn);
 

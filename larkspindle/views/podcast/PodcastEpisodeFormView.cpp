@@ -1,5 +1,6 @@
 #include "views/podcast/PodcastEpisodeFormView.h"
 
+#include "components/form/DateTimePicker.h"
 #include "components/form/FormField.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SlugField.h"
@@ -9,9 +10,7 @@
 #include "platform/Theme.h"
 
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QLocale>
 
 using namespace std::chrono_literals;
 
@@ -119,11 +118,7 @@ PodcastEpisodeFormView::PodcastEpisodeFormView(const Website &website, const std
                              &PodcastEpisodeFormValues::description),
                     markdown(tr("Show Notes"), QStringLiteral("notesField"), &PodcastEpisodeFormValues::notes)});
 
-    auto *publishDate = new QDateTimeEdit(page());
-    publishDate->setObjectName(QStringLiteral("publishDatePicker"));
-    publishDate->setCalendarPopup(true);
-    publishDate->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
-    publishDate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *publishDate = DateTimePicker::forForm(QStringLiteral("publishDatePicker"), page());
     bind(publishDate, [values] { return values().publishDate; }, [edit](const QDateTime &moment) {
         edit([&moment](PodcastEpisodeFormState &state) { state.editableValues().publishDate = moment; });
     });

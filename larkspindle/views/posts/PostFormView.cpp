@@ -1,5 +1,6 @@
 #include "views/posts/PostFormView.h"
 
+#include "components/form/DateTimePicker.h"
 #include "components/form/FormField.h"
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/editor/MarkdownEditorField.h"
@@ -12,9 +13,7 @@
 #include "views/posts/PostFormController.h"
 
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QLocale>
 
 PostFormView::PostFormView(const Website &website, const std::optional<Post> &post, const FormCallbacks &callbacks,
                            const ViewEnvironment &environment, QWidget *parent)
@@ -85,11 +84,7 @@ PostFormView::PostFormView(const Website &website, const std::optional<Post> &po
                    QStringLiteral("tagsSection"));
     }
 
-    auto *publishDate = new QDateTimeEdit(page());
-    publishDate->setObjectName(QStringLiteral("publishDatePicker"));
-    publishDate->setCalendarPopup(true);
-    publishDate->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
-    publishDate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *publishDate = DateTimePicker::forForm(QStringLiteral("publishDatePicker"), page());
     bind(publishDate, [values] { return values().publishDate; },
          [edit](const QDateTime &date) { edit([&date](PostFormState &state) { state.setPublishDate(date); }); });
     auto *draft = new QCheckBox(page());

@@ -4,6 +4,7 @@
 #include "backend/BackendError.h"
 #include "backend/Query.h"
 #include "components/widgets/DialogSheet.h"
+#include "components/form/DateTimePicker.h"
 #include "components/form/FormField.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/widgets/GrowingTextEdit.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -169,16 +169,6 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
 QColor indigo()
 {
     return Theme::isDark() ? QColor(0x5e, 0x5c, 0xe6) : QColor(0x58, 0x56, 0xd6);
-}
-
-QDateTimeEdit *publishDatePicker(QWidget *parent)
-{
-    auto *picker = new QDateTimeEdit(parent);
-    picker->setObjectName(QStringLiteral("publishDatePicker"));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
-    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return picker;
 }
 
 } // namespace
@@ -845,7 +835,7 @@ void ProductFormView::addInventorySection()
 void ProductFormView::addPublishingSection()
 {
     ProductFormController *form = m_controller;
-    auto *publishDate = publishDatePicker(page());
+    auto *publishDate = DateTimePicker::forForm(QStringLiteral("publishDatePicker"), page());
     bind(publishDate, [form] { return form->state().values().publishDate; }, [form](const QDateTime &moment) {
         form->update([&moment](ProductFormState &state) { state.editableValues().publishDate = moment; });
     });
