@@ -15,8 +15,6 @@ struct DetailContent {
 
     Kind kind = Kind::Nothing;
     std::optional<qint64> itemId;
-    // Which create form: "New" pressed again asks for a fresh one.
-    quint64 createGeneration = 0;
 
     static DetailContent decide(const HomeSection *section, bool isCreating, std::optional<qint64> selectedId,
                                 const QSet<QString> &openPopoutItems);
