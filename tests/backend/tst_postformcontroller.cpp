@@ -521,6 +521,43 @@ private slots:
         form.disappear();
     }
 
+    // Someone saves the new post before the form holding it has its lock: the
+    // form asks which version to keep instead of writing over their change.
+    void heldPostChangedBeforeItsLockCameIsAskedAbout()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy asked(&form, &FormController::storedRowChanged);
+        form.appear();
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(1); });
+        const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 createdId = *form.heldRowId();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 5000);
+        QVERIFY(!form.canSave());
+
+        QJsonObject change;
+        change.insert(QStringLiteral("title"), QStringLiteral("Rye Week, as Eli has it"));
+        awaitTask(fixture->service().from(QStringLiteral("posts")).update(change).eq(QStringLiteral("id"), createdId)
+                      .executeWithoutResult());
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+        QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::Changed);
+
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), createdId).first()[QStringLiteral("title")]
+                     .toString(),
+                 QStringLiteral("Rye Week, as Eli has it"));
+        form.disappear();
+    }
+
     // The insert's answer times out while the server is still working on it:
     // the post is not reported as "not stored", and no later save inserts it
     // again; once it has landed, a save finds it and updates it with its tags.
