@@ -684,11 +684,11 @@ private slots:
         QVERIFY(screen.state().isCreating());
     }
 
-    // On the episodes screen the new episode's form stays open after its insert:
-    // it then shows that it holds the stored row, so a changed title renames
-    // that row instead of looking like a second episode, and "New" gives an
-    // empty form again.
-    void screenCreateFormHoldsTheRowItInserted()
+    // On the episodes screen the new episode's form stays a create form after
+    // its insert, with what was typed: a second "Create" inserts a second
+    // episode, the slug keeps following the title, and the form takes input
+    // while its success shows. "New" meanwhile keeps the form and its input.
+    void screenCreateFormStaysACreateForm()
     {
         PodcastEpisodesView screen(fixture->website(bakery), fixture->environment());
         QVERIFY(SectionTestHelpers::showScreen(screen, screen.column(), QSize(1100, 900)));
@@ -696,13 +696,18 @@ private slots:
             return form->findChild<QLabel *>(QStringLiteral("formHeaderTitle"))->text();
         };
         const auto saveLabel = [](QWidget *form) { return form->findChild<FormHeaderBar *>()->saveButton()->label(); };
-
-        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        const auto looksLikeACreateForm = [&](QWidget *form) {
+            return headerTitle(form) == QLatin1String("New Episode") && saveLabel(form) == QLatin1String("Create")
+                   && form->findChild<QLabel *>(QStringLiteral("navigationTitle"))->text()
+                          == QLatin1String("New Episode");
+        };
+        auto *create = screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"));
+        create->click();
         auto *form = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
         QVERIFY(form);
-        QCOMPARE(headerTitle(form), QStringLiteral("New Episode"));
-        QCOMPARE(saveLabel(form), QStringLiteral("Create"));
+        QVERIFY(looksLikeACreateForm(form));
         auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        auto *slug = form->findChild<QLineEdit *>(QStringLiteral("slugLineEdit"));
         QTRY_VERIFY(title->isEnabled());
         QTest::keyClicks(title, QStringLiteral("Crumb Talk"));
         auto *number = form->findChild<QLineEdit *>(QStringLiteral("episodeNumberField"));
@@ -710,57 +715,48 @@ private slots:
         QTest::keyClicks(number, QStringLiteral("42"));
         QTRY_VERIFY(form->controller()->canSave());
 
+        // "New" while creating: the same form, with what was typed.
+        create->click();
+        QCOMPARE(screen.detail(), form);
+        QCOMPARE(title->text(), QStringLiteral("Crumb Talk"));
+
         DevBackend::clearRequestLog();
         QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
         QTest::mouseClick(form->findChild<FormHeaderBar *>()->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form->controller()->saveState()->saveSucceeded(), 10000);
+        QTRY_VERIFY(!form->controller()->saveState()->isSaving());
+        QVERIFY(looksLikeACreateForm(form));
+        // The form stays on this screen: it takes input while its success shows.
+        QVERIFY(title->isEnabled());
         QVERIFY(reloaded.wait(10000));
         QCOMPARE(screen.detail(), form);
-        const std::optional<qint64> created = form->controller()->savedItemId();
-        QVERIFY(created);
-        QCOMPARE(headerTitle(form), QStringLiteral("Edit Episode"));
-        QCOMPARE(form->findChild<QLabel *>(QStringLiteral("navigationTitle"))->text(), QStringLiteral("Edit Episode"));
-        QCOMPARE(saveLabel(form), QStringLiteral("Save"));
-        // Nothing changed since the insert: nothing to save.
-        QVERIFY(!form->controller()->canSave());
+        QVERIFY(screen.state().isCreating());
+        QVERIFY(looksLikeACreateForm(form));
+        QCOMPARE(title->text(), QStringLiteral("Crumb Talk"));
+        QVERIFY(form->controller()->canSave());
 
-        QTRY_VERIFY(title->isEnabled());
+        // The slug still follows the title; the second "Create" stores a second episode.
         title->selectAll();
         QTest::keyClicks(title, QStringLiteral("Crust Talk"));
-        QTRY_VERIFY(form->controller()->canSave());
+        QCOMPARE(slug->text(), QStringLiteral("crust-talk"));
         QTest::mouseClick(form->findChild<FormHeaderBar *>()->saveButton(), Qt::LeftButton);
         QVERIFY(reloaded.wait(10000));
         QVERIFY2(!form->controller()->errorMessage(), qPrintable(form->controller()->errorMessage().value_or("")));
-        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/podcast_episodes")).size(), 1);
-        QCOMPARE(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/podcast_episodes")).size(), 1);
-        QJsonArray stored;
+        QCOMPARE(screen.detail(), form);
+        QVERIFY(looksLikeACreateForm(form));
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/podcast_episodes")).size(), 2);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/podcast_episodes")).isEmpty());
+        QStringList stored;
         for (const QJsonValue &value : fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"),
                                                      bakery)) {
-            if (value.toObject().value(QLatin1String("title")).toString().endsWith(QLatin1String(" Talk")))
-                stored.append(value);
+            const QJsonObject row = value.toObject();
+            if (row.value(QLatin1String("title")).toString().endsWith(QLatin1String(" Talk"))) {
+                QCOMPARE(row.value(QLatin1String("episode_number")).toInteger(), qint64(42));
+                stored.append(row.value(QLatin1String("slug")).toString());
+            }
         }
-        QCOMPARE(stored.size(), 1);
-        const QJsonObject row = stored.first().toObject();
-        QCOMPARE(row.value(QLatin1String("episode_number")).toInteger(), qint64(42));
-        QCOMPARE(row.value(QLatin1String("id")).toInteger(), *created);
-        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Crust Talk"));
-        // The stored row's address stays as it was stored.
-        QCOMPARE(row.value(QLatin1String("slug")).toString(), QStringLiteral("crumb-talk"));
-        QCOMPARE(saveLabel(form), QStringLiteral("Save"));
-
-        // "New" again: an empty create form in place of the one holding the row.
-        QPointer<PodcastEpisodeFormView> held(form);
-        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
-        auto *fresh = qobject_cast<PodcastEpisodeFormView *>(screen.detail());
-        QVERIFY(fresh);
-        QVERIFY(fresh != held.data());
-        QVERIFY(!fresh->controller()->savedItemId());
-        QCOMPARE(headerTitle(fresh), QStringLiteral("New Episode"));
-        QCOMPARE(saveLabel(fresh), QStringLiteral("Create"));
-        QCOMPARE(fresh->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(), QString());
-        // A fresh form asked for again while nothing is stored keeps what was typed.
-        QTest::keyClicks(fresh->findChild<QLineEdit *>(QStringLiteral("titleField")), QStringLiteral("Typed"));
-        screen.column()->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
-        QCOMPARE(screen.detail(), fresh);
+        stored.sort();
+        QCOMPARE(stored, QStringList({QStringLiteral("crumb-talk"), QStringLiteral("crust-talk")}));
     }
 
     void pictures_data()

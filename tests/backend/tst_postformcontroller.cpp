@@ -233,12 +233,27 @@ private slots:
             QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
             QVERIFY(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).isEmpty());
         }
-        // The create form now holds the row it stored: nothing is left unsaved
-        // until something changes again.
+        // Still a create form with its values: its changes never go away, and
+        // saving again inserts another post with the same tags.
         QVERIFY(form.state().isCreating());
-        QCOMPARE(form.savedItemId(), std::optional<qint64>(newId));
-        QVERIFY(!fixture->guard()->hasUnsavedChanges());
-        form.update([](PostFormState &state) { state.setExcerpt(QStringLiteral("Changed after the insert")); });
+        QVERIFY(!form.savedItemId());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(form.state().values().title, QStringLiteral("Rye Week"));
+        QVERIFY(form.canSave());
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 2);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 2);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QList<qint64> ryeWeeks;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery)) {
+            if (row.toObject().value("slug").toString() == QLatin1String("rye-week"))
+                ryeWeeks.append(row.toObject().value("id").toInteger());
+        }
+        QCOMPARE(ryeWeeks.size(), 2);
+        for (const qint64 id : ryeWeeks)
+            QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), id)),
+                     tags ? QSet<qint64>({2, 3}) : QSet<qint64>());
         QVERIFY(fixture->guard()->hasUnsavedChanges());
         form.disappear();
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
@@ -508,10 +523,14 @@ private slots:
         form->disappear();
     }
 
+    // The post was inserted but its tags were not: the form holds that post
+    // as its edit form would (its lock, its address), and the retry updates it.
     void retryAfterAFailedTagStepUpdatesTheCreatedPost()
     {
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy held(&form, &FormController::heldRowChanged);
+        form.appear();
         fillNewPost(form);
         form.update([](PostFormState &state) { state.addTag(1); });
         DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
@@ -523,7 +542,21 @@ private slots:
         QVERIFY(!form.isBusy());
         QVERIFY(form.state().savedPostId());
         const qint64 createdId = *form.state().savedPostId();
+        QCOMPARE(form.heldRowId(), std::optional<qint64>(createdId));
+        QCOMPARE(held.size(), 1);
         QVERIFY(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), createdId).isEmpty());
+        // Still a create form, whose changes never go away.
+        QVERIFY(form.state().isCreating());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+
+        // The stored post's edit lock, as its edit form would take it.
+        QTRY_COMPARE_WITH_TIMEOUT(postLocks(createdId).size(), 1, 10000);
+        QCOMPARE(postLocks(createdId).first().toObject().value("locked_by_user_id").toInteger(), adminId);
+        // A typo fixed in the title leaves the stored post's address alone.
+        form.update([](PostFormState &state) { state.setTitle(QStringLiteral("Rye Weak")); });
+        QCOMPARE(form.state().values().slug, QStringLiteral("rye-week"));
+        // Save comes back once the lock is held and the post read again unchanged.
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
 
         DevBackend::clearRequestLog();
         awaitTask(form.savePost());
@@ -536,9 +569,59 @@ private slots:
         QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), createdId)),
                  QSet<qint64>({1}));
         int rye = 0;
-        for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
-            rye += row.toObject().value("slug").toString() == QLatin1String("rye-week");
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery)) {
+            if (row.toObject().value("slug").toString() == QLatin1String("rye-week")) {
+                ++rye;
+                QCOMPARE(row.toObject().value("title").toString(), QStringLiteral("Rye Weak"));
+            }
+        }
         QCOMPARE(rye, 1);
+
+        // The create went through as a whole: the form lets the post and its lock go and creates anew.
+        QVERIFY(!form.heldRowId());
+        QVERIFY(!form.state().savedPostId());
+        QCOMPARE(held.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(postLocks(createdId).isEmpty(), 10000);
+        form.update([](PostFormState &state) { state.setTitle(QStringLiteral("Spelt Week")); });
+        QCOMPARE(form.state().values().slug, QStringLiteral("spelt-week"));
+        form.disappear();
+    }
+
+    // Someone saves the new post before the form holding it has its lock: the
+    // form asks which version to keep instead of writing over their change.
+    void heldPostChangedBeforeItsLockCameIsAskedAbout()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy asked(&form, &FormController::storedRowChanged);
+        form.appear();
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(1); });
+        const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 createdId = *form.heldRowId();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 5000);
+        QVERIFY(!form.canSave());
+
+        QJsonObject change;
+        change.insert(QStringLiteral("title"), QStringLiteral("Rye Week, as Eli has it"));
+        awaitTask(fixture->service().from(QStringLiteral("posts")).update(change).eq(QStringLiteral("id"), createdId)
+                      .executeWithoutResult());
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+        QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::Changed);
+
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), createdId).first()[QStringLiteral("title")]
+                     .toString(),
+                 QStringLiteral("Rye Week, as Eli has it"));
+        form.disappear();
     }
 
     // The insert's answer times out while the server is still working on it:
@@ -584,7 +667,8 @@ private slots:
         QCOMPARE(calls.onSave, 1);
         const QList<qint64> stored = ryePosts();
         QCOMPARE(stored.size(), 1);
-        QCOMPARE(form.state().savedPostId(), std::optional<qint64>(stored.first()));
+        // The found post counts as inserted: the form creates anew from here.
+        QVERIFY(!form.state().savedPostId());
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
         QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), stored.first())),
                  QSet<qint64>({2}));

@@ -202,6 +202,70 @@ private slots:
         QVERIFY(created && created->controller()->isCreating());
         QVERIFY(created->findChild<QPushButton *>(QStringLiteral("closeButton"))->isEnabled());
     }
+
+    // In the home window: "plus" while the new post's form is open keeps the
+    // form and what was typed. A new post whose tags failed is that post's one
+    // form across the windows until its retry stores the tags; the retry ends
+    // create mode.
+    void newPostWhoseTagsFailedIsItsOneFormAcrossWindows()
+    {
+        PostFormFixture &fixture = *this->fixture;
+        setPostLocks({});
+        PopoutWindowTracker tracker;
+        ViewEnvironment environment = fixture.environment();
+        environment.popoutWindowTracker = &tracker;
+        const AuthState session = fixture.authManager()->authState();
+        HomeView home(environment, session.user(), session.websiteWithPermission());
+        home.resize(1180, 720);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        auto *sidebar = home.findChild<QListWidget *>(QStringLiteral("sidebar"));
+        const QListWidgetItem *posts = sidebar->findItems(QStringLiteral("Posts"), Qt::MatchExactly).value(0);
+        QVERIFY(posts);
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(posts).center());
+        PostListView *list = nullptr;
+        QTRY_VERIFY((list = qobject_cast<PostListView *>(home.listColumn())));
+        QTRY_COMPARE(list->column()->content(), ListColumnBase::Content::Rows);
+
+        auto *create = list->findChild<QAbstractButton *>(QStringLiteral("createButton"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QTRY_COMPARE(home.detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *form = qobject_cast<PostFormView *>(home.detailColumn());
+        QVERIFY(form);
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(form->isVisible() && title->isEnabled());
+        QTest::keyClicks(title, QStringLiteral("Rye Week"));
+        QVERIFY(fixture.guard()->hasUnsavedChanges());
+        QTest::mouseClick(create, Qt::LeftButton);
+        auto *dialog = home.findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+        QVERIFY(!dialog || !dialog->isVisible());
+        QCOMPARE(home.detailColumn(), form);
+        QCOMPARE(title->text(), QStringLiteral("Rye Week"));
+
+        PostFormController *controller = form->controller();
+        controller->update([](PostFormState &state) {
+            state.setPostBody(QStringLiteral("Dark and sour."));
+            state.addTag(1);
+        });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        QTRY_VERIFY(controller->canSave());
+        form->findChild<FormHeaderBar *>()->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->heldRowId(), 10000);
+        const qint64 created = *controller->heldRowId();
+        const QString key = PopoutWindowTracker::popoutKey(ItemType::Post, created);
+        // Another window would show the notice for it; this one keeps its create form.
+        QObject otherWindow;
+        QVERIFY(tracker.formItemsElsewhere(&otherWindow).contains(key));
+        QCOMPARE(home.detailContent().kind, DetailContent::Kind::CreateForm);
+        QCOMPARE(home.detailColumn(), form);
+        QVERIFY(home.state<Post>(SidebarItem::Posts)->isCreating());
+
+        QTRY_VERIFY_WITH_TIMEOUT(controller->canSave(), 10000);
+        form->findChild<FormHeaderBar *>()->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!home.state<Post>(SidebarItem::Posts)->isCreating(), 10000);
+        QVERIFY(!tracker.formItemsElsewhere(&otherWindow).contains(key));
+        QCOMPARE(fixture.rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), created).size(), 1);
+    }
 };
 
 QTEST_MAIN(TestPostsSection)

@@ -245,6 +245,23 @@ private slots:
                               "website_id"}));
         QCOMPARE(logOf({"product_tags"}), (QStringList{"POST product_tags", "POST product_tags", "POST product_tags"}));
         QCOMPARE(saves, 1);
+
+        // Still a create form: saving again inserts another product, with its links too.
+        QVERIFY(form->state().isCreating());
+        QVERIFY(form->canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(saves, 2);
+        QCOMPARE(fixture->requests("POST", "/products").size(), 1);
+        QVERIFY(fixture->requests("PATCH", "/products").isEmpty());
+        QList<qint64> ryeBreads;
+        for (const QJsonValue &row : fixture->rows("products", "website_id", bakery))
+            if (row.toObject().value("slug").toString() == QLatin1String("rye-bread"))
+                ryeBreads.append(row.toObject().value("id").toInteger());
+        QCOMPARE(ryeBreads.size(), 2);
+        for (const qint64 id : ryeBreads)
+            QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", id), "tag_id"), (QSet<qint64>{1, 2, 3}));
         form->disappear();
     }
 
@@ -505,6 +522,10 @@ private slots:
         DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
         awaitTask(form->save());
         QVERIFY(form->errorMessage());
+        // The form holds the new product: once it has the product's lock, it may save again.
+        QVERIFY(form->heldRowId());
+        QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
+        QVERIFY(form->lockManager()->holdsLock());
         DevBackend::clearRequestLog();
         awaitTask(form->save());
         QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));

@@ -272,8 +272,9 @@ private slots:
         QCOMPARE(storedRows(QStringLiteral("media"), QStringLiteral("website_id=eq.1")).size(), rowsBefore + 1);
     }
 
-    // A form's insert whose answer was lost: the row is found and the form tied
-    // to it, so saving again updates it instead of storing a second one.
+    // A form's insert whose answer was lost: the row is found, not stored a
+    // second time, and counts as the form's successful insert; the form stays
+    // a create form, so saving it again inserts another row.
     void formCreateWhoseAnswerWasLostIsFoundNotStoredTwice()
     {
         Website website;
@@ -291,14 +292,22 @@ private slots:
         QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 1);
         QCOMPARE(storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer")).size(), 1);
 
+        QVERIFY(form.isCreating());
+        QVERIFY(!form.savedItemId());
+
         form.update([](TagFormState &state) { state.setInternalDescription(QStringLiteral("saved again")); });
         awaitTask(form.save());
         QVERIFY(!form.errorMessage());
-        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 1);
-        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore + 1);
+        QCOMPARE(saves, 2);
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 2);
+        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore);
         const QJsonArray stored = storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer"));
-        QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored.first()["internal_description"].toString(), QStringLiteral("saved again"));
+        QCOMPARE(stored.size(), 2);
+        QStringList descriptions;
+        for (const QJsonValue &row : stored)
+            descriptions.append(row["internal_description"].toString());
+        descriptions.sort();
+        QCOMPARE(descriptions, QStringList({QString(), QStringLiteral("saved again")}));
     }
 
     // A product link whose insert lost its answer was stored: the next save

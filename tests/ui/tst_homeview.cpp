@@ -582,17 +582,20 @@ private slots:
         QCOMPARE(qobject_cast<PlaceholderFormView *>(home->detailColumn())->itemId(), std::optional<qint64>(8));
     }
 
-    // "New" again while creating (after "Discard") builds a fresh create form.
-    void createAgainBuildsAFreshForm()
+    // The create form has no identity of its own: it lives while create mode
+    // lasts, whatever the selection does meanwhile.
+    void createFormLivesWhileCreateModeLasts()
     {
         makeHome(TestWebsites::everySection);
         clickSection(SidebarItem::PodcastEpisodes);
         auto *episodes = home->state<PodcastEpisode>(SidebarItem::PodcastEpisodes);
-        episodes->startCreating();
+        episodes->setCreating(true);
         QPointer<QWidget> form = home->detailColumn();
         QVERIFY(qobject_cast<PlaceholderFormView *>(form));
-        episodes->startCreating();
-        QVERIFY(home->detailColumn() != form.data());
+        episodes->setSelected(episode(7));
+        episodes->setCreating(true);
+        episodes->clearSelection();
+        QCOMPARE(home->detailColumn(), form.data());
         QCOMPARE(home->detailContent().kind, Kind::CreateForm);
     }
 

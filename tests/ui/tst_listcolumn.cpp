@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QScopeGuard>
+#include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -497,24 +498,45 @@ private slots:
         QVERIFY(!state->selectedId());
     }
 
-    // "New" again while creating, then "Discard": the host must show a fresh
-    // create form, not keep the one whose edits were just discarded.
-    void createAgainAsksForAFreshForm()
+    void createWhileCreatingDoesNothing_data()
     {
-        loadThreeRows();
-        auto *create = column->findChild<QToolButton *>(QStringLiteral("createButton"));
-        create->click();
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("again");
+        QTest::addColumn<bool>("rowSelected");
+        const QString plus = QStringLiteral("createButton");
+        const QString emptyCreate = QStringLiteral("emptyCreateButton");
+        QTest::newRow("New twice") << plus << plus << false;
+        QTest::newRow("empty state's Create twice") << emptyCreate << emptyCreate << false;
+        QTest::newRow("empty state's Create twice, a row still selected") << emptyCreate << emptyCreate << true;
+        QTest::newRow("New after the empty state's Create, a row still selected") << emptyCreate << plus << true;
+    }
+
+    // "New" or the empty state's "Create" while a create form is open, whose
+    // edits always count as unsaved: create mode is on already, so nothing is
+    // asked and the host keeps its form with what was typed. "New" only lets
+    // go of a row still selected, which no form shows meanwhile.
+    void createWhileCreatingDoesNothing()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, again);
+        QFETCH(bool, rowSelected);
+        makeColumn();
+        QTRY_COMPARE(column->content(), Content::Empty);
+        if (rowSelected)
+            state->setSelected(Row{7, QStringLiteral("Deleted elsewhere")});
+        column->findChild<QAbstractButton *>(first)->click();
         QVERIFY(state->isCreating());
-        const quint64 first = state->createGeneration();
-        QSignalSpy restarted(state, &SectionStateBase::createRestarted);
+        QSignalSpy creatingChanges(state, &SectionStateBase::creatingChanged);
         unsavedChanges->setHasUnsavedChanges(true);
-        create->click();
-        QVERIFY(unsavedChanges->showingDiscardConfirmation());
-        QCOMPARE(state->createGeneration(), first);
-        unsavedChanges->confirmDiscard();
+
+        column->findChild<QAbstractButton *>(again)->click();
+        QVERIFY(!unsavedChanges->showingDiscardConfirmation());
+        QVERIFY(!unsavedChanges->pendingNavigationAction());
+        QVERIFY(unsavedChanges->hasUnsavedChanges());
         QVERIFY(state->isCreating());
-        QCOMPARE(restarted.size(), 1);
-        QVERIFY(state->createGeneration() > first);
+        QVERIFY(creatingChanges.isEmpty());
+        const bool keepsRow = rowSelected && again == QLatin1String("emptyCreateButton");
+        QCOMPARE(state->selectedId(), keepsRow ? std::optional<qint64>(7) : std::nullopt);
     }
 
     void refreshIdReplacesOneRowInPlace()

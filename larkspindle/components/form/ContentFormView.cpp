@@ -344,8 +344,8 @@ void ContentFormView::refresh()
         refreshFields();
     }
     FormHeaderBar *header = m_chrome->headerBar();
-    // A create form whose insert went through holds that row: its next save updates it.
-    const bool creating = !m_form->savedItemId();
+    // A create form stays one after its saves, also while it holds the row of a save whose links failed.
+    const bool creating = m_form->isCreating();
     const QString title = creating ? m_texts.createTitle : m_texts.editTitle;
     header->setTitle(title);
     header->setSaveLabel(creating ? tr("Create") : tr("Save"));

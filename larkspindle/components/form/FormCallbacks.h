@@ -7,4 +7,7 @@ struct FormCallbacks {
     std::function<void()> onSave;
     std::function<void()> onCancel;
     std::function<void()> onDelete;
+    // A create form's onSave leaves the form on screen (a screen that only
+    // reloads its list): the form takes input while its success shows.
+    bool onSaveKeepsCreateForm = false;
 };

@@ -94,7 +94,7 @@ bool FormController::isLockedByOtherUser() const
 bool FormController::isBlockedByLock() const
 {
     const DocumentLockManager *manager = lockManager();
-    return manager && m_itemId && (manager->isLockedByOtherUser() || manager->isLockUnavailable());
+    return manager && rowId() && (manager->isLockedByOtherUser() || manager->isLockUnavailable());
 }
 
 qint64 FormController::userId() const
@@ -113,7 +113,7 @@ bool FormController::isBusy() const
 bool FormController::canSave() const
 {
     return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock()
-           && !m_rowCheck.holdsSaveBack();
+           && !(rowId() && m_rowCheck.holdsSaveBack());
 }
 
 void FormController::setEditsOnTheirWay(std::function<bool()> pending, std::function<QCoro::Task<>()> take)
@@ -150,7 +150,7 @@ void FormController::watchLock(DocumentLockManager *manager)
 // the values on screen no longer show what is stored.
 void FormController::lockOutOfHand()
 {
-    if (!m_isOnScreen || !m_itemId)
+    if (!m_isOnScreen || !rowId())
         return;
     m_rowCheck.lockOutOfHand();
     const DocumentLockManager *manager = lockManager();
@@ -166,7 +166,7 @@ void FormController::checkIfDue()
     const DocumentLockManager *manager = lockManager();
     // A save running writes the row: it is read once the save is over, and
     // compared with what the save wrote.
-    const bool idle = m_isOnScreen && m_itemId && hasLoadedRow() && !m_isLoading && !isBusy();
+    const bool idle = m_isOnScreen && rowId() && hasLoadedRow() && !m_isLoading && !isBusy();
     if (const std::optional<quint64> ticket = m_rowCheck.readIfDue(manager && manager->holdsLock(), idle))
         checkStoredRow(*ticket);
 }
@@ -196,11 +196,14 @@ void FormController::setRowCheckError(const std::optional<QString> &message)
 QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
 {
     QPointer<FormController> self(this);
+    const std::optional<qint64> id = rowId();
+    if (!id)
+        co_return;
     rowCheckMoved();
     QJsonArray rows;
     std::optional<QString> failure;
     try {
-        rows = (co_await readRow(*m_itemId)).toArray();
+        rows = (co_await readRow(*id)).toArray();
     } catch (const std::exception &error) {
         failure = describe(error);
     }
@@ -365,10 +368,11 @@ QCoro::Task<void> FormController::saveOverStoredVersion()
     co_await save();
 }
 
-// An edit form's loads fill its values; a create form only loads what it offers (the website's tags).
+// An edit form's loads fill its values (so do those of a create form holding
+// its row); a create form only loads what it offers (the website's tags).
 bool FormController::isWaitingForLoads() const
 {
-    return m_isLoading && !isCreating();
+    return m_isLoading && rowId();
 }
 
 void FormController::changed()
@@ -425,14 +429,50 @@ void FormController::appear()
         return;
     m_isOnScreen = true;
     mirrorChanges(true);
-    if (m_itemId && m_lockTicket) {
-        if (m_lockTicket->acquiring)
-            m_lockTicket->releaseWanted = false;
-        else
-            LockTicket::acquire(m_lockTicket, m_website.id, m_kind.lockDocumentType, *m_itemId, userId());
-    }
+    if (const std::optional<qint64> id = rowId())
+        takeLock(*id);
     ++m_loadGeneration;
     loadFormData();
+}
+
+void FormController::takeLock(qint64 id)
+{
+    if (!m_lockTicket)
+        return;
+    if (m_lockTicket->acquiring)
+        m_lockTicket->releaseWanted = false;
+    else
+        LockTicket::acquire(m_lockTicket, m_website.id, m_kind.lockDocumentType, id, userId());
+}
+
+void FormController::holdCreatedRow()
+{
+    const std::optional<qint64> id = savedItemId();
+    if (!isCreating() || !id || m_heldRowId == id)
+        return;
+    m_heldRowId = id;
+    if (m_isOnScreen && m_lockTicket) {
+        // From the insert until the lock is in hand someone else may have
+        // saved the row: it is read again once the lock is held.
+        m_rowCheck.lockOutOfHand();
+        takeLock(*id);
+        rowCheckMoved();
+    }
+    emit heldRowChanged();
+}
+
+void FormController::letGoOfCreatedRow()
+{
+    if (!isCreating())
+        return;
+    mode().forgetCreatedItem();
+    if (!m_heldRowId)
+        return;
+    m_heldRowId.reset();
+    if (m_lockTicket && m_isOnScreen)
+        LockTicket::release(m_lockTicket);
+    rowCheckMoved();
+    emit heldRowChanged();
 }
 
 UnsavedChangesManager *FormController::guard() const
@@ -467,11 +507,11 @@ QCoro::Task<void> FormController::loadFormData()
     const quint64 generation = m_loadGeneration;
     m_isLoading = true;
     changed();
-    if (m_itemId) {
+    if (const std::optional<qint64> id = rowId()) {
         std::optional<QString> failure;
         bool found = false;
         try {
-            found = co_await loadRow(*m_itemId);
+            found = co_await loadRow(*id);
         } catch (const std::exception &error) {
             failure = describe(error);
             printLine(QStringLiteral("Failed to load %1: %2").arg(m_kind.noun, *failure));
@@ -573,7 +613,8 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         co_return co_await updateRow(backend, job.updateBody, id);
     }
     Query query = backend.from(table);
-    query.insert(job.insertBody).returning(QStringLiteral("id"));
+    // The whole row back: what a later reading compares with, should the form come to hold it.
+    query.insert(job.insertBody).returning();
     std::optional<QString> lostAnswer;
     try {
         const QJsonValue insertedRows = co_await query.execute();
@@ -603,8 +644,10 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(noun));
     const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
     // Remembered at once, so a retry after a failed later step updates this row.
-    if (self)
+    if (self) {
         mode().rememberCreatedItem(id);
+        rememberStoredRow(rows);
+    }
     co_return id;
 }
 
@@ -630,7 +673,7 @@ QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObjec
 QCoro::Task<QJsonValue> FormController::findInserted(BackendClient &backend, QString table, QJsonObject body)
 {
     Query query = backend.from(table);
-    query.select(QStringLiteral("id"));
+    query.select(QStringLiteral("*"));
     for (auto it = body.constBegin(); it != body.constEnd(); ++it) {
         const QJsonValue value = it.value();
         if (value.isString() && value.toString().size() <= 200)
@@ -700,7 +743,8 @@ QCoro::Task<void> FormController::save()
     if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
         co_return;
     QPointer<FormController> self(this);
-    switch (m_rowCheck.save()) {
+    // A create form minds no stored row, unless it holds the one it inserted.
+    switch (rowId() ? m_rowCheck.save() : StoredRowCheck::SaveStep::Write) {
     case StoredRowCheck::SaveStep::Write:
         break;
     case StoredRowCheck::SaveStep::Wait:
@@ -739,6 +783,8 @@ QCoro::Task<void> FormController::save()
             co_return;
         if (rowWritten && job.markPartlySaved)
             job.markPartlySaved();
+        // The row is stored without all of its links: the form holds it, and its retry updates it.
+        holdCreatedRow();
         setErrorMessage(describe(error));
         setSaving(false);
         changed();
@@ -749,6 +795,8 @@ QCoro::Task<void> FormController::save()
 
     if (job.markSaved)
         job.markSaved();
+    // Still a create form: its next save inserts another row.
+    letGoOfCreatedRow();
     m_saveState->setSaveSucceeded(true);
     changed();
     if (job.afterSaved) {
@@ -758,9 +806,9 @@ QCoro::Task<void> FormController::save()
     }
     setSaving(false);
     if (m_kind.onSaveDelay.count() > 0) {
-        // After a create the host replaces this form by the new row's own: what
-        // was typed meanwhile would go with it, so the form takes no input until then.
-        const bool handsOver = isCreating() && m_callbacks.onSave;
+        // After a create the host ends create mode and takes this form away:
+        // what was typed meanwhile would go with it, so the form takes no input until then.
+        const bool handsOver = isCreating() && m_callbacks.onSave && !m_callbacks.onSaveKeepsCreateForm;
         if (handsOver) {
             m_handingOver = true;
             emit busyChanged(isBusy());

@@ -42,11 +42,15 @@ class UnsavedChangesManager;
 // - A loaded value never overwrites a field the user already changed.
 // - An update that changes no row is an error and keeps the edits; so is a
 //   delete that removes no row.
-// - A create form whose insert went through remembers the new row, so a retry
-//   after a later step failed updates that row instead of inserting another.
-//   When the insert's answer is lost, the row is looked for before anything
-//   is sent again; while it has not turned up, the insert stays pending and
-//   every later save looks for it first instead of inserting another.
+// - A create form stays one after a successful save: it keeps its values, and
+//   its next save inserts another row. When the insert's answer is lost, the
+//   row is looked for before anything is sent again; while it has not turned
+//   up, the insert stays pending and every later save looks for it first
+//   instead of inserting another. A row found counts as inserted.
+// - A create form whose insert went through but whose later steps (links) did
+//   not holds the new row until a retry completes it: the retry updates that
+//   row, and meanwhile the form is the row's form in full, taking its edit
+//   lock and reading it again once the lock is in hand, as an edit form does.
 // - A form whose edit lock was out of its hands for a while (lost, held by
 //   someone else, or not to be had) reads its row again once it holds the
 //   lock, before Save is offered, and not while a save runs (then against
@@ -93,8 +97,11 @@ public:
     bool isCreating() const { return !m_itemId; }
     std::optional<qint64> itemId() const { return m_itemId; }
     // The row the next save updates: the edited one, or the one this create
-    // form's insert stored. Absent while nothing is stored yet.
+    // form's insert stored before a later step failed. Absent otherwise.
     std::optional<qint64> savedItemId() const { return mode().savedItemId(); }
+    // The stored row a create form holds after a later step of its save
+    // failed, until a retry went through; absent for an edit form.
+    std::optional<qint64> heldRowId() const { return m_heldRowId; }
 
     SaveState *saveState() const { return m_saveState; }
     // Null for a form without an edit lock.
@@ -207,6 +214,8 @@ signals:
     // The row was changed elsewhere while the user has edits, found by the
     // read after the lock came back or by a save: ask which version to keep.
     void storedRowChanged();
+    // A create form took hold of the row its insert stored, or let it go.
+    void heldRowChanged();
 
 protected:
     virtual FormMode &mode() = 0;
@@ -246,6 +255,13 @@ private:
     static QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QString table, QJsonObject body);
     static QCoro::Task<void> removeRow(BackendClient &backend, QString table, QString noun, qint64 id);
     void rememberStoredRow(const QJsonValue &rows);
+    // The row whose lock and stored version the form minds: the edited one, or the one a create form holds.
+    std::optional<qint64> rowId() const { return m_itemId ? m_itemId : m_heldRowId; }
+    // A create form's later save step failed after its insert: it holds the row.
+    void holdCreatedRow();
+    // A create form's save went through as a whole: it creates anew.
+    void letGoOfCreatedRow();
+    void takeLock(qint64 id);
     void watchLock(DocumentLockManager *manager);
     void lockOutOfHand();
     // Starts the reading of the row when it is due and the form can take it.
@@ -273,8 +289,9 @@ private:
     bool m_isLoading = false;
     bool m_rowLoaded = false;
     bool m_mirroredChanges = false;
-    // A created row's form waits for its host to switch to the row's own form.
+    // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
+    std::optional<qint64> m_heldRowId;
     // Why the last reading of the row in loadFormData brought no row; none when it did.
     std::optional<QString> m_rowReadFailure;
     quint64 m_loadGeneration = 0;

@@ -15,10 +15,13 @@ public:
 
     bool isCreating() const { return !m_itemId; }
     std::optional<qint64> itemId() const { return m_itemId; }
-    // The row a save writes to: the edited one, or the one an earlier save of
-    // this create form already inserted. Absent until then.
+    // The row a save writes to: the edited one, or the one this create form's
+    // insert stored while the save's later steps (links) have not all gone
+    // through. Absent otherwise: a create form's next save inserts another row.
     std::optional<qint64> savedItemId() const { return m_itemId ? m_itemId : m_createdItemId; }
     void rememberCreatedItem(qint64 id) { m_createdItemId = id; }
+    // The whole save of the created row went through: the form creates anew.
+    void forgetCreatedItem() { m_createdItemId.reset(); }
 
 private:
     std::optional<qint64> m_itemId;
@@ -44,9 +47,8 @@ public:
     const Values &baseline() const { return m_baseline; }
     Values &editableValues() { return m_values; }
 
-    // A create form has changes until its insert stored a row; from then on, as
-    // an edit form, when a value differs from its baseline.
-    bool hasChanges() const { return !savedItemId() || FormValues::differ(m_values, m_baseline); }
+    // A create form always has changes; an edit form when a value differs from its baseline.
+    bool hasChanges() const { return isCreating() || FormValues::differ(m_values, m_baseline); }
 
     // Values read from the backend; fields the user already changed keep the change.
     void applyLoaded(const Values &loaded) { FormValues::mergeLoaded(m_values, m_baseline, loaded); }

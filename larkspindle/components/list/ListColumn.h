@@ -368,14 +368,19 @@ protected:
 
     void createRequested() override
     {
+        // Already creating: no selection and create mode are what "New" asks
+        // for, and the open create form stays with what was typed into it.
+        if (m_state->isCreating()) {
+            m_state->setSelected(std::nullopt);
+            return;
+        }
         QPointer<ListColumnBase> guard(this);
         SectionState<Item> *state = m_state;
         requestNavigation([guard, state] {
             if (!guard)
                 return;
             state->setSelected(std::nullopt);
-            // A fresh create form, also when one is open already: its edits were just discarded.
-            state->startCreating();
+            state->setCreating(true);
         });
     }
 
@@ -385,11 +390,14 @@ protected:
             createRequested();
             return;
         }
+        // Already creating: the open create form stays, as in createRequested.
+        if (m_state->isCreating())
+            return;
         QPointer<ListColumnBase> guard(this);
         SectionState<Item> *state = m_state;
         requestNavigation([guard, state] {
             if (guard)
-                state->startCreating();
+                state->setCreating(true);
         });
     }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "components/ViewEnvironment.h"
-#include "components/form/ContentFormView.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumn.h"
 #include "components/list/SectionState.h"
@@ -71,14 +70,6 @@ public:
 
         QObject::connect(m_state, &SectionStateBase::selectionChanged, this, [this] { updateDetail(); });
         QObject::connect(m_state, &SectionStateBase::creatingChanged, this, [this] { updateDetail(); });
-        QObject::connect(m_state, &SectionStateBase::createRestarted, this, [this] {
-            // A create form that stayed open after its insert holds that row now:
-            // "New" gives a fresh form instead of more edits of the stored row.
-            auto *form = qobject_cast<ContentFormView *>(m_detail.data());
-            if (form && form->formController()->isCreating() && form->formController()->savedItemId())
-                m_detailKey.clear();
-            updateDetail();
-        });
         updateDetail();
     }
 
@@ -112,9 +103,7 @@ private:
     void updateDetail()
     {
         QString key = QStringLiteral("none");
-        // "New" again while creating keeps the open create form and what was typed
-        // into it (nothing here asks before dropping it), until that form has
-        // stored its row.
+        // The create form lives while create mode lasts, after its saves too.
         if (m_state->isCreating())
             key = QStringLiteral("create");
         else if (const std::optional<qint64> id = m_state->selectedId())

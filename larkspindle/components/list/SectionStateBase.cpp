@@ -15,13 +15,3 @@ void SectionStateBase::setRefreshId(std::optional<qint64> id)
     m_refreshId = id;
     emit refreshIdChanged(id);
 }
-
-void SectionStateBase::startCreating()
-{
-    ++m_createGeneration;
-    if (m_creating) {
-        emit createRestarted();
-        return;
-    }
-    setCreating(true);
-}

@@ -19,10 +19,6 @@ public:
 
     bool isCreating() const { return m_creating; }
     void setCreating(bool creating);
-    // "New" pressed: create mode with a fresh form, also when already creating.
-    void startCreating();
-    // Counts the create forms asked for, so a host can tell a new one from the one shown.
-    quint64 createGeneration() const { return m_createGeneration; }
 
     std::optional<qint64> refreshId() const { return m_refreshId; }
     void setRefreshId(std::optional<qint64> id);
@@ -32,12 +28,9 @@ signals:
     // copy of the same item, or none); previousId is the id held before.
     void selectionChanged(std::optional<qint64> previousId);
     void creatingChanged(bool creating);
-    // A fresh create form was asked for while create mode was already on.
-    void createRestarted();
     void refreshIdChanged(std::optional<qint64> id);
 
 private:
     bool m_creating = false;
-    quint64 m_createGeneration = 0;
     std::optional<qint64> m_refreshId;
 };

@@ -15,8 +15,6 @@ struct DetailContent {
 
     Kind kind = Kind::Nothing;
     std::optional<qint64> itemId;
-    // Which create form: "New" pressed again asks for a fresh one.
-    quint64 createGeneration = 0;
 
     // `openPopoutItems`: the keys of the items open in pop-out windows;
     // `otherWindowItems`: those whose form another main window shows.

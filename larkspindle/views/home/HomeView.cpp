@@ -2,6 +2,7 @@
 
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
+#include "components/form/ContentFormView.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumnBase.h"
@@ -60,7 +61,6 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
         };
         connect(state.get(), &SectionStateBase::selectionChanged, this, updateIfShown);
         connect(state.get(), &SectionStateBase::creatingChanged, this, updateIfShown);
-        connect(state.get(), &SectionStateBase::createRestarted, this, updateIfShown);
         m_states[item] = std::move(state);
     }
 
@@ -412,12 +412,10 @@ void HomeView::updateDetailColumn()
     const HomeSection *section = currentSection();
     SectionStateBase *state = section ? sectionState(section->item) : nullptr;
     // An item whose form is open in a pop-out window or another main window gets a notice here.
-    DetailContent content = DetailContent::decide(
+    const DetailContent content = DetailContent::decide(
         section, state && state->isCreating(), state ? state->selectedId() : std::nullopt,
         m_tracker ? m_tracker->openPopoutItems() : QSet<QString>(),
         m_tracker ? m_tracker->formItemsElsewhere(this) : QSet<QString>());
-    if (content.kind == DetailContent::Kind::CreateForm)
-        content.createGeneration = state->createGeneration();
     // A re-read copy of the same item keeps its form.
     if (m_detail && content == m_detailContent)
         return;
@@ -425,12 +423,32 @@ void HomeView::updateDetailColumn()
     QWidget *detail = section ? buildDetail(*section, content) : nullptr;
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
     // Told last: the other windows then decide with this window's form in place.
-    if (m_tracker) {
-        if (content.kind == DetailContent::Kind::EditForm && !section->formItemType.isEmpty())
-            m_tracker->setFormItem(this, section->formItemType, *content.itemId);
-        else
-            m_tracker->clearFormItem(this);
+    registerFormItem();
+}
+
+void HomeView::registerFormItem()
+{
+    if (!m_tracker)
+        return;
+    const HomeSection *section = currentSection();
+    std::optional<qint64> itemId;
+    if (section && !section->formItemType.isEmpty()) {
+        if (m_detailContent.kind == DetailContent::Kind::EditForm) {
+            itemId = m_detailContent.itemId;
+        } else if (auto *form = qobject_cast<ContentFormView *>(m_detail.data());
+                   form && m_detailContent.kind == DetailContent::Kind::CreateForm) {
+            // A form open elsewhere for that row got there first and stays.
+            const std::optional<qint64> held = form->formController()->heldRowId();
+            if (held
+                && !(m_tracker->openPopoutItems() + m_tracker->formItemsElsewhere(this))
+                        .contains(PopoutWindowTracker::popoutKey(section->formItemType, *held)))
+                itemId = held;
+        }
     }
+    if (itemId)
+        m_tracker->setFormItem(this, section->formItemType, *itemId);
+    else
+        m_tracker->clearFormItem(this);
 }
 
 QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &content)
@@ -447,7 +465,10 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
             if (target)
                 target->setCreating(false);
         };
-        return section.makeForm(context, true, FormCallbacks{endCreating, endCreating, {}}, m_detailHost);
+        QWidget *form = section.makeForm(context, true, FormCallbacks{endCreating, endCreating, {}}, m_detailHost);
+        if (auto *content = qobject_cast<ContentFormView *>(form))
+            connect(content->formController(), &FormController::heldRowChanged, this, &HomeView::registerFormItem);
+        return form;
     }
     case DetailContent::Kind::EditForm: {
         FormCallbacks callbacks;

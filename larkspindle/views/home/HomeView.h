@@ -92,6 +92,9 @@ private:
     void keepSidebarWidth(int width);
     void openListAtIdealWidth();
     void updateDetailColumn();
+    // Tells the other windows which item's form this window shows: the edit
+    // form's, or the row a create form holds after its links failed.
+    void registerFormItem();
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
 

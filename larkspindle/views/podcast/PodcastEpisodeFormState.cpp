@@ -29,7 +29,7 @@ PodcastEpisodeFormState::PodcastEpisodeFormState(std::optional<qint64> episodeId
 void PodcastEpisodeFormState::setTitle(const QString &title)
 {
     editableValues().title = title;
-    // A stored row's slug, the one a create form's insert stored too, changes only by hand.
+    // While creating; a stored row's slug changes only by hand.
     if (!savedItemId())
         editableValues().slug = Slug::fromTitle(title);
 }

@@ -28,12 +28,13 @@ PodcastEpisodesView::PodcastEpisodesView(const Website &website, const ViewEnvir
         if (self)
             self->column()->reload();
     };
-    setFormCallbacks([self, reload](bool) {
+    setFormCallbacks([self, reload](bool creating) {
         FormCallbacks callbacks;
-        // A saved form stays open, a new episode's too: it then shows that it
-        // holds the row it created, which its next save updates, and "New"
-        // opens an empty form again. The list shows the saved row.
+        // A saved form stays open, a new episode's too: it stays a create form
+        // with what was typed, so saving it again inserts another episode. The
+        // list shows the saved row.
         callbacks.onSave = reload;
+        callbacks.onSaveKeepsCreateForm = creating;
         // "Close" closes the form and only reads the locks again, once the
         // form has let go of its own.
         callbacks.onCancel = [self] {

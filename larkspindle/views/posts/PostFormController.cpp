@@ -40,7 +40,7 @@ QList<std::function<QCoro::Task<>()>> PostFormController::dependentLoads()
     steps.append([this] { return loadSelectedImage(); });
     if (tagsEnabled()) {
         steps.append([this] { return loadTags(); });
-        if (const std::optional<qint64> postId = itemId())
+        if (const std::optional<qint64> postId = savedItemId())
             steps.append([this, id = *postId] { return loadPostTags(id); });
     }
     return steps;
@@ -91,7 +91,7 @@ QCoro::Task<void> PostFormController::loadPostTags(qint64 postId)
 
 QCoro::Task<void> PostFormController::readLinksAgain()
 {
-    const std::optional<qint64> postId = itemId();
+    const std::optional<qint64> postId = savedItemId();
     if (!tagsEnabled() || !postId)
         co_return;
     QPointer<PostFormController> self(this);
@@ -105,8 +105,9 @@ QCoro::Task<void> PostFormController::readLinksAgain()
 FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
 {
     const PostFormValues sent = state().values();
-    // The tags the post has in the backend as far as the form knows: the last read or save.
-    const QSet<qint64> stored = state().baseline().selectedTagIds;
+    // The tags the post has in the backend as far as the form knows: the last
+    // read or save; none for a post still to be inserted.
+    const QSet<qint64> stored = savedItemId() ? state().baseline().selectedTagIds : QSet<qint64>();
     SaveJob job = saveJobFor(sent);
     job.insertBody = encodeRecord(PostFormState::insertPayload(sent, website().id, userId(), now));
     job.updateBody = encodeRecord(PostFormState::updatePayload(sent, now));

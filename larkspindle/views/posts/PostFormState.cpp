@@ -23,7 +23,9 @@ PostFormState::PostFormState(std::optional<qint64> postId, const QDateTime &now)
 void PostFormState::setTitle(const QString &title)
 {
     editableValues().title = title;
-    if (isCreating())
+    // Only while nothing is stored: the row a create form holds after its
+    // links failed keeps the address it was stored with.
+    if (!savedItemId())
         editableValues().slug = Slug::fromTitle(title);
 }
 

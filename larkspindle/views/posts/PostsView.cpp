@@ -89,7 +89,7 @@ void PostsView::setSelection(std::optional<PostSelection> selection)
         state().setSelected(selection->post);
     } else {
         state().setSelected(std::nullopt);
-        state().startCreating();
+        state().setCreating(true);
     }
 }
 

@@ -100,7 +100,9 @@ ProductFormState::ProductFormState(std::optional<qint64> productId, const Websit
 void ProductFormState::setTitle(const QString &title)
 {
     editableValues().title = title;
-    if (isCreating())
+    // Only while nothing is stored: the row a create form holds after its
+    // links failed keeps the address it was stored with.
+    if (!savedItemId())
         editableValues().slug = Slug::fromTitle(title);
 }
 

@@ -186,7 +186,7 @@ ProductFormController::ProductFormController(const Website &website, const std::
 QList<std::function<QCoro::Task<>()>> ProductFormController::dependentLoads()
 {
     QList<std::function<QCoro::Task<>()>> steps{[this] { return loadAllOptions(); }};
-    if (const std::optional<qint64> productId = itemId())
+    if (const std::optional<qint64> productId = savedItemId())
         steps.append([this, id = *productId] { return loadProductRelations(id); });
     return steps;
 }
@@ -324,7 +324,7 @@ QCoro::Task<void> ProductFormController::loadProductRelations(qint64 productId)
 
 QCoro::Task<void> ProductFormController::readLinksAgain()
 {
-    const std::optional<qint64> productId = itemId();
+    const std::optional<qint64> productId = savedItemId();
     if (!productId)
         co_return;
     QPointer<ProductFormController> self(this);
@@ -351,8 +351,13 @@ QCoro::Task<void> ProductFormController::readLinksAgain()
 FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
 {
     const ProductFormValues sent = state().values();
-    // What the join tables held when the save started: the last load or save, empty for a new product.
-    const ProductFormValues base = state().baseline();
+    // What the join tables held when the save started: the last load or save,
+    // empty for a product still to be inserted.
+    ProductFormValues base = state().baseline();
+    if (!savedItemId()) {
+        for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+            (base.*join.ids).clear();
+    }
     SaveJob job = saveJobFor(sent);
     job.insertBody = encodeRecord(ProductFormState::insertPayload(sent, website().id));
     job.updateBody = encodeRecord(ProductFormState::updatePayload(sent));
