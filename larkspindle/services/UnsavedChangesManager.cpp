@@ -135,7 +135,8 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction ac
 
 void UnsavedChangesManager::decideNavigation(NavigationAction action)
 {
-    if (!hasUnsavedChanges()) {
+    // Edits the take could not collect (a page that was late) may still land: asked about as edits.
+    if (!mayHaveUnsavedChanges()) {
         if (action)
             action();
         return;
@@ -150,8 +151,9 @@ void UnsavedChangesManager::decideNavigation(NavigationAction action)
 void UnsavedChangesManager::confirmDiscard()
 {
     setHasUnsavedChanges(false);
-    // What the sheets hold goes with the window the action leaves.
+    // What the sheets hold goes with the window the action leaves, and so does what is on its way.
     m_sheetEditsGivenUp = true;
+    m_editsOnTheirWayGivenUp = true;
     setShowingDiscardConfirmation(false);
     // Run a copy: the action may park a new one or close the window that owns us.
     const NavigationAction action = m_pendingNavigationAction;
@@ -227,7 +229,7 @@ void askNext(const std::shared_ptr<SettleRound> &round)
             takeEditsThenAsk(round, guard);
             return;
         }
-        if (!guard || !guard->hasUnsavedChanges())
+        if (!guard || !guard->mayHaveUnsavedChanges())
             continue;
         if (round->present)
             round->present(guard);
