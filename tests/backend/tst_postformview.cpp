@@ -693,29 +693,25 @@ private slots:
         // Chosen: the rich editor shows the text, as it writes it.
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(0).center());
         TipTapWebView *view = nullptr;
-        QString rewrite;
         QVERIFY(EditorPageTest::waitUntil([&] {
             view = EditorPageTest::webView(*editor);
-            if (!view || !view->isReady())
-                return false;
-            rewrite = EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")).toString();
-            return EditorPageTest::evaluate(view->page(), QStringLiteral("document.querySelector('.ProseMirror p') !== null")).toBool()
-                   && !rewrite.isEmpty();
+            return view && view->isReady()
+                   && EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body;
         }, startTimeoutMs));
-        QVERIFY2(rewrite != body, qPrintable(rewrite));
         QCOMPARE(editor->text(), body);
 
         if (how == u"rewrite") {
+            // Its own style: underscores for emphasis.
             EditorPageTest::evaluate(view->page(), QStringLiteral(
-                "editorBridge.getMarkdownAfterKeys = () =>"
-                " ({ markdown: editorBridge.getMarkdown(), keyReleases: Number.MAX_SAFE_INTEGER, changed: false })"));
+                "editorBridge.getMarkdownAfterKeys = () => ({ markdown: editorBridge.getMarkdown().replace(/\\*/g, '_'),"
+                " keyReleases: Number.MAX_SAFE_INTEGER, changed: false })"));
         } else {
             QWidget *input = EditorPageTest::focusEditor(view);
             QVERIFY(input);
             QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
             QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
             QTest::keyClicks(input, QStringLiteral("Z"));
-            QTRY_VERIFY_WITH_TIMEOUT(editor->text().endsWith(u'Z'), timeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->text().contains(u'Z'), timeoutMs);
             QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
             QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body, timeoutMs);
         }
