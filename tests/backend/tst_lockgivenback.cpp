@@ -603,8 +603,8 @@ private slots:
         });
         QTest::keyClicks(input, QStringLiteral("XY"));
         const QString theirs = QStringLiteral("Eli's, saved while the page was stalled");
-        DevBackend::clearRequestLog();
         lockGoesAndComesBack(theirs);
+        DevBackend::clearRequestLog();
         QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
         QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Changed);
         QCOMPARE(m_title->text(), before);
