@@ -1,6 +1,7 @@
 #include "components/form/FieldLabel.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebViewCoordinator.h"
 #include "support/AwaitTask.h"
 #include "support/EditorPageTest.h"
 
@@ -251,7 +252,8 @@ private slots:
         QVERIFY(waitForEditor(field.get()));
         QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
         // The page edits its document and reports it; the form sets another text before the report arrives.
-        webView(*field)->page()->runJavaScript(QStringLiteral("editorBridge.setLink('https://example.com/stale')"));
+        webView(*field)->page()->runJavaScript(QStringLiteral(
+            "editorBridge.setLink('https://example.com/stale'); window.stale = editorBridge.getMarkdown()"));
         field->setText(QStringLiteral("Loaded by the form"));
         QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded by the form"; },
                                           timeoutMs));
@@ -259,11 +261,46 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("Loaded by the form"));
         QCOMPARE(changes.size(), 1);
 
+        // Nor is it taken for the page's text: the form setting that very text sends it.
+        const QString stale = evaluate(webView(*field)->page(), QStringLiteral("window.stale")).toString();
+        QVERIFY(stale.contains(QStringLiteral("https://example.com/stale")));
+        field->setText(stale);
+        QVERIFY(EditorPageTest::waitUntil([&field, &stale] { return pageMarkdown(field.get()) == stale; }, timeoutMs));
+        field->setText(QStringLiteral("Loaded by the form"));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded by the form"; },
+                                          timeoutMs));
+
+        // The form sets its text after a report arrived, before it was handed on: dropped all the same.
+        struct SetTextFirst : QObject
+        {
+            MarkdownEditorField *field;
+            bool done = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::MetaCall && !done) {
+                    done = true;
+                    field->setText(QStringLiteral("Loaded again"));
+                }
+                return false;
+            }
+        } setTextFirst;
+        setTextFirst.field = field.get();
+        auto *coordinator = webView(*field)->page()->findChild<TipTapWebViewCoordinator *>();
+        QVERIFY(coordinator);
+        coordinator->installEventFilter(&setTextFirst);
+        webView(*field)->page()->runJavaScript(QStringLiteral("editorBridge.setLink('https://example.com/late')"));
+        QVERIFY(EditorPageTest::waitUntil([&] { return setTextFirst.done; }, timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded again"; }, timeoutMs));
+        QTest::qWait(200);
+        coordinator->removeEventFilter(&setTextFirst);
+        QCOMPARE(field->text(), QStringLiteral("Loaded again"));
+
         // A report made after the text arrived is an edit as ever.
         webView(*field)->page()->runJavaScript(QStringLiteral("editorBridge.setLink('https://example.com/new')"));
         QTRY_VERIFY_WITH_TIMEOUT(field->text().contains(QStringLiteral("https://example.com/new")), timeoutMs);
-        QVERIFY(field->text().contains(QStringLiteral("Loaded by the form")));
+        QVERIFY(field->text().contains(QStringLiteral("Loaded again")));
         QVERIFY(!field->text().contains(QStringLiteral("stale")));
+        QVERIFY(!field->text().contains(QStringLiteral("late")));
     }
 
     // A switch to source whose page was late would leave behind what the page
