@@ -148,7 +148,8 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction ac
 
 void UnsavedChangesManager::decideNavigation(NavigationAction action)
 {
-    if (!hasUnsavedChanges()) {
+    // Edits the take could not collect (a page that was late) may still land: asked about as edits.
+    if (!mayHaveUnsavedChanges()) {
         if (action)
             action();
         return;
@@ -163,7 +164,10 @@ void UnsavedChangesManager::decideNavigation(NavigationAction action)
 void UnsavedChangesManager::confirmDiscard()
 {
     setHasUnsavedChanges(false);
-    // What the sheets open now hold goes with the window the action leaves.
+    // What the sheets open now hold goes with the window the action leaves, and
+    // so does what is on its way to the forms open now.
+    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
+        edits.givenUp = true;
     giveUpSheetEdits();
     setShowingDiscardConfirmation(false);
     // Run a copy: the action may park a new one or close the window that owns us.
@@ -244,7 +248,7 @@ void askNext(const std::shared_ptr<SettleRound> &round)
             takeEditsThenAsk(round, guard);
             return;
         }
-        if (!guard || !guard->hasUnsavedChanges())
+        if (!guard || !guard->mayHaveUnsavedChanges())
             continue;
         if (round->present)
             round->present(guard);

@@ -6,7 +6,12 @@
 #include "components/form/ContentFormView.h"
 #include "models/DateFormatting.h"
 #include "services/DocumentLockManager.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/webengine/TipTapWebView.h"
+#include "backend/BackendClient.h"
+#include "services/AuthManager.h"
 #include "support/AwaitTask.h"
+#include "support/EditorPageTest.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
 #include "support/ScreenPictures.h"
@@ -24,6 +29,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QWebEnginePage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -31,6 +38,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 using namespace SectionTestHelpers;
@@ -559,6 +568,160 @@ private slots:
         QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::None);
         QVERIFY(!form()->hasChanges());
         QCOMPARE(shownError(), QString());
+    }
+
+    // Letters typed into the body while its editor page is stalled (its
+    // renderer paused) are still on their way when the row is found changed:
+    // they count as typed, so the form asks instead of loading Eli's version
+    // under them, and they arrive in the form once the page runs again. The
+    // same with a page that answers at once.
+    void aLateEditorPageCountsAsTyped_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::newRow("page stalled") << true;
+        QTest::newRow("page answers at once") << false;
+    }
+
+    void aLateEditorPageCountsAsTyped()
+    {
+        QFETCH(bool, stalled);
+        QVERIFY(openForm(QStringLiteral("post")));
+        auto *editor = m_view->findChild<MarkdownEditorField *>(QStringLiteral("markdownEditorField"));
+        QVERIFY(editor);
+        const QString body = editor->text();
+        const QString before = m_title->text();
+        QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
+        QVERIFY(input);
+        awaitTask(editor->takePageText());
+        const qint64 renderer = EditorPageTest::webView(*editor)->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        auto resume = qScopeGuard([stalled, renderer] {
+            if (stalled)
+                ::kill(pid_t(renderer), SIGCONT);
+        });
+        QTest::keyClicks(input, QStringLiteral("XY"));
+        const QString theirs = QStringLiteral("Eli's, saved while the page was stalled");
+        lockGoesAndComesBack(theirs);
+        DevBackend::clearRequestLog();
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Changed);
+        QCOMPARE(m_title->text(), before);
+        QCOMPARE(storedTitle(), theirs);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/") + m_kind.table).isEmpty());
+
+        resume.dismiss();
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), 10000);
+        QVERIFY(form()->hasChanges());
+        // Their version, asked for: the letters go with the rest of the edits.
+        answer(QStringLiteral("loadStoredVersionButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_title->text(), theirs, 10000);
+        QTRY_VERIFY(!form()->isBusy());
+        QCOMPARE(editor->text(), body);
+        QVERIFY(!form()->hasChanges());
+        QCOMPARE(storedRow().value(QLatin1String("body")).toString(), body);
+    }
+
+    // The reload of Eli's version reads the row's links again, and that read
+    // fails: the links count as unread, as in a form that never read them.
+    // Their field says so and offers nothing, and a save stores the rest and
+    // writes no link over what Eli stored.
+    void aFailedReadOfTheLinksAfterTheReloadCountsAsUnread_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("post") << "post";
+        QTest::newRow("product") << "product";
+    }
+
+    void aFailedReadOfTheLinksAfterTheReloadCountsAsUnread()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(openForm(kind));
+        const bool post = kind == u"post";
+        const QString links = post ? QStringLiteral("posts_tags") : QStringLiteral("product_tags");
+        const QList<qint64> before = storedTagLinks();
+        // Eli links another tag meanwhile.
+        QJsonObject link{{"tag_id", 3}};
+        link.insert(post ? QStringLiteral("post_id") : QStringLiteral("product_id"), m_kind.id);
+        if (before.contains(3))
+            QSKIP("the seed row has tag 3 already");
+        const QString theirs = QStringLiteral("Eli's, with a tag more");
+        editorTakesTheLock();
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
+        editorSaves(theirs);
+        awaitTask(fixture->service().from(links).insert(link).executeWithoutResult());
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/") + links, 503);
+        editorLeaves();
+        QTRY_COMPARE_WITH_TIMEOUT(m_title->text(), theirs, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isLoading() && !form()->isBusy(), 10000);
+        QVERIFY(DevBackend::unusedFaults().isEmpty());
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::None);
+
+        if (post) {
+            auto *controller = static_cast<PostFormController *>(form());
+            QVERIFY(controller->state().postTagsUnread());
+            QVERIFY(!controller->state().postTagsKnown());
+            QVERIFY(!controller->state().canAddTag());
+        } else {
+            auto *controller = static_cast<ProductFormController *>(form());
+            QVERIFY(controller->state().linksUnread(&ProductFormValues::tagIds));
+            QVERIFY(!controller->state().linksKnown(&ProductFormValues::tagIds));
+        }
+        const QList<QLabel *> labels = m_view->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel *label) {
+            return label->text() == QStringLiteral("The tags could not be read");
+        }));
+
+        DevBackend::clearRequestLog();
+        type(QStringLiteral("Mine, on top of Eli's"));
+        QTRY_VERIFY(m_save->isEnabled());
+        QTest::mouseClick(m_save, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), QStringLiteral("Mine, on top of Eli's"), 10000);
+        QTRY_VERIFY(!form()->isBusy());
+        for (const char *method : {"POST", "DELETE", "PATCH"})
+            QVERIFY2(fixture->requests(QString::fromLatin1(method), QStringLiteral("/") + links).isEmpty(), method);
+        QList<qint64> expected = before;
+        expected.append(3);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(storedTagLinks(), expected);
+    }
+
+    // A save whose answer was lost was carried out all the same. When the
+    // lock comes back, the reading finds the row as that save left it: the
+    // user's own save, so nothing is asked, and saving again goes ahead.
+    void aSaveWhoseAnswerWasLostIsNotTakenForAnothers()
+    {
+        QVERIFY(openForm(QStringLiteral("post")));
+        const QString mine = QStringLiteral("Mine, its answer lost");
+        type(mine);
+        QTRY_VERIFY(m_save->isEnabled());
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        client.setRequestTimeout(1000ms);
+        // Carried out after the client stopped waiting for it.
+        DevBackend::injectFault(QStringLiteral("PATCH"), restPath(), 0, 1, 2500);
+        QTest::mouseClick(m_save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->errorMessage().has_value() && !form()->isBusy(), 10000);
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QVERIFY(form()->hasChanges());
+
+        lockGoesAndComesBack(std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(form()->storedRowCheck(), StoredRowCheck::State::None, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        QVERIFY(!shownQuestion(*m_view));
+        QCOMPARE(m_title->text(), mine);
+
+        // Someone else's save after it is still found.
+        lockGoesAndComesBack(QStringLiteral("Eli's, after the lost answer"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        answer(QStringLiteral("saveOverStoredVersionButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && !form()->hasChanges(), 10000);
     }
 
     // The row could not be read when the lock came back; the next time it

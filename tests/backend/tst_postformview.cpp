@@ -38,7 +38,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -556,6 +558,176 @@ private slots:
             QCloseEvent again;
             QVERIFY(!DiscardChangesDialog::holdClose(guard, &window, &again));
         }
+    }
+
+    // Letters typed while the body's editor page is stalled (its renderer
+    // paused) cannot be collected by the take before a way out: they are
+    // still on their way, so a row change, closing the window, quitting or
+    // signing out asks, and once the page runs again the letters arrive in
+    // the form. A save does not claim them: it saves nothing and says why,
+    // and once they arrived the next save stores them. Each way also with a
+    // page that answers at once.
+    void aLateEditorPageKeepsAsking_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("stalled");
+        for (const char *way : {"save", "navigate", "window", "settle"}) {
+            QTest::addRow("%s, page stalled", way) << QString::fromLatin1(way) << true;
+            QTest::addRow("%s, page answers at once", way) << QString::fromLatin1(way) << false;
+        }
+    }
+
+    void aLateEditorPageKeepsAsking()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, stalled);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        const QString body = editor->text();
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        if (way == u"save") {
+            // Save is offered whatever the page does.
+            QTest::keyClick(title, Qt::Key_End);
+            QTest::keyClicks(title, QStringLiteral("!"));
+        }
+        QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
+        QVERIFY(input);
+        awaitTask(editor->takePageText());
+        const qint64 renderer = EditorPageTest::webView(*editor)->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        auto resume = qScopeGuard([stalled, renderer] {
+            if (stalled)
+                ::kill(pid_t(renderer), SIGCONT);
+        });
+        QTest::keyClicks(input, QStringLiteral("XY"));
+        const QString typed = body + QStringLiteral("XY");
+        UnsavedChangesManager *guard = fixture->guard();
+        const auto storedBody = [this] {
+            return fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject()
+                .value(QLatin1String("body")).toString();
+        };
+
+        if (way == u"save") {
+            QSignalSpy succeeded(form->controller()->saveState(), &SaveState::saveSucceededChanged);
+            QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+            if (!stalled) {
+                QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+                QCOMPARE(storedBody(), typed);
+                return;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(form->controller()->errorMessage().has_value(), timeoutMs);
+            QVERIFY(form->controller()->errorMessage()->startsWith(QStringLiteral("Nothing was saved")));
+            QVERIFY(succeeded.isEmpty());
+            QCOMPARE(calls.onSave, 0);
+            QCOMPARE(storedBody(), body);
+            resume.dismiss();
+            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(editor->text(), typed, timeoutMs);
+            QVERIFY(guard->hasUnsavedChanges());
+            QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+            QCOMPARE(storedBody(), typed);
+            return;
+        }
+        DiscardChangesDialog discard(guard, form.get());
+        bool left = false;
+        QWidget window;
+        if (way == u"navigate") {
+            guard->requestNavigation([&left] { left = true; });
+        } else if (way == u"window") {
+            QCloseEvent close;
+            QVERIFY(DiscardChangesDialog::holdClose(guard, &window, &close));
+        } else {
+            UnsavedChangesManager::settleAll({guard}, {}, [&left] { left = true; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog() || left, timeoutMs);
+        QVERIFY(!left);
+        QVERIFY(discard.shownDialog());
+        QCOMPARE(editor->text(), stalled ? body : typed);
+        discard.shownDialog()->reject();
+        QTRY_VERIFY(!guard->showingDiscardConfirmation());
+        resume.dismiss();
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+        // The letters arrive in the form that stayed.
+        QTRY_COMPARE_WITH_TIMEOUT(editor->text(), typed, timeoutMs);
+        QVERIFY(guard->hasUnsavedChanges());
+        QVERIFY(!left);
+    }
+
+    // A body the rich editor cannot keep, opened in the rich editor on the
+    // user's choice and then left for source again, nobody having changed
+    // it: saving another field stores it byte for byte, and the field holds
+    // it so. Once with a page that answers with its own rewrite of the text
+    // (only the field's own check keeps it out), once with an edit typed and
+    // undone before going back to source, and once saved at once after such
+    // an undo (the page itself gives back the text it was given).
+    void aRefusedBodyOpenedInTheRichEditorStaysByteIdentical_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("page answers with its rewrite") << QStringLiteral("rewrite");
+        QTest::newRow("edit undone, back to source") << QStringLiteral("undone");
+        QTest::newRow("edit undone, saved at once") << QStringLiteral("saved at once");
+    }
+
+    void aRefusedBodyOpenedInTheRichEditorStaysByteIdentical()
+    {
+        QFETCH(QString, how);
+        const QString body = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs");
+        awaitTask(fixture->service().from(QStringLiteral("posts")).update(QJsonObject{{QStringLiteral("body"), body}})
+                      .eq(QStringLiteral("id"), firstLoaf).executeWithoutResult());
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        auto *picker = child<QTabBar>(form.get(), "markdownModePicker");
+        QVERIFY(EditorPageTest::waitUntil([editor] {
+            return editor->selectedTab() == MarkdownEditorField::EditorTab::Source && !editor->webView();
+        }, startTimeoutMs));
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("!"));
+
+        // Chosen: the rich editor shows the text, as it writes it.
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(0).center());
+        TipTapWebView *view = nullptr;
+        QVERIFY(EditorPageTest::waitUntil([&] {
+            view = EditorPageTest::webView(*editor);
+            return view && view->isReady()
+                   && EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")) == body;
+        }, startTimeoutMs));
+        QCOMPARE(editor->text(), body);
+
+        if (how == u"rewrite") {
+            // Its own style: underscores for emphasis.
+            EditorPageTest::evaluate(view->page(), QStringLiteral(
+                "editorBridge.getMarkdownAfterKeys = () => ({ markdown: editorBridge.getMarkdown().replace(/\\*/g, '_'),"
+                " keyReleases: Number.MAX_SAFE_INTEGER, changed: false })"));
+        } else {
+            QWidget *input = EditorPageTest::focusEditor(view);
+            QVERIFY(input);
+            QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+            QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
+            QTest::keyClicks(input, QStringLiteral("Z"));
+            QTRY_VERIFY_WITH_TIMEOUT(editor->text().contains(u'Z'), timeoutMs);
+            QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body, timeoutMs);
+        }
+        if (how != u"saved at once") {
+            QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(1).center());
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->webView(), timeoutMs);
+            QCOMPARE(editor->text(), body);
+            QCOMPARE(form->controller()->state().values().postBody, body);
+        }
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+        QCOMPARE(form->controller()->errorMessage(), std::nullopt);
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Our first loaf!"));
+        QCOMPARE(row.value(QLatin1String("body")).toString().toUtf8(), body.toUtf8());
+        QCOMPARE(editor->text().toUtf8(), body.toUtf8());
     }
 
     // The web engine's process of the body's editor page dies (out of memory,

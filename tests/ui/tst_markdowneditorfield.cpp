@@ -1,6 +1,7 @@
 #include "components/form/FieldLabel.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
+#include "components/editor/webengine/TipTapWebViewCoordinator.h"
 #include "support/AwaitTask.h"
 #include "support/EditorPageTest.h"
 
@@ -9,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -177,19 +179,22 @@ private slots:
         QCOMPARE(view->keyReleasesGiven() - releasesBefore, 30u);
     }
 
-    // A page that cannot answer (its process hangs, or it answers without a
-    // text) holds up no take: the take ends within its bound with the text the
-    // field holds, and nothing is left on its way to be waited for again.
-    void takeFromAPageThatCannotAnswerKeepsTheFieldsText_data()
+    // A page that does not answer in time (its process is stalled, or it
+    // answers without a text) holds up no take: the take ends within its
+    // bound with the text the field holds, but the input it could not collect
+    // stays on its way until a later take sees the page handle it. A page
+    // that answers at once is taken at once.
+    void takeFromALatePageKeepsItsInputOnItsWay_data()
     {
-        QTest::addColumn<bool>("hangs");
-        QTest::newRow("process hangs") << true;
-        QTest::newRow("answers without a text") << false;
+        QTest::addColumn<QString>("page");
+        QTest::newRow("process stalled") << QStringLiteral("stalled");
+        QTest::newRow("answers without a text") << QStringLiteral("textless");
+        QTest::newRow("answers at once") << QStringLiteral("answers");
     }
 
-    void takeFromAPageThatCannotAnswerKeepsTheFieldsText()
+    void takeFromALatePageKeepsItsInputOnItsWay()
     {
-        QFETCH(bool, hangs);
+        QFETCH(QString, page);
         auto field = makeField(QStringLiteral("Hello"));
         QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
         QVERIFY(input);
@@ -201,12 +206,14 @@ private slots:
 
         const qint64 renderer = view->page()->renderProcessPid();
         QVERIFY(renderer > 0);
-        if (hangs)
+        const bool stalled = page == u"stalled";
+        if (stalled)
             QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
-        else
-            evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys = () => null"));
-        const auto resume = qScopeGuard([hangs, renderer] {
-            if (hangs)
+        else if (page == u"textless")
+            evaluate(view->page(), QStringLiteral("window.answer = editorBridge.getMarkdownAfterKeys;"
+                                                  " editorBridge.getMarkdownAfterKeys = () => null"));
+        auto resume = qScopeGuard([stalled, renderer] {
+            if (stalled)
                 ::kill(pid_t(renderer), SIGCONT);
         });
 
@@ -217,8 +224,143 @@ private slots:
         };
         take(field.get(), taken);
         QVERIFY(EditorPageTest::waitUntil([taken] { return *taken; }, timeoutMs));
+        if (page == u"answers") {
+            QCOMPARE(field->text(), QStringLiteral("HelloZ"));
+            QVERIFY(!field->hasTextOnItsWay());
+            return;
+        }
         QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(field->hasTextOnItsWay());
+
+        // The page answers again: the next take collects the edit, and nothing is on its way any more.
+        resume.dismiss();
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+        else
+            evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys = window.answer"));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("HelloZ"));
         QVERIFY(!field->hasTextOnItsWay());
+    }
+
+    // The page reported an edit of a document the field has since replaced
+    // (the form loaded another text): the report names the text it was made
+    // from and is dropped, never applied over the new text.
+    void aReportAboutAReplacedTextIsDropped()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        // The page edits its document and reports it; the form sets another text before the report arrives.
+        webView(*field)->page()->runJavaScript(QStringLiteral(
+            "editorBridge.setLink('https://example.com/stale'); window.stale = editorBridge.getMarkdown()"));
+        field->setText(QStringLiteral("Loaded by the form"));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded by the form"; },
+                                          timeoutMs));
+        QTest::qWait(200);
+        QCOMPARE(field->text(), QStringLiteral("Loaded by the form"));
+        QCOMPARE(changes.size(), 1);
+
+        // Nor is it taken for the page's text: the form setting that very text sends it.
+        const QString stale = evaluate(webView(*field)->page(), QStringLiteral("window.stale")).toString();
+        QVERIFY(stale.contains(QStringLiteral("https://example.com/stale")));
+        field->setText(stale);
+        QVERIFY(EditorPageTest::waitUntil([&field, &stale] { return pageMarkdown(field.get()) == stale; }, timeoutMs));
+        field->setText(QStringLiteral("Loaded by the form"));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded by the form"; },
+                                          timeoutMs));
+
+        // The form sets its text after a report arrived, before it was handed on: dropped all the same.
+        struct SetTextFirst : QObject
+        {
+            MarkdownEditorField *field;
+            bool done = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::MetaCall && !done) {
+                    done = true;
+                    field->setText(QStringLiteral("Loaded again"));
+                }
+                return false;
+            }
+        } setTextFirst;
+        setTextFirst.field = field.get();
+        auto *coordinator = webView(*field)->page()->findChild<TipTapWebViewCoordinator *>();
+        QVERIFY(coordinator);
+        coordinator->installEventFilter(&setTextFirst);
+        webView(*field)->page()->runJavaScript(QStringLiteral("editorBridge.setLink('https://example.com/late')"));
+        QVERIFY(EditorPageTest::waitUntil([&] { return setTextFirst.done; }, timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded again"; }, timeoutMs));
+        QTest::qWait(200);
+        coordinator->removeEventFilter(&setTextFirst);
+        QCOMPARE(field->text(), QStringLiteral("Loaded again"));
+
+        // A report made after the text arrived is an edit as ever.
+        webView(*field)->page()->runJavaScript(QStringLiteral("editorBridge.setLink('https://example.com/new')"));
+        QTRY_VERIFY_WITH_TIMEOUT(field->text().contains(QStringLiteral("https://example.com/new")), timeoutMs);
+        QVERIFY(field->text().contains(QStringLiteral("Loaded again")));
+        QVERIFY(!field->text().contains(QStringLiteral("stale")));
+        QVERIFY(!field->text().contains(QStringLiteral("late")));
+    }
+
+    // A switch to source whose page was late would leave behind what the page
+    // still sends: it asks first. "Cancel" stays in the rich editor, where the
+    // late edit arrives; "Discard" switches. A page that answers at once
+    // switches with no question.
+    void switchToSourceWithALatePageAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cancel") << QStringLiteral("cancelButton");
+        QTest::newRow("discard") << QStringLiteral("discardButton");
+        QTest::newRow("page answers at once") << QString();
+    }
+
+    void switchToSourceWithALatePageAsks()
+    {
+        QFETCH(QString, answer);
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        const qint64 renderer = view->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        const bool stalled = !answer.isEmpty();
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        auto resume = qScopeGuard([stalled, renderer] {
+            if (stalled)
+                ::kill(pid_t(renderer), SIGCONT);
+        });
+        QTest::keyClicks(input, QStringLiteral("Z"));
+        clickTab(field.get(), 1);
+        if (!stalled) {
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+            QCOMPARE(field->text(), QStringLiteral("HelloZ"));
+            QVERIFY(!field->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")));
+            return;
+        }
+        QMessageBox *question = nullptr;
+        QVERIFY(EditorPageTest::waitUntil([&] {
+            question = field->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+            return question && question->isVisible();
+        }, timeoutMs));
+        QCOMPARE(question->text(), QStringLiteral("You have unsaved changes. Are you sure you want to discard them?"));
+        QVERIFY(webView(*field));
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        question->findChild<QPushButton *>(answer)->click();
+        resume.dismiss();
+        QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+        if (answer == u"discardButton") {
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+            QCOMPARE(field->selectedTab(), Tab::Source);
+            QVERIFY(!webView(*field));
+            return;
+        }
+        QCOMPARE(field->selectedTab(), Tab::Edit);
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("HelloZ"), timeoutMs);
+        QVERIFY(webView(*field) && webView(*field)->isEnabled());
+        QTest::keyClicks(input, QStringLiteral("Y"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("HelloZY"), timeoutMs);
     }
 
     // A page whose process ended is not ready: the field shows its text as

@@ -416,7 +416,7 @@ private slots:
     {
         evaluate(view->page(), QStringLiteral(
             "window.received = []; const setContent = editorBridge.setContent;"
-            " editorBridge.setContent = (text) => { window.received.push(text); return setContent(text); };"));
+            " editorBridge.setContent = (text, ...rest) => { window.received.push(text); return setContent(text, ...rest); };"));
     }
 
     void textArrivesInThePageUnchanged_data()

@@ -233,19 +233,24 @@ private slots:
         QVERIFY(!clean.hasUnsavedChanges() && !clean.showingDiscardConfirmation());
     }
 
-    // A way out takes the edits on their way first, then decides on what the form holds.
+    // A way out takes the edits on their way first, then decides on what the
+    // form holds; an edit the take could not collect may still land, so it asks.
     void requestTakesEditsOnTheirWayFirst_data()
     {
         QTest::addColumn<bool>("landsAsChange");
-        QTest::newRow("the edit lands as a change: asks") << true;
-        QTest::newRow("nothing changed: leaves") << false;
+        QTest::addColumn<bool>("staysOnItsWay");
+        QTest::newRow("the edit lands as a change: asks") << true << false;
+        QTest::newRow("nothing changed: leaves") << false << false;
+        QTest::newRow("still on its way: asks") << false << true;
     }
 
     void requestTakesEditsOnTheirWayFirst()
     {
         QFETCH(bool, landsAsChange);
+        QFETCH(bool, staysOnItsWay);
+        const bool asks = landsAsChange || staysOnItsWay;
         UnsavedChangesManager manager;
-        FormWithEditOnItsWay form(manager, landsAsChange);
+        FormWithEditOnItsWay form(manager, landsAsChange, staysOnItsWay);
         QVERIFY(manager.mayHaveUnsavedChanges() && !manager.hasUnsavedChanges());
         int ran = 0;
         manager.requestNavigation([&ran] { ++ran; });
@@ -253,8 +258,14 @@ private slots:
         QVERIFY(!manager.showingDiscardConfirmation());
         QTRY_COMPARE(form.takes, 1);
         QTRY_VERIFY(ran == 1 || manager.showingDiscardConfirmation());
-        QCOMPARE(ran, landsAsChange ? 0 : 1);
-        QCOMPARE(manager.showingDiscardConfirmation(), landsAsChange);
+        QCOMPARE(ran, asks ? 0 : 1);
+        QCOMPARE(manager.showingDiscardConfirmation(), asks);
+        if (staysOnItsWay) {
+            // "Discard" gives up what is on its way with the edits.
+            manager.confirmDiscard();
+            QCOMPARE(ran, 1);
+            QVERIFY(!manager.mayHaveUnsavedChanges());
+        }
 
         // A reset gives up what is on its way until the next change test.
         form.onItsWay = true;

@@ -13,6 +13,9 @@
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QPromise>
 #include <QTabBar>
 #include <QTimer>
@@ -181,7 +184,12 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
         m_editPane->setEnabled(false);
         startAsyncAction(this, [self = QPointer<MarkdownEditorField>(this)]() -> QCoro::Task<void> {
             co_await self->takePageText();
-            if (self)
+            if (!self || self->m_selectedTab != EditorTab::Source)
+                co_return;
+            // The page was late: leaving it would lose what it still sends.
+            if (self->hasTextOnItsWay())
+                self->askBeforeLeavingPage();
+            else
                 self->showEditor();
         });
         return;
@@ -221,9 +229,10 @@ QCoro::Task<std::optional<QVariant>> askPage(RichTextEditor *view, const QString
     co_return asking->answer;
 }
 
-// How long a take waits for the page as a whole. A page that drops an
-// input's key release is read as it stands after this; one that does not
-// answer at all leaves the field as it is.
+// How long a take waits for the page as a whole. A page that has not
+// handled every input by then is read as it stands, and one that does not
+// answer at all leaves the field as it is; either way what it has not handled
+// is still on its way.
 constexpr std::chrono::milliseconds takeWait{500};
 
 } // namespace
@@ -242,6 +251,8 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     const quint64 releases = view->markInputs();
     const QDeadlineTimer deadline(takeWait);
     std::optional<QVariantMap> answer;
+    // The page said it had handled every input passed on before the take.
+    bool collected = false;
     for (;;) {
         const std::optional<QVariant> reply =
             co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterKeys()"), deadline);
@@ -260,7 +271,8 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
             break;
         }
         answer = map;
-        if (map.value(QStringLiteral("keyReleases")).toULongLong() >= releases || deadline.hasExpired())
+        collected = map.value(QStringLiteral("keyReleases")).toULongLong() >= releases;
+        if (collected || deadline.hasExpired())
             break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         if (!self)
@@ -269,8 +281,11 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
         if (!view || view->widget() != asked)
             co_return;
     }
-    // Answered or not, these inputs are no longer waited for.
-    m_inputsTaken = std::max(m_inputsTaken, inputs);
+    // Only inputs the page has handled are in the answer; a page that was late
+    // (a stalled process, a long body) may still send their edit, so they stay
+    // on their way and every way out asks about them.
+    if (collected)
+        m_inputsTaken = std::max(m_inputsTaken, inputs);
     // Only the user's own change of the page's document is an edit; a text
     // the form set meanwhile is newer than the page's answer.
     if (answer && answer->value(QStringLiteral("changed")).toBool() && m_textsSet == textsSet)
@@ -281,6 +296,37 @@ bool MarkdownEditorField::hasTextOnItsWay() const
 {
     RichTextEditor *view = webView();
     return view && view->isReady() && view->inputsGiven() != m_inputsTaken;
+}
+
+void MarkdownEditorField::askBeforeLeavingPage()
+{
+    auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
+                                   tr("You have unsaved changes. Are you sure you want to discard them?"),
+                                   QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("discardChangesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardButton"));
+    QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    dialog->setEscapeButton(cancel);
+    dialog->setDefaultButton(cancel);
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, discard] {
+        if (m_selectedTab != EditorTab::Source || !m_editPane)
+            return;
+        // A page that stopped meanwhile holds nothing more to wait for.
+        RichTextEditor *view = webView();
+        if (dialog->clickedButton() == discard || !view || !view->isReady()) {
+            showEditor();
+            return;
+        }
+        // The rich editor stays, and takes typing again.
+        m_selectedTab = EditorTab::Edit;
+        const QSignalBlocker blocker(m_modePicker);
+        m_modePicker->setCurrentIndex(0);
+        applyReadOnly();
+    });
+    dialog->open();
 }
 
 void MarkdownEditorField::showEditor()

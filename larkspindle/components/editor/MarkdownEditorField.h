@@ -51,10 +51,11 @@ public:
     // whatever reads the field to keep it (a switch to source, a save, leaving
     // the form) waits for this first. At once without a rich editor; within a
     // fraction of a second in any case: a page that does not answer in time
-    // leaves the field with the text it holds.
+    // leaves the field with the text it holds, and its inputs on their way.
     QCoro::Task<void> takePageText();
-    // Whether the rich editor was given input since its text was last taken:
-    // an edit may still be on its way. Told without asking the page.
+    // Whether the rich editor was given input that no take has seen the page
+    // handle: an edit may still be on its way. A page whose process ended has
+    // nothing on its way. Told without asking the page.
     bool hasTextOnItsWay() const;
 
     static constexpr int minimumEditorHeight = 150;
@@ -67,6 +68,9 @@ private:
     // a page that stopped) takes nothing from the page.
     void switchTab(EditorTab tab, bool takingPageText);
     void applyEdit(const QString &text);
+    // The switch to source found inputs still on their way: "Discard" leaves
+    // the page and them, "Cancel" stays in the rich editor.
+    void askBeforeLeavingPage();
     void showEditor();
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);

@@ -210,19 +210,29 @@ QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
     if (!self)
         co_return;
     using Reading = StoredRowCheck::Reading;
-    const Reading reading = failure                                  ? Reading::Unreadable
-                            : rows.isEmpty()                         ? Reading::Gone
-                            : rows.first().toObject() == m_storedRow ? Reading::AsLastSeen
-                                                                     : Reading::ChangedElsewhere;
+    // A save of this form's whose answer was lost may be what changed the row.
+    const bool ownSave = !failure && !rows.isEmpty() && isOwnUnansweredSave(rows.first().toObject());
+    const Reading reading = failure                                              ? Reading::Unreadable
+                            : rows.isEmpty()                                     ? Reading::Gone
+                            : rows.first().toObject() == m_storedRow || ownSave ? Reading::AsLastSeen
+                                                                                 : Reading::ChangedElsewhere;
     // Whether the user typed anything includes what is still on its way from a rich editor.
     if (reading == Reading::ChangedElsewhere && m_editsPending && m_takeEdits && m_editsPending()) {
         co_await m_takeEdits();
         if (!self)
             co_return;
     }
+    // What a late page may still send counts as typed: the user is asked rather than have it land on
+    // the stored version.
+    const bool typed = hasChanges() || (m_editsPending && m_editsPending());
     // The lock went out of hand again, or the form away: this reading decides nothing.
-    if (!m_rowCheck.read(ticket, reading, hasChanges()))
+    if (!m_rowCheck.read(ticket, reading, typed))
         co_return;
+    if (ownSave) {
+        // Later readings compare with the row as that save left it.
+        m_unansweredUpdates.clear();
+        rememberStoredRow(rows);
+    }
     switch (m_rowCheck.state()) {
     case StoredRowCheck::State::Failed:
         printLine(QStringLiteral("Failed to read the %1 again: %2").arg(m_kind.noun, *failure));
@@ -270,6 +280,37 @@ QCoro::Task<void> FormController::reloadStoredVersion(quint64 ticket)
     }
     rowCheckMoved();
     checkIfDue();
+}
+
+namespace {
+
+// Equal as stored: a time the server writes in its own format is the same instant.
+bool sameStoredValue(const QJsonValue &sent, const QJsonValue &stored)
+{
+    if (sent == stored)
+        return true;
+    if (!sent.isString() || !stored.isString())
+        return false;
+    const QDateTime sentTime = QDateTime::fromString(sent.toString(), Qt::ISODateWithMs);
+    const QDateTime storedTime = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+    return sentTime.isValid() && storedTime.isValid() && sentTime == storedTime;
+}
+
+} // namespace
+
+bool FormController::isOwnUnansweredSave(const QJsonObject &row) const
+{
+    if (!m_storedRow)
+        return false;
+    return std::any_of(m_unansweredUpdates.cbegin(), m_unansweredUpdates.cend(), [&](const QJsonObject &body) {
+        // Every value as the save sent it, and every other one as the form last saw it.
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            const bool sent = body.contains(it.key());
+            if (!sameStoredValue(sent ? body.value(it.key()) : m_storedRow->value(it.key()), it.value()))
+                return false;
+        }
+        return true;
+    });
 }
 
 QString FormController::storedRowChangeText() const
@@ -658,9 +699,19 @@ QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObjec
     Query query = backend.from(m_kind.table);
     // The whole row back: what a later reading compares with.
     query.update(body).eq(QStringLiteral("id"), id).returning();
-    const QJsonValue changedRows = co_await query.execute();
-    if (self)
+    QJsonValue changedRows;
+    try {
+        changedRows = co_await query.execute();
+    } catch (const BackendError &error) {
+        // The update may have been carried out: a later reading that finds it finds this form's own save.
+        if (self && error.mayHaveReachedServer())
+            m_unansweredUpdates.append(body);
+        throw;
+    }
+    if (self) {
+        m_unansweredUpdates.clear();
         rememberStoredRow(changedRows);
+    }
     // No row changed: the row is gone, or the backend does not let this user change it.
     if (changedRows.toArray().isEmpty())
         throw BackendError(tr("The %1 could not be saved: it no longer exists, or you are not allowed to change it.")
@@ -743,6 +794,18 @@ QCoro::Task<void> FormController::save()
     if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
         co_return;
     QPointer<FormController> self(this);
+    // A rich editor's page that was late may still send what was typed: a
+    // save now would leave it out and still say it saved.
+    if (m_editsPending && m_editsPending()) {
+        co_await m_takeEdits();
+        if (!self || isBusy())
+            co_return;
+        if (m_editsPending && m_editsPending()) {
+            setErrorMessage(tr("Nothing was saved: the editor has not yet handed over what was typed last. Save "
+                               "again in a moment."));
+            co_return;
+        }
+    }
     // A create form minds no stored row, unless it holds the one it inserted.
     switch (rowId() ? m_rowCheck.save() : StoredRowCheck::SaveStep::Write) {
     case StoredRowCheck::SaveStep::Write:

@@ -268,6 +268,8 @@ private:
     void checkIfDue();
     // Reads the row again and compares it with the one the form read or saved last.
     QCoro::Task<void> checkStoredRow(quint64 ticket);
+    // Whether `row` is the one the form last saw with an update whose answer was lost carried out.
+    bool isOwnUnansweredSave(const QJsonObject &row) const;
     // Loads the stored version into the form while it takes no input.
     QCoro::Task<void> reloadStoredVersion(quint64 ticket);
     void rowCheckMoved();
@@ -302,6 +304,8 @@ private:
 
     // The row as the form read or saved it last, and when.
     std::optional<QJsonObject> m_storedRow;
+    // Update bodies sent since then whose answers were lost: each may have been carried out.
+    QList<QJsonObject> m_unansweredUpdates;
     QDateTime m_storedRowTime;
     StoredRowCheck m_rowCheck;
     // The error row's text set by the row check, cleared again once a reading succeeds.

@@ -245,7 +245,7 @@ QCoro::Task<void> HomeView::takeEditsThenChangeSection(QPointer<UnsavedChangesMa
         m_pendingSidebarItem.reset();
         co_return;
     }
-    if (guard->hasUnsavedChanges()) {
+    if (guard->mayHaveUnsavedChanges()) {
         askThenChangeSection(guard);
         co_return;
     }

@@ -90,8 +90,13 @@ public:
     // The post's tag links become the baseline; what the user added and
     // removed before they arrived is laid over them.
     void applyLoadedPostTags(const QList<PostTag> &links);
-    // The post's tag links could not be read.
-    void markPostTagsUnread() { m_postTagsFailed = true; }
+    // The post's tag links could not be read. An earlier read tells nothing
+    // about them now (they may have changed meanwhile): they are unread again.
+    void markPostTagsUnread()
+    {
+        m_postTagsFailed = true;
+        m_postTagsRead = isCreating();
+    }
     // The post's stored tags are known: read at least once, or none yet while creating.
     bool postTagsKnown() const { return m_postTagsRead; }
     // The read of the post's tags failed and none ever arrived: the selection

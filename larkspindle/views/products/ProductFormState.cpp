@@ -212,7 +212,9 @@ void ProductFormState::applyLoadedLinks(QSet<qint64> ProductFormValues::*ids, co
 
 void ProductFormState::markLinksUnread(QSet<qint64> ProductFormValues::*ids)
 {
+    // An earlier read tells nothing about the links now: they may have changed meanwhile.
     m_linksFailed[joinIndex(ids)] = true;
+    m_linksRead[joinIndex(ids)] = isCreating();
 }
 
 bool ProductFormState::linksKnown(QSet<qint64> ProductFormValues::*ids) const

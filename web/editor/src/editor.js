@@ -92,7 +92,9 @@ const editor = new Editor({
     TableKit.configure({ table: false }),
     Markdown,
   ],
-  onUpdate: () => post('contentChanged', pageText()),
+  // Each report names the text it was made from, so the application can tell
+  // one about a document it has since replaced.
+  onUpdate: () => post('contentChanged', { markdown: pageText(), given: given.number }),
 });
 installEscaping(editor.markdown);
 installQuickDefinitions(editor.markdown);
@@ -117,7 +119,7 @@ const writer = new BlockPreservingWriter(editor);
 // The text last given to the page and the document it made. Until the user
 // changes that document the page's text is the given one, as it was written:
 // a text the editor cannot write back unchanged is never rewritten unasked.
-let given = { text: '', doc: editor.state.doc };
+let given = { text: '', doc: editor.state.doc, number: 0 };
 
 function changedSinceGiven() {
   return !editor.state.doc.eq(given.doc);
@@ -176,9 +178,10 @@ let keyReleases = 0;
 window.addEventListener('keyup', () => { keyReleases += 1; }, true);
 
 window.editorBridge = {
-  // Loads a document without reporting it as an edit. Returns whether writing
-  // the document back gives exactly the text that was loaded.
-  setContent(markdown) {
+  // Loads a document without reporting it as an edit; `number` counts the
+  // texts the application sent. Returns whether writing the document back
+  // gives exactly the text that was loaded.
+  setContent(markdown, number) {
     const text = typeof markdown === 'string' ? markdown : '';
     const plugins = editor.state.plugins;
     const read = writer.read(text);
@@ -196,7 +199,7 @@ window.editorBridge = {
     // A loaded text starts a history of its own: undo never brings back another
     // text. The new state also draws the marks of blocks the editor cannot keep.
     editor.view.updateState(EditorState.create({ doc, plugins }));
-    given = { text, doc: editor.state.doc };
+    given = { text, doc: editor.state.doc, number: Number.isInteger(number) ? number : given.number };
     return kept && currentMarkdown() === text;
   },
   getMarkdown() {

@@ -65,7 +65,9 @@ void TipTapWebView::sendContent(const QString &markdown)
     // while the view is half destroyed, so the answer is looked at before the
     // view, and the view is held as a plain object until then.
     QPointer<QObject> self(this);
-    evaluate(QStringLiteral("editorBridge.setContent(%1)").arg(TipTapEditorController::scriptString(markdown)),
+    ++m_contentsSent;
+    evaluate(QStringLiteral("editorBridge.setContent(%1, %2)")
+                 .arg(TipTapEditorController::scriptString(markdown), QString::number(m_contentsSent)),
              [self](const QVariant &result) {
                  if (result.typeId() != QMetaType::Bool || !self)
                      return;

@@ -31,6 +31,8 @@ public:
     // Runs a script in the editor page once it is ready; dropped otherwise.
     void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) override;
     void sendContent(const QString &markdown) override;
+    // Texts sent to the page; the page names the number of the one its reports are about.
+    quint64 contentsSent() const { return m_contentsSent; }
     quint64 inputsGiven() const override { return m_inputsGiven; }
     void noteInput() override { ++m_inputsGiven; }
     quint64 keyReleasesGiven() const override { return m_keyReleasesGiven; }
@@ -82,6 +84,7 @@ private:
     QString m_markdown;
     double m_contentHeight = 0;
     bool m_contentRoundTrips = true;
+    quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
     quint64 m_keyReleasesGiven = 0;
     // An input other than a key release was passed on after the last key release.

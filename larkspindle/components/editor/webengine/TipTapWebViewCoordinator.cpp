@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <optional>
+
 TipTapWebViewCoordinator::TipTapWebViewCoordinator(QWebEnginePage *page)
     : QObject(page)
     , m_page(page)
@@ -60,12 +62,22 @@ void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue
     // The bindings are written on a later turn of the event loop, so the page's
     // call returns before the form reacts.
     QPointer<TipTapWebViewCoordinator> self(this);
-    if (name == QLatin1String("contentChanged") && body.isString()) {
-        const QString text = body.toString();
-        m_lastKnownMarkdown = text;
-        QTimer::singleShot(0, this, [self, text] {
-            if (self && self->m_parent)
-                self->m_parent->applyPageMarkdown(text);
+    // The page names the text it was given when it made its report: one made
+    // before the last text was sent is about a document no longer shown.
+    std::optional<quint64> given;
+    QJsonValue text = body;
+    if (name == QLatin1String("contentChanged") && body.isObject()) {
+        text = body[QLatin1String("markdown")];
+        const QJsonValue number = body[QLatin1String("given")];
+        given = number.isDouble() && number.toDouble() >= 0 ? quint64(number.toDouble()) : ~quint64(0);
+    }
+    if (name == QLatin1String("contentChanged") && text.isString()) {
+        if (given && (!m_parent || *given != m_parent->contentsSent()))
+            return;
+        m_lastKnownMarkdown = text.toString();
+        QTimer::singleShot(0, this, [self, markdown = text.toString(), given] {
+            if (self && self->m_parent && (!given || *given == self->m_parent->contentsSent()))
+                self->m_parent->applyPageMarkdown(markdown);
         });
     } else if (name == QLatin1String("heightChanged") && body.isDouble()) {
         const double height = body.toDouble();
