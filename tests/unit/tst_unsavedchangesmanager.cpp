@@ -371,8 +371,9 @@ private slots:
         }
         QVERIFY(!window.hasUnsavedChanges());
         QVERIFY(window.gaveUpSheetEdits(&before));
+        // What was on its way to the form open then is given up with it.
         leaving.onItsWay = true;
-        QCOMPARE(window.hasEditsOnTheirWay(), discard);
+        QVERIFY(!window.hasEditsOnTheirWay());
 
         // Opened afterwards, with nothing written by a form since.
         bool typed = false;
