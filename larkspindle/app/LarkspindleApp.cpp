@@ -182,8 +182,9 @@ void LarkspindleApp::followSession()
 
 bool LarkspindleApp::hasUnsavedEdits() const
 {
+    // Letters a late editor page has not handed over yet count as edits.
     for (const QPointer<UnsavedChangesManager> &guard : guards(true)) {
-        if (guard && guard->hasUnsavedChanges())
+        if (guard && guard->mayHaveUnsavedChanges())
             return true;
     }
     return false;

@@ -10,6 +10,8 @@
 #include "backend/MemorySessionStore.h"
 #include "components/form/ContentFormView.h"
 #include "components/form/FormController.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/webengine/TipTapWebView.h"
 #include "components/list/ListColumnBase.h"
 #include "components/media/upload/MediaUploadView.h"
 #include "components/widgets/DialogSheet.h"
@@ -22,6 +24,7 @@
 #include "support/AwaitTask.h"
 #include "support/AppFixtures.h"
 #include "support/DevBackend.h"
+#include "support/EditorPageTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeView.h"
@@ -44,6 +47,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+
+#include <csignal>
 
 #include <memory>
 
@@ -503,6 +509,56 @@ private slots:
         QVERIFY(sheet->isVisible());
         QCOMPARE(textOf(field), typed);
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+    }
+
+    // Letters typed into a post's body while its editor page is stalled (the
+    // renderer paused) have not reached the form when the desktop session
+    // ends: the end asks about them as about any edit, and "Cancel" keeps the
+    // session, the form and, once the page runs again, the letters. Also with
+    // a page that answers at once.
+    void theSessionsEndAsksAboutLettersStillOnTheirWay_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::newRow("page stalled") << true;
+        QTest::newRow("page answers at once") << false;
+    }
+
+    void theSessionsEndAsksAboutLettersStillOnTheirWay()
+    {
+        QFETCH(bool, stalled);
+        const QPointer<HomeView> home = openHome(SidebarItem::Posts);
+        QVERIFY(home);
+        ContentFormView *form = openFirstRow(home);
+        QVERIFY(form);
+        auto *editor = form->findChild<MarkdownEditorField *>();
+        QVERIFY(editor);
+        const QString body = editor->text();
+        QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
+        QVERIFY(input);
+        awaitTask(editor->takePageText());
+        const qint64 renderer = EditorPageTest::webView(*editor)->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        auto resume = qScopeGuard([stalled, renderer] {
+            if (stalled)
+                ::kill(pid_t(renderer), SIGCONT);
+        });
+        QTest::keyClicks(input, QStringLiteral("XY"));
+        if (!stalled)
+            QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
+
+        {
+            QuestionAnswerer answerer({home}, QStringLiteral("cancelButton"));
+            QVERIFY(!m_app->confirmEndingSession([] { return true; }));
+            QCOMPARE(answerer.answered, 1);
+        }
+        resume.dismiss();
+        if (stalled)
+            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
+        QCOMPARE(editForm(home), form);
+        QVERIFY(windowOf(home)->unsavedChangesManager()->hasUnsavedChanges());
     }
 
     // The desktop session's end allowed after "Discard" in each window, and
