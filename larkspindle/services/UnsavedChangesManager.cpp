@@ -196,6 +196,26 @@ void UnsavedChangesManager::reset()
     for (EditsOnTheirWay &edits : m_editsOnTheirWay)
         edits.givenUp = true;
     giveUpSheetEdits();
+    dropQuestion();
+}
+
+void UnsavedChangesManager::formLeft(const QObject *form)
+{
+    // The form's flag falls and what is on its way to it is given up; what
+    // the sheets hold and what is on its way to another form still count.
+    for (EditsOnTheirWay &edits : m_editsOnTheirWay) {
+        if (edits.form == form)
+            edits.givenUp = true;
+    }
+    if (m_hasUnsavedChanges) {
+        m_hasUnsavedChanges = false;
+        emit hasUnsavedChangesChanged(false);
+    }
+    dropQuestion();
+}
+
+void UnsavedChangesManager::dropQuestion()
+{
     // A dialog left open by a form that went away asks about nothing any more.
     const bool dropped = bool(m_pendingNavigationAction);
     setShowingDiscardConfirmation(false);

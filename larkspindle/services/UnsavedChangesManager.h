@@ -81,8 +81,13 @@ public:
     void confirmDiscard();
     // "Cancel": closes the dialog and drops the action; the edits stay.
     void cancelNavigation();
-    // A form going away: forgets its edits, closes the dialog and drops any parked action.
+    // Every form and sheet going away (the window closing without asking):
+    // forgets their edits, closes the dialog and drops any parked action.
     void reset();
+    // One form going away (`form`: as registered for its edits on their way):
+    // forgets its edits, closes the dialog and drops any parked action. The
+    // sheets open over the window keep counting.
+    void formLeft(const QObject *form);
 
     // One question for several windows (quitting, signing out): asks each guard
     // holding unsaved edits in turn, `present` bringing its window forward first.
@@ -123,6 +128,7 @@ private:
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
     bool hasSheetEdits() const;
     void giveUpSheetEdits();
+    void dropQuestion();
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
     QList<SheetEdits> m_sheetEdits;

@@ -511,6 +511,40 @@ private slots:
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
     }
 
+    // A sheet opened while the window's form is still deleting its item (or
+    // saving a new one) keeps counting once that form goes: the form's going
+    // gives up nothing typed into the sheet, and Escape on it still asks.
+    void aSheetOpenedWhileTheFormDeletesStillCounts()
+    {
+        const QPointer<HomeView> home = openHome(SidebarItem::Tags);
+        QVERIFY(home);
+        ContentFormView *form = openFirstRow(home);
+        QVERIFY(form);
+        DevBackend::holdRequests(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/tags"));
+        form->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
+        QMessageBox *confirmation = nullptr;
+        QTRY_VERIFY((confirmation = form->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"))));
+        confirmation->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+
+        DialogSheet *sheet = nullptr;
+        QWidget *field = openSheetAndType(home, QStringLiteral("profile"), QStringLiteral(" Fresh"), sheet);
+        QVERIFY(field);
+        const QString typed = textOf(field);
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(home->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
+        UnsavedChangesManager *guard = windowOf(home)->unsavedChangesManager();
+        QVERIFY(guard->hasUnsavedChanges());
+
+        QTest::keyClick(field, Qt::Key_Escape);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = shownQuestion(home)));
+        question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!shownQuestion(home));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(textOf(field), typed);
+    }
+
     // Letters typed into a post's body while its editor page is stalled (the
     // renderer paused) have not reached the form when the desktop session
     // ends: the end asks about them as about any edit, and "Cancel" keeps the

@@ -344,14 +344,14 @@ private slots:
         QVERIFY(!window.hasUnsavedChanges());
     }
 
-    // A "Discard" or a reset gives up the sheets open at that moment (and, for
-    // a reset, what is on its way to the forms then registered); a sheet or
-    // form that comes later counts until it is saved or cancelled.
+    // A "Discard" or a reset gives up the sheets open at that moment and what
+    // is on its way to the forms then registered; a sheet or form that comes
+    // later counts until it is saved or cancelled.
     void onlyWhatIsOpenIsGivenUp_data()
     {
         QTest::addColumn<bool>("discard");
         QTest::newRow("\"Discard\"") << true;
-        QTest::newRow("a form went away") << false;
+        QTest::newRow("the window closes without asking") << false;
     }
 
     void onlyWhatIsOpenIsGivenUp()
@@ -396,6 +396,40 @@ private slots:
         QVERIFY(!window.mayHaveUnsavedChanges());
         window.requestNavigation([&ran] { ++ran; });
         QCOMPARE(ran, 1);
+    }
+
+    // One form going away (a delete or a create done, the selection cleared)
+    // gives up only its own: its flag, what is on its way to it, and a
+    // question left open. A sheet open over the window, even one opened while
+    // the form was still there, and what is on its way to another form still
+    // count.
+    void aFormGoingAwayGivesUpOnlyItsOwn()
+    {
+        UnsavedChangesManager window;
+        QObject sheet;
+        bool typed = false;
+        window.watchSheetEdits(&sheet, [&typed] { return typed; });
+        FormWithEditOnItsWay leaving(window, false);
+        FormWithEditOnItsWay other(window, false);
+        window.setHasUnsavedChanges(true);
+        typed = true;
+        QSignalSpy cancelled(&window, &UnsavedChangesManager::navigationCancelled);
+        window.decideNavigation([] {});
+        QVERIFY(window.showingDiscardConfirmation());
+
+        window.formLeft(&leaving);
+        QVERIFY(!window.unsavedChangesFlag());
+        QVERIFY(!window.showingDiscardConfirmation());
+        QCOMPARE(cancelled.size(), 1);
+        QVERIFY(!window.gaveUpSheetEdits(&sheet));
+        QVERIFY(window.hasUnsavedChanges());
+        other.onItsWay = false;
+        QVERIFY(!window.hasEditsOnTheirWay());
+        other.onItsWay = true;
+        QVERIFY(window.hasEditsOnTheirWay());
+        other.onItsWay = false;
+        typed = false;
+        QVERIFY(!window.mayHaveUnsavedChanges());
     }
 
     // A round whose way out may not happen yet (the desktop session's end)

@@ -535,8 +535,9 @@ void FormController::disappear()
         return;
     m_isOnScreen = false;
     ++m_loadGeneration;
+    // Only this form's edits go with it: a sheet open over the window keeps its own.
     if (m_guard)
-        m_guard->reset();
+        m_guard->formLeft(parent());
     m_rowCheck.formLeft();
     if (m_lockTicket)
         LockTicket::release(m_lockTicket);
