@@ -12,10 +12,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QJsonArray>
 #include <QSet>
 
 #include <chrono>
