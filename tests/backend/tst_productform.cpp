@@ -18,6 +18,8 @@
 #include "platform/ImageNetwork.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "services/AuthManager.h"
+#include "backend/BackendClient.h"
 #include "support/TestMain.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
@@ -262,6 +264,53 @@ private slots:
         QCOMPARE(ryeBreads.size(), 2);
         for (const qint64 id : ryeBreads)
             QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", id), "tag_id"), (QSet<qint64>{1, 2, 3}));
+        form->disappear();
+    }
+
+    // A new product saved again with the same values (the create form keeps
+    // them) whose insert loses its answer: the lookup for it is not fooled by
+    // the product the form created before, so the new one is stored once and
+    // gets its links, and the earlier one is left alone.
+    void sameValuesCreatedAgainWithALostAnswerStoreASecondProduct()
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        const auto ryeBreads = [this] {
+            QList<qint64> ids;
+            for (const QJsonValue &row : fixture->rows("products", "website_id", bakery))
+                if (row.toObject().value("slug").toString() == QLatin1String("rye-bread"))
+                    ids.append(row.toObject().value("id").toInteger());
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        auto form = openController(std::nullopt);
+        form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Rye bread")); });
+        edit(*form, [](ProductFormValues &values) { values.tagIds = {1, 2}; });
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(ryeBreads().size(), 1);
+        const qint64 first = ryeBreads().first();
+        // The first one is edited elsewhere meanwhile: it must stay as they left it.
+        awaitTask(fixture->service().from("product_tags").remove().eq("product_id", first).eq("tag_id", 2)
+                      .executeWithoutResult());
+
+        client.setRequestTimeout(700ms);
+        // The gateway holds the second insert, then carries it out.
+        DevBackend::injectFault("POST", "/rest/v1/products", 0, 1, 2500);
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        QCOMPARE(saves, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ryeBreads().size(), 2, 10000);
+        client.setRequestTimeout(timeout);
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(saves, 2);
+        const QList<qint64> stored = ryeBreads();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", stored.first()), "tag_id"), (QSet<qint64>{1}));
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", stored.last()), "tag_id"), (QSet<qint64>{1, 2}));
         form->disappear();
     }
 

@@ -635,11 +635,14 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     if (const std::optional<qint64> id = mode().savedItemId())
         co_return co_await updateRow(backend, job.updateBody, *id);
     QJsonArray rows;
+    // A create form saves the same values again: the rows it stored before
+    // are equal to this insert, and are no answer to it.
+    const QSet<qint64> earlier = m_insertedIds;
     if (m_pendingInsert) {
         // An earlier insert's outcome is still unknown: it may land any time,
         // so nothing is inserted again; once it has landed, this save updates it.
         const QJsonValue found = co_await findInserted(backend, table, *m_pendingInsert);
-        rows = found.toArray();
+        rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty())
             throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
                                   "again, so it cannot be stored twice; save again in a moment.")
@@ -651,6 +654,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         if (!self)
             co_return id;
         m_pendingInsert.reset();
+        m_insertedIds.insert(id);
         mode().rememberCreatedItem(id);
         co_return co_await updateRow(backend, job.updateBody, id);
     }
@@ -670,7 +674,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         // The insert may have been carried out, or may still be: look for the
         // row before anything is sent again, so a retry never stores it twice.
         const QJsonValue found = co_await findInserted(backend, table, job.insertBody);
-        rows = found.toArray();
+        rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty()) {
             // Not there yet is not "not stored": the server may still be at it.
             if (self)
@@ -687,6 +691,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
     // Remembered at once, so a retry after a failed later step updates this row.
     if (self) {
+        m_insertedIds.insert(id);
         mode().rememberCreatedItem(id);
         rememberStoredRow(rows);
     }
@@ -718,6 +723,16 @@ QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObjec
         throw BackendError(tr("The %1 could not be saved: it no longer exists, or you are not allowed to change it.")
                                .arg(noun));
     co_return id;
+}
+
+QJsonArray FormController::withoutIds(const QJsonArray &rows, const QSet<qint64> &ids)
+{
+    QJsonArray kept;
+    for (const QJsonValue &row : rows) {
+        if (!ids.contains(row.toObject().value(QStringLiteral("id")).toInteger()))
+            kept.append(row);
+    }
+    return kept;
 }
 
 // Rows of the table equal to an insert body in every short value it sent

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -253,6 +254,8 @@ private:
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     static QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QString table, QJsonObject body);
+    // `rows` but those whose id is among `ids`.
+    static QJsonArray withoutIds(const QJsonArray &rows, const QSet<qint64> &ids);
     static QCoro::Task<void> removeRow(BackendClient &backend, QString table, QString noun, qint64 id);
     void rememberStoredRow(const QJsonValue &rows);
     // The row whose lock and stored version the form minds: the edited one, or the one a create form holds.
@@ -294,6 +297,8 @@ private:
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
     std::optional<qint64> m_heldRowId;
+    // The rows this form's inserts stored, each counted once.
+    QSet<qint64> m_insertedIds;
     // Why the last reading of the row in loadFormData brought no row; none when it did.
     std::optional<QString> m_rowReadFailure;
     quint64 m_loadGeneration = 0;
