@@ -11,6 +11,7 @@
 #include "models/BackendConfig.h"
 #include "models/MediaURLs.h"
 #include "platform/ImageCache.h"
+#include "components/media/images/MediaPreview.h"
 #include "components/media/images/ThumbnailImageSource.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -172,8 +173,10 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         awaitThumbnails(*chosen.list);
-        if (QTest::currentTestFailed())
-            return;
+        auto *image = chosen.form->findChild<QWidget *>(QStringLiteral("featuredImagePreview"))->findChild<MediaPreview *>();
+        QTRY_VERIFY_WITH_TIMEOUT(image->content().kind == MediaThumbnailPainter::Content::Kind::Image
+                                     && image->content().fade >= 1.0,
+                                 15000);
         QVERIFY(ScreenPictures::save(*home, QStringLiteral("posts-section-%1.png").arg(dark ? "dark" : "light")));
     }
 
