@@ -1,7 +1,7 @@
 // A small form put together from the shared pieces — header bar with its
 // save toast, lock banner and editing indicator — against the local backend,
-// saved as a screenshot (artifacts/lock-demo-form.png beside the test) so a
-// person can look at the pieces together.
+// with a picture of it (artifacts/lock-demo-form.png, taken by the pictures
+// command) so a person can look at the pieces together.
 
 #include "backend/Auth.h"
 #include "backend/BackendClient.h"
@@ -18,10 +18,10 @@
 #include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
+#include "support/ScreenPictures.h"
+#include "support/TestMain.h"
 
 #include <QAbstractAnimation>
-#include <QCoreApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -46,8 +48,11 @@ std::unique_ptr<BackendClient> newClient(const QString &key)
 class TestLockDemoForm : public QObject
 {
     Q_OBJECT
-private slots:
-    void showsHeaderToastBannerAndIndicator()
+
+    // Puts the form together, shows it with Eli holding the post's lock and
+    // its save toast out, and hands the window to `shown` before giving the
+    // lock back.
+    void showTheForm(const std::function<void(QWidget &)> &shown)
     {
         DevBackend::url();
         DevBackend::reset();
@@ -146,16 +151,22 @@ private slots:
         QVERIFY(slide);
         QTRY_COMPARE(slide->state(), QAbstractAnimation::Stopped);
         QVERIFY(chrome->showToast());
-
-        const QDir artifacts(QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts"));
-        QVERIFY(artifacts.mkpath(QStringLiteral(".")));
-        const QString path = artifacts.filePath(QStringLiteral("lock-demo-form.png"));
-        QVERIFY(window.grab().save(path));
-        qInfo("Screenshot: %s", qPrintable(path));
+        shown(window);
 
         awaitTask(manager->releaseLock());
     }
+
+private slots:
+    void showsHeaderToastBannerAndIndicator()
+    {
+        showTheForm([](QWidget &) {});
+    }
+
+    void picturesOfTheForm()
+    {
+        showTheForm([](QWidget &window) { QVERIFY(ScreenPictures::save(window, QStringLiteral("lock-demo-form.png"))); });
+    }
 };
 
-QTEST_MAIN(TestLockDemoForm)
+LARKSPINDLE_TEST_MAIN(TestLockDemoForm)
 #include "tst_lockdemoform.moc"

@@ -17,6 +17,7 @@
 #include "support/ScreenPictures.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
+#include "support/TestMain.h"
 #include "views/podcast/PodcastEpisodeFormView.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
@@ -301,8 +302,6 @@ private slots:
         QCOMPARE(question->defaultButton()->objectName(), QStringLiteral("keepEditingButton"));
         QCOMPARE(m_title->text(), mine);
         QCOMPARE(storedTitle(), theirs);
-        const QString name = QStringLiteral("changed-meanwhile-%1-%2").arg(kind, dark ? "dark" : "light");
-        pictures(*question, name);
 
         // The default answer changes nothing.
         QTest::keyClick(question, Qt::Key_Return);
@@ -340,6 +339,31 @@ private slots:
             QVERIFY(!form()->errorMessage());
         }
         QVERIFY(!shownQuestion(*m_view));
+    }
+
+    // The question asked when the lock came back with the row changed
+    // meanwhile, over each form at a small and a wide size.
+    void picturesOfTheChangedMeanwhileQuestion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        for (const char *kind : {"post", "product", "episode"}) {
+            QTest::addRow("%s, light", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, dark", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+
+    void picturesOfTheChangedMeanwhileQuestion()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        QVERIFY(openForm(kind));
+        type(QStringLiteral("Mine, typed while the lock was away"));
+        QTRY_VERIFY(m_save->isEnabled());
+        lockGoesAndComesBack(QStringLiteral("Eli's title, saved meanwhile"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        pictures(*shownQuestion(*m_view), QStringLiteral("changed-meanwhile-%1-%2").arg(kind, dark ? "dark" : "light"));
     }
 
     // The lock went out of hand and came back with the row as the form last
@@ -775,5 +799,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LockGivenBackTest)
+LARKSPINDLE_TEST_MAIN(LockGivenBackTest)
 #include "tst_lockgivenback.moc"

@@ -418,9 +418,6 @@ void MediaListViewTest::editSheetSavesCaptionAndDescription()
     QTRY_VERIFY(content->fileSize());
     QVERIFY(sheet->findChild<QLabel *>(QStringLiteral("fileSizeValue"))->isVisible());
     QTRY_COMPARE(sheet->findChild<MediaPreview *>()->contentKind(), MediaThumbnailPainter::Content::Kind::Image);
-    QDir().mkpath(QStringLiteral("artifacts"));
-    sheet->resize(sheet->width(), sheet->maximumHeight());   // the large size shows every section
-    QVERIFY(sheet->grab().save(QStringLiteral("artifacts/media-edit-sheet.png")));
 
     // Save follows the difference from the stored values, exactly.
     QVERIFY(!save->isEnabled());
@@ -733,6 +730,11 @@ void MediaListViewTest::pictures()
     QTRY_COMPARE(sheet->findChild<MediaPreview *>()->content().fade, 1.0);
     QVERIFY(sheet->grab().save(
         QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-edit-sheet-open%1.png").arg(suffix))));
+    // At its largest, which shows every section, the file's size read.
+    QTRY_VERIFY(sheet->findChild<MediaEditSheet *>()->fileSize());
+    sheet->resize(sheet->width(), sheet->maximumHeight());
+    QVERIFY(sheet->grab().save(
+        QDir(QStringLiteral("artifacts")).absoluteFilePath(QStringLiteral("media-edit-sheet%1.png").arg(suffix))));
     sheet->reject();
     QTRY_VERIFY(!sheet);
 }

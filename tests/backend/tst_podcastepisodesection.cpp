@@ -183,6 +183,20 @@ class PodcastEpisodeSectionTest : public SignedInTest
         QTRY_VERIFY_WITH_TIMEOUT(form.findChild<DocumentLockBanner *>()->isVisible(), 10000);
     }
 
+    // The bakery's episode shown while the first read of the locks fails, so
+    // its lock is not taken at opening; the next heartbeat takes it.
+    std::unique_ptr<PodcastEpisodeFormView> showWithTheLockUnreadable()
+    {
+        using namespace std::chrono_literals;
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
+        auto form = std::make_unique<PodcastEpisodeFormView>(fixture->website(bakery), stub(bakeryEpisode),
+                                                             FormCallbacks{{}, [] {}, {}}, fixture->environment());
+        form->controller()->lockManager()->setHeartbeatInterval(1500ms);
+        form->resize(700, 520);
+        form->show();
+        return form;
+    }
+
 private slots:
     void episodeNumberRules_data()
     {
@@ -546,22 +560,15 @@ private slots:
     // A lock that could not be taken at opening: the form says so and saves nothing until it holds it.
     void lockNotTakenAtOpening()
     {
-        using namespace std::chrono_literals;
-        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
-        PodcastEpisodeFormView form(fixture->website(bakery), stub(bakeryEpisode), FormCallbacks{{}, [] {}, {}},
-                                    fixture->environment());
-        form.controller()->lockManager()->setHeartbeatInterval(1500ms);
-        form.resize(700, 520);
-        form.show();
-        auto *banner = form.findChild<DocumentLockBanner *>();
+        const auto form = showWithTheLockUnreadable();
+        auto *banner = form->findChild<DocumentLockBanner *>();
         QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 10000);
-        QVERIFY(form.controller()->isBlockedByLock());
+        QVERIFY(form->controller()->isBlockedByLock());
         QVERIFY(banner->text().startsWith(QStringLiteral("This document could not be locked")));
         // Nobody else holds it: the form's own way out stays.
-        QVERIFY(form.findChild<QAbstractButton *>(QStringLiteral("closeButton"))->isEnabled());
-        QVERIFY(ScreenPictures::save(form, QStringLiteral("lock-unavailable-light.png")));
+        QVERIFY(form->findChild<QAbstractButton *>(QStringLiteral("closeButton"))->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 10000);
-        QVERIFY(!form.controller()->isBlockedByLock());
+        QVERIFY(!form->controller()->isBlockedByLock());
         QCOMPARE(episodeLocks(bakeryEpisode).size(), 1);
     }
 
@@ -766,6 +773,21 @@ private slots:
 
     // The form whose lock another editor took over, with what was typed
     // before, at a small and a large size.
+    // The form whose lock could not be taken at opening, with its banner.
+    void picturesOfALockNotTaken_data()
+    {
+        addPaletteRows();
+    }
+
+    void picturesOfALockNotTaken()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        const auto form = showWithTheLockUnreadable();
+        QTRY_VERIFY_WITH_TIMEOUT(form->findChild<DocumentLockBanner *>()->isVisible(), 10000);
+        QVERIFY(ScreenPictures::save(*form, QStringLiteral("lock-unavailable-%1.png").arg(dark ? "dark" : "light")));
+    }
+
     void picturesOfALockTakenOver_data()
     {
         addPaletteRows();

@@ -128,6 +128,18 @@ class PostFormViewTest : public SignedInTest
         return form;
     }
 
+    // Waits until the featured image has loaded and faded in, and scrolls it into view.
+    static void showTheLoadedFeaturedImage(PostFormView &form)
+    {
+        auto *preview = child<QWidget>(&form, "featuredImagePreview");
+        auto *picture = preview->findChild<MediaPreview *>();
+        QTRY_VERIFY_WITH_TIMEOUT(picture->content().kind == MediaThumbnailPainter::Content::Kind::Image
+                                     && picture->content().fade >= 1.0,
+                                 15000);
+        child<QScrollArea>(&form, "formScroll")->ensureWidgetVisible(preview);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void newFormNeedsTitleSlugAndBody()
     {
@@ -203,10 +215,6 @@ private slots:
         QVERIFY(saveButton(form.get())->isSaveDisabled());
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
         QVERIFY(child<QWidget>(form.get(), "errorSection")->isHidden());
-        // For a person to look at: the edit form as it first shows.
-        const QDir artifacts(QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts"));
-        QVERIFY(artifacts.mkpath(QStringLiteral(".")));
-        QVERIFY(form->grab().save(artifacts.filePath(QStringLiteral("post-form.png"))));
 
         // One letter in, one letter out.
         QTest::keyClick(title, Qt::Key_End);
@@ -223,6 +231,21 @@ private slots:
         QVERIFY(fixture->guard()->hasUnsavedChanges());
         child<QCheckBox>(form.get(), "draftToggle")->click();
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    void picturesOfTheEditForm_data()
+    {
+        addPaletteRows();
+    }
+
+    // The edit form as it first shows.
+    void picturesOfTheEditForm()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-form-%1.png").arg(dark ? "dark" : "light")));
     }
 
     void tagChipsAndTheAddTagMenu()
@@ -335,13 +358,10 @@ private slots:
 
         // Over the loaded picture the remove mark is a white cross on a red
         // disc, whatever the picture shows under it.
-        auto *picture = preview->findChild<MediaPreview *>();
-        QTRY_VERIFY_WITH_TIMEOUT(picture->content().kind == MediaThumbnailPainter::Content::Kind::Image
-                                     && picture->content().fade >= 1.0,
-                                 15000);
-        child<QScrollArea>(form.get(), "formScroll")->ensureWidgetVisible(preview);
+        showTheLoadedFeaturedImage(*form);
+        if (QTest::currentTestFailed())
+            return;
         auto *remove = child<QToolButton>(form.get(), "removeImageButton");
-        QCoreApplication::processEvents();
         const QImage shown = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPoint middle = remove->mapTo(form.get(), remove->rect().center());
         const auto isRed = [](QRgb p) { return qRed(p) > 180 && qGreen(p) < 120 && qBlue(p) < 120; };
@@ -353,13 +373,31 @@ private slots:
         const int off = remove->iconSize().height() / 5;
         for (const QPoint beside : {QPoint(0, -off), QPoint(0, off), QPoint(-off, 0), QPoint(off, 0)})
             QVERIFY2(isRed(shown.pixel(middle + beside)), qPrintable(QColor(shown.pixel(middle + beside)).name()));
-        QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-image-remove-button-%1.png")
-                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
 
         QTest::mouseClick(child<QToolButton>(form.get(), "removeImageButton"), Qt::LeftButton);
         QVERIFY(preview->isHidden());
         QCOMPARE(choose->text(), QStringLiteral("Select Image"));
         QVERIFY(fixture->guard()->hasUnsavedChanges());
+    }
+
+    void picturesOfTheFeaturedImage_data()
+    {
+        addPaletteRows();
+    }
+
+    // The featured image with its remove mark over it.
+    void picturesOfTheFeaturedImage()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        form->resize(900, 900);
+        showTheLoadedFeaturedImage(*form);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(ScreenPictures::save(*form, QStringLiteral("post-image-remove-button-%1.png")
+                                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
     }
 
     void imageChosenInThePickerIsSaved()

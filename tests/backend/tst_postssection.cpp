@@ -1,8 +1,8 @@
 // The home window's posts section against the local backend, through the
 // process-wide client as the app uses it: the list in the middle column, the
 // post form for the chosen post, the window's guard over its edits, a save
-// that re-reads that post, and a screenshot
-// (artifacts/posts-section.png beside the test) for a person to look at.
+// that re-reads that post; and a picture of it for a person to look at,
+// taken by the pictures command.
 #include "backend/Auth.h"
 #include "backend/MemorySessionStore.h"
 #include "services/DocumentLockManager.h"
@@ -11,12 +11,16 @@
 #include "models/BackendConfig.h"
 #include "models/MediaURLs.h"
 #include "platform/ImageCache.h"
+#include "components/media/images/MediaPreview.h"
 #include "components/media/images/ThumbnailImageSource.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PostFixtures.h"
 #include "support/PostFormFixture.h"
+#include "support/DarkPalette.h"
+#include "support/ScreenPictures.h"
 #include "support/SignedInTest.h"
+#include "support/TestMain.h"
 #include "services/AuthManager.h"
 #include "views/home/HomeView.h"
 #include "components/form/FormHeaderBar.h"
@@ -27,8 +31,6 @@
 #include "views/posts/PostRowDetails.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDir>
 #include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,51 +47,87 @@ using namespace PostFixtures;
 class TestPostsSection : public SignedInTest
 {
     Q_OBJECT
-private slots:
-    void listAndFormInTheHomeWindow()
+
+    // The home window as the app shows it, `tracker` following its pop-out windows.
+    std::unique_ptr<HomeView> showHome(PopoutWindowTracker &tracker)
     {
-        // The application's client signed in through the session object, as the app does.
-        PostFormFixture &fixture = *this->fixture;
-        // Eli is editing the winter menu right now.
-        setPostLocks({lockRow(1, 2, 2, 20)});
-
-        UnsavedChangesManager &guard = *fixture.guard();
-        PopoutWindowTracker tracker;
-        ViewEnvironment environment = fixture.environment();
+        ViewEnvironment environment = fixture->environment();
         environment.popoutWindowTracker = &tracker;
-        const AuthState session = fixture.authManager()->authState();
-        HomeView home(environment, session.user(), session.websiteWithPermission());
-        home.setWindowTitle(QStringLiteral("Posts section"));
-        home.resize(1180, 720);
-        home.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        const AuthState session = fixture->authManager()->authState();
+        auto home = std::make_unique<HomeView>(environment, session.user(), session.websiteWithPermission());
+        home->setWindowTitle(QStringLiteral("Posts section"));
+        home->resize(1180, 720);
+        home->show();
+        return home;
+    }
 
+    struct Chosen
+    {
+        PostListView *list = nullptr;
+        int row = -1;   // the first loaf's row in the list
+        PostFormView *form = nullptr;
+    };
+
+    // Opens the posts section from the sidebar and chooses the first loaf;
+    // returns once its form has loaded.
+    void chooseTheFirstLoaf(HomeView &home, Chosen &chosen)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
         auto *sidebar = home.findChild<QListWidget *>(QStringLiteral("sidebar"));
         const QList<QListWidgetItem *> posts = sidebar->findItems(QStringLiteral("Posts"), Qt::MatchExactly);
         QCOMPARE(posts.size(), 1);
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(posts.first()).center());
         PostListView *list = nullptr;
         QTRY_VERIFY((list = qobject_cast<PostListView *>(home.listColumn())));
+        chosen.list = list;
         QTRY_COMPARE(list->column()->content(), ListColumnBase::Content::Rows);
         QTRY_VERIFY(list->details()->documentLocks().contains(2));
 
         // Choose the first loaf: the detail column builds the form for it.
         QListView *rows = list->column()->listView();
-        int row = -1;
         for (int index = 0; index < list->column()->rows().size(); ++index) {
             if (list->column()->rows().at(index).id == 1)
-                row = index;
+                chosen.row = index;
         }
-        QVERIFY(row >= 0);
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(row, 0)).center());
-        auto *state = home.state<Post>(SidebarItem::Posts);
-        QCOMPARE(state->selectedId(), std::optional<qint64>(1));
+        QVERIFY(chosen.row >= 0);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualRect(rows->model()->index(chosen.row, 0)).center());
+        QCOMPARE(home.state<Post>(SidebarItem::Posts)->selectedId(), std::optional<qint64>(1));
         QTRY_COMPARE(home.detailContent().itemId, std::optional<qint64>(1));
 
         auto *form = qobject_cast<PostFormView *>(home.detailColumn());
         QVERIFY(form);
         QSignalSpy formLoaded(form->controller(), &PostFormController::loadFinished);
         QVERIFY(formLoaded.wait(10000));
+        chosen.form = form;
+    }
+
+    // Waits until the thumbnails of the rows on screen are read.
+    static void awaitThumbnails(const PostListView &list)
+    {
+        for (const Media &media : list.details()->postMedia())
+            QTRY_VERIFY(ImageCache::shared().find(*MediaURLs::thumbnailURL(media.filename), ThumbnailImageSource::shown()));
+    }
+
+private slots:
+    void listAndFormInTheHomeWindow()
+    {
+        // The application's client signed in through the session object, as the app does.
+        UnsavedChangesManager &guard = *fixture->guard();
+        // Eli is editing the winter menu right now.
+        setPostLocks({lockRow(1, 2, 2, 20)});
+        PopoutWindowTracker tracker;
+        const auto shown = showHome(tracker);
+        HomeView &home = *shown;
+        Chosen chosen;
+        chooseTheFirstLoaf(home, chosen);
+        if (QTest::currentTestFailed())
+            return;
+        PostListView *list = chosen.list;
+        const int row = chosen.row;
+        PostFormView *form = chosen.form;
+        QListView *rows = list->column()->listView();
+        auto *state = home.state<Post>(SidebarItem::Posts);
 
         // An edit in the form holds the list's selection behind the window's dialog.
         auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
@@ -112,14 +150,34 @@ private slots:
         QCOMPARE(state->selected()->title, QStringLiteral("Our very first loaf"));
         QVERIFY(!guard.hasUnsavedChanges());
 
-        // Thumbnails of the rows on screen, then the picture, with the post open.
-        for (const Media &media : list->details()->postMedia())
-            QTRY_VERIFY(ImageCache::shared().find(*MediaURLs::thumbnailURL(media.filename), ThumbnailImageSource::shown()));
-        const QDir artifacts(QCoreApplication::applicationDirPath() + QStringLiteral("/artifacts"));
-        QVERIFY(artifacts.mkpath(QStringLiteral(".")));
-        const QString path = artifacts.filePath(QStringLiteral("posts-section.png"));
-        QVERIFY(home.grab().save(path));
-        qInfo("Screenshot: %s", qPrintable(path));
+        // The thumbnails of the rows on screen are read with the post open.
+        awaitThumbnails(*list);
+    }
+
+    void picturesOfTheSection_data()
+    {
+        addPaletteRows();
+    }
+
+    // The home window on the posts section, a post being edited by Eli among
+    // the rows and the first loaf open in the form.
+    void picturesOfTheSection()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        setPostLocks({lockRow(1, 2, 2, 20)});
+        PopoutWindowTracker tracker;
+        const auto home = showHome(tracker);
+        Chosen chosen;
+        chooseTheFirstLoaf(*home, chosen);
+        if (QTest::currentTestFailed())
+            return;
+        awaitThumbnails(*chosen.list);
+        auto *image = chosen.form->findChild<QWidget *>(QStringLiteral("featuredImagePreview"))->findChild<MediaPreview *>();
+        QTRY_VERIFY_WITH_TIMEOUT(image->content().kind == MediaThumbnailPainter::Content::Kind::Image
+                                     && image->content().fade >= 1.0,
+                                 15000);
+        QVERIFY(ScreenPictures::save(*home, QStringLiteral("posts-section-%1.png").arg(dark ? "dark" : "light")));
     }
 
     // A post someone else is editing: its form takes no input, "Close"
@@ -268,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPostsSection)
+LARKSPINDLE_TEST_MAIN(TestPostsSection)
 #include "tst_postssection.moc"

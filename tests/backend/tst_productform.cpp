@@ -152,6 +152,42 @@ class ProductFormTest : public SignedInTest
         form.update([&change](ProductFormState &state) { change(state.editableValues()); });
     }
 
+    // The sourdough's form, shown while another editor holds its lock or
+    // while the first read of the locks fails (the next heartbeat takes it).
+    std::unique_ptr<ProductFormView> showBlockedGallery(bool heldByAnother)
+    {
+        using namespace std::chrono_literals;
+        if (heldByAnother) {
+            makeEditorsLockLive();
+        } else {
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
+        }
+        const Product product = decodeRecord<Product>(fixture->rows("products", "id", sourdough).first());
+        auto view = std::make_unique<ProductFormView>(fixture->website(bakery), product, callbacks(),
+                                                      fixture->environment());
+        view->controller()->lockManager()->setHeartbeatInterval(1500ms);
+        view->resize(900, 1400);
+        view->show();
+        return view;
+    }
+
+    // `field` shown with one image whose file was never uploaded; its answer
+    // (a 404) waits until the test lets it go.
+    static void showAMissingThumbnail(ProductGalleryField &field)
+    {
+        Media missing;
+        missing.id = 900;
+        missing.filename = QStringLiteral("1/never-uploaded-%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        missing.caption = QStringLiteral("Not there");
+        ImageCache::shared().clear();
+        imageNetworkAccessManager()->cache()->clear();
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/storage/v1/render/image/public/media/1/*"));
+        field.resize(600, 200);
+        field.setItems({{missing.id, missing}});
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+    }
+
 private slots:
     void init()
     {
@@ -668,6 +704,22 @@ private slots:
         QVERIFY(view->findChild<QLineEdit *>("titleField")->isEnabled());
         QVERIFY(view->findChild<QLineEdit *>("titleField")->isReadOnly());
         QVERIFY(!view->findChild<QPushButton *>("deleteButton")->isEnabled());
+    }
+
+    void picturesOfAProductUnderLock_data()
+    {
+        addPaletteRows();
+    }
+
+    // The form of a product another editor is editing, its banner on top.
+    void picturesOfAProductUnderLock()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        makeEditorsLockLive();
+        auto view = openView(sourdough, fixture->website(bakery));
+        auto *banner = view->findChild<DocumentLockBanner *>();
+        QTRY_VERIFY(banner && banner->isVisible());
         view->resize(900, 700);
         QVERIFY(savePicture(*view, dark ? QStringLiteral("product-under-lock-dark.png")
                                         : QStringLiteral("product-under-lock-light.png")));
@@ -896,18 +948,9 @@ private slots:
 
     void galleryTakesNoInputWhileTheLockBlocksTheForm()
     {
-        using namespace std::chrono_literals;
         QFETCH(bool, heldByAnother);
-        if (heldByAnother) {
-            makeEditorsLockLive();
-        } else {
-            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 1);
-        }
-        const Product product = decodeRecord<Product>(fixture->rows("products", "id", sourdough).first());
-        ProductFormView view(fixture->website(bakery), product, callbacks(), fixture->environment());
-        view.controller()->lockManager()->setHeartbeatInterval(1500ms);
-        view.resize(900, 1400);
-        view.show();
+        const auto shown = showBlockedGallery(heldByAnother);
+        ProductFormView &view = *shown;
         ProductGalleryList *list = view.gallery()->list();
         QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 3, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(view.controller()->isBlockedByLock(), 10000);
@@ -929,8 +972,6 @@ private slots:
                           ProductGalleryList::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center());
         QCOMPARE(ids(), stored);
         QVERIFY(!view.controller()->hasChanges());
-        QVERIFY(savePicture(*view.gallery(), heldByAnother ? QStringLiteral("gallery-locked-by-another.png")
-                                                           : QStringLiteral("gallery-lock-not-taken.png")));
 
         if (!heldByAnother) {
             // Once the lock is taken the gallery is the user's again.
@@ -943,23 +984,30 @@ private slots:
         }
     }
 
+    void picturesOfABlockedGallery_data()
+    {
+        galleryTakesNoInputWhileTheLockBlocksTheForm_data();
+    }
+
+    // The gallery while the lock keeps it from the user.
+    void picturesOfABlockedGallery()
+    {
+        QFETCH(bool, heldByAnother);
+        const auto view = showBlockedGallery(heldByAnother);
+        QTRY_COMPARE_WITH_TIMEOUT(view->gallery()->list()->model()->rowCount(), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->isBlockedByLock(), 10000);
+        QVERIFY(savePicture(*view->gallery(), heldByAnother ? QStringLiteral("gallery-locked-by-another.png")
+                                                            : QStringLiteral("gallery-lock-not-taken.png")));
+    }
+
     // A thumbnail on its way shows a turning spinner alone, a failed one the
     // "photo" symbol alone: neither stands on a grey tile.
     void galleryThumbnailWhileLoadingAndAfterFailing()
     {
-        Media missing;
-        missing.id = 900;
-        missing.filename = QStringLiteral("1/never-uploaded-%1.png").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        missing.caption = QStringLiteral("Not there");
-        // The file's answer (a 404) waits until the test lets it go.
-        ImageCache::shared().clear();
-        imageNetworkAccessManager()->cache()->clear();
-        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/storage/v1/render/image/public/media/1/*"));
         ProductGalleryField field;
-        field.resize(600, 200);
-        field.setItems({{missing.id, missing}});
-        field.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        showAMissingThumbnail(field);
+        if (QTest::currentTestFailed())
+            return;
         ProductGalleryList *list = field.list();
         const QRect row = list->visualRect(list->model()->index(0, 0));
         const QRect tile = ProductGalleryList::thumbnailRect(row);
@@ -981,7 +1029,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
         QVERIFY(list->isLoadingThumbnails());
         const QImage loading = tileImage();
-        QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-loading.png")));
         QVERIFY(cornersBare(loading));
         QVERIFY2(painted(loading) > 40, qPrintable(QString::number(painted(loading))));   // the spinner's ring
         QVERIFY2(painted(loading) < tile.width() * tile.height() / 4, qPrintable(QString::number(painted(loading))));
@@ -992,7 +1039,6 @@ private slots:
         DevBackend::releaseHeldRequests();
         QTRY_VERIFY_WITH_TIMEOUT(!list->isLoadingThumbnails(), 10000);
         const QImage failed = tileImage();
-        QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-failed.png")));
         QVERIFY(cornersBare(failed));
         // The "photo" symbol in the secondary text colour, in the middle of the tile, and still.
         QImage symbol(tile.size(), QImage::Format_RGB32);
@@ -1006,6 +1052,20 @@ private slots:
         QCOMPARE(failed, symbol);
         QTest::qWait(300);
         QCOMPARE(tileImage(), failed);
+    }
+
+    // A gallery thumbnail on its way, and after it failed.
+    void picturesOfAGalleryThumbnail()
+    {
+        ProductGalleryField field;
+        showAMissingThumbnail(field);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-loading.png")));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!field.list()->isLoadingThumbnails(), 10000);
+        QVERIFY(savePicture(field, QStringLiteral("gallery-thumbnail-failed.png")));
     }
 
     // However the gallery picker closes, the form reads the website's images again;

@@ -62,6 +62,27 @@ class UsersTest : public SignedInTest
         return form;
     }
 
+    // User 3's form, the last name and the permission changed, saved after the
+    // user left the bakery (still a member of another of the signed-in admin's
+    // websites, so the row itself can be saved). Null when the form did not load.
+    std::unique_ptr<UserFormView> saveAPermissionOfSomeoneGone(const FormCallbacks &callbacks = {})
+    {
+        Query membership = fixture->service().from(QStringLiteral("website_permissions"));
+        membership.insert(QJsonObject{{"id", 100}, {"user_id", 3}, {"website_id", 2}, {"permission_type", "user"}});
+        awaitTask(membership.executeWithoutResult());
+        auto form = openForm(websiteUser(3), callbacks);
+        if (!form)
+            return nullptr;
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
+        form->controller()->update(
+            [](UserFormState &state) { state.editableValues().permissionType = PermissionType::Admin; });
+        Query removal = fixture->service().from(QStringLiteral("website_permissions"));
+        removal.remove().eq(QStringLiteral("id"), 4);
+        awaitTask(removal.executeWithoutResult());
+        awaitTask(form->controller()->save());
+        return form;
+    }
+
 private slots:
     void listComesFromOneCallAndRefindsTheSelection()
     {
@@ -223,21 +244,10 @@ private slots:
     {
         QFETCH(bool, dark);
         const PaletteScope palette(dark);
-        // Still a member of another of the signed-in admin's websites, so the user's row can be saved.
-        Query membership = fixture->service().from(QStringLiteral("website_permissions"));
-        membership.insert(QJsonObject{{"id", 100}, {"user_id", 3}, {"website_id", 2}, {"permission_type", "user"}});
-        awaitTask(membership.executeWithoutResult());
         int saved = 0;
-        auto form = openForm(websiteUser(3), FormCallbacks{[&saved] { ++saved; }, {}, {}});
+        const auto form = saveAPermissionOfSomeoneGone(FormCallbacks{[&saved] { ++saved; }, {}, {}});
         QVERIFY(form);
         UserFormController *controller = form->controller();
-        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
-        controller->update([](UserFormState &state) { state.editableValues().permissionType = PermissionType::Admin; });
-        Query removal = fixture->service().from(QStringLiteral("website_permissions"));
-        removal.remove().eq(QStringLiteral("id"), 4);
-        awaitTask(removal.executeWithoutResult());
-
-        awaitTask(controller->save());
         QVERIFY(controller->errorMessage());
         QVERIFY2(controller->errorMessage()->contains(QLatin1String("no longer a member")),
                  qPrintable(*controller->errorMessage()));
@@ -249,6 +259,20 @@ private slots:
         QCOMPARE(controller->state().baseline().permissionType, PermissionType::User);
         QCOMPARE(controller->state().baseline().lastName, controller->state().values().lastName);
         QVERIFY(fixture->rows(QStringLiteral("website_permissions"), QStringLiteral("user_id"), 3).size() == 1);
+    }
+
+    // The form after that save, with its error, at a small and a large size.
+    void picturesOfAPermissionOfSomeoneGone_data()
+    {
+        addPaletteRows();
+    }
+
+    void picturesOfAPermissionOfSomeoneGone()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        const auto form = saveAPermissionOfSomeoneGone();
+        QVERIFY(form);
         const QString name = dark ? QStringLiteral("users-permission-error-dark") : QStringLiteral("users-permission-error-light");
         QVERIFY(ScreenPictures::save(*form, name + QStringLiteral("-small.png")));
         form->resize(1100, 800);

@@ -5,6 +5,9 @@
 #include "components/form/SaveState.h"
 #include "components/widgets/ToastView.h"
 #include "platform/Theme.h"
+#include "support/DarkPalette.h"
+#include "support/ScreenPictures.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,6 +31,24 @@ public slots:
 class TestFormHeaderBar : public QObject
 {
     Q_OBJECT
+
+    // Fills `form` as a post's form, shows it and reports a save: returns once
+    // the toast has slid out to its place below the header.
+    static void showWithTheToast(FormHeaderBarModifier &form, SaveState &state)
+    {
+        form.headerBar()->setIcon(QStringLiteral("doc.text"), Theme::blue());
+        form.headerBar()->setTitle(QStringLiteral("Spring opening hours"));
+        form.headerBar()->setSubtitle(QStringLiteral("Post · draft"));
+        form.headerBar()->setSaveLabel(QStringLiteral("Save"));
+        form.headerBar()->setViewOnWebsiteURL(QUrl(QStringLiteral("https://example.com/blog/spring")));
+        form.setContent(new QTextEdit(QStringLiteral("Content of the form")));
+        form.resize(720, 360);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        state.setSaveSucceeded(true);
+        QTRY_COMPARE(form.toast()->y(), 80);
+    }
+
 private slots:
     void saveButtonLooks_data()
     {
@@ -315,26 +336,31 @@ private slots:
         QCOMPARE(replacement->geometry().bottom(), form.height() - 1);
     }
 
-    void screenshotOfTheHeaderWithItsToast()
+    void toastSlidesOutBelowTheHeader()
     {
         SaveState state;
         FormHeaderBarModifier form(&state);
-        form.headerBar()->setIcon(QStringLiteral("doc.text"), Theme::blue());
-        form.headerBar()->setTitle(QStringLiteral("Spring opening hours"));
-        form.headerBar()->setSubtitle(QStringLiteral("Post · draft"));
-        form.headerBar()->setSaveLabel(QStringLiteral("Save"));
-        form.headerBar()->setViewOnWebsiteURL(QUrl(QStringLiteral("https://example.com/blog/spring")));
-        form.setContent(new QTextEdit(QStringLiteral("Content of the form")));
-        form.resize(720, 360);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        state.setSaveSucceeded(true);
-        QTRY_COMPARE(form.toast()->y(), 80);
-        const QString path = QDir::current().filePath(QStringLiteral("form-header-bar.png"));
-        QVERIFY(form.grab().save(path));
-        qInfo().noquote() << "Screenshot:" << path;
+        showWithTheToast(form, state);
+    }
+
+    void picturesOfTheHeaderWithItsToast_data()
+    {
+        addPaletteRows();
+    }
+
+    // A form's header bar with the save toast slid out beneath it.
+    void picturesOfTheHeaderWithItsToast()
+    {
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
+        SaveState state;
+        FormHeaderBarModifier form(&state);
+        showWithTheToast(form, state);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("form-header-bar-%1.png").arg(dark ? "dark" : "light")));
     }
 };
 
-QTEST_MAIN(TestFormHeaderBar)
+LARKSPINDLE_TEST_MAIN(TestFormHeaderBar)
 #include "tst_formheaderbar.moc"

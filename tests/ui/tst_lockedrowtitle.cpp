@@ -1,10 +1,11 @@
 // A row whose item someone else is editing draws its title at half opacity:
 // every covered pixel of the title lies half-way between the title's own
 // colour and what the row is painted on, in each palette and on a selected row.
-// Each row is also kept as a picture, free beside locked.
+// The pictures command also keeps each row as a picture, free beside locked.
 #include "components/list/RowThumbnail.h"
 #include "components/list/TextRow.h"
 #include "support/ScreenPictures.h"
+#include "support/TestMain.h"
 #include "support/TestPalettes.h"
 #include "views/podcast/PodcastEpisodeListView.h"
 #include "views/posts/PostListRow.h"
@@ -169,12 +170,24 @@ private slots:
         QVERIFY2(std::abs(drawn.green() - half(title.green(), ground.green())) <= 2, qPrintable(seen));
         QVERIFY2(std::abs(drawn.blue() - half(title.blue(), ground.blue())) <= 2, qPrintable(seen));
 
-        // The row as a person sees it, free beside locked.
+    }
+
+    void picturesOfTheRows_data()
+    {
+        titleAtHalfOpacity_data();
+    }
+
+    // Each row as a person sees it, free beside locked.
+    void picturesOfTheRows()
+    {
+        QFETCH(PaintRow, paint);
+        QFETCH(QPalette, palette);
+        QFETCH(bool, selected);
         QImage pair(rowSize.width() * 2, rowSize.height(), QImage::Format_RGB32);
         QPainter painter(&pair);
         const QString words = QStringLiteral("Spring menu is here");
         painter.drawImage(0, 0, painted(paint, palette, words, std::nullopt, selected));
-        painter.drawImage(rowSize.width(), 0, painted(paint, palette, words, lock, selected));
+        painter.drawImage(rowSize.width(), 0, painted(paint, palette, words, lockOfEli(), selected));
         painter.end();
         QLabel view;
         view.setPixmap(QPixmap::fromImage(pair));
@@ -185,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LockedRowTitleTest)
+LARKSPINDLE_TEST_MAIN(LockedRowTitleTest)
 #include "tst_lockedrowtitle.moc"

@@ -5,6 +5,7 @@
 #include "services/AuthManager.h"
 #include "support/DarkPalette.h"
 #include "support/ShellFixtures.h"
+#include "support/TestMain.h"
 #include "support/TestPalettes.h"
 #include "views/login/LoginView.h"
 #include "views/login/WebsiteRow.h"
@@ -27,8 +28,8 @@ using namespace ShellFixtures;
 
 // The sign-in screen, the website selector, the About box and the post list's
 // rows in the light and the dark palette: their keyboard behaviour where it
-// belongs to the screen, and pictures of each for reviewers (kept with the
-// test results under artifacts/).
+// belongs to the screen, and pictures of each for reviewers (taken by the
+// pictures command, kept with the test results under artifacts/).
 class TestScreens : public QObject
 {
     Q_OBJECT
@@ -55,117 +56,46 @@ class TestScreens : public QObject
         return dark ? QStringLiteral("-dark") : QString();
     }
 
-private slots:
-    void initTestCase()
+    // The sign-in screen shown and active, the address field focused.
+    static void showSignIn(LoginView &view)
     {
-        m_original = QApplication::palette();
-        // Drawn in the application's own style, as its windows are.
-        ApplicationStyle::install();
-    }
-
-    void init()
-    {
-        m_client = offlineClient();
-        m_authManager = std::make_unique<AuthManager>(*m_client);
-    }
-
-    void cleanup()
-    {
-        m_authManager.reset();
-        m_client.reset();
-        QApplication::setPalette(m_original);
-    }
-
-    void signInScreen_data() { addPalettes(); }
-    void signInScreen()
-    {
-        QFETCH(bool, dark);
-        const QString suffix = usePalette(dark);
-        LoginView view(ViewEnvironment{m_authManager.get()});
         view.resize(900, 760);
         view.show();
         QApplication::setActiveWindow(&view);
         QVERIFY(QTest::qWaitForWindowActive(&view));
-        auto *email = view.findChild<QLineEdit *>(QStringLiteral("emailField"));
-        QTRY_VERIFY(email->hasFocus());
-        save(&view, QStringLiteral("sign-in%1.png").arg(suffix));
+        QTRY_VERIFY(view.findChild<QLineEdit *>(QStringLiteral("emailField"))->hasFocus());
+    }
 
-        // The button sends; the offline backend fails and the message shows above the address.
-        QTest::keyClicks(email, QStringLiteral("admin@example.com"));
+    // Sends a code with the button; the offline backend fails.
+    static void sendThatFails(LoginView &view)
+    {
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("emailField")), QStringLiteral("admin@example.com"));
         QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("continueButton")), Qt::LeftButton);
         QTRY_VERIFY(view.errorMessage().has_value());
         QTRY_VERIFY(!view.isLoading());
-        const QColor error = view.findChild<QLabel *>(QStringLiteral("errorLabel"))->palette().color(QPalette::WindowText);
-        QCOMPARE(error, Theme::errorText());
-        save(&view, QStringLiteral("sign-in-error%1.png").arg(suffix));
     }
 
-    void websiteSelector_data() { addPalettes(); }
-    void websiteSelector()
+    // The selector of an admin's website and an editor's, shown and active.
+    std::unique_ptr<WebsiteSelectorView> showSelector()
     {
-        QFETCH(bool, dark);
-        const QString suffix = usePalette(dark);
         const auto admin = website(3, 1, QStringLiteral("Fern & Field Journal"), PermissionType::Admin);
         const auto editor = website(5, 2, QStringLiteral("Harbour Bakery"), PermissionType::User);
-        WebsiteSelectorView selector(ViewEnvironment{m_authManager.get()}, user(1, QStringLiteral("ada@example.com"),
-                                                                                   QStringLiteral("Ada")),
-                                     {admin, editor});
-        selector.resize(900, 700);
-        selector.show();
-        QApplication::setActiveWindow(&selector);
-        QVERIFY(QTest::qWaitForWindowActive(&selector));
-        const QList<WebsiteRow *> rows = selector.findChildren<WebsiteRow *>();
-        QCOMPARE(rows.size(), 2);
-
-        // Tab reaches the rows, and the focused one shows a ring in the accent colour.
-        const QImage before = rows.first()->grab().toImage();
-        rows.first()->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(rows.first()->hasFocus());
-        QVERIFY(rows.first()->focusPolicy() & Qt::TabFocus);
-        const QImage focused = rows.first()->grab().toImage();
-        QVERIFY(before != focused);
-        const QPoint edge(rows.first()->width() / 2, 1);
-        const QColor ring = focused.pixelColor(edge * focused.devicePixelRatio());
-        QVERIFY2(Theme::contrastRatio(ring, Theme::accent()) < 1.3, qPrintable(ring.name()));
-        save(&selector, QStringLiteral("website-selector%1.png").arg(suffix));
+        auto selector = std::make_unique<WebsiteSelectorView>(
+            ViewEnvironment{m_authManager.get()}, user(1, QStringLiteral("ada@example.com"), QStringLiteral("Ada")),
+            QList<WebsiteWithPermission>{admin, editor});
+        selector->resize(900, 700);
+        selector->show();
+        QApplication::setActiveWindow(selector.get());
+        if (!QTest::qWaitForWindowActive(selector.get()))
+            return nullptr;
+        return selector;
     }
 
-    void aboutBox_data() { addPalettes(); }
-    void aboutBox()
+    // Twelve rows, plain, draft and being edited by someone else, the
+    // fourth to sixth selected: more than fit, so the list shows its scroll bar.
+    static void showPostRows(QListWidget &list, QList<PostListRow> &rows)
     {
-        QFETCH(bool, dark);
-        const QString suffix = usePalette(dark);
-        AboutBox box;
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QCOMPARE(box.windowTitle(), QStringLiteral("About Larkspindle"));
-        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("aboutName"))->text(), QStringLiteral("Larkspindle"));
-        QVERIFY(box.findChild<QLabel *>(QStringLiteral("aboutVersion"))->text().startsWith(QLatin1String("Version ")));
-        // The app's own icon, drawn (not a stock symbol).
-        const QImage icon = box.findChild<QLabel *>(QStringLiteral("aboutIcon"))->pixmap().toImage();
-        QVERIFY(!icon.isNull());
-        QCOMPARE(icon.width(), int(64 * icon.devicePixelRatio()));
-        QVERIFY(qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)) > 0);
-        // Room for the whole title in a bold title-bar font.
-        QFont bold = box.font();
-        bold.setBold(true);
-        QVERIFY(box.width() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 96);
-        save(&box, QStringLiteral("about%1.png").arg(suffix));
-        box.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-        QVERIFY(!box.isVisible());
-    }
-
-    // The post list's rows as its delegate paints them: plain, draft, being
-    // edited by someone else, and each of those selected; more than fit, so
-    // the list shows its scroll bar too.
-    void postRows_data() { addPalettes(); }
-    void postRows()
-    {
-        QFETCH(bool, dark);
-        const QString suffix = usePalette(dark);
-        QListWidget list;
         list.setSelectionMode(QAbstractItemView::MultiSelection);
-        QList<PostListRow> rows;
         for (int index = 0; index < 12; ++index) {
             PostListRow row;
             row.post.id = index + 1;
@@ -198,10 +128,167 @@ private slots:
         list.resize(380, 640);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_original = QApplication::palette();
+        // Drawn in the application's own style, as its windows are.
+        ApplicationStyle::install();
+    }
+
+    void init()
+    {
+        m_client = offlineClient();
+        m_authManager = std::make_unique<AuthManager>(*m_client);
+    }
+
+    void cleanup()
+    {
+        m_authManager.reset();
+        m_client.reset();
+        QApplication::setPalette(m_original);
+    }
+
+    void signInScreen_data() { addPalettes(); }
+    void signInScreen()
+    {
+        QFETCH(bool, dark);
+        usePalette(dark);
+        LoginView view(ViewEnvironment{m_authManager.get()});
+        showSignIn(view);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The button sends; the offline backend fails and the message shows above the address.
+        sendThatFails(view);
+        if (QTest::currentTestFailed())
+            return;
+        const QColor error = view.findChild<QLabel *>(QStringLiteral("errorLabel"))->palette().color(QPalette::WindowText);
+        QCOMPARE(error, Theme::errorText());
+    }
+
+    // The sign-in screen as it opens, and with the message of a failed send.
+    void picturesOfTheSignInScreen_data() { addPalettes(); }
+    void picturesOfTheSignInScreen()
+    {
+        QFETCH(bool, dark);
+        const QString suffix = usePalette(dark);
+        LoginView view(ViewEnvironment{m_authManager.get()});
+        showSignIn(view);
+        if (QTest::currentTestFailed())
+            return;
+        save(&view, QStringLiteral("sign-in%1.png").arg(suffix));
+        sendThatFails(view);
+        if (QTest::currentTestFailed())
+            return;
+        save(&view, QStringLiteral("sign-in-error%1.png").arg(suffix));
+    }
+
+    void websiteSelector_data() { addPalettes(); }
+    void websiteSelector()
+    {
+        QFETCH(bool, dark);
+        usePalette(dark);
+        const auto shown = showSelector();
+        QVERIFY(shown);
+        WebsiteSelectorView &selector = *shown;
+        const QList<WebsiteRow *> rows = selector.findChildren<WebsiteRow *>();
+        QCOMPARE(rows.size(), 2);
+
+        // Tab reaches the rows, and the focused one shows a ring in the accent colour.
+        const QImage before = rows.first()->grab().toImage();
+        rows.first()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(rows.first()->hasFocus());
+        QVERIFY(rows.first()->focusPolicy() & Qt::TabFocus);
+        const QImage focused = rows.first()->grab().toImage();
+        QVERIFY(before != focused);
+        const QPoint edge(rows.first()->width() / 2, 1);
+        const QColor ring = focused.pixelColor(edge * focused.devicePixelRatio());
+        QVERIFY2(Theme::contrastRatio(ring, Theme::accent()) < 1.3, qPrintable(ring.name()));
+    }
+
+    // The website selector, its first row focused.
+    void picturesOfTheWebsiteSelector_data() { addPalettes(); }
+    void picturesOfTheWebsiteSelector()
+    {
+        QFETCH(bool, dark);
+        const QString suffix = usePalette(dark);
+        const auto selector = showSelector();
+        QVERIFY(selector);
+        WebsiteRow *first = selector->findChild<WebsiteRow *>();
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(first->hasFocus());
+        save(selector.get(), QStringLiteral("website-selector%1.png").arg(suffix));
+    }
+
+    void aboutBox_data() { addPalettes(); }
+    void aboutBox()
+    {
+        QFETCH(bool, dark);
+        usePalette(dark);
+        AboutBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Larkspindle"));
+        QCOMPARE(box.findChild<QLabel *>(QStringLiteral("aboutName"))->text(), QStringLiteral("Larkspindle"));
+        QVERIFY(box.findChild<QLabel *>(QStringLiteral("aboutVersion"))->text().startsWith(QLatin1String("Version ")));
+        // The app's own icon, drawn (not a stock symbol).
+        const QImage icon = box.findChild<QLabel *>(QStringLiteral("aboutIcon"))->pixmap().toImage();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.width(), int(64 * icon.devicePixelRatio()));
+        QVERIFY(qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)) > 0);
+        // Room for the whole title in a bold title-bar font.
+        QFont bold = box.font();
+        bold.setBold(true);
+        QVERIFY(box.width() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 96);
+        box.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!box.isVisible());
+    }
+
+    void picturesOfTheAboutBox_data() { addPalettes(); }
+    void picturesOfTheAboutBox()
+    {
+        QFETCH(bool, dark);
+        const QString suffix = usePalette(dark);
+        AboutBox box;
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        save(&box, QStringLiteral("about%1.png").arg(suffix));
+    }
+
+    // The post list's rows as its delegate paints them: plain, draft, being
+    // edited by someone else, and each of those selected; more than fit, so
+    // the list shows its scroll bar too.
+    void postRows_data() { addPalettes(); }
+    void postRows()
+    {
+        QFETCH(bool, dark);
+        usePalette(dark);
+        QListWidget list;
+        QList<PostListRow> rows;
+        showPostRows(list, rows);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(list.verticalScrollBar()->isVisible());
+    }
+
+    void picturesOfThePostRows_data() { addPalettes(); }
+    void picturesOfThePostRows()
+    {
+        QFETCH(bool, dark);
+        const QString suffix = usePalette(dark);
+        QListWidget list;
+        QList<PostListRow> rows;
+        showPostRows(list, rows);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(list.verticalScrollBar()->isVisible());
         save(&list, QStringLiteral("post-rows%1.png").arg(suffix));
     }
 };
 
-QTEST_MAIN(TestScreens)
+LARKSPINDLE_TEST_MAIN(TestScreens)
 #include "tst_screens.moc"
