@@ -40,7 +40,6 @@
 #include <memory>
 #include <optional>
 
-#include <csignal>
 
 using namespace std::chrono_literals;
 using namespace SectionTestHelpers;
@@ -617,14 +616,9 @@ private slots:
         QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
         QVERIFY(input);
         awaitTask(editor->takePageText());
-        const qint64 renderer = EditorPageTest::webView(*editor)->page()->renderProcessPid();
-        QVERIFY(renderer > 0);
+        std::optional<EditorPageTest::StalledPage> stall;
         if (stalled)
-            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
-        auto resume = qScopeGuard([stalled, renderer] {
-            if (stalled)
-                ::kill(pid_t(renderer), SIGCONT);
-        });
+            QVERIFY(stall.emplace(*editor).isStalled());
         QTest::keyClicks(input, QStringLiteral("XY"));
         const QString theirs = QStringLiteral("Eli's, saved while the page was stalled");
         lockGoesAndComesBack(theirs);
@@ -635,9 +629,8 @@ private slots:
         QCOMPARE(storedTitle(), theirs);
         QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/") + m_kind.table).isEmpty());
 
-        resume.dismiss();
         if (stalled)
-            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+            QVERIFY(stall->resume());
         QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), 10000);
         QVERIFY(form()->hasChanges());
         // Their version, asked for: the letters go with the rest of the edits.

@@ -49,6 +49,7 @@
 #include <QWebEnginePage>
 
 #include <memory>
+#include <optional>
 
 #include <csignal>
 
@@ -632,14 +633,9 @@ private slots:
         QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
         QVERIFY(input);
         awaitTask(editor->takePageText());
-        const qint64 renderer = EditorPageTest::webView(*editor)->page()->renderProcessPid();
-        QVERIFY(renderer > 0);
+        std::optional<EditorPageTest::StalledPage> stall;
         if (stalled)
-            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
-        auto resume = qScopeGuard([stalled, renderer] {
-            if (stalled)
-                ::kill(pid_t(renderer), SIGCONT);
-        });
+            QVERIFY(stall.emplace(*editor).isStalled());
         QTest::keyClicks(input, QStringLiteral("XY"));
         const QString typed = body + QStringLiteral("XY");
         UnsavedChangesManager *guard = fixture->guard();
@@ -661,8 +657,7 @@ private slots:
             QVERIFY(succeeded.isEmpty());
             QCOMPARE(calls.onSave, 0);
             QCOMPARE(storedBody(), body);
-            resume.dismiss();
-            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+            QVERIFY(stall->resume());
             QTRY_COMPARE_WITH_TIMEOUT(editor->text(), typed, timeoutMs);
             QVERIFY(guard->hasUnsavedChanges());
             QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
@@ -687,9 +682,8 @@ private slots:
         QCOMPARE(editor->text(), stalled ? body : typed);
         discard.shownDialog()->reject();
         QTRY_VERIFY(!guard->showingDiscardConfirmation());
-        resume.dismiss();
         if (stalled)
-            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+            QVERIFY(stall->resume());
         // The letters arrive in the form that stayed.
         QTRY_COMPARE_WITH_TIMEOUT(editor->text(), typed, timeoutMs);
         QVERIFY(guard->hasUnsavedChanges());

@@ -49,9 +49,9 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
-#include <csignal>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -570,14 +570,9 @@ private slots:
         QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
         QVERIFY(input);
         awaitTask(editor->takePageText());
-        const qint64 renderer = EditorPageTest::webView(*editor)->page()->renderProcessPid();
-        QVERIFY(renderer > 0);
+        std::optional<EditorPageTest::StalledPage> stall;
         if (stalled)
-            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
-        auto resume = qScopeGuard([stalled, renderer] {
-            if (stalled)
-                ::kill(pid_t(renderer), SIGCONT);
-        });
+            QVERIFY(stall.emplace(*editor).isStalled());
         QTest::keyClicks(input, QStringLiteral("XY"));
         if (!stalled)
             QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
@@ -587,9 +582,8 @@ private slots:
             QVERIFY(!m_app->confirmEndingSession([] { return true; }));
             QCOMPARE(answerer.answered, 1);
         }
-        resume.dismiss();
         if (stalled)
-            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+            QVERIFY(stall->resume());
         QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
         QCOMPARE(editForm(home), form);
         QVERIFY(windowOf(home)->unsavedChangesManager()->hasUnsavedChanges());

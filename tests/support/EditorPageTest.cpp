@@ -14,6 +14,9 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/types.h>
+
 namespace EditorPageTest {
 
 void prepareApplication()
@@ -114,5 +117,24 @@ HeldPageEdits::HeldPageEdits(TipTapWebView *view)
 }
 
 HeldPageEdits::~HeldPageEdits() = default;
+
+StalledPage::StalledPage(const MarkdownEditorField &field)
+{
+    TipTapWebView *view = webView(field);
+    const qint64 renderer = view ? view->page()->renderProcessPid() : 0;
+    if (renderer > 0 && ::kill(pid_t(renderer), SIGSTOP) == 0)
+        m_renderer = renderer;
+}
+
+StalledPage::~StalledPage()
+{
+    resume();
+}
+
+bool StalledPage::resume()
+{
+    const qint64 renderer = std::exchange(m_renderer, 0);
+    return renderer > 0 && ::kill(pid_t(renderer), SIGCONT) == 0;
+}
 
 } // namespace EditorPageTest

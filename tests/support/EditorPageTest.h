@@ -56,6 +56,25 @@ private:
     std::unique_ptr<QObject> m_filter;
 };
 
+// Pauses the renderer of the field's page while it lives (or until resume()),
+// so that what is typed waits in the page as in one that is busy: late, not gone.
+class StalledPage
+{
+public:
+    explicit StalledPage(const MarkdownEditorField &field);
+    ~StalledPage();
+    StalledPage(const StalledPage &) = delete;
+    StalledPage &operator=(const StalledPage &) = delete;
+
+    // False when the renderer could not be paused.
+    bool isStalled() const { return m_renderer > 0; }
+    // Lets the renderer go on; false when it could not be told to.
+    bool resume();
+
+private:
+    qint64 m_renderer = 0;
+};
+
 // Starting Qt WebEngine under the offscreen platform takes a while.
 constexpr int startTimeoutMs = 60000;
 constexpr int timeoutMs = 15000;
