@@ -67,8 +67,10 @@ bool UnsavedChangesManager::hasSheetEdits() const
                        [](const SheetEdits &edits) { return edits.sheet && !edits.givenUp && edits.hasEdits(); });
 }
 
-void UnsavedChangesManager::giveUpSheetEdits()
+void UnsavedChangesManager::giveUpWhatIsOpen()
 {
+    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
+        edits.givenUp = true;
     for (SheetEdits &edits : m_sheetEdits)
         edits.givenUp = true;
 }
@@ -166,9 +168,7 @@ void UnsavedChangesManager::confirmDiscard()
     setHasUnsavedChanges(false);
     // What the sheets open now hold goes with the window the action leaves, and
     // so does what is on its way to the forms open now.
-    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
-        edits.givenUp = true;
-    giveUpSheetEdits();
+    giveUpWhatIsOpen();
     setShowingDiscardConfirmation(false);
     // Run a copy: the action may park a new one or close the window that owns us.
     const NavigationAction action = m_pendingNavigationAction;
@@ -193,9 +193,7 @@ void UnsavedChangesManager::reset()
     setHasUnsavedChanges(false);
     // Given up: what is on its way to the forms and what the sheets hold, of
     // those open now; a form or sheet that comes later counts.
-    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
-        edits.givenUp = true;
-    giveUpSheetEdits();
+    giveUpWhatIsOpen();
     dropQuestion();
 }
 

@@ -127,7 +127,8 @@ private:
 
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
     bool hasSheetEdits() const;
-    void giveUpSheetEdits();
+    // Gives up what the forms and sheets open now hold; those opened later count.
+    void giveUpWhatIsOpen();
     void dropQuestion();
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;

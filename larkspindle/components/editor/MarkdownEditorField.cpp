@@ -1,6 +1,7 @@
 #include "components/editor/MarkdownEditorField.h"
 
 #include "components/AsyncAction.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "components/form/FieldLabel.h"
 #include "components/editor/InsertLinkDialog.h"
 #include "components/editor/MarkdownFormattingToolbar.h"
@@ -300,17 +301,9 @@ bool MarkdownEditorField::hasTextOnItsWay() const
 
 void MarkdownEditorField::askBeforeLeavingPage()
 {
-    auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
-                                   tr("You have unsaved changes. Are you sure you want to discard them?"),
-                                   QMessageBox::NoButton, this);
-    dialog->setObjectName(QStringLiteral("discardChangesDialog"));
+    QMessageBox *dialog = DiscardChangesDialog::makeQuestion(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("discardButton"));
-    QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    dialog->setEscapeButton(cancel);
-    dialog->setDefaultButton(cancel);
+    QPushButton *discard = dialog->findChild<QPushButton *>(QStringLiteral("discardButton"));
     connect(dialog, &QMessageBox::finished, this, [this, dialog, discard] {
         if (m_selectedTab != EditorTab::Source || !m_editPane)
             return;

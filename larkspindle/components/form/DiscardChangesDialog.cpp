@@ -85,18 +85,26 @@ QMessageBox *DiscardChangesDialog::shownDialog() const
     return m_dialog && m_dialog->isVisible() ? m_dialog.data() : nullptr;
 }
 
+QMessageBox *DiscardChangesDialog::makeQuestion(QWidget *parent)
+{
+    auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
+                                   tr("You have unsaved changes. Are you sure you want to discard them?"),
+                                   QMessageBox::NoButton, parent);
+    dialog->setObjectName(QStringLiteral("discardChangesDialog"));
+    QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardButton"));
+    QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    dialog->setEscapeButton(cancel);
+    dialog->setDefaultButton(cancel);
+    return dialog;
+}
+
 void DiscardChangesDialog::show()
 {
     if (!m_dialog) {
-        auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
-                                       tr("You have unsaved changes. Are you sure you want to discard them?"),
-                                       QMessageBox::NoButton, m_host);
-        dialog->setObjectName(QStringLiteral("discardChangesDialog"));
-        QPushButton *discard = dialog->addButton(tr("Discard"), QMessageBox::DestructiveRole);
-        discard->setObjectName(QStringLiteral("discardButton"));
-        QPushButton *cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        dialog->setEscapeButton(cancel);
+        QMessageBox *dialog = makeQuestion(m_host);
+        QPushButton *discard = dialog->findChild<QPushButton *>(QStringLiteral("discardButton"));
         connect(dialog, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *button) {
             if (!m_guard)
                 return;

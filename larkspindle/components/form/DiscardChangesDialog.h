@@ -37,6 +37,10 @@ public:
     // The dialog while it is shown, else null.
     QMessageBox *shownDialog() const;
 
+    // The question itself, over `parent`, not yet shown: its texts and its
+    // "Discard" and "Cancel" buttons, "Cancel" the default and the escape.
+    static QMessageBox *makeQuestion(QWidget *parent);
+
 private:
     void show();
 
