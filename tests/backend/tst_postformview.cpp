@@ -735,8 +735,8 @@ private slots:
         if (how == u"rewrite") {
             // Its own style: underscores for emphasis.
             EditorPageTest::evaluate(view->page(), QStringLiteral(
-                "editorBridge.getMarkdownAfterKeys = () => ({ markdown: editorBridge.getMarkdown().replace(/\\*/g, '_'),"
-                " keyReleases: Number.MAX_SAFE_INTEGER, changed: false })"));
+                "editorBridge.getMarkdownAfterInputs = () => ({ markdown: editorBridge.getMarkdown().replace(/\\*/g, '_'),"
+                " marker: Number.MAX_SAFE_INTEGER, changed: false })"));
         } else {
             QWidget *input = EditorPageTest::focusEditor(view);
             QVERIFY(input);

@@ -140,17 +140,15 @@ private slots:
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
         EditorPageTest::HeldPageEdits held(view);
-        const quint64 releasesBefore = view->keyReleasesGiven();
         QString expected = QStringLiteral("Hello");
         for (int i = 0; i < 30; ++i) {
             QTest::keyClick(input, Qt::Key_A);
             expected += u'a';
             awaitTask(field->takePageText());
             QCOMPARE(field->text(), expected);
+            // The page named the take's marker back: nothing is left on its way.
+            QVERIFY(!field->hasTextOnItsWay());
         }
-        // The page counts the releases as they were passed on, so no take waited for one that never came.
-        QCOMPARE(evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys().keyReleases")).toULongLong(),
-                 view->keyReleasesGiven());
     }
 
     // An input method's text committed a moment ago may still wait in the web
@@ -163,7 +161,6 @@ private slots:
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
         EditorPageTest::HeldPageEdits held(view);
-        const quint64 releasesBefore = view->keyReleasesGiven();
         QString expected = QStringLiteral("Hello");
         for (int i = 0; i < 30; ++i) {
             QInputMethodEvent commit;
@@ -172,11 +169,8 @@ private slots:
             expected += u'\u00e9';
             awaitTask(field->takePageText());
             QCOMPARE(field->text(), expected);
+            QVERIFY(!field->hasTextOnItsWay());
         }
-        // The page saw what each take waited for, so none waited out its bound.
-        QCOMPARE(evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys().keyReleases")).toULongLong(),
-                 view->keyReleasesGiven());
-        QCOMPARE(view->keyReleasesGiven() - releasesBefore, 30u);
     }
 
     // A page that does not answer in time (its process is stalled, or it
@@ -210,8 +204,8 @@ private slots:
         if (stalled)
             QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
         else if (page == u"textless")
-            evaluate(view->page(), QStringLiteral("window.answer = editorBridge.getMarkdownAfterKeys;"
-                                                  " editorBridge.getMarkdownAfterKeys = () => null"));
+            evaluate(view->page(), QStringLiteral("window.answer = editorBridge.getMarkdownAfterInputs;"
+                                                  " editorBridge.getMarkdownAfterInputs = () => null"));
         auto resume = qScopeGuard([stalled, renderer] {
             if (stalled)
                 ::kill(pid_t(renderer), SIGCONT);
@@ -237,7 +231,7 @@ private slots:
         if (stalled)
             QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
         else
-            evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterKeys = window.answer"));
+            evaluate(view->page(), QStringLiteral("editorBridge.getMarkdownAfterInputs = window.answer"));
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("HelloZ"));
         QVERIFY(!field->hasTextOnItsWay());

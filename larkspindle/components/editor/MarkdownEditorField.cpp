@@ -248,15 +248,18 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     const quint64 textsSet = m_textsSet;
     const quint64 inputs = view->inputsGiven();
     // An input passed on a moment ago may still wait in the engine's queue:
-    // the page is read once it has handled every one passed on so far.
-    const quint64 releases = view->markInputs();
+    // the page is read once it has seen the marker passed on behind it, or a
+    // later one (markers only grow, and a later take's marker travels behind
+    // this one). With nothing given since the last take collected, any answer will do.
+    const bool nothingGiven = inputs == m_inputsTaken;
+    const quint64 marker = nothingGiven ? 0 : view->sendInputMarker();
     const QDeadlineTimer deadline(takeWait);
     std::optional<QVariantMap> answer;
     // The page said it had handled every input passed on before the take.
     bool collected = false;
     for (;;) {
         const std::optional<QVariant> reply =
-            co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterKeys()"), deadline);
+            co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterInputs()"), deadline);
         if (!self)
             co_return;
         // Another page (or none) is shown now; it gets its text from the field.
@@ -272,7 +275,7 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
             break;
         }
         answer = map;
-        collected = map.value(QStringLiteral("keyReleases")).toULongLong() >= releases;
+        collected = nothingGiven || (marker != 0 && map.value(QStringLiteral("marker")).toULongLong() >= marker);
         if (collected || deadline.hasExpired())
             break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));

@@ -28,18 +28,16 @@ public:
     // Runs a script in the editor page once it is ready; dropped otherwise.
     virtual void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) = 0;
     virtual void sendContent(const QString &markdown) = 0;
-    // Counts what was given to the page that may change its text: keys, text
-    // input, drops, clicks and formatting commands. The page's edit reaches
-    // markdown() a moment after each.
+    // Counts what was given to the ready page that may change its text: keys,
+    // text input, drops, clicks and formatting commands. The page's edit
+    // reaches markdown() a moment after each. What a page that is not ready
+    // yet is given does not count: it takes its text from the field once ready.
     virtual quint64 inputsGiven() const = 0;
     virtual void noteInput() = 0;
-    // Key releases passed on to the current page; a key's text is in the page before its release.
-    virtual quint64 keyReleasesGiven() const = 0;
-    // The key releases the page must have handled to have handled every input
-    // passed on to it so far. Inputs reach the page in the order they were
-    // passed on, so after any other input (a drop, a click, an input method's
-    // text) a key release that changes nothing is passed on behind it.
-    virtual quint64 markInputs() = 0;
+    // Passes a marker on to the ready page behind every input given so far and
+    // returns its number, which the page names back once it handled it (see
+    // editorBridge.getMarkdownAfterInputs()); 0 when there is no page to mark.
+    virtual quint64 sendInputMarker() = 0;
 
     // The editor's signals, for code that cannot name its class.
     virtual QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) = 0;

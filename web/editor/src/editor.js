@@ -171,11 +171,31 @@ function chain() {
   return editor.chain().focus();
 }
 
-// Key releases the page has handled. A key's text is in before its release,
-// so once the page has handled as many releases as the application passed
-// on, the text it reads holds every key typed before them.
-let keyReleases = 0;
-window.addEventListener('keyup', () => { keyReleases += 1; }, true);
+// The application follows what it passes on to the page (keys, input-method
+// text, clicks) with a marker: a burst of key releases, F24, the marker's
+// number in decimal digits as F13 (0) to F22 (9), then F23. Inputs reach the
+// page in the order they were passed on, so once the page has seen a marker it
+// has handled everything passed on before it. Only the last marker counts: one
+// lost (to a page still loading, say) is settled by the next.
+let inputMarker = 0;
+let markerDigits = null;
+window.addEventListener('keyup', (event) => {
+  const key = event.key;
+  const digit = /^F(1[3-9]|2[0-2])$/.test(key) ? Number(key.slice(1)) - 13 : null;
+  if (key === 'F24') {
+    markerDigits = '';
+  } else if (digit !== null && markerDigits !== null) {
+    markerDigits += String(digit);
+  } else if (key === 'F23' && markerDigits) {
+    inputMarker = Number(markerDigits);
+    markerDigits = null;
+  } else {
+    markerDigits = null;
+    return;
+  }
+  event.stopImmediatePropagation();
+  event.preventDefault();
+}, true);
 
 window.editorBridge = {
   // Loads a document without reporting it as an edit; `number` counts the
@@ -205,10 +225,10 @@ window.editorBridge = {
   getMarkdown() {
     return currentMarkdown();
   },
-  // The text, with the number of key releases handled before it was read and
+  // The text, with the last input marker handled before it was read and
   // whether the user changed the document since its text was given.
-  getMarkdownAfterKeys() {
-    return { markdown: pageText(), keyReleases, changed: changedSinceGiven() };
+  getMarkdownAfterInputs() {
+    return { markdown: pageText(), marker: inputMarker, changed: changedSinceGiven() };
   },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;

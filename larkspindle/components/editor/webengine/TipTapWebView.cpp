@@ -24,11 +24,7 @@ TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent
     m_coordinator = page->coordinator();
     m_coordinator->attach(this, controller);
     setPage(page);
-    connect(this, &QWebEngineView::loadStarted, this, [this] {
-        m_contentHeight = 0;
-        m_keyReleasesGiven = 0;
-        m_inputAfterRelease = false;
-    });
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_contentHeight = 0; });
     m_controller->setWebView(this);
 }
 
@@ -77,16 +73,39 @@ void TipTapWebView::sendContent(const QString &markdown)
              });
 }
 
-quint64 TipTapWebView::markInputs()
+void TipTapWebView::noteInput()
 {
-    // Sent where the web engine takes key events, so it is counted as any release is.
-    if (m_inputAfterRelease && isReady()) {
-        if (QWidget *input = focusProxy()) {
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
-            QCoreApplication::sendEvent(input, &release);
-        }
-    }
-    return m_keyReleasesGiven;
+    if (isReady())
+        ++m_inputsGiven;
+}
+
+quint64 TipTapWebView::sendInputMarker()
+{
+    QWidget *input = focusProxy();
+    if (!isReady() || !input)
+        return 0;
+    // Numbered across every page, so no page ever names back a marker meant for another.
+    static quint64 markersSent = 0;
+    const quint64 marker = ++markersSent;
+    // Key releases alone: the page takes no text from them, and they travel
+    // behind the inputs passed on before, where the web engine takes key events.
+    const auto release = [input](int key) {
+        QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &event);
+    };
+    // A read-only editor, or one on its way out, is disabled, and a disabled
+    // widget drops key events. The marker changes no text, so it passes all
+    // the same: the state is lifted for it alone, without telling anyone.
+    const bool disabled = input->testAttribute(Qt::WA_Disabled);
+    input->setAttribute(Qt::WA_Disabled, false);
+    m_sendingMarker = true;
+    release(Qt::Key_F24);
+    for (const QChar digit : QString::number(marker))
+        release(Qt::Key_F13 + digit.digitValue());
+    release(Qt::Key_F23);
+    m_sendingMarker = false;
+    input->setAttribute(Qt::WA_Disabled, disabled);
+    return marker;
 }
 
 void TipTapWebView::applyPageMarkdown(const QString &markdown)
@@ -116,10 +135,24 @@ void TipTapWebView::changeEvent(QEvent *event)
 // The web engine draws into a child widget it makes itself; its wheel events are watched there.
 bool TipTapWebView::event(QEvent *event)
 {
-    if (event->type() == QEvent::ChildAdded) {
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
         QObject *child = static_cast<QChildEvent *>(event)->child();
         if (child->isWidgetType())
             child->installEventFilter(this);
+        break;
+    }
+    // Drops, from outside or dragged within the text, come to the view itself.
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (holdsBackInput(event)) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QWebEngineView::event(event);
 }
@@ -131,25 +164,41 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
         if (passWheelOn(static_cast<QWheelEvent *>(event)))
             return true;
         break;
-    // What can change the page's text; the one receiving it passes it on to the page after this.
     case QEvent::KeyPress:
-    case QEvent::InputMethod:
-    case QEvent::Drop:
-    case QEvent::MouseButtonRelease:
-        noteInput();
-        m_inputAfterRelease = true;
-        break;
-    // A held key repeats its press alone, so only a real release is counted, as the page counts it.
     case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
-            ++m_keyReleasesGiven;
-            m_inputAfterRelease = false;
-        }
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        if (holdsBackInput(event))
+            return true;
         break;
     default:
         break;
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+bool TipTapWebView::holdsBackInput(QEvent *event)
+{
+    // A disabled view drops input: nothing reaches the page.
+    if (m_sendingMarker || !isEnabled())
+        return false;
+    const QEvent::Type type = event->type();
+    if (!isReady()) {
+        // Focus still moves on through a page that is loading.
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return false;
+        }
+        return true;
+    }
+    // What can change the page's text: the one receiving it passes it on to the page after this.
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::DragEnter
+        && type != QEvent::DragMove)
+        noteInput();
+    return false;
 }
 
 // The editor grows with its text, so it has nothing to scroll up or down: a

@@ -34,9 +34,8 @@ public:
     // Texts sent to the page; the page names the number of the one its reports are about.
     quint64 contentsSent() const { return m_contentsSent; }
     quint64 inputsGiven() const override { return m_inputsGiven; }
-    void noteInput() override { ++m_inputsGiven; }
-    quint64 keyReleasesGiven() const override { return m_keyReleasesGiven; }
-    quint64 markInputs() override;
+    void noteInput() override;
+    quint64 sendInputMarker() override;
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
     {
@@ -78,6 +77,9 @@ private:
     void applyContentHeight(double height);
     void applyPalette();
     bool passWheelOn(QWheelEvent *event);
+    // Notes an input bound for the page; true when it is to be held back from
+    // a page that is not ready, which would lose it when it gets its text.
+    bool holdsBackInput(QEvent *event);
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;
@@ -86,7 +88,6 @@ private:
     bool m_contentRoundTrips = true;
     quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
-    quint64 m_keyReleasesGiven = 0;
-    // An input other than a key release was passed on after the last key release.
-    bool m_inputAfterRelease = false;
+    // The marker's own key releases are not inputs.
+    bool m_sendingMarker = false;
 };
