@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -355,6 +356,148 @@ private slots:
         QVERIFY(webView(*field) && webView(*field)->isEnabled());
         QTest::keyClicks(input, QStringLiteral("Y"));
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("HelloZY"), timeoutMs);
+    }
+
+    // A page still loading takes no input: what is typed or clicked then is
+    // held back, never counted as on its way, so it cannot hold up a take for
+    // good. Once the page is ready, typing reaches the field and is taken at
+    // once. The page loads under the user's hands for the second field built
+    // in one turn (the first takes the spare page) and for an editor opened
+    // again after its page stopped.
+    void inputToAPageStillLoadingIsHeldBack_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("second field built in one turn") << QStringLiteral("second");
+        QTest::newRow("page restarted") << QStringLiteral("restarted");
+        QTest::newRow("page ready") << QStringLiteral("ready");
+    }
+
+    void inputToAPageStillLoadingIsHeldBack()
+    {
+        QFETCH(QString, page);
+        // A spare page is ready for the first field.
+        auto warm = makeField(QStringLiteral("Warm"));
+        QVERIFY(waitForEditor(warm.get()));
+        QTest::qWait(0);
+
+        auto first = makeField(QStringLiteral("First"));
+        auto field = makeField(QStringLiteral("Hello"));
+        if (page == u"restarted") {
+            QVERIFY(waitForEditor(field.get()));
+            QCOMPARE(::kill(pid_t(webView(*field)->page()->renderProcessPid()), SIGKILL), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+            clickTab(field.get(), 0);
+        } else if (page == u"ready") {
+            QVERIFY(waitForEditor(field.get()));
+        }
+        TipTapWebView *view = webView(*field);
+        QVERIFY(view);
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
+        QWidget *input = view->focusProxy();
+        QCOMPARE(view->isReady(), page == u"ready");
+        field->window()->activateWindow();
+        input->setFocus();
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QTest::keyClick(input, Qt::Key_Tab);
+        if (page == u"ready") {
+            QVERIFY(field->hasTextOnItsWay());
+            awaitTask(field->takePageText());
+            QVERIFY(field->text().contains(QStringLiteral("xyz")));
+            QVERIFY(!field->hasTextOnItsWay());
+            return;
+        }
+        QVERIFY(!view->isReady());
+        QVERIFY(!field->hasTextOnItsWay());
+
+        // The page shows the field's text once ready; nothing typed before is on its way or comes later.
+        QVERIFY(waitForEditor(field.get()));
+        QVERIFY(!field->hasTextOnItsWay());
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(!field->hasTextOnItsWay());
+
+        // Typing now reaches the field, and each take collects it.
+        QVERIFY(EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello")) == input);
+        QTest::keyClicks(input, QStringLiteral(" world"));
+        QVERIFY(field->hasTextOnItsWay());
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello world"));
+        QVERIFY(!field->hasTextOnItsWay());
+    }
+
+    // An input method may end its composition with an empty input-method
+    // event and then a key release that carries no key code: the web engine
+    // commits the release's text, and the page sees no key release. The take
+    // collects the text, and later takes are not held up by it.
+    void anInputMethodCommitOnAKeyWithoutACodeIsTaken()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        QInputMethodEvent compose(QStringLiteral("e"), {});
+        QCoreApplication::sendEvent(input, &compose);
+        QInputMethodEvent ended;
+        QCoreApplication::sendEvent(input, &ended);
+        QKeyEvent commit(QEvent::KeyRelease, 0, Qt::NoModifier, QStringLiteral("\u00e9"));
+        QCoreApplication::sendEvent(input, &commit);
+        // The web engine posts the empty event to itself again, to end the composition on its next turn.
+        QCoreApplication::processEvents();
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello\u00e9"));
+        QVERIFY(!field->hasTextOnItsWay());
+
+        QTest::keyClicks(input, QStringLiteral("x"));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello\u00e9x"));
+        QVERIFY(!field->hasTextOnItsWay());
+    }
+
+    // Text dropped into the rich editor is an input like typed text: a take
+    // right after the drop holds it, and while the page is late the drop is
+    // on its way until a take sees the page handle it.
+    void aDropIsAnInput_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::newRow("page answers at once") << false;
+        QTest::newRow("page stalled") << true;
+    }
+
+    void aDropIsAnInput()
+    {
+        QFETCH(bool, stalled);
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        EditorPageTest::HeldPageEdits held(view);
+        awaitTask(field->takePageText());
+        QVERIFY(!field->hasTextOnItsWay());
+        const QPoint at = view->mapFromGlobal(input->mapToGlobal(QPoint(view->width() - 20, 20)));
+
+        std::optional<EditorPageTest::StalledPage> stall;
+        if (stalled) {
+            stall.emplace(*field);
+            QVERIFY(stall->isStalled());
+        }
+        QMimeData data;
+        data.setText(QStringLiteral("dropped"));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &drop);
+        QVERIFY(field->hasTextOnItsWay());
+        awaitTask(field->takePageText());
+        if (stalled) {
+            QCOMPARE(field->text(), QStringLiteral("Hello"));
+            QVERIFY(field->hasTextOnItsWay());
+            QVERIFY(stall->resume());
+            awaitTask(field->takePageText());
+        }
+        QVERIFY(field->text().contains(QStringLiteral("dropped")));
+        QVERIFY(!field->hasTextOnItsWay());
     }
 
     // A page whose process ended is not ready: the field shows its text as
