@@ -192,11 +192,30 @@ bool LarkspindleApp::hasUnsavedEdits() const
 
 void LarkspindleApp::confirmPendingSignIn()
 {
-    if (!m_authManager->hasPendingSignIn())
+    if (!m_authManager->hasPendingSignIn() || m_takingEditsForSignIn)
         return;
+    m_takingEditsForSignIn = true;
+    takeEditsThenConfirmSignIn();
+}
+
+// What a late editor page may still hand over counts as an edit, but a click
+// that changed nothing does not: each window's pages are asked first, once,
+// as a way out asks them. The task frees itself when done.
+QCoro::Task<void> LarkspindleApp::takeEditsThenConfirmSignIn()
+{
+    const QPointer<LarkspindleApp> self(this);
+    for (const QPointer<UnsavedChangesManager> &guard : guards(true)) {
+        if (guard)
+            co_await guard->takeEditsOnTheirWay();
+        if (!self)
+            co_return;
+    }
+    m_takingEditsForSignIn = false;
+    if (!m_authManager->hasPendingSignIn())
+        co_return;
     if (!hasUnsavedEdits()) {
         m_authManager->acceptPendingSignIn();
-        return;
+        co_return;
     }
     auto *dialog = new QMessageBox(QMessageBox::Warning, tr("Discard Changes?"),
                                    tr("You signed in as a different user. The unsaved changes made before the session "

@@ -4,6 +4,7 @@
 #include "models/ItemWindowData.h"
 #include "services/UnsavedChangesManager.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -83,6 +84,7 @@ private:
     // Someone else signed in after the server ended the session: asks before
     // the ended session's unsaved edits go.
     void confirmPendingSignIn();
+    QCoro::Task<void> takeEditsThenConfirmSignIn();
     bool hasUnsavedEdits() const;
 
     AuthManager *m_authManager;
@@ -98,6 +100,7 @@ private:
         QPointer<PopoutWindow> window;
     };
     QList<OpenPopout> m_popoutWindows;
+    bool m_takingEditsForSignIn = false;
     // The user of the signed-in session, as last seen.
     std::optional<qint64> m_sessionUser;
     bool m_quitting = false;

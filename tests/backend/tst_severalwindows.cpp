@@ -6,6 +6,7 @@
 #include "app/ContentView.h"
 #include "app/LarkspindleApp.h"
 #include "app/MainWindow.h"
+#include "backend/Auth.h"
 #include "backend/BackendClient.h"
 #include "backend/MemorySessionStore.h"
 #include "components/form/ContentFormView.h"
@@ -28,6 +29,8 @@
 #include "support/SectionTestHelpers.h"
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeView.h"
+#include "views/login/LoginView.h"
+#include "views/login/SessionEndedSheet.h"
 #include "views/media/MediaListView.h"
 
 #include <QAction>
@@ -200,6 +203,15 @@ class TestSeveralWindows : public QObject
     }
 
     static MainWindow *windowOf(HomeView *home) { return qobject_cast<MainWindow *>(home->window()); }
+
+    static QMessageBox *otherUserDialog()
+    {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (widget->objectName() == QLatin1String("otherUserDiscardDialog") && widget->isVisible())
+                return qobject_cast<QMessageBox *>(widget);
+        }
+        return nullptr;
+    }
 
     // The media library of `home` chosen and loaded.
     static bool showMedia(HomeView *home)
@@ -587,6 +599,84 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
         QCOMPARE(editForm(home), form);
         QVERIFY(windowOf(home)->unsavedChangesManager()->hasUnsavedChanges());
+    }
+
+    // Another user signs in after the server ended the session: letters a
+    // late editor page has not handed over yet are asked about, but a mere
+    // click in a body is not an edit: the pages are asked first, and with
+    // nothing changed the sign-in goes through with no question.
+    void anotherUsersSignInAsksOnlyAboutEdits_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("a click in the body") << QStringLiteral("click");
+        QTest::newRow("letters, page stalled") << QStringLiteral("stalled");
+        QTest::newRow("letters, page answers at once") << QStringLiteral("letters");
+    }
+
+    void anotherUsersSignInAsksOnlyAboutEdits()
+    {
+        QFETCH(QString, input);
+        // The next tests want the bakery's admin again.
+        auto restart = qScopeGuard([this] {
+            try {
+                awaitTask(backendClient().auth().signOut());
+            } catch (const BackendError &) {
+            }
+            m_app.reset();
+            startApp();
+        });
+        const QPointer<HomeView> home = openHome(SidebarItem::Posts);
+        QVERIFY(home);
+        ContentFormView *form = openFirstRow(home);
+        QVERIFY(form);
+        auto *editor = form->findChild<MarkdownEditorField *>();
+        QVERIFY(editor);
+        const QString body = editor->text();
+        QWidget *typing = EditorPageTest::focusAtEnd(*editor, body);
+        QVERIFY(typing);
+        std::optional<EditorPageTest::StalledPage> stall;
+        if (input == u"stalled")
+            QVERIFY(stall.emplace(*editor).isStalled());
+        if (input == u"click")
+            QTest::mouseClick(typing, Qt::LeftButton, {}, QPoint(typing->width() - 10, 10));
+        else
+            QTest::keyClicks(typing, QStringLiteral("XY"));
+        QVERIFY(editor->hasTextOnItsWay());
+
+        AuthManager *auth = m_app->authManager();
+        DevBackend::reset();
+        try {
+            awaitTask(backendClient().auth().refreshSession());
+        } catch (const BackendError &) {
+        }
+        QTRY_VERIFY(auth->isSessionEnded());
+        SessionEndedSheet *sheet = nullptr;
+        QTRY_VERIFY((sheet = windowOf(home)->contentView()->sessionEndedSheet()) && sheet->isVisible());
+        LoginView *login = sheet->loginView();
+        auto *email = login->findChild<QLineEdit *>(QStringLiteral("emailField"));
+        email->clear();
+        QTest::keyClicks(email, QStringLiteral("editor@example.com"));
+        login->findChild<QPushButton *>(QStringLiteral("continueButton"))->click();
+        QTRY_VERIFY(login->isOTPSent());
+        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("codeField")),
+                         DevBackend::latestCode(QStringLiteral("editor@example.com")));
+        login->findChild<QPushButton *>(QStringLiteral("verifyButton"))->click();
+        QTRY_VERIFY(auth->hasPendingSignIn() || !auth->isSessionEnded());
+
+        if (input == u"click") {
+            QTRY_VERIFY_WITH_TIMEOUT(!auth->isSessionEnded(), EditorPageTest::timeoutMs);
+            QVERIFY(!otherUserDialog());
+            QCOMPARE(auth->authState().user().id, 2);
+            return;
+        }
+        QMessageBox *ask = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((ask = otherUserDialog()), EditorPageTest::timeoutMs);
+        ask->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!auth->hasPendingSignIn());
+        QVERIFY(auth->isSessionEnded());
+        if (stall)
+            QVERIFY(stall->resume());
+        QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
     }
 
     // The desktop session's end allowed after "Discard" in each window, and
