@@ -25,6 +25,7 @@
 #include "components/media/picker/MediaPickerView.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
+#include "views/podcast/PodcastEpisodeFormView.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -688,6 +689,95 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(editor->text(), typed, timeoutMs);
         QVERIFY(guard->hasUnsavedChanges());
         QVERIFY(!left);
+    }
+
+    // An episode's Show Notes, the second Markdown field of a form built in
+    // one turn, loads a page of its own while Description takes the spare
+    // one; the user clicks and types into it at once. What reached a page
+    // that was not ready yet is not held as on its way: changing the title
+    // and saving stores the form, and leaving asks nothing. The same for an
+    // editor opened again after its page stopped, and with typing once the
+    // page is ready, which reaches the notes and is stored.
+    void theSecondBodyTakesNoTypingUntilItsPageIsReady_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("typed while it loads") << QStringLiteral("loading");
+        QTest::newRow("typed while it loads again after it stopped") << QStringLiteral("restarted");
+        QTest::newRow("typed once it is ready") << QStringLiteral("ready");
+    }
+
+    void theSecondBodyTakesNoTypingUntilItsPageIsReady()
+    {
+        QFETCH(QString, page);
+        constexpr qint64 episodeId = 3;
+        // A spare page is ready for the first field, as after the first editor opened.
+        {
+            Calls warm;
+            auto post = openForm(firstLoaf, warm);
+            auto *body = child<MarkdownEditorField>(post.get(), "markdownEditorField");
+            QVERIFY(EditorPageTest::focusAtEnd(*body, body->text()));
+        }
+        QTest::qWait(0);
+
+        Calls calls;
+        PodcastEpisode stubEpisode;
+        stubEpisode.id = episodeId;
+        auto form = std::make_unique<PodcastEpisodeFormView>(fixture->website(bakery), stubEpisode,
+                                                             counting(calls, true), fixture->environment(), nullptr);
+        form->resize(900, 1100);
+        form->show();
+        auto *notes = child<MarkdownEditorField>(form.get(), "notesField");
+        QVERIFY(notes);
+        if (page == u"restarted") {
+            QVERIFY(EditorPageTest::focusAtEnd(*notes, notes->text()));
+            QCOMPARE(::kill(pid_t(EditorPageTest::webView(*notes)->page()->renderProcessPid()), SIGKILL), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(notes->selectedTab(), MarkdownEditorField::EditorTab::Source, timeoutMs);
+            auto *picker = notes->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+            QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(0).center());
+        }
+        TipTapWebView *view = EditorPageTest::webView(*notes);
+        QVERIFY(view);
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
+        QWidget *input = view->focusProxy();
+        if (page == u"ready") {
+            QTRY_VERIFY_WITH_TIMEOUT(form->controller()->hasLoadedRow() && !form->controller()->isLoading(), timeoutMs);
+            QVERIFY(EditorPageTest::focusAtEnd(*notes, notes->text()) == input);
+        } else {
+            QVERIFY(!view->isReady());
+            form->window()->activateWindow();
+            input->setFocus();
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+        }
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QTest::keyClick(input, Qt::Key_Tab);
+
+        QTRY_VERIFY_WITH_TIMEOUT(form->controller()->hasLoadedRow() && !form->controller()->isLoading(), timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isReady(), startTimeoutMs);
+        const QString storedNotes = fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), episodeId)
+                                        .first().toObject().value(QLatin1String("notes")).toString();
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("!"));
+        const QString typedTitle = title->text();
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+        QCOMPARE(form->controller()->errorMessage(), std::nullopt);
+        const QJsonObject row =
+            fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), episodeId).first().toObject();
+        QCOMPARE(row.value(QLatin1String("title")).toString(), typedTitle);
+        if (page == u"ready")
+            QVERIFY(row.value(QLatin1String("notes")).toString().contains(QStringLiteral("xyz")));
+        else
+            QCOMPARE(row.value(QLatin1String("notes")).toString(), storedNotes);
+
+        // Nothing is left to ask about on the way out.
+        UnsavedChangesManager *guard = fixture->guard();
+        DiscardChangesDialog discard(guard, form.get());
+        bool left = false;
+        guard->requestNavigation([&left] { left = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(left || discard.shownDialog(), timeoutMs);
+        QVERIFY(left);
+        QVERIFY(!discard.shownDialog());
     }
 
     // A body the rich editor cannot keep, opened in the rich editor on the
