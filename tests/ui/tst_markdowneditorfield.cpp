@@ -920,6 +920,20 @@ private slots:
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(input, &wheel);
         QTRY_VERIFY(scrollBar->value() > 0);
+
+        // The form scrolls past the mode picker under the pointer: the mode stays
+        // as it is, and the wheel is left to the form (a wheel from the window
+        // system goes on to the picker's parents when the picker leaves it).
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        for (const int turn : {-120, 120, -120}) {
+            const QPoint over = picker->tabRect(0).center();
+            QWheelEvent overPicker(over, picker->mapToGlobal(over), QPoint(), QPoint(0, turn), Qt::NoButton,
+                                   Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(picker, &overPicker);
+            QVERIFY(!overPicker.isAccepted());
+            QCOMPARE(field->selectedTab(), Tab::Edit);
+            QCOMPARE(picker->currentIndex(), 0);
+        }
     }
 };
 

@@ -120,11 +120,23 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
         layout->addWidget(caption);
     }
 
+    m_modePicker->installEventFilter(this);
     connect(m_modePicker, &QTabBar::tabBarClicked, this, [this] { m_tabChosenByUser = true; });
     connect(m_modePicker, &QTabBar::currentChanged, this, [this](int index) {
         setSelectedTab(index == 1 ? EditorTab::Source : EditorTab::Edit);
     });
     showEditor();
+}
+
+// A wheel turned over the mode picker scrolls the form around the field, as
+// anywhere else on it; it never switches the mode as the form moves past the pointer.
+bool MarkdownEditorField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_modePicker && event->type() == QEvent::Wheel) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MarkdownEditorField::setText(const QString &text)

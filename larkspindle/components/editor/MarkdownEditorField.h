@@ -63,6 +63,9 @@ public:
 signals:
     void textChanged(const QString &text);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // A switch the user did not ask for (a text the rich editor cannot keep,
     // a page that stopped) takes nothing from the page.
