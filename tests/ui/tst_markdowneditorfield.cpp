@@ -475,17 +475,20 @@ private slots:
         QVERIFY(!field->hasTextOnItsWay());
         const QPoint at = view->mapFromGlobal(input->mapToGlobal(QPoint(view->width() - 20, 20)));
 
-        std::optional<EditorPageTest::StalledPage> stall;
-        if (stalled) {
-            stall.emplace(*field);
-            QVERIFY(stall->isStalled());
-        }
         QMimeData data;
         data.setText(QStringLiteral("dropped"));
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &enter);
         QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &move);
+        QVERIFY(move.isAccepted());
+        QVERIFY(!field->hasTextOnItsWay());
+        // The page is busy when the text is let go over it.
+        std::optional<EditorPageTest::StalledPage> stall;
+        if (stalled) {
+            stall.emplace(*field);
+            QVERIFY(stall->isStalled());
+        }
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &drop);
         QVERIFY(field->hasTextOnItsWay());
