@@ -204,6 +204,14 @@ class TestSeveralWindows : public QObject
 
     static MainWindow *windowOf(HomeView *home) { return qobject_cast<MainWindow *>(home->window()); }
 
+    // A posts window with its first post open: the post's body field.
+    MarkdownEditorField *openFirstPostsBody(QPointer<HomeView> &home)
+    {
+        home = openHome(SidebarItem::Posts);
+        ContentFormView *form = home ? openFirstRow(home) : nullptr;
+        return form ? form->findChild<MarkdownEditorField *>() : nullptr;
+    }
+
     static QMessageBox *otherUserDialog()
     {
         for (QWidget *widget : QApplication::allWidgets()) {
@@ -572,11 +580,8 @@ private slots:
     void theSessionsEndAsksAboutLettersStillOnTheirWay()
     {
         QFETCH(bool, stalled);
-        const QPointer<HomeView> home = openHome(SidebarItem::Posts);
-        QVERIFY(home);
-        ContentFormView *form = openFirstRow(home);
-        QVERIFY(form);
-        auto *editor = form->findChild<MarkdownEditorField *>();
+        QPointer<HomeView> home;
+        MarkdownEditorField *editor = openFirstPostsBody(home);
         QVERIFY(editor);
         const QString body = editor->text();
         QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
@@ -597,7 +602,7 @@ private slots:
         if (stalled)
             QVERIFY(stall->resume());
         QTRY_COMPARE_WITH_TIMEOUT(editor->text(), body + QStringLiteral("XY"), EditorPageTest::timeoutMs);
-        QCOMPARE(editForm(home), form);
+        QVERIFY(editForm(home) && editForm(home)->findChild<MarkdownEditorField *>() == editor);
         QVERIFY(windowOf(home)->unsavedChangesManager()->hasUnsavedChanges());
     }
 
@@ -625,11 +630,8 @@ private slots:
             m_app.reset();
             startApp();
         });
-        const QPointer<HomeView> home = openHome(SidebarItem::Posts);
-        QVERIFY(home);
-        ContentFormView *form = openFirstRow(home);
-        QVERIFY(form);
-        auto *editor = form->findChild<MarkdownEditorField *>();
+        QPointer<HomeView> home;
+        MarkdownEditorField *editor = openFirstPostsBody(home);
         QVERIFY(editor);
         const QString body = editor->text();
         QWidget *typing = EditorPageTest::focusAtEnd(*editor, body);
