@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QJsonArray>
@@ -395,17 +396,21 @@ private slots:
         const Session before = client.signIn("admin@example.com");
 
         proxy.dropAnswer("POST", QStringLiteral("/auth/v1/token"));
-        result(client.auth().refreshSession());
+        // A refresh that fails fails this test alone: thrown out of it, it would end the whole run.
+        QVERIFY_THROWS_NO_EXCEPTION(result(client.auth().refreshSession()));
         QCOMPARE(proxy.requestCount("POST", QStringLiteral("/auth/v1/token")), 2);
+        QVERIFY(client.auth().currentSession());
         const Session after = *client.auth().currentSession();
         QVERIFY(after.refreshToken != before.refreshToken);
         QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
                  after.refreshToken);
         // Long after: the token kept is the one the server holds.
         DevBackend::ageSpentRefreshTokens(11);
-        result(client.auth().refreshSession());
+        QVERIFY_THROWS_NO_EXCEPTION(result(client.auth().refreshSession()));
         QVERIFY(client.auth().currentSession());
-        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+        QList<Tag> tags;
+        QVERIFY_THROWS_NO_EXCEPTION(tags = result(client->from("tags").select("*").fetch<Tag>()));
+        QVERIFY(!tags.isEmpty());
     }
 
     // A refresh that is slow to answer (the server spends the token, then
@@ -431,6 +436,18 @@ private slots:
         QFETCH(int, againLost);
         const QString token = QStringLiteral("/auth/v1/token");
         FaultProxy proxy(QUrl(DevBackend::url()));
+        const auto carriedOut = [&token] {
+            QList<int> statuses;
+            for (const QJsonValue &entry : DevBackend::requestLog())
+                if (entry["path"].toString() == token)
+                    statuses.append(entry["status"].toInt());
+            return statuses;
+        };
+        // However this row ends, failed or not, no send is left for the server
+        // to carry out in the next one.
+        const auto settle = qScopeGuard([&] {
+            QTest::qWaitFor([&] { return carriedOut().size() >= proxy.requestCount("POST", token); }, 15000);
+        });
         Client client(std::nullopt, proxy.url());
         const Session before = client.signIn("admin@example.com");
         QList<AuthChangeEvent> events;
@@ -445,29 +462,26 @@ private slots:
         if (againLost > 0)
             proxy.dropAnswer("POST", token, againLost);
 
-        result(client.auth().refreshSession());
+        // A refresh that fails fails this row alone: thrown out of the test, it would end the whole run.
+        QVERIFY_THROWS_NO_EXCEPTION(result(client.auth().refreshSession()));
         QCOMPARE(proxy.requestCount("POST", token), 2);
         QVERIFY(!events.contains(AuthChangeEvent::SessionEnded));
+        QVERIFY(client.auth().currentSession());
         const Session after = *client.auth().currentSession();
         QVERIFY(after.refreshToken != before.refreshToken);
         QCOMPARE(Session::fromJson(QJsonDocument::fromJson(*client.store->contents()).object(), 0).refreshToken,
                  after.refreshToken);
         // Long after (once the server has carried out the second send too):
-        // the token kept is one the server holds.
-        const auto carriedOut = [&token] {
-            QList<int> statuses;
-            for (const QJsonValue &entry : DevBackend::requestLog())
-                if (entry["path"].toString() == token)
-                    statuses.append(entry["status"].toInt());
-            return statuses;
-        };
-        // Both sends took the token: the second came within the seconds the server takes it again.
+        // the token kept is one the server holds. Both sends took the token:
+        // the second came within the seconds the server takes it again.
         QTRY_COMPARE_WITH_TIMEOUT(carriedOut(), QList<int>({200, 200}), 10000);
         DevBackend::ageSpentRefreshTokens(11);
-        result(client.auth().refreshSession());
+        QVERIFY_THROWS_NO_EXCEPTION(result(client.auth().refreshSession()));
         QVERIFY(client.auth().currentSession());
         QVERIFY(!events.contains(AuthChangeEvent::SessionEnded));
-        QVERIFY(!result(client->from("tags").select("*").fetch<Tag>()).isEmpty());
+        QList<Tag> tags;
+        QVERIFY_THROWS_NO_EXCEPTION(tags = result(client->from("tags").select("*").fetch<Tag>()));
+        QVERIFY(!tags.isEmpty());
         // No send is left for the server to carry out in the next test.
         QTRY_COMPARE_WITH_TIMEOUT(carriedOut().size(), proxy.requestCount("POST", token), 10000);
         QVERIFY(!carriedOut().contains(400));

@@ -464,6 +464,8 @@ private slots:
 
         lockGoesAndComesBack(QStringLiteral("Eli's, saved before the held save lands"));
         QTRY_VERIFY_WITH_TIMEOUT(form()->lockManager()->holdsLock(), 10000);
+        // The lock in hand is when a read would start: the check waits for the save.
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Due);
         DevBackend::clearRequestLog();
         // A few heartbeats with the lock held: nothing reads the row while the save runs.
         QTest::qWait(400);

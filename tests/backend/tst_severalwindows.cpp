@@ -240,8 +240,9 @@ class TestSeveralWindows : public QObject
     }
 
     // The first row's form shown in `home` (on the section sectionLeftBy()
-    // gives), then gone in the way `leaving` names ("section", "close",
-    // "discard"), the media library shown after.
+    // gives), an edit typed into it, then left in the way `leaving` names (a
+    // section change, "Close") and "Discard" answered, the media library
+    // shown after: the window's guard has given up what was open then.
     static void showAndLeaveAForm(HomeView *home, const QString &leaving)
     {
         SectionTestHelpers::clickRow(listOf(home)->listView(), 0);
@@ -249,17 +250,19 @@ class TestSeveralWindows : public QObject
         QTRY_VERIFY((form = editForm(home)));
         QTRY_VERIFY(form->formController()->hasLoadedRow() && !form->formController()->isLoading());
         UnsavedChangesManager *guard = windowOf(home)->unsavedChangesManager();
-        if (leaving == QLatin1String("close")) {
+        const bool closing = leaving == QLatin1String("close");
+        auto *name = form->findChild<QLineEdit *>(closing ? QStringLiteral("titleField") : QStringLiteral("tagNameField"));
+        QVERIFY(name);
+        QTest::keyClicks(name, QStringLiteral(" Extra"));
+        QVERIFY(guard->hasUnsavedChanges());
+        if (closing)
             form->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
-            QTRY_VERIFY(!editForm(home));
-        } else if (leaving == QLatin1String("discard")) {
-            QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral(" Extra"));
-            QVERIFY(guard->hasUnsavedChanges());
+        else
             home->requestSectionChange(SidebarItem::Media);
-            QMessageBox *question = nullptr;
-            QTRY_VERIFY((question = shownQuestion(home)));
-            question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
-        }
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = shownQuestion(home)));
+        question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!editForm(home));
         QVERIFY(showMedia(home));
         QVERIFY(!editForm(home));
         QVERIFY(!guard->mayHaveUnsavedChanges());
@@ -294,6 +297,34 @@ class TestSeveralWindows : public QObject
         QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(field, typed);
         return field;
+    }
+
+    // The way out `wayOut` names taken from the sheet over `home` (its
+    // Escape, its close button, Quit, the desktop session's end, or the
+    // account menu's "signOut" or "switchWebsite" in `other`), asked about in
+    // `home`, and "Cancel" answered.
+    void takeWayOutAndCancel(HomeView *home, HomeView *other, QWidget *field, DialogSheet *sheet,
+                             const QString &wayOut)
+    {
+        if (wayOut == QLatin1String("sessionEnd")) {
+            QuestionAnswerer answerer({home}, QStringLiteral("cancelButton"));
+            QVERIFY(!m_app->confirmEndingSession([] { return true; }));
+            QCOMPARE(answerer.answered, 1);
+        } else {
+            if (wayOut == QLatin1String("escape"))
+                QTest::keyClick(field, Qt::Key_Escape);
+            else if (wayOut == QLatin1String("closeButton"))
+                sheet->close();
+            else if (wayOut == QLatin1String("quit"))
+                m_app->quit();
+            else
+                AppFixtures::accountMenuAction(other, wayOut + QStringLiteral("Action"))->trigger();
+            QMessageBox *question = nullptr;
+            QTRY_VERIFY((question = shownQuestion(home)));
+            question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            QTRY_VERIFY(!shownQuestion(home));
+        }
+        QApplication::processEvents();
     }
 
     static QString textOf(QWidget *field)
@@ -447,36 +478,38 @@ private slots:
         confirmation->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
 
         QTRY_COMPARE_WITH_TIMEOUT(deleting->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
-        if (!lockType.isEmpty()) {
-            // A form built by mistake would take its lock a moment later: give it that moment.
-            QTest::qWait(500);
-            QCOMPARE(ownLocks(lockType, item), 0);
-        }
-        QCOMPARE(noticed->detailContent().kind, DetailContent::Kind::EmptyState);
-        QCOMPARE(noticed->sectionState(section)->selectedId(), std::nullopt);
+        // The other window's list has reloaded: whatever that window built up
+        // to then is in `shown`.
+        QTRY_VERIFY_WITH_TIMEOUT(!listOf(noticed)->isLoading(), 10000);
         for (const DetailContent &content : shown)
             QVERIFY2(content.kind != DetailContent::Kind::EditForm, "a form was built on the deleted row");
+        QCOMPARE(noticed->detailContent().kind, DetailContent::Kind::EmptyState);
+        QCOMPARE(noticed->sectionState(section)->selectedId(), std::nullopt);
+        if (!lockType.isEmpty())
+            QCOMPARE(ownLocks(lockType, item), 0);
         // The other window's list no longer offers the deleted row.
-        QTRY_VERIFY_WITH_TIMEOUT(!listOf(noticed)->isLoading()
-                                     && listOf(noticed)->listView()->model()->rowCount() == rowsBefore - 1,
-                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(listOf(noticed)->listView()->model()->rowCount(), rowsBefore - 1, 10000);
     }
 
-    // A sheet opened after a form was shown and left counts until it is saved
-    // or cancelled: each way out of it, or of its window, asks first, and
-    // "Cancel" keeps the sheet and what was typed.
+    // A sheet opened after a form was left with "Discard" counts until it is
+    // saved or cancelled: each way out of it, or of its window, asks first,
+    // and "Cancel" keeps the sheet and what was typed. "Discard" gave up only
+    // the sheets open when it was answered (the guard's mark is per sheet),
+    // which every row guards. A form that goes while a sheet is open (the form
+    // gives up only its own edits) is the business of
+    // aSheetOpenWhileTheFormGoesStillCounts.
     void aSheetOpenedAfterAFormLeftCounts_data()
     {
         QTest::addColumn<QString>("leaving");
         QTest::addColumn<QString>("sheetKind");
         QTest::addColumn<QString>("wayOut");
         QTest::newRow("Escape on Edit Media, after a section change") << "section" << "media" << "escape";
-        QTest::newRow("Escape on the profile, after \"Discard\"") << "discard" << "profile" << "escape";
+        QTest::newRow("Escape on the profile, after Close") << "close" << "profile" << "escape";
         QTest::newRow("close button of the profile, after Close") << "close" << "profile" << "closeButton";
-        QTest::newRow("close button of Edit Media, after \"Discard\"") << "discard" << "media" << "closeButton";
+        QTest::newRow("close button of Edit Media, after a section change") << "section" << "media" << "closeButton";
         QTest::newRow("Quit, Edit Media, after Close") << "close" << "media" << "quit";
         QTest::newRow("Quit, the profile, after a section change") << "section" << "profile" << "quit";
-        QTest::newRow("sign-out elsewhere, Edit Media, after \"Discard\"") << "discard" << "media" << "signOut";
+        QTest::newRow("sign-out elsewhere, Edit Media, after Close") << "close" << "media" << "signOut";
         QTest::newRow("Switch Website elsewhere, the profile, after a section change")
             << "section" << "profile" << "switchWebsite";
         QTest::newRow("desktop session end, Edit Media, after a section change") << "section" << "media" << "sessionEnd";
@@ -505,25 +538,9 @@ private slots:
         QPointer<MainWindow> window(windowOf(home));
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
 
-        if (wayOut == QLatin1String("sessionEnd")) {
-            QuestionAnswerer answerer({home}, QStringLiteral("cancelButton"));
-            QVERIFY(!m_app->confirmEndingSession([] { return true; }));
-            QCOMPARE(answerer.answered, 1);
-        } else {
-            if (wayOut == QLatin1String("escape"))
-                QTest::keyClick(field, Qt::Key_Escape);
-            else if (wayOut == QLatin1String("closeButton"))
-                sheet->close();
-            else if (wayOut == QLatin1String("quit"))
-                m_app->quit();
-            else
-                AppFixtures::accountMenuAction(other, wayOut + QStringLiteral("Action"))->trigger();
-            QMessageBox *question = nullptr;
-            QTRY_VERIFY((question = shownQuestion(home)));
-            question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
-            QTRY_VERIFY(!shownQuestion(home));
-        }
-        QApplication::processEvents();
+        takeWayOutAndCancel(home, other, field, sheet, wayOut);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(window && window->isVisible());
         QVERIFY(signedInOnTheBakery());
         QVERIFY(sheet->isVisible());
@@ -531,13 +548,27 @@ private slots:
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
     }
 
-    // A sheet opened while the window's form is still deleting its item (or
-    // saving a new one) keeps counting once that form goes: the form's going
-    // gives up nothing typed into the sheet, and Escape on it still asks.
-    void aSheetOpenedWhileTheFormDeletesStillCounts()
+    // A sheet opened while the window's form is still deleting its item keeps
+    // counting once that form goes: the form's going gives up only its own
+    // edits, nothing typed into the sheet, so each way out still asks and
+    // "Cancel" keeps the sheet and what was typed.
+    void aSheetOpenWhileTheFormGoesStillCounts_data()
     {
+        QTest::addColumn<QString>("wayOut");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the sheet's close button") << "closeButton";
+        QTest::newRow("Quit") << "quit";
+        QTest::newRow("sign-out elsewhere") << "signOut";
+        QTest::newRow("desktop session end") << "sessionEnd";
+    }
+
+    void aSheetOpenWhileTheFormGoesStillCounts()
+    {
+        QFETCH(QString, wayOut);
         const QPointer<HomeView> home = openHome(SidebarItem::Tags);
         QVERIFY(home);
+        const QPointer<HomeView> other = wayOut == QLatin1String("signOut") ? openHome(SidebarItem::Tags) : nullptr;
+        QVERIFY(wayOut != QLatin1String("signOut") || other);
         ContentFormView *form = openFirstRow(home);
         QVERIFY(form);
         DevBackend::holdRequests(QStringLiteral("DELETE"), QStringLiteral("/rest/v1/tags"));
@@ -553,16 +584,17 @@ private slots:
         const QString typed = textOf(field);
         DevBackend::releaseHeldRequests();
         QTRY_COMPARE_WITH_TIMEOUT(home->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
-        UnsavedChangesManager *guard = windowOf(home)->unsavedChangesManager();
-        QVERIFY(guard->hasUnsavedChanges());
+        QPointer<MainWindow> window(windowOf(home));
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
 
-        QTest::keyClick(field, Qt::Key_Escape);
-        QMessageBox *question = nullptr;
-        QTRY_VERIFY((question = shownQuestion(home)));
-        question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
-        QTRY_VERIFY(!shownQuestion(home));
+        takeWayOutAndCancel(home, other, field, sheet, wayOut);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(window && window->isVisible());
+        QVERIFY(signedInOnTheBakery());
         QVERIFY(sheet->isVisible());
         QCOMPARE(textOf(field), typed);
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
     }
 
     // Letters typed into a post's body while its editor page is stalled (the

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -65,6 +66,26 @@ class TestMarkdownEditorField : public QObject
         if (!webView(*field))
             return {};
         return evaluate(webView(*field)->page(), QStringLiteral("editorBridge.getMarkdown()")).toString();
+    }
+
+    // Waits until the field's view has handled every report its page made so
+    // far. The page's reports come in the order it made them, so once a mark
+    // it posts after them (a height half a pixel off the one shown) has come
+    // in, so have they.
+    static bool pageReportsHandled(MarkdownEditorField *field)
+    {
+        TipTapWebView *view = webView(*field);
+        if (!view)
+            return false;
+        const double mark = view->contentHeight() + 0.5;
+        QSignalSpy heights(view, &TipTapWebView::contentHeightChanged);
+        view->page()->runJavaScript(QStringLiteral("editorHost.postMessage('heightChanged', %1)").arg(mark));
+        return EditorPageTest::waitUntil(
+            [&heights, mark] {
+                return std::any_of(heights.cbegin(), heights.cend(),
+                                   [mark](const QList<QVariant> &height) { return height.first().toDouble() == mark; });
+            },
+            timeoutMs);
     }
 
     static void clickTab(MarkdownEditorField *field, int index)
@@ -252,7 +273,7 @@ private slots:
         field->setText(QStringLiteral("Loaded by the form"));
         QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded by the form"; },
                                           timeoutMs));
-        QTest::qWait(200);
+        QVERIFY(pageReportsHandled(field.get()));
         QCOMPARE(field->text(), QStringLiteral("Loaded by the form"));
         QCOMPARE(changes.size(), 1);
 
@@ -286,8 +307,8 @@ private slots:
         webView(*field)->page()->runJavaScript(QStringLiteral("editorBridge.setLink('https://example.com/late')"));
         QVERIFY(EditorPageTest::waitUntil([&] { return setTextFirst.done; }, timeoutMs));
         QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == "Loaded again"; }, timeoutMs));
-        QTest::qWait(200);
         coordinator->removeEventFilter(&setTextFirst);
+        QVERIFY(pageReportsHandled(field.get()));
         QCOMPARE(field->text(), QStringLiteral("Loaded again"));
 
         // A report made after the text arrived is an edit as ever.
@@ -812,6 +833,27 @@ private slots:
         QVERIFY(changes.isEmpty());
         QCOMPARE(field->text(), text);
         QCOMPARE(sourceEditor(field.get())->toPlainText(), text);
+    }
+
+    // The switch to Source that a text the rich editor cannot keep brings on
+    // by itself takes nothing from the page: a command given in the rich
+    // editor just as the form set that text (its edit still on its way) does
+    // not bring the page's writing of the text into the field.
+    void theFallBackToSourceTakesNothingFromThePage()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        const QString text = QStringLiteral("See *(*the docs*)*.\n\n[docs]: https://example.com/docs");
+        QSignalSpy changes(field.get(), &MarkdownEditorField::textChanged);
+        const EditorPageTest::HeldPageEdits held(webView(*field));
+        field->setText(text);
+        // Reaches the page after the text, before the page's check of that text comes back.
+        field->findChild<QToolButton *>(QStringLiteral("horizontalRuleButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field.get()) && sourceEditor(field.get())->isVisible(), timeoutMs);
+        QCOMPARE(field->selectedTab(), Tab::Source);
+        QCOMPARE(field->text(), text);
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), text);
+        QCOMPARE(changes.size(), 1);
     }
 
     // Line endings and trailing spaces are nothing the rich editor cannot keep:
