@@ -193,11 +193,6 @@ QColor stateText(const QColor &color, const QPalette &palette)
     return result;
 }
 
-QColor errorText(const QPalette &palette)
-{
-    return stateText(red(palette), palette);
-}
-
 QColor warningText(const QPalette &palette)
 {
     return stateText(orange(palette), palette);

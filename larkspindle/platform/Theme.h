@@ -60,9 +60,10 @@ QColor readable(const QColor &color, const QColor &background);
 QColor dimmed(const QColor &color, const QColor &background);
 
 // A state colour (red, orange, ...) made fit for text: legible on the window
-// and text backgrounds, plain or tinted with the colour itself at 10%.
+// and text backgrounds, plain or tinted with the colour itself at 10%. Only
+// for messages of the app's own; a message said to be red or orange is drawn
+// in red() or orange() as they are.
 QColor stateText(const QColor &color, const QPalette &palette = {});
-QColor errorText(const QPalette &palette = {});
 QColor warningText(const QPalette &palette = {});
 // The background of a selected row: the palette's highlight, deepened when
 // needed so that the highlighted text (and a faint capsule of it) reads on it.

@@ -10,6 +10,7 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
+#include "support/PaintedText.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "views/events/EventFormView.h"
@@ -283,6 +284,10 @@ private slots:
         auto *message = view.findChild<QLabel *>(QStringLiteral("errorLabel"));
         QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 10000);
         QCOMPARE(message->text(), error);
+        // In red as it is, beside its red symbol.
+        const QList<PaintedText> painted = paintedTexts(*message);
+        QVERIFY(!painted.isEmpty());
+        QCOMPARE(painted.first().color, Theme::red());
         QTRY_VERIFY(!view.controller()->isBusy());
         QVERIFY(view.findChild<QPushButton *>(QStringLiteral("deleteButton"))->isEnabled());
         QCOMPARE(deletes, 0);

@@ -1,17 +1,28 @@
+#include "components/form/FieldLabel.h"
+#include "components/form/SlugField.h"
 #include "components/list/TextRow.h"
 #include "components/locks/EditingIndicator.h"
+#include "components/media/upload/MediaUploadView.h"
 #include "platform/Theme.h"
+#include "support/PaintedText.h"
 #include "support/TestPalettes.h"
+#include "views/login/LoginView.h"
 #include "views/login/WebsiteIcon.h"
-#include "views/login/WebsiteRow.h"
+#include "views/media/MediaEditSheet.h"
 #include "views/posts/PostListRow.h"
+#include "views/products/ProductFilterPopover.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
-// Every text colour of the app's states against what it is drawn on, in each
-// palette: at least 4.5:1 (the accessibility guidelines' AA level). Badges
-// are drawn in their own colour and are not held to it.
+#include <memory>
+
+// Every text colour of the app's own against what it is drawn on, in each
+// palette: at least 4.5:1 (the accessibility guidelines' AA level). Texts
+// given a named colour (red, orange, the accent) are drawn in that colour as
+// it is, and badges in their own colour; neither is held to it.
 class TestContrast : public QObject
 {
     Q_OBJECT
@@ -28,19 +39,15 @@ class TestContrast : public QObject
         const QColor window = p.color(QPalette::Active, QPalette::Window);
         const QColor base = p.color(QPalette::Active, QPalette::Base);
         const QColor selection = Theme::selectionBackground(p);
-        const QColor panel = WebsiteRow::panelColor(p);
         QList<Pair> list;
 
-        // Messages, plain and on their own tinted rows.
-        for (const auto &[name, colour, text] :
-             {std::tuple{QStringLiteral("error"), Theme::red(p), Theme::errorText(p)},
-              std::tuple{QStringLiteral("warning"), Theme::orange(p), Theme::warningText(p)}}) {
-            for (const auto &[where, ground] : {std::pair{QStringLiteral("window"), window},
-                                                std::pair{QStringLiteral("text field"), base}}) {
-                list.append({name + QStringLiteral(" on ") + where, text, ground});
-                list.append({name + QStringLiteral(" on its tinted row over ") + where, text,
-                             Theme::over(Theme::withAlpha(colour, 0.1), ground)});
-            }
+        // Notices of the app's own (the session that ended, the rich editor's),
+        // plain and on their own tinted rows.
+        for (const auto &[where, ground] :
+             {std::pair{QStringLiteral("window"), window}, std::pair{QStringLiteral("text field"), base}}) {
+            list.append({QStringLiteral("warning on ") + where, Theme::warningText(p), ground});
+            list.append({QStringLiteral("warning on its tinted row over ") + where, Theme::warningText(p),
+                         Theme::over(Theme::withAlpha(Theme::orange(p), 0.1), ground)});
         }
         list.append({QStringLiteral("secondary text on window"), Theme::secondaryText(p), window});
         list.append({QStringLiteral("secondary text on text field"), Theme::secondaryText(p), base});
@@ -67,15 +74,6 @@ class TestContrast : public QObject
         }
         list.append({QStringLiteral("\"Editing\" badge on the window"), EditingIndicator::textColor(p, false),
                      Theme::badgeFill(Theme::secondaryText(p), window, 0, p)});
-
-        // The website selector's letter tile, on the row at rest and hovered.
-        for (const auto &[where, ground] :
-             {std::pair{QStringLiteral("at rest"), Theme::over(Theme::withAlpha(Theme::gray(p), 0.08), window)},
-              std::pair{QStringLiteral("hovered"), panel}}) {
-            const WebsiteIcon::TileColors tile = WebsiteIcon::tileColors(p, panel);
-            list.append({QStringLiteral("website letter tile, row ") + where, tile.letter,
-                         Theme::over(Theme::withAlpha(Theme::accent(p), 0.15), ground)});
-        }
         return list;
     }
 
@@ -143,6 +141,94 @@ private slots:
             return;
         }
         QFAIL("pair not found");
+    }
+
+    // The texts given a named colour are drawn in it as it is, not made
+    // darker or lighter for contrast: the sign-in error, a required field's
+    // mark, the slug's message, the media sheets' error and limit lines, the
+    // website's letter tile and the products' filter chips.
+    void namedColoursAreDrawnAsTheyAre_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<QString>("place");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            for (const char *place : {"sign-in error", "required mark", "slug message", "media edit error",
+                                      "upload limit", "upload error", "website letter", "filter chip",
+                                      "chosen filter tag", "filter tag"})
+                QTest::newRow(qPrintable(name + QStringLiteral(": ") + QLatin1String(place))) << palette << place;
+        }
+    }
+
+    void namedColoursAreDrawnAsTheyAre()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(QString, place);
+        // As the app runs: its palette is the one in use.
+        const QPalette original = QApplication::palette();
+        QApplication::setPalette(palette);
+        const auto restore = qScopeGuard([original] { QApplication::setPalette(original); });
+
+        std::unique_ptr<QWidget> owner;
+        QWidget *painted = nullptr;
+        QColor expected;
+        // A message label of `owner`, showing `text`.
+        const auto message = [&](const char *name, const QString &text, const QColor &colour) {
+            auto *label = owner->findChild<QLabel *>(QLatin1String(name));
+            QVERIFY(label);
+            label->setText(text);
+            label->adjustSize();
+            painted = label;
+            expected = colour;
+        };
+        Tag tag;
+        tag.tagName = QStringLiteral("News");
+        const auto filterTag = [&](FilterTagButton::Kind kind, bool chosen, const QColor &colour) {
+            auto *button = new FilterTagButton(tag, kind);
+            button->setChosen(chosen);
+            button->resize(button->sizeHint());
+            owner.reset(button);
+            painted = button;
+            expected = colour;
+        };
+        if (place == QLatin1String("sign-in error")) {
+            owner = std::make_unique<LoginView>(ViewEnvironment{});
+            message("errorLabel", QStringLiteral("Invalid code. Please try again."), Theme::red(palette));
+        } else if (place == QLatin1String("required mark")) {
+            owner = std::make_unique<FieldLabel>(QStringLiteral("Title"), true);
+            message("fieldLabelAsterisk", QStringLiteral("*"), Theme::red(palette));
+        } else if (place == QLatin1String("slug message")) {
+            owner = std::make_unique<SlugField>();
+            message("slugMessage", QStringLiteral("Slug can only contain lowercase letters, numbers, and hyphens"),
+                    Theme::red(palette));
+        } else if (place == QLatin1String("media edit error")) {
+            owner = std::make_unique<MediaEditSheet>(Media(), [] {});
+            message("errorLabel", QStringLiteral("The network connection was lost."), Theme::red(palette));
+        } else if (place == QLatin1String("upload limit")) {
+            owner = std::make_unique<MediaUploadView>(Website(), [](std::optional<Media>) {});
+            message("uploadLimitNoticeText", QStringLiteral("Total size 425 MB exceeds the limit"),
+                    Theme::orange(palette));
+        } else if (place == QLatin1String("upload error")) {
+            owner = std::make_unique<MediaUploadView>(Website(), [](std::optional<Media>) {});
+            message("uploadErrorNoticeText", QStringLiteral("Failed to upload: timed out"), Theme::red(palette));
+        } else if (place == QLatin1String("website letter")) {
+            owner = std::make_unique<WebsiteIcon>(std::nullopt, QStringLiteral("alpha"));
+            painted = owner.get();
+            expected = Theme::accent(palette);
+        } else if (place == QLatin1String("filter chip")) {
+            filterTag(FilterTagButton::Kind::Chip, false, Theme::accent(palette));
+        } else if (place == QLatin1String("chosen filter tag")) {
+            filterTag(FilterTagButton::Kind::Toggle, true, Theme::accent(palette));
+        } else {
+            filterTag(FilterTagButton::Kind::Toggle, false, Theme::text(palette));
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        const QList<PaintedText> texts = paintedTexts(*painted);
+        QVERIFY(!texts.isEmpty());
+        for (const PaintedText &text : texts)
+            QVERIFY2(text.color == expected, qPrintable(QStringLiteral("\"%1\" drawn in %2, named %3")
+                                                            .arg(text.text, text.color.name(), expected.name())));
     }
 
     void theDarkPaletteIsTakenAsDark()

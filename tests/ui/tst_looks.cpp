@@ -10,6 +10,8 @@
 #include "components/media/picker/MediaPickerState.h"
 #include "components/media/upload/MediaUploadDropZone.h"
 #include "components/media/upload/MediaUploadView.h"
+#include "components/form/FieldLabel.h"
+#include "components/form/SlugField.h"
 #include "components/widgets/Badge.h"
 #include "components/widgets/IconBadge.h"
 #include "platform/Symbols.h"
@@ -17,7 +19,10 @@
 #include "support/DarkPalette.h"
 #include "support/ScreenPictures.h"
 #include "support/TestMain.h"
+#include "views/login/WebsiteIcon.h"
+#include "views/media/MediaEditSheet.h"
 #include "views/orders/OrderRelations.h"
+#include "views/products/ProductFilterPopover.h"
 #include "models/BackendConfig.h"
 
 #include <QFontInfo>
@@ -205,6 +210,46 @@ private slots:
         MediaUploadView upload(website, [](std::optional<Media>) {});
         upload.resize(520, 300);
         QVERIFY(ScreenPictures::save(upload, QStringLiteral("upload-drop-zone") + suffix));
+
+        // The texts drawn in red, orange or the accent as they are.
+        QWidget named;
+        auto *column = new QVBoxLayout(&named);
+        column->addWidget(new FieldLabel(QStringLiteral("Title"), true));
+        auto *slug = new SlugField;
+        slug->setSlug(QStringLiteral("Not A Slug"));
+        column->addWidget(slug);
+        auto *notices = new MediaUploadView(website, [](std::optional<Media>) {});
+        for (const auto &[name, text] :
+             {std::pair{"uploadLimitNotice", QStringLiteral("Total size (425 MB) exceeds the 424.7 MB limit.")},
+              std::pair{"uploadErrorNotice", QStringLiteral("Failed to upload: The network connection was lost.")}}) {
+            auto *notice = notices->findChild<QWidget *>(QLatin1String(name));
+            notice->findChild<QLabel *>(QLatin1String(name) + QStringLiteral("Text"))->setText(text);
+            notice->setParent(&named);
+            notice->show();
+            column->addWidget(notice);
+        }
+        delete notices;
+        auto *sheet = new MediaEditSheet(Media(), [] {});
+        auto *sheetError = sheet->findChild<QWidget *>(QStringLiteral("errorRow"));
+        sheetError->findChild<QLabel *>(QStringLiteral("errorLabel"))->setText(QStringLiteral("Could not save."));
+        sheetError->setParent(&named);
+        sheetError->show();
+        column->addWidget(sheetError);
+        delete sheet;
+        auto *tiles = new QHBoxLayout;
+        for (const QString &title : {QStringLiteral("alpha"), QStringLiteral("Wide"), QStringLiteral("émile")})
+            tiles->addWidget(new WebsiteIcon(std::nullopt, title));
+        Tag tag;
+        tag.tagName = QStringLiteral("News");
+        tiles->addWidget(new FilterTagButton(tag, FilterTagButton::Kind::Chip));
+        auto *chosen = new FilterTagButton(tag, FilterTagButton::Kind::Toggle);
+        chosen->setChosen(true);
+        tiles->addWidget(chosen);
+        tiles->addWidget(new FilterTagButton(tag, FilterTagButton::Kind::Toggle));
+        tiles->addStretch();
+        column->addLayout(tiles);
+        named.resize(560, named.sizeHint().height());
+        QVERIFY(ScreenPictures::save(named, QStringLiteral("named-colours") + suffix));
 
         QWidget svg;
         auto *row = new QHBoxLayout(&svg);

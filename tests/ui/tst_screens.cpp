@@ -166,7 +166,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QColor error = view.findChild<QLabel *>(QStringLiteral("errorLabel"))->palette().color(QPalette::WindowText);
-        QCOMPARE(error, Theme::errorText());
+        QCOMPARE(error, Theme::red());
     }
 
     // The sign-in screen as it opens, and with the message of a failed send.

@@ -95,7 +95,7 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     m_errorText->setWordWrap(true);
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::errorText().name()));
+    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
     errorLayout->addWidget(m_errorText, 1);
     bodyLayout->addWidget(m_errorSection);
 

@@ -54,6 +54,6 @@ void FieldLabel::setRequired(bool required)
 void FieldLabel::refreshColors()
 {
     QPalette red = m_asterisk->palette();
-    red.setColor(QPalette::WindowText, Theme::errorText());
+    red.setColor(QPalette::WindowText, Theme::red());
     m_asterisk->setPalette(red);
 }

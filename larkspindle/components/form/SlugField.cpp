@@ -28,7 +28,7 @@ SlugField::SlugField(QWidget *parent)
     m_message->setFont(Theme::font(Theme::TextStyle::Caption));
     const auto colour = [this] {
         QPalette red = m_message->palette();
-        red.setColor(QPalette::WindowText, Theme::errorText());
+        red.setColor(QPalette::WindowText, Theme::red());
         m_message->setPalette(red);
     };
     colour();

@@ -5,6 +5,7 @@
 #include "components/list/ListColumnModel.h"
 #include "components/list/RefreshToolbarButton.h"
 #include "components/list/RowListView.h"
+#include "components/widgets/SelectionSpring.h"
 #include "services/UnsavedChangesManager.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -168,6 +169,8 @@ void ListColumnBase::setUpRows(ListColumnModel *model, QAbstractItemDelegate *de
 {
     m_listView->setModel(model);
     m_listView->setItemDelegate(delegate);
+    // The rows' badges move to and from their selected look over a spring.
+    m_badgeSprings = SelectionSprings::ofView(m_listView);
     connect(m_listView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_showingSelection)
             return;
@@ -221,6 +224,9 @@ void ListColumnBase::showSelectedRow(int row)
         m_listView->setAutoScroll(autoScroll);
     }
     m_showingSelection = false;
+    // From now on: the rows whose selected look this changed, also those the
+    // view does not repaint for it (a look that follows the selected id).
+    m_badgeSprings->selectionMoved();
 }
 
 QListView *ListColumnBase::listView() const

@@ -18,6 +18,7 @@ class QLineEdit;
 class QListView;
 class QStackedWidget;
 class RowListView;
+class SelectionSprings;
 class QToolButton;
 class UnsavedChangesManager;
 
@@ -159,6 +160,7 @@ private:
     QWidget *m_loadingPage = nullptr;
     EmptyStateView *m_errorView = nullptr;
     RowListView *m_listView = nullptr;
+    SelectionSprings *m_badgeSprings = nullptr;
     EmptyStateView *m_noResultsView = nullptr;
     EmptyStateView *m_emptyView = nullptr;
     EmptyStateView *m_filteredOutView = nullptr;

@@ -152,6 +152,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         left += RowThumbnail::side + RowThumbnail::spacing;
         width = std::max(1, width - RowThumbnail::side - RowThumbnail::spacing);
     }
+    const qreal badgesSelected = badgeSelection.value_or(isSelected ? 1.0 : 0.0);
     if (hasBadgeLine()) {
         const int lineHeight = badgeLineHeight(*this);
         int x = left;
@@ -168,7 +169,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
         for (const BadgeItem &badge : badges) {
             const QSize size = Badge::sizeFor(badge.text);
             Badge::paint(painter, QRect(QPoint(x, y + (lineHeight - size.height()) / 2), size), badge.text,
-                         badge.color, isSelected);
+                         badge.color, badgesSelected);
             x += size.width() + badgeSpacing;
         }
         if (editingInitials) {
@@ -196,7 +197,7 @@ void TextRow::paint(QPainter *painter, const QRect &rect, const QPalette &palett
             blockHeight = std::max(blockHeight, size.height());
             textTop = y + (blockHeight - count * lineHeight) / 2;
             Badge::paint(painter, QRect(QPoint(left + width - size.width(), y + (blockHeight - size.height()) / 2), size),
-                         trailingBadge->text, trailingBadge->color, isSelected && !trailingBadge->neverSelected);
+                         trailingBadge->text, trailingBadge->color, trailingBadge->neverSelected ? 0.0 : badgesSelected);
             lineWidth = std::max(1, width - size.width() - badgeSpacing);
         }
         first = false;

@@ -58,6 +58,9 @@ struct TextRow
     std::optional<RowThumbnail> thumbnail;
     QList<Line> lines;
     bool isSelected = false;
+    // How far the badges have moved to their selected look (see
+    // SelectionSprings); none: as far as isSelected says.
+    std::optional<qreal> badgeSelection;
 
     bool hasBadgeLine() const { return !badgeLineText.isEmpty() || !badges.isEmpty() || editingInitials; }
 

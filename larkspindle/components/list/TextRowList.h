@@ -2,6 +2,7 @@
 
 #include "components/list/ListColumn.h"
 #include "components/list/TextRow.h"
+#include "components/widgets/SelectionSpring.h"
 
 #include <QHash>
 
@@ -27,6 +28,7 @@ void useTextRows(ListColumnConfig<Item> &config,
     config.paint = [describe, images](QPainter *painter, const QStyleOptionViewItem &option, const Item &item) {
         // The row's colours follow the highlight drawn under it.
         TextRow row = describe(item, bool(option.state & QStyle::State_Selected));
+        row.badgeSelection = SelectionSprings::forRow(option, row.isSelected);
         if (images)
             row.resolveImages(*images, option.palette);
         row.paint(painter, option.rect, option.palette);

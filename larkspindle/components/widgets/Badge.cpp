@@ -80,9 +80,8 @@ QSize Badge::sizeFor(const QString &text)
 }
 
 void Badge::paint(QPainter *painter, const QRect &rect, const QString &text, const QColor &color,
-                  bool isSelected)
+                  qreal selection)
 {
-    const qreal selection = isSelected ? 1.0 : 0.0;
     const QRect content = paintCapsule(painter, rect, color, selection);
     painter->save();
     painter->setFont(badgeFont());

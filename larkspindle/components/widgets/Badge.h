@@ -28,10 +28,10 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
 
-    // For list delegates that paint rows without widgets.
+    // For list delegates that paint rows without widgets; `selection` as selection().
     static QSize sizeFor(const QString &text);
     static void paint(QPainter *painter, const QRect &rect, const QString &text, const QColor &color,
-                      bool isSelected);
+                      qreal selection);
 
 protected:
     QSize contentSize() const override;

@@ -1,25 +1,24 @@
 #include "components/widgets/BadgeBase.h"
 
+#include "components/widgets/SelectionSpring.h"
 #include "platform/Theme.h"
 
-#include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+#include <QSignalBlocker>
 
 BadgeBase::BadgeBase(const QColor &color, bool isSelected, QWidget *parent)
     : QWidget(parent)
     , m_color(color)
     , m_selected(isSelected)
     , m_selection(isSelected ? 1.0 : 0.0)
-    , m_animation(new QVariantAnimation(this))
+    , m_spring(new SelectionSprings(this))
 {
     setFont(badgeFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_animation->setDuration(450);
-    m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_selection = value.toReal();
+    m_spring->amount(0, isSelected);
+    connect(m_spring, &SelectionSprings::frame, this, [this] {
+        m_selection = m_spring->amount(0, m_selected);
         update();
     });
 }
@@ -35,10 +34,10 @@ void BadgeBase::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    m_animation->stop();
-    m_animation->setStartValue(m_selection);
-    m_animation->setEndValue(selected ? 1.0 : 0.0);
-    m_animation->start();
+    // Shown from the next frame on.
+    QSignalBlocker quiet(m_spring);
+    m_spring->selectionMoved();
+    m_spring->amount(0, selected);
 }
 
 QSize BadgeBase::sizeHint() const

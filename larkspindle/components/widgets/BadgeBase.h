@@ -4,11 +4,12 @@
 #include <QWidget>
 
 class QPainter;
-class QVariantAnimation;
+class SelectionSprings;
 
 // What Badge and IconBadge share: the content in the badge's colour on a
 // capsule of that colour at 0.1 opacity; both turn white (the capsule white at
-// 0.1) when the row that carries it is selected, animated.
+// 0.1) when the row that carries it is selected, over the selection spring
+// (the one the lists' painted badges move over).
 // The static helpers let list delegates paint the same chrome without widgets.
 class BadgeBase : public QWidget
 {
@@ -52,5 +53,5 @@ private:
     QColor m_color;
     bool m_selected;
     qreal m_selection;
-    QVariantAnimation *m_animation;
+    SelectionSprings *m_spring;
 };

@@ -84,9 +84,8 @@ void IconBadge::paintInside(QPainter *painter, const QRect &rect, const QString 
 }
 
 void IconBadge::paint(QPainter *painter, const QRect &rect, const QString &icon, std::optional<int> count,
-                      const QColor &color, bool isSelected)
+                      const QColor &color, qreal selection)
 {
-    const qreal selection = isSelected ? 1.0 : 0.0;
     const QRect content = paintCapsule(painter, rect, color, selection);
     paintInside(painter, content, icon, count, foreground(color, selection));
 }

@@ -19,8 +19,9 @@ public:
     QString countText() const;
 
     static QSize sizeFor(std::optional<int> count);
+    // For list delegates; `selection` as selection().
     static void paint(QPainter *painter, const QRect &rect, const QString &icon, std::optional<int> count,
-                      const QColor &color, bool isSelected);
+                      const QColor &color, qreal selection);
 
 protected:
     QSize contentSize() const override;

@@ -278,7 +278,7 @@ QFrame *LoginView::buildMessageRow(const QString &objectName, const QColor &colo
 QWidget *LoginView::buildErrorRow()
 {
     m_errorRow = buildMessageRow(QStringLiteral("errorRow"), Theme::red(palette()),
-                                 QStringLiteral("exclamationmark.triangle.fill"), Theme::errorText(palette()),
+                                 QStringLiteral("exclamationmark.triangle.fill"), Theme::red(palette()),
                                  &m_errorLabel);
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     return m_errorRow;

@@ -44,13 +44,6 @@ WebsiteIcon::WebsiteIcon(const std::optional<QString> &url, const QString &title
     updateContent();
 }
 
-WebsiteIcon::TileColors WebsiteIcon::tileColors(const QPalette &palette, const QColor &ground)
-{
-    const QColor accent = Theme::accent(palette);
-    const QColor fill = Theme::over(Theme::withAlpha(accent, 0.15), ground);
-    return {fill, Theme::readable(accent, fill)};
-}
-
 WebsiteIcon::Content WebsiteIcon::content() const
 {
     if (!m_image || m_image->phase() == RemoteImage::Phase::Failure)
@@ -85,13 +78,10 @@ void WebsiteIcon::paintEvent(QPaintEvent *)
         break;
     }
     case Content::LetterTile: {
-        // The letter is made legible on the row's panel at its strongest tint
-        // (hovered), so it reads in every state of the row.
-        const QPalette colours = palette();
-        const TileColors tile = tileColors(colours, Theme::over(Theme::withAlpha(Theme::gray(colours), 0.15),
-                                                                Theme::windowBackground(colours)));
-        painter.fillRect(box, Theme::withAlpha(Theme::accent(colours), 0.15));
-        painter.setPen(tile.letter);
+        // The accent, faint under the letter and full in it.
+        const QColor accent = Theme::accent(palette());
+        painter.fillRect(box, Theme::withAlpha(accent, 0.15));
+        painter.setPen(accent);
         painter.setFont(Theme::font(Theme::TextStyle::Title3, QFont::DemiBold));
         painter.drawText(box, Qt::AlignCenter, m_letter);
         break;

@@ -22,15 +22,6 @@ public:
 
     QSize sizeHint() const override { return {48, 48}; }
 
-    // The letter tile's colours on `ground` (what the icon sits on): the
-    // accent as a faint fill, and the accent made legible on it for the letter.
-    struct TileColors
-    {
-        QColor fill;
-        QColor letter;
-    };
-    static TileColors tileColors(const QPalette &palette, const QColor &ground);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

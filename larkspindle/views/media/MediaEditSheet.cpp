@@ -105,7 +105,7 @@ MediaEditSheet::MediaEditSheet(const Media &media, std::function<void()> onSave,
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
     QPalette red = m_errorLabel->palette();
-    red.setColor(QPalette::WindowText, Theme::errorText());
+    red.setColor(QPalette::WindowText, Theme::red());
     m_errorLabel->setPalette(red);
     auto *errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);

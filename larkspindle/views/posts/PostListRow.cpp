@@ -130,6 +130,7 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
     int y = rect.top();
 
     if (hasBadgeLine()) {
+        const qreal badgesSelected = badgeSelection.value_or(isSelected ? 1.0 : 0.0);
         int x = left;
         const auto place = [&](const QSize &size) {
             const QRect badge(QPoint(x, y + (fonts.badgeLineHeight - size.height()) / 2), size);
@@ -138,12 +139,12 @@ void PostListRow::paint(QPainter *painter, const QRect &rect, const QPalette &pa
         };
         if (post.draft.value_or(false)) {
             const QString draft = draftText();
-            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), isSelected);
+            Badge::paint(painter, place(Badge::sizeFor(draft)), draft, Theme::orange(palette), badgesSelected);
         }
         if (tagCount > 0) {
             const int count = int(std::min<qint64>(tagCount, std::numeric_limits<int>::max()));
             IconBadge::paint(painter, place(IconBadge::sizeFor(count)), QStringLiteral("tag.fill"), count,
-                             Theme::blue(palette), isSelected);
+                             Theme::blue(palette), badgesSelected);
         }
         if (lock)
             EditingIndicator::paintBadge(*painter, place(EditingIndicator::badgeSize()),

@@ -26,6 +26,9 @@ struct PostListRow
     std::optional<Media> media;
     std::optional<DocumentLock> lock;
     bool isSelected = false;
+    // How far the badges have moved to their selected look (see
+    // SelectionSprings); none: as far as isSelected says.
+    std::optional<qreal> badgeSelection;
 
     static constexpr int thumbnailSide = RowThumbnail::side;
     static constexpr int thumbnailSpacing = RowThumbnail::spacing;

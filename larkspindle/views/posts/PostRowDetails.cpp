@@ -7,6 +7,7 @@
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
 #include "components/media/images/ThumbnailImageSource.h"
+#include "components/widgets/SelectionSpring.h"
 #include "views/posts/PostListQueries.h"
 
 #include <QListView>
@@ -175,7 +176,8 @@ int PostRowDetails::excerptWidth(const Post &post) const
 
 void PostRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Post &post, bool isSelected)
 {
-    const PostListRow shown = row(post, isSelected);
+    PostListRow shown = row(post, isSelected);
+    shown.badgeSelection = SelectionSprings::forRow(option, isSelected);
     RowThumbnail thumbnail = RowThumbnail::of(shown.media, QStringLiteral("doc.text"));
     m_images->resolve(thumbnail, option.palette);
     QImage avatar;

@@ -87,8 +87,7 @@ void FilterTagButton::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(shape, radius, radius);
 
     const bool accent = m_kind == Kind::Chip || m_chosen;
-    const QColor ground = Theme::over(fill, colors.color(QPalette::Window));
-    const QColor foreground = Theme::readable(accent ? Theme::accent(colors) : Theme::text(colors), ground);
+    const QColor foreground = accent ? Theme::accent(colors) : Theme::text(colors);
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
     painter.setPen(foreground);

@@ -192,6 +192,7 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
     int y = top;
 
     const QList<BadgeItem> items = badges(palette);
+    const qreal badgesSelected = badgeSelection.value_or(isSelected ? 1.0 : 0.0);
     int badgesHeight = 0;
     const QList<QRect> places = placeBadges(items, style, width, &badgesHeight);
     if (badgesHeight > 0) {
@@ -202,11 +203,11 @@ void ProductListRow::paint(QPainter *painter, const QRect &rect, const QPalette 
             const QRect place = places.at(index).translated(left, y);
             switch (badge.kind) {
             case BadgeItem::Kind::Text:
-                Badge::paint(painter, place, badge.text, badge.color, isSelected);
+                Badge::paint(painter, place, badge.text, badge.color, badgesSelected);
                 break;
             case BadgeItem::Kind::Tags:
                 IconBadge::paint(painter, place, QStringLiteral("tag.fill"), badge.text.toInt(), badge.color,
-                                 isSelected);
+                                 badgesSelected);
                 break;
             case BadgeItem::Kind::Editing:
                 EditingIndicator::paintBadge(*painter, place, EditingIndicator::initials(lock->lockedByUser), avatar,

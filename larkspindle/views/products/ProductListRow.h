@@ -35,6 +35,9 @@ struct ProductListRow
     qint64 tagCount = 0;
     std::optional<DocumentLock> lock;
     bool isSelected = false;
+    // How far the badges have moved to their selected look (see
+    // SelectionSprings); none: as far as isSelected says.
+    std::optional<qreal> badgeSelection;
     Style style = Style::List;
 
     static constexpr int thumbnailSide = RowThumbnail::side;

@@ -4,6 +4,7 @@
 #include "components/list/RowDecorations.h"
 #include "components/locks/EditingIndicator.h"
 #include "components/list/RowThumbnail.h"
+#include "components/widgets/SelectionSpring.h"
 #include "models/BackendConfig.h"
 #include "views/products/ProductListQueries.h"
 
@@ -184,7 +185,8 @@ QSize ProductRowDetails::sizeHint(const QStyleOptionViewItem &option, const Prod
 void ProductRowDetails::paint(QPainter *painter, const QStyleOptionViewItem &option, const Product &product,
                               bool isSelected)
 {
-    const ProductListRow shown = row(product, isSelected);
+    ProductListRow shown = row(product, isSelected);
+    shown.badgeSelection = SelectionSprings::forRow(option, isSelected);
     RowThumbnail thumbnail = RowThumbnail::of(shown.media, QStringLiteral("bag"));
     m_images->resolve(thumbnail, option.palette);
     shown.paint(painter, option.rect, option.palette, thumbnail, avatarOf(shown.lock));

@@ -8,6 +8,7 @@
 #include "models/BackendConfig.h"
 #include "platform/Theme.h"
 #include "components/media/images/ThumbnailImageSource.h"
+#include "components/widgets/SelectionSpring.h"
 
 #include <QJsonObject>
 #include <QListView>
@@ -133,7 +134,8 @@ ListColumnConfig<WebsiteUser> userListConfig(qint64 websiteId, BackendClient *cl
         Badge::paint(painter,
                      QRect(QPoint(left + nameWidth + 6, y + (nameMetrics.height() - badgeSize.height()) / 2),
                            badgeSize),
-                     badge, UserListView::permissionColor(user.permissionType), isSelected);
+                     badge, UserListView::permissionColor(user.permissionType),
+                     SelectionSprings::forRow(option, isSelected));
         if (!fullName.isEmpty()) {
             y += nameMetrics.height() + 2;
             painter->setFont(emailFont);

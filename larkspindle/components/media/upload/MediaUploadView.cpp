@@ -115,8 +115,8 @@ MediaUploadView::MediaUploadView(const Website &website, OnUploadComplete onUplo
     m_fileListLayout->setSpacing(12);
     m_fileList->hide();
 
-    m_limitNotice = makeNotice(QStringLiteral("uploadLimitNotice"), m_limitText, &Theme::warningText);
-    m_errorNotice = makeNotice(QStringLiteral("uploadErrorNotice"), m_errorText, &Theme::errorText);
+    m_limitNotice = makeNotice(QStringLiteral("uploadLimitNotice"), m_limitText, &Theme::orange);
+    m_errorNotice = makeNotice(QStringLiteral("uploadErrorNotice"), m_errorText, &Theme::red);
 
     m_form->setObjectName(QStringLiteral("uploadForm"));
     auto *sections = new QVBoxLayout(m_form);
