@@ -108,12 +108,20 @@ private slots:
     void init()
     {
         SignedInTest::init();
-        // The bakery has one episode of its own; the lists are tried with two.
+        // Every list is tried with three rows: the bakery has three products,
+        // two variants, shipping options and events, and one episode.
+        PostFixtures::insert(QStringLiteral("product_variants"),
+                             {QJsonObject{{"title", "Medium"}, {"website_id", bakery}}});
+        PostFixtures::insert(QStringLiteral("shipping_options"),
+                             {QJsonObject{{"title", "Express"}, {"website_id", bakery}}});
+        PostFixtures::insert(QStringLiteral("events"),
+                             {QJsonObject{{"slug", "rye-week"}, {"title", "Rye week"}, {"website_id", bakery},
+                                          {"posted_by_user_id", 1}, {"start_date", "2025-07-01T10:00:00Z"}}});
         PostFixtures::insert(QStringLiteral("podcast_episodes"),
-                             {QJsonObject{{QStringLiteral("slug"), QStringLiteral("proofing")},
-                                          {QStringLiteral("title"), QStringLiteral("Proofing")},
-                                          {QStringLiteral("episode_number"), 2},
-                                          {QStringLiteral("website_id"), bakery}}});
+                             {QJsonObject{{"slug", "proofing"}, {"title", "Proofing"}, {"episode_number", 2},
+                                          {"website_id", bakery}},
+                              QJsonObject{{"slug", "starters"}, {"title", "Starters"}, {"episode_number", 3},
+                                          {"website_id", bakery}}});
     }
 
     void openRowChangedElsewhere_data()
@@ -132,7 +140,7 @@ private slots:
                                                 << QString::fromLatin1(table) << false;
     }
 
-    // The first row is opened; another editor changes its description and
+    // The second row is opened; another editor changes its description and
     // the list is read again. Then Down is pressed in the list.
     void openRowChangedElsewhere()
     {
@@ -146,13 +154,13 @@ private slots:
         ListColumnBase *column = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
         QListView *view = column->listView();
-        QVERIFY(view->model()->rowCount() >= 2);
-        SectionTestHelpers::clickRow(view, 0);
+        QCOMPARE(view->model()->rowCount(), 3);
+        SectionTestHelpers::clickRow(view, 1);
         QTRY_VERIFY_WITH_TIMEOUT(shown.detail() && shown.detail()->objectName() != u"detailEmptyState", 10000);
         const QPointer<QWidget> form = shown.detail();
-        QCOMPARE(highlightedRow(column), 0);
-        const qint64 openId = view->model()->index(0, 0).data(ListColumnModel::IdRole).toLongLong();
-        const qint64 nextId = view->model()->index(1, 0).data(ListColumnModel::IdRole).toLongLong();
+        QCOMPARE(highlightedRow(column), 1);
+        const qint64 openId = view->model()->index(1, 0).data(ListColumnModel::IdRole).toLongLong();
+        const qint64 nextId = view->model()->index(2, 0).data(ListColumnModel::IdRole).toLongLong();
 
         Query change = fixture->service().from(table);
         change.update(QJsonObject{{"description", "Changed elsewhere."}}).eq(QStringLiteral("id"), openId);
@@ -161,16 +169,16 @@ private slots:
         column->reload();
         QVERIFY(finished.wait(15000));
         QTRY_COMPARE(column->content(), ListColumnBase::Content::Rows);
-        QCOMPARE(view->model()->index(0, 0).data(ListColumnModel::IdRole).toLongLong(), openId);
+        QCOMPARE(view->model()->index(1, 0).data(ListColumnModel::IdRole).toLongLong(), openId);
         // The open form stays with the copy it holds.
         QCOMPARE(shown.detail(), form.data());
-        QCOMPARE(highlightedRow(column), byRecord ? -1 : 0);
+        QCOMPARE(highlightedRow(column), byRecord ? -1 : 1);
 
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Down);
-        QTRY_COMPARE_WITH_TIMEOUT(highlightedRow(column), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(highlightedRow(column), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shown.detail() != form.data(), 10000);
-        QCOMPARE(view->model()->index(1, 0).data(ListColumnModel::IdRole).toLongLong(), nextId);
+        QCOMPARE(view->model()->index(2, 0).data(ListColumnModel::IdRole).toLongLong(), nextId);
     }
 };
 
