@@ -231,6 +231,8 @@ private slots:
         QCOMPARE(tags.queryItemValue(QStringLiteral("order")), QStringLiteral("tag_name.asc.nullslast"));
         QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("product_id")),
                  idList(idsOf(list->column()->rows())));
+        // The link rows are read with all their columns.
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("select")), QStringLiteral("*"));
 
         QStringList tagNames;
         for (const Tag &tag : list->details()->availableTags())
@@ -549,6 +551,9 @@ private slots:
         QCOMPARE(getsOf(productsPath).first().queryItemValue(QStringLiteral("id")), QStringLiteral("eq.2"));
         QTRY_COMPARE(rowOf(2).tagCount, 3);
         QCOMPARE(list->details()->productTagIds().value(2), (QSet<qint64>{1, 2, 3}));
+        QCOMPARE(getsOf(tagLinksPath).size(), 1);
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("product_id")), QStringLiteral("in.(2)"));
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("select")), QStringLiteral("*"));
         QCOMPARE(rowOf(2).media->id, 3);
 
         // The fresh row passes the stock filter now.
@@ -603,6 +608,8 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(getsOf(productsPath).first().queryItemValue(QStringLiteral("order")),
                  QStringLiteral("order.asc.nullslast,created_at.desc.nullslast"));
+        QCOMPARE(getsOf(tagLinksPath).size(), 1);
+        QCOMPARE(getsOf(tagLinksPath).first().queryItemValue(QStringLiteral("select")), QStringLiteral("*"));
         QStringList titles;
         for (const Product &product : screen.column()->rows())
             titles.append(product.title);

@@ -6,6 +6,7 @@
 // the form hands the window's guard back when it leaves; pictures of the
 // section with a user open in the light and the dark palette.
 #include "backend/Query.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "platform/ImageCache.h"
 #include "platform/ImageNetwork.h"
 #include "services/UnsavedChangesManager.h"
@@ -29,6 +30,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -132,11 +134,26 @@ private slots:
         QVERIFY(list.listView()->selectionModel()->selectedRows().isEmpty());
     }
 
-    // The refresh after a save re-finds only the saved user: another user
-    // chosen in the home window meanwhile keeps their form and what was typed
-    // into it, also when the reload no longer lists them.
-    void refreshAfterASaveLeavesAnotherChosenUserAlone()
+    void refreshAfterASaveWithoutTheOpenUserListed_data()
     {
+        QTest::addColumn<qint64>("saved");
+        QTest::addColumn<QString>("answer"); // empty: nothing is asked
+        QTest::newRow("another user saved") << qint64(1) << QString();
+        QTest::newRow("the open user saved, Cancel") << qint64(3) << QStringLiteral("cancelButton");
+        QTest::newRow("the open user saved, Discard") << qint64(3) << QStringLiteral("discardButton");
+    }
+
+    // Uma's form is open in the home window with letters typed into it when
+    // she is taken off the website; then a save's refresh reloads the users,
+    // without her. The refresh of another user's save (Ada's form, opened
+    // before Uma's) re-finds only Ada: Uma keeps her form and what was typed.
+    // The refresh of Uma's own save (typed into again while it ran) lets go of
+    // her through the guard: "Discard Changes?" is asked with her form and its
+    // letters still there; "Cancel" keeps them, "Discard" closes the form.
+    void refreshAfterASaveWithoutTheOpenUserListed()
+    {
+        QFETCH(qint64, saved);
+        QFETCH(QString, answer);
         const AuthState session = fixture->authManager()->authState();
         HomeView home(fixture->environment(), session.user(), session.websiteWithPermission());
         home.resize(1400, 860);
@@ -159,22 +176,73 @@ private slots:
         auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
         QTest::keyClicks(firstName, QStringLiteral("-Rose"));
         QTRY_VERIFY(fixture->guard()->hasUnsavedChanges());
+        auto *dialog = home.findChild<DiscardChangesDialog *>();
+        QVERIFY(dialog);
 
-        // Uma is taken off the website; then the save of Ada's form, opened
-        // before Uma's, asks for Ada's row.
         Query removal = fixture->service().from(QStringLiteral("website_permissions"));
         removal.remove().eq(QStringLiteral("id"), 4);
         awaitTask(removal.executeWithoutResult());
         QSignalSpy reloaded(column, &ListColumnBase::loadFinished);
-        users->setRefreshId(1);
+        users->setRefreshId(saved);
         QVERIFY(reloaded.wait(15000));
         QTRY_VERIFY(!users->refreshId());
         QCOMPARE(list->rows().size(), 2);
+        if (!answer.isEmpty()) {
+            QTRY_VERIFY(dialog->shownDialog());
+            QCOMPARE(dialog->shownDialog()->windowTitle(), QStringLiteral("Discard Changes?"));
+        }
+        // Until answered, Uma and her form stay with what was typed.
         QCOMPARE(users->selectedId(), std::optional<qint64>(3));
         QCOMPARE(home.detailColumn(), form);
         QCOMPARE(firstName->text(), QStringLiteral("Uma-Rose"));
         QVERIFY(fixture->guard()->hasUnsavedChanges());
+        if (answer.isEmpty()) {
+            QVERIFY(!dialog->shownDialog());
+        } else {
+            QTest::mouseClick(dialog->shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
+            QTRY_VERIFY(!dialog->shownDialog());
+            if (answer == u"discardButton") {
+                QVERIFY(!users->selectedId());
+                QTRY_VERIFY(home.detailColumn() != form);
+            } else {
+                QCOMPARE(users->selectedId(), std::optional<qint64>(3));
+                QCOMPARE(home.detailColumn(), form);
+                QCOMPARE(firstName->text(), QStringLiteral("Uma-Rose"));
+            }
+        }
         fixture->guard()->reset();
+    }
+
+    // The reload after a save fails: the list keeps its users under the error,
+    // and the saved user is looked up among them. The copy the list holds, read
+    // by a reload since she was chosen, becomes the selection; the next load
+    // highlights her row again.
+    void failedRefreshReFindsTheSavedUserAmongThoseHeld()
+    {
+        SectionState<WebsiteUser> state;
+        UnsavedChangesManager guard;
+        auto list = SectionTestHelpers::shownList<UserListView>(fixture->website(bakery), state, guard);
+        QVERIFY(list);
+        const WebsiteUser chosen = websiteUser(3);
+        state.setSelected(chosen);
+        QCOMPARE(list->listView()->selectionModel()->selectedRows().size(), 1);
+        Query change = fixture->service().from(QStringLiteral("app_users"));
+        change.update(QJsonObject{{"bio", "Changed elsewhere."}}).eq(QStringLiteral("id"), 3);
+        awaitTask(change.executeWithoutResult());
+        awaitTask(list->reload());
+        QVERIFY(list->listView()->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(state.selected(), std::optional<WebsiteUser>(chosen));
+
+        DevBackend::injectFault(QStringLiteral("*"), QStringLiteral("/rest/v1/rpc/get_website_users"), 503);
+        state.setRefreshId(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.refreshId(), 15000);
+        QCOMPARE(list->content(), ListColumnBase::Content::Error);
+        QCOMPARE(list->rows().size(), 3);
+        QVERIFY(state.selected());
+        QCOMPARE(state.selected()->bio, std::optional<QString>(QStringLiteral("Changed elsewhere.")));
+        awaitTask(list->reload());
+        QCOMPARE(list->content(), ListColumnBase::Content::Rows);
+        QCOMPARE(list->listView()->selectionModel()->selectedRows().size(), 1);
     }
 
     void saveWritesTheRowThenAChangedPermission_data()

@@ -508,13 +508,12 @@ private slots:
         QTest::newRow("New twice") << plus << plus << false;
         QTest::newRow("empty state's Create twice") << emptyCreate << emptyCreate << false;
         QTest::newRow("empty state's Create twice, a row still selected") << emptyCreate << emptyCreate << true;
-        QTest::newRow("New after the empty state's Create, a row still selected") << emptyCreate << plus << true;
+        QTest::newRow("New after the empty state's Create") << emptyCreate << plus << false;
     }
 
     // "New" or the empty state's "Create" while a create form is open, whose
     // edits always count as unsaved: create mode is on already, so nothing is
-    // asked and the host keeps its form with what was typed. "New" only lets
-    // go of a row still selected, which no form shows meanwhile.
+    // asked and the host keeps its form with what was typed.
     void createWhileCreatingDoesNothing()
     {
         QFETCH(QString, first);
@@ -535,8 +534,61 @@ private slots:
         QVERIFY(unsavedChanges->hasUnsavedChanges());
         QVERIFY(state->isCreating());
         QVERIFY(creatingChanges.isEmpty());
-        const bool keepsRow = rowSelected && again == QLatin1String("emptyCreateButton");
-        QCOMPARE(state->selectedId(), keepsRow ? std::optional<qint64>(7) : std::nullopt);
+        QCOMPARE(state->selectedId(), rowSelected ? std::optional<qint64>(7) : std::nullopt);
+    }
+
+    void newWhileCreatingLetsGoOfARowStillSelectedThroughTheGuard_data()
+    {
+        QTest::addColumn<bool>("edits");
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("Discard") << true << true;
+        QTest::newRow("Cancel") << true << false;
+        QTest::newRow("nothing unsaved") << false << false;
+    }
+
+    // The empty state's "Create" left a row selected; "New" then clears the
+    // selection, which meets the guard like any change of it: the create
+    // form's edits are asked about. "Discard" ends with no selection and no
+    // create mode, "Cancel" keeps both; with nothing unsaved the selection
+    // is let go of and create mode stays.
+    void newWhileCreatingLetsGoOfARowStillSelectedThroughTheGuard()
+    {
+        QFETCH(bool, edits);
+        QFETCH(bool, discard);
+        makeColumn();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        QTRY_COMPARE(column->content(), Content::Empty);
+        state->setSelected(Row{7, QStringLiteral("Deleted elsewhere")});
+        QTest::mouseClick(column->findChild<QPushButton *>(QStringLiteral("emptyCreateButton")), Qt::LeftButton);
+        QVERIFY(state->isCreating());
+        QCOMPARE(state->selectedId(), std::optional<qint64>(7));
+        unsavedChanges->setHasUnsavedChanges(edits);
+
+        QTest::mouseClick(column->findChild<QToolButton *>(QStringLiteral("createButton")), Qt::LeftButton);
+        if (!edits) {
+            QVERIFY(!dialog.shownDialog());
+            QVERIFY(!state->selectedId());
+            QVERIFY(state->isCreating());
+            return;
+        }
+        QMessageBox *asked = dialog.shownDialog();
+        QVERIFY(asked);
+        QCOMPARE(asked->windowTitle(), QStringLiteral("Discard Changes?"));
+        // Nothing changes while the question is up.
+        QCOMPARE(state->selectedId(), std::optional<qint64>(7));
+        QVERIFY(state->isCreating());
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        QTest::mouseClick(asked->findChild<QPushButton *>(answer), Qt::LeftButton);
+        QVERIFY(!dialog.shownDialog());
+        if (discard) {
+            QVERIFY(!state->selectedId());
+            QVERIFY(!state->isCreating());
+            QVERIFY(!unsavedChanges->hasUnsavedChanges());
+        } else {
+            QCOMPARE(state->selectedId(), std::optional<qint64>(7));
+            QVERIFY(state->isCreating());
+            QVERIFY(unsavedChanges->hasUnsavedChanges());
+        }
     }
 
     void refreshIdReplacesOneRowInPlace()
@@ -821,6 +873,40 @@ private slots:
         QCOMPARE(highlightedRow(), 1);
     }
 
+    void keysMoveOnFromTheOpenRowWhileItIsNotHighlighted_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<qint64>("reached");
+        QTest::newRow("Down") << int(Qt::Key_Down) << qint64(4);
+        QTest::newRow("Up") << int(Qt::Key_Up) << qint64(2);
+    }
+
+    // Read again with other values, the open row shows as not selected; the
+    // keys still move on from it, to the row after or before it, not from the
+    // top of the list.
+    void keysMoveOnFromTheOpenRowWhileItIsNotHighlighted()
+    {
+        QFETCH(int, key);
+        QFETCH(qint64, reached);
+        source->rows = {{1, QStringLiteral("Alpha")}, {2, QStringLiteral("Beta")}, {3, QStringLiteral("Gamma")},
+                        {4, QStringLiteral("Delta")}};
+        makeColumn();
+        QTRY_COMPARE(column->content(), Content::Rows);
+        column->setHighlightsEqualRow(true);
+        QListView *view = column->listView();
+        clickRow(2);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(3));
+        source->rows[2].title = QStringLiteral("Gamma, changed elsewhere");
+        QCoro::waitFor(column->reload());
+        QCOMPARE(highlightedRow(), -1);
+        QCOMPARE(state->selected()->title, QStringLiteral("Gamma"));
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(state->selectedId(), std::optional<qint64>(reached));
+        QCOMPARE(highlightedRow(), int(reached - 1));
+    }
+
     // Without a read of one row, a refresh id reloads every row and gives the
     // selection its fresh copy only when the refreshed row is the one open:
     // another row chosen since keeps the copy it holds, also when the reload
@@ -854,6 +940,80 @@ private slots:
         QCOMPARE(source->loads, loadsBefore + 1);
         QCOMPARE(column->rows().first().title, QStringLiteral("Alpha, saved"));
         QCOMPARE(state->selected() ? state->selected()->title : QString(), openTitle);
+    }
+
+    void savedRowGoneFromTheReloadIsLetGoOfThroughTheGuard_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("Discard") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    // The open row was saved, then typed into again while the reload for it
+    // ran; the reload no longer lists it. Its form closes only once the
+    // edits were asked about: "Cancel" keeps the row open with its copy.
+    void savedRowGoneFromTheReloadIsLetGoOfThroughTheGuard()
+    {
+        QFETCH(bool, discard);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        source->rows.removeAt(1);
+        unsavedChanges->setHasUnsavedChanges(true);
+        state->setRefreshId(2);
+        QTRY_VERIFY(dialog.shownDialog());
+        QCOMPARE(column->rows().size(), 2);
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+        QVERIFY(!state->refreshId());
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
+        QCOMPARE(state->selected(), discard ? std::nullopt : std::optional<Row>(open));
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+    }
+
+    void failedReloadForARefreshReFindsTheRowAmongThoseHeld_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a changed copy held") << true;
+        QTest::newRow("the row no longer held") << false;
+    }
+
+    // The reload after a save fails: the rows held stay under the error, and
+    // the saved row is looked up among them. The copy held (read by a reload
+    // since the row was chosen) becomes the selection; a row no longer held
+    // ends it, nothing being unsaved.
+    void failedReloadForARefreshReFindsTheRowAmongThoseHeld()
+    {
+        QFETCH(bool, held);
+        readsOneRow = false;
+        loadThreeRows();
+        column->setHighlightsEqualRow(true);
+        clickRow(1);
+        if (held)
+            source->rows[1].title = QStringLiteral("Beta, changed elsewhere");
+        else
+            source->rows.removeAt(1);
+        QCoro::waitFor(column->reload());
+        QCOMPARE(state->selected()->title, QStringLiteral("Beta"));
+        QCOMPARE(highlightedRow(), -1);
+        const QList<Row> before = column->rows();
+
+        source->failLoad = true;
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->content(), Content::Error);
+        QCOMPARE(column->rows(), before);
+        if (held) {
+            QCOMPARE(state->selected()->title, QStringLiteral("Beta, changed elsewhere"));
+            // The next load shows the row again, highlighted.
+            source->failLoad = false;
+            QCoro::waitFor(column->reload());
+            QCOMPARE(highlightedRow(), 1);
+        } else {
+            QVERIFY(!state->selected());
+        }
     }
 
     void failedOrEmptyRefreshChangesNothingButClearsTheId_data()

@@ -87,7 +87,11 @@ struct ListColumnFirstLoad
 //   Likewise a row re-read by id is newer than a load sent before it, which
 //   does not bring back the row as it was.
 // - The empty state's "Create" button turns create mode on and leaves the
-//   selection alone; "New" also clears it (a screen of its own: both do).
+//   selection alone; "New" also clears it (a screen of its own: both do),
+//   through the guard also while creating.
+// - A reload for a refresh id gives the selection the copy of its row held
+//   then, also after a failed load; a row no longer held ends the selection
+//   through the guard.
 template<class Item>
 class ListColumn : private ListColumnFirstLoad<Item>, public ListColumnBase
 {
@@ -172,6 +176,8 @@ public:
             if (!guard || loadNumber != m_loadsStarted)
                 co_return;
             setErrorMessage(QString::fromUtf8(error.what()));
+            // The rows held are kept, and the saved row is re-found among them.
+            refindSelection();
             m_refinds.clear();
             setLoading(false);
             emit loadFinished();
@@ -197,8 +203,7 @@ public:
             if (failure)
                 setErrorMessage(failure);
         }
-        if (!errorMessage())
-            refindSelection();
+        refindSelection();
         m_refinds.clear();
         setLoading(false);
         emit loadFinished();
@@ -368,14 +373,28 @@ protected:
 
     void createRequested() override
     {
-        // Already creating: no selection and create mode are what "New" asks
-        // for, and the open create form stays with what was typed into it.
-        if (m_state->isCreating()) {
-            m_state->setSelected(std::nullopt);
-            return;
-        }
         QPointer<ListColumnBase> guard(this);
         SectionState<Item> *state = m_state;
+        // Already creating: no selection and create mode are what "New" asks
+        // for, and the open create form stays with what was typed into it. A
+        // row still selected (the empty state's "Create" leaves it) is let go
+        // of through the guard like any change of the selection: the create
+        // form's edits are asked about, and "Discard" gives up the form too.
+        if (m_state->isCreating()) {
+            if (!m_state->selected())
+                return;
+            if (!mayHaveUnsavedChanges()) {
+                m_state->setSelected(std::nullopt);
+                return;
+            }
+            requestNavigation([guard, state] {
+                if (!guard)
+                    return;
+                state->setSelected(std::nullopt);
+                state->setCreating(false);
+            });
+            return;
+        }
         requestNavigation([guard, state] {
             if (!guard)
                 return;
@@ -446,12 +465,26 @@ private:
         return std::nullopt;
     }
 
-    // Gives the selection the fresh copy of its row, found by id, or clears it
-    // when the row is gone, if a refresh asked for that row.
+    // If a refresh asked for the selection's row: gives the selection the copy
+    // of that row held now, found by id (its form stays). A row no longer held
+    // ends the selection and its form, through the guard like any other change
+    // of the selection: unsaved edits are asked about first.
     void refindSelection()
     {
-        if (const std::optional<qint64> id = m_state->selectedId(); id && m_refinds.contains(*id))
-            m_state->setSelected(heldRow(*id));
+        const std::optional<qint64> id = m_state->selectedId();
+        if (!id || !m_refinds.contains(*id))
+            return;
+        if (const std::optional<Item> held = heldRow(*id)) {
+            m_state->setSelected(held);
+            return;
+        }
+        QPointer<ListColumnBase> guard(this);
+        SectionState<Item> *state = m_state;
+        const qint64 gone = *id;
+        requestNavigation([guard, state, gone] {
+            if (guard && state->selectedId() == gone)
+                state->setSelected(std::nullopt);
+        });
     }
 
     void filter()
@@ -517,7 +550,9 @@ private:
 
     void forgetSizes() const { m_sizes = QList<QSize>(m_rows.size()); }
 
-    void showSelection() { showSelectedRow(highlightedRow()); }
+    // The open record's row is where the keys move on from, also when the
+    // row read again shows as not selected.
+    void showSelection() { showSelectedRow(highlightedRow(), shownRowOf(m_state->selectedId())); }
 
     // The shown row that stands for the selection (-1: none).
     int highlightedRow() const

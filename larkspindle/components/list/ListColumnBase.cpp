@@ -206,23 +206,26 @@ void ListColumnBase::updateContent()
     }
 }
 
-void ListColumnBase::showSelectedRow(int row)
+void ListColumnBase::showSelectedRow(int row, int current)
 {
     QItemSelectionModel *selection = m_listView->selectionModel();
     if (!selection)
         return;
     m_showingSelection = true;
-    if (row < 0) {
-        selection->clear();
+    // The view would scroll to a new current row: the list stays where the
+    // user left it, also when the rows were read again.
+    const bool autoScroll = m_listView->hasAutoScroll();
+    m_listView->setAutoScroll(false);
+    if (row >= 0) {
+        selection->setCurrentIndex(m_listView->model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
     } else {
-        // The view would scroll to a new current row: the list stays where the
-        // user left it, also when the rows were read again.
-        const bool autoScroll = m_listView->hasAutoScroll();
-        m_listView->setAutoScroll(false);
-        const QModelIndex index = m_listView->model()->index(row, 0);
-        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        m_listView->setAutoScroll(autoScroll);
+        selection->clearSelection();
+        if (current >= 0)
+            selection->setCurrentIndex(m_listView->model()->index(current, 0), QItemSelectionModel::NoUpdate);
+        else
+            selection->clearCurrentIndex();
     }
+    m_listView->setAutoScroll(autoScroll);
     m_showingSelection = false;
     // From now on: the rows whose selected look this changed, also those the
     // view does not repaint for it (a look that follows the selected id).
@@ -261,4 +264,9 @@ void ListColumnBase::relayoutRows()
 void ListColumnBase::requestNavigation(std::function<void()> action)
 {
     m_unsavedChanges->requestNavigation(std::move(action));
+}
+
+bool ListColumnBase::mayHaveUnsavedChanges() const
+{
+    return m_unsavedChanges->mayHaveUnsavedChanges();
 }

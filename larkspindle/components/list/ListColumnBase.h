@@ -130,8 +130,10 @@ protected:
     void updateContent();
 
     // Marks the shown row `row` (-1: none) as selected in the view without
-    // reporting it as the user's choice, and without scrolling to it.
-    void showSelectedRow(int row);
+    // reporting it as the user's choice, and without scrolling to it. With no
+    // row marked, the keys move on from the shown row `current` (-1: none):
+    // the open record's row, also while it shows as not selected.
+    void showSelectedRow(int row, int current = -1);
     void scrollToRow(int row);
     // The width the rows are laid out in, and laying them out again now.
     int rowsWidth() const;
@@ -140,6 +142,8 @@ protected:
     // Runs `action` now, or parks it behind the "Discard Changes?" dialog while
     // the open form holds unsaved edits.
     void requestNavigation(std::function<void()> action);
+    // Whether a way out now would ask about unsaved edits (or edits on their way).
+    bool mayHaveUnsavedChanges() const;
     UnsavedChangesManager &unsavedChanges() const { return *m_unsavedChanges; }
 
     const ListColumnTexts m_texts;

@@ -78,11 +78,10 @@ QCoro::Task<Links> readLinks(BackendClient &client, QString table, QString keyCo
                              QList<qint64> ids)
 {
     Links links;
-    // Rows only counted are read whole; rows whose linked ids are kept, by their two keys.
-    const QString columns = linkedColumn.isEmpty() ? QStringLiteral("*") : keyColumn + QLatin1Char(',') + linkedColumn;
     for (const QList<qint64> &part : RowDecorations::batches(ids)) {
         Query query = client.from(table);
-        query.select(columns).in(keyColumn, part);
+        // The link rows are read whole, whether counted or their linked ids kept.
+        query.select(QStringLiteral("*")).in(keyColumn, part);
         const QJsonValue rows = co_await query.execute();
         for (const QJsonValue &row : rows.toArray()) {
             const QJsonObject link = row.toObject();

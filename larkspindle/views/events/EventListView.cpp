@@ -85,6 +85,8 @@ EventListView::EventListView(const Website &website, SectionState<Event> &state,
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);
+    // The selection is the whole event: a copy read again with other values highlights no row.
+    setHighlightsEqualRow(true);
     if (presentation == ListPresentation::Screen)
         setSearchFieldShown(false);
     // The media rows arrive after the rows were first painted.

@@ -53,6 +53,8 @@ OptionListColumn<Item>::OptionListColumn(const QString &table, const ListColumnT
     : ListColumn<Item>(state, unsavedChanges,
                        optionListConfig<Item>(table, texts, websiteId, client, std::move(describe)), parent)
 {
+    // The selection is the whole row: a copy read again with other values highlights no row.
+    this->setHighlightsEqualRow(true);
     if (presentation == ListPresentation::Screen)
         this->setSearchFieldShown(false);
 }

@@ -120,6 +120,8 @@ PodcastEpisodeListView::PodcastEpisodeListView(const Website &website, SectionSt
     , m_decorations(decorations)
 {
     m_decorations->setParent(this);
+    // The selection is the whole episode: a copy read again with other values highlights no row.
+    setHighlightsEqualRow(true);
     // The home window's column gives way to the indicator during every load,
     // until the thumbnails and locks are read too; a cleared selection reloads
     // it and leaves the scrolling to the user.

@@ -50,10 +50,9 @@ ProductListView::ProductListView(const Website &website, SectionState<Product> &
         return details->sizeHint(option, product);
     };
     config.text = [](const Product &product) { return product.title; };
-    SectionState<Product> *selection = &state;
-    config.paint = [details, selection](QPainter *painter, const QStyleOptionViewItem &option,
-                                        const Product &product) {
-        details->paint(painter, option, product, selection->selectedId() == product.id);
+    config.paint = [details](QPainter *painter, const QStyleOptionViewItem &option, const Product &product) {
+        // The row's colours and badges follow the highlight drawn under it.
+        details->paint(painter, option, product, bool(option.state & QStyle::State_Selected));
     };
     // The form that opens takes the product's lock: show it a moment later.
     config.selected = [this](const Product &) {
@@ -61,6 +60,8 @@ ProductListView::ProductListView(const Website &website, SectionState<Product> &
     };
 
     m_column = new ListColumn<Product>(state, unsavedChanges, std::move(config), this);
+    // The selection is the whole product: a copy read again with other values highlights no row.
+    m_column->setHighlightsEqualRow(true);
     // Row heights follow the column's width (the preview wraps).
     m_column->listView()->setResizeMode(QListView::Adjust);
 
