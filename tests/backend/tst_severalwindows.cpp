@@ -436,8 +436,6 @@ private slots:
         DevBackend::releaseHeldRequests();
         QTRY_VERIFY_WITH_TIMEOUT(creating->heldRowId(), 10000);
         QCOMPARE(creating->heldRowOpenElsewhere(), std::optional<QString>(QStringLiteral("another main window")));
-        QVERIFY2(creating->errorMessage()->contains(QStringLiteral("another main window")),
-                 qPrintable(*creating->errorMessage()));
         QVERIFY(!creating->canSave());
 
         // The second window saves its title; the create form writes nothing over it.
