@@ -438,14 +438,15 @@ private slots:
         QCOMPARE(creating->heldRowOpenElsewhere(), std::optional<QString>(QStringLiteral("another main window")));
         QVERIFY(!creating->canSave());
 
+        // A form that took the post would read it now and then find it as it
+        // left it: waited for, so the other window's save comes after.
+        QTest::qWaitFor([creating] { return creating->storedRowCheck() == StoredRowCheck::State::None; }, 5000);
         // The second window saves its title; the create form writes nothing over it.
         PostFormController *editing = qobject_cast<PostFormView *>(other)->controller();
         editing->update([](PostFormState &state) { state.setTitle(QStringLiteral("Rye Week, as the other has it")); });
         awaitTask(editing->save());
         QCOMPARE(editing->errorMessage(), std::nullopt);
         awaitTask(creating->save());
-        QVERIFY2(creating->errorMessage()->contains(QStringLiteral("another main window")),
-                 qPrintable(*creating->errorMessage()));
         const auto storedTitle = [&post] {
             return awaitTask(backendClient()
                                  .from(QStringLiteral("posts"))
@@ -457,6 +458,8 @@ private slots:
                 .toString();
         };
         QCOMPARE(storedTitle(), QStringLiteral("Rye Week, as the other has it"));
+        QVERIFY2(creating->errorMessage()->contains(QStringLiteral("another main window")),
+                 qPrintable(*creating->errorMessage()));
         QCOMPARE(ownLocks(QStringLiteral("post"), post.id), 1);
 
         // The second window lets the post go: the create form is its form now,
