@@ -51,7 +51,9 @@ class UnsavedChangesManager;
 // - A create form whose insert went through but whose later steps (links) did
 //   not holds the new row until a retry completes it: the retry updates that
 //   row, and meanwhile the form is the row's form in full, taking its edit
-//   lock and reading it again once the lock is in hand, as an edit form does.
+//   lock and reading it again once the lock is in hand, as an edit form does;
+//   unless another window has a form open on it, which then writes it alone
+//   until it lets go. A held row deleted elsewhere is let go of.
 // - A form whose edit lock was out of its hands for a while (lost, held by
 //   someone else, or not to be had) reads its row again once it holds the
 //   lock, before Save is offered, and not while a save runs (then against
@@ -110,7 +112,10 @@ public:
     // elsewhere neither writes it nor takes its edit lock; once it is free
     // (told by otherFormsChanged) the form takes the lock and reads the row
     // again before it saves.
-    void setOpenElsewhere(std::function<std::optional<QString>(qint64 id)> where) { m_openElsewhere = std::move(where); }
+    void setOpenElsewhere(std::function<std::optional<QString>(qint64 id)> where)
+    {
+        m_openElsewhere = std::move(where);
+    }
     void otherFormsChanged();
     // Where the held row is open already, if it is.
     std::optional<QString> heldRowOpenElsewhere() const { return m_heldRowElsewhere; }

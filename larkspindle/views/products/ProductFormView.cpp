@@ -373,8 +373,8 @@ FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
     for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
         known.append(state().linksKnown(join.ids));
     auto outcome = std::make_shared<JoinSyncOutcome>();
-    job.afterWrite = [sent, base, known, outcome, unsure = m_unsureLinks, creating = isCreating()](BackendClient &backend,
-                                                                                                 qint64 id) {
+    job.afterWrite = [sent, base, known, outcome, unsure = m_unsureLinks,
+                      creating = isCreating()](BackendClient &backend, qint64 id) {
         return syncJoinTables(backend, id, sent, base, known, outcome, unsure, creating);
     };
     // The row went through but some links did not: the row's values and the
