@@ -440,7 +440,8 @@ private slots:
 
         // A form that took the post would read it now and then find it as it
         // left it: waited for, so the other window's save comes after.
-        QTest::qWaitFor([creating] { return creating->storedRowCheck() == StoredRowCheck::State::None; }, 5000);
+        (void)QTest::qWaitFor([creating] { return creating->storedRowCheck() == StoredRowCheck::State::None; },
+                              5000);
         // The second window saves its title; the create form writes nothing over it.
         PostFormController *editing = qobject_cast<PostFormView *>(other)->controller();
         editing->update([](PostFormState &state) { state.setTitle(QStringLiteral("Rye Week, as the other has it")); });
