@@ -100,6 +100,16 @@ class PostFormControllerTest : public SignedInTest
         });
     }
 
+    // The bakery's posts stored from fillNewPost, by id.
+    QList<qint64> ryePosts() const
+    {
+        QList<qint64> ids;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
+            if (row.toObject().value("slug").toString() == QLatin1String("rye-week"))
+                ids.append(row.toObject().value("id").toInteger());
+        return ids;
+    }
+
     // The lock rows of one post.
     QJsonArray postLocks(qint64 postId) const
     {
@@ -536,7 +546,10 @@ private slots:
         DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
 
         awaitTask(form.savePost());
-        QCOMPARE(form.errorMessage(), std::optional<QString>(QStringLiteral("Injected fault")));
+        // Said as stored, so nobody creates it a second time.
+        QCOMPARE(form.errorMessage(),
+                 std::optional<QString>(QStringLiteral("The post was saved, but its tags were not: Injected fault "
+                                                       "Create again to retry them.")));
         QCOMPARE(calls.onSave, 0);
         QVERIFY(!form.saveState()->saveSucceeded());
         QVERIFY(!form.isBusy());
@@ -621,6 +634,151 @@ private slots:
         QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), createdId).first()[QStringLiteral("title")]
                      .toString(),
                  QStringLiteral("Rye Week, as Eli has it"));
+        form.disappear();
+    }
+
+    // A held post someone deletes: the next Create says it is gone and lets
+    // it go, and the one after stores the post anew, with its tags.
+    void heldPostDeletedElsewhereIsCreatedAnew()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.appear();
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(1); });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 gone = *form.heldRowId();
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        awaitTask(fixture->service().from(QStringLiteral("posts")).remove().eq(QStringLiteral("id"), gone)
+                      .executeWithoutResult());
+
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->contains(QStringLiteral("no longer exists")), qPrintable(*form.errorMessage()));
+        QVERIFY(!form.heldRowId());
+        QVERIFY(!form.state().savedPostId());
+        QTRY_VERIFY_WITH_TIMEOUT(postLocks(gone).isEmpty(), 10000);
+
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
+        QList<qint64> rye;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
+            if (row.toObject().value("slug").toString() == QLatin1String("rye-week"))
+                rye.append(row.toObject().value("id").toInteger());
+        QCOMPARE(rye.size(), 1);
+        QVERIFY(rye.first() != gone);
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), rye.first())),
+                 QSet<qint64>({1}));
+        form.disappear();
+    }
+
+    // The held post's tags could not be read again (another editor tagged it
+    // meanwhile): they count as unread, as an edit form's would, and Create
+    // leaves them as they are instead of writing the stale selection.
+    void heldPostsTagsThatCouldNotBeReadAgainAreUnread()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.appear();
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(1); });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 created = *form.heldRowId();
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        form.disappear();
+
+        awaitTask(fixture->service().from(QStringLiteral("posts_tags"))
+                      .insert(QJsonObject{{QStringLiteral("post_id"), created}, {QStringLiteral("tag_id"), 2}})
+                      .executeWithoutResult());
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        QSignalSpy loaded(&form, &FormController::loadFinished);
+        form.appear();
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(form.state().postTagsUnread());
+        QVERIFY(!form.state().canAddTag());
+
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->contains(QStringLiteral("could not be read")), qPrintable(*form.errorMessage()));
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), created)),
+                 QSet<qint64>({2}));
+        QCOMPARE(form.heldRowId(), std::optional<qint64>(created));
+        form.disappear();
+    }
+
+    // The insert's answer was lost and the lookup for the row failed too
+    // (the connection still down): nothing counts as "not stored", and the
+    // next Create finds the post instead of inserting it a second time.
+    void failedLookupLeavesTheInsertPending()
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        fillNewPost(form);
+        client.setRequestTimeout(700ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts"), 500);
+        awaitTask(form.savePost());
+        const std::optional<QString> firstError = form.errorMessage();
+        QCOMPARE(calls.onSave, 0);
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+
+        awaitTask(form.savePost());
+        QCOMPARE(ryePosts().size(), 1);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        QVERIFY(firstError);
+        QVERIFY2(firstError->contains(QStringLiteral("It is not known whether the post was created")),
+                 qPrintable(*firstError));
+    }
+
+    // The pending insert's row is found by a later save whose update loses its
+    // answer as well: the form holds the row and reads it again once it has
+    // the lock, and takes the row as its own save left it, not as "Changed
+    // Elsewhere".
+    void heldRowFoundByALookupIsNotAskedAbout()
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy asked(&form, &FormController::storedRowChanged);
+        form.appear();
+        fillNewPost(form);
+        client.setRequestTimeout(700ms);
+        // Lands after the lookup that follows the lost answer.
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+        const qint64 created = ryePosts().first();
+
+        form.update([](PostFormState &state) { state.setPostBody(QStringLiteral("Dark and sour.")); });
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        awaitTask(form.savePost());
+        QCOMPARE(form.heldRowId(), std::optional<qint64>(created));
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), created)
+                                      .first()[QStringLiteral("body")].toString(),
+                                  QStringLiteral("Dark and sour."), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::None);
+        QCOMPARE(asked.size(), 0);
         form.disappear();
     }
 

@@ -606,7 +606,11 @@ private slots:
         edit(*form, [](ProductFormValues &values) { values.tagIds = {1}; });
         DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
         awaitTask(form->save());
-        QVERIFY(form->errorMessage());
+        // Said as stored, so nobody creates it a second time.
+        QCOMPARE(form->errorMessage(),
+                 std::optional<QString>(QStringLiteral("The product was saved, but its links were not: Some in "
+                                                       "product_tags could not be changed. Create again to retry "
+                                                       "them.")));
         // The form holds the new product: once it has the product's lock, it may save again.
         QVERIFY(form->heldRowId());
         QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
@@ -627,6 +631,27 @@ private slots:
         }
         QCOMPARE(count, 1);
         QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", created), "tag_id"), (QSet<qint64>{1}));
+        form->disappear();
+    }
+
+    // The held product's tags could not be read again: they count as unread,
+    // as an edit form's would, and are not written from the stale selection.
+    void heldProductsLinksThatCouldNotBeReadAgainAreUnread()
+    {
+        auto form = openController(std::nullopt);
+        form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Seeded rye")); });
+        edit(*form, [](ProductFormValues &values) { values.tagIds = {1}; });
+        DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
+        awaitTask(form->save());
+        QVERIFY(form->heldRowId());
+        QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
+        form->disappear();
+
+        DevBackend::injectFault("GET", "/rest/v1/product_tags", 500);
+        form->appear();
+        QVERIFY(awaitLoad(*form));
+        QVERIFY(form->state().linksUnread(&ProductFormValues::tagIds));
+        QVERIFY(!form->state().linksKnown(&ProductFormValues::tagIds));
         form->disappear();
     }
 

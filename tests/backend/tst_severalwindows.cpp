@@ -32,7 +32,10 @@
 #include "views/login/LoginView.h"
 #include "views/login/SessionEndedSheet.h"
 #include "views/media/MediaListView.h"
+#include "views/posts/PostFormController.h"
+#include "views/posts/PostFormView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -434,6 +437,93 @@ private slots:
         QTRY_VERIFY(moved->hasLoadedRow() && !moved->isLoading());
         if (!lockType.isEmpty())
             QTRY_COMPARE(ownLocks(lockType, item), 1);
+    }
+
+    // A new post whose tags failed while another main window already had the
+    // post open: the create form takes no lock and writes nothing over that
+    // window's save, saying where the post is open, and becomes the post's
+    // one form as soon as that window lets it go, reading it again first.
+    void aNewPostOpenInAnotherWindowIsThatWindowsToSave()
+    {
+        HomeView *first = openHome(SidebarItem::Posts);
+        QVERIFY(first);
+        QTest::mouseClick(first->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(first->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creatingView = qobject_cast<PostFormView *>(first->detailColumn());
+        QVERIFY(creatingView);
+        PostFormController *creating = creatingView->controller();
+        creating->update([](PostFormState &state) {
+            state.setTitle(QStringLiteral("Rye Week"));
+            state.setPostBody(QStringLiteral("Dark and sour."));
+            state.addTag(1);
+        });
+        QTRY_VERIFY(creating->canSave());
+        // The post goes in; its tag waits, then fails.
+        const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 1, 500);
+        (void)creating->save();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        const QJsonArray stored = awaitTask(backendClient()
+                                                .from(QStringLiteral("posts"))
+                                                .select(QStringLiteral("*"))
+                                                .eq(QStringLiteral("slug"), QStringLiteral("rye-week"))
+                                                .execute())
+                                      .toArray();
+        QCOMPARE(stored.size(), 1);
+        const Post post = decodeRecord<Post>(stored.first());
+
+        // Meanwhile the second window opens the new post.
+        HomeView *second = openHome(SidebarItem::Posts);
+        QVERIFY(second);
+        second->state<Post>(SidebarItem::Posts)->setSelected(post);
+        ContentFormView *other = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((other = editForm(second)) && other->formController()->hasLoadedRow()
+                                     && !other->formController()->isLoading(),
+                                 10000);
+        QCOMPARE(*second->detailContent().itemId, post.id);
+        QTRY_COMPARE(ownLocks(QStringLiteral("post"), post.id), 1);
+
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(creating->heldRowId(), 10000);
+        QCOMPARE(creating->heldRowOpenElsewhere(), std::optional<QString>(QStringLiteral("another main window")));
+        QVERIFY(!creating->canSave());
+
+        // A form that took the post would read it now and then find it as it
+        // left it: waited for, so the other window's save comes after.
+        (void)QTest::qWaitFor([creating] { return creating->storedRowCheck() == StoredRowCheck::State::None; },
+                              5000);
+        // The second window saves its title; the create form writes nothing over it.
+        PostFormController *editing = qobject_cast<PostFormView *>(other)->controller();
+        editing->update([](PostFormState &state) { state.setTitle(QStringLiteral("Rye Week, as the other has it")); });
+        awaitTask(editing->save());
+        QCOMPARE(editing->errorMessage(), std::nullopt);
+        awaitTask(creating->save());
+        const auto storedTitle = [&post] {
+            return awaitTask(backendClient()
+                                 .from(QStringLiteral("posts"))
+                                 .select(QStringLiteral("title"))
+                                 .eq(QStringLiteral("id"), post.id)
+                                 .execute())
+                .toArray()
+                .first()[QStringLiteral("title")]
+                .toString();
+        };
+        QCOMPARE(storedTitle(), QStringLiteral("Rye Week, as the other has it"));
+        QVERIFY2(creating->errorMessage()->contains(QStringLiteral("another main window")),
+                 qPrintable(*creating->errorMessage()));
+        QCOMPARE(ownLocks(QStringLiteral("post"), post.id), 1);
+
+        // The second window lets the post go: the create form is its form now,
+        // so the second window shows the notice for it, and the form reads it
+        // again and asks before it writes.
+        second->state<Post>(SidebarItem::Posts)->clearSelection();
+        QTRY_VERIFY_WITH_TIMEOUT(!creating->heldRowOpenElsewhere(), 10000);
+        second->state<Post>(SidebarItem::Posts)->setSelected(post);
+        QTRY_COMPARE(second->detailContent(), (DetailContent{DetailContent::Kind::OtherWindowNotice, post.id}));
+        QTRY_COMPARE_WITH_TIMEOUT(creating->storedRowCheck(), StoredRowCheck::State::Changed, 10000);
+        QTRY_COMPARE(ownLocks(QStringLiteral("post"), post.id), 1);
+        QCOMPARE(storedTitle(), QStringLiteral("Rye Week, as the other has it"));
     }
 
     // A form deletes its item in one window while another shows the notice for

@@ -168,9 +168,9 @@ QStringList unusedFaults()
     return out;
 }
 
-void holdRequests(const QString &method, const QString &pathPattern, int count)
+void holdRequests(const QString &method, const QString &pathPattern, int count, int status)
 {
-    arm({{"method", method}, {"path", pathPattern}, {"count", count}, {"hold", true}});
+    arm({{"method", method}, {"path", pathPattern}, {"count", count}, {"hold", true}, {"status", status}});
 }
 
 int heldRequests()

@@ -36,8 +36,9 @@ QJsonArray requestLog();
 void clearRequestLog();
 
 // The next `count` requests matching wait in the gateway until releaseHeldRequests()
-// (at most 30 s), so a test decides when their answers come.
-void holdRequests(const QString &method, const QString &pathPattern, int count = 1);
+// (at most 30 s), so a test decides when their answers come; with a `status` they
+// then fail with it, as injectFault's do.
+void holdRequests(const QString &method, const QString &pathPattern, int count = 1, int status = 0);
 int heldRequests();  // how many wait now
 void releaseHeldRequests();
 

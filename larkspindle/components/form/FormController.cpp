@@ -113,7 +113,7 @@ bool FormController::isBusy() const
 bool FormController::canSave() const
 {
     return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock()
-           && !(rowId() && m_rowCheck.holdsSaveBack());
+           && !(rowId() && m_rowCheck.holdsSaveBack()) && !m_heldRowElsewhere;
 }
 
 void FormController::setEditsOnTheirWay(std::function<bool()> pending, std::function<QCoro::Task<>()> take)
@@ -167,7 +167,9 @@ void FormController::checkIfDue()
     // A save running writes the row: it is read once the save is over, and
     // compared with what the save wrote.
     const bool idle = m_isOnScreen && rowId() && hasLoadedRow() && !m_isLoading && !isBusy();
-    if (const std::optional<quint64> ticket = m_rowCheck.readIfDue(manager && manager->holdsLock(), idle))
+    // A held row open in another form is read once it is free.
+    const bool holdsLock = manager && manager->holdsLock() && !m_heldRowElsewhere;
+    if (const std::optional<quint64> ticket = m_rowCheck.readIfDue(holdsLock, idle))
         checkStoredRow(*ticket);
 }
 
@@ -315,9 +317,13 @@ bool FormController::isOwnUnansweredSave(const QJsonObject &row) const
 
 QString FormController::storedRowChangeText() const
 {
-    QString text = tr("It was saved after this form last read or saved it (%1), while the form did not hold its "
-                      "edit lock.")
-                       .arg(DateFormatting::displayDateTime(DateFormatting::isoText(m_storedRowTime)));
+    // Without a time rather than with an empty one.
+    QString text = m_storedRowTime.isValid()
+                       ? tr("It was saved after this form last read or saved it (%1), while the form did not hold "
+                            "its edit lock.")
+                             .arg(DateFormatting::displayDateTime(DateFormatting::isoText(m_storedRowTime)))
+                       : tr("It was saved after this form last read or saved it, while the form did not hold its "
+                            "edit lock.");
     // Tables that keep the time of the last edit (posts) carry it in `edited_at`.
     const QString editedAt = m_changedRow ? m_changedRow->value(QStringLiteral("edited_at")).toString() : QString();
     if (!editedAt.isEmpty())
@@ -470,7 +476,9 @@ void FormController::appear()
         return;
     m_isOnScreen = true;
     mirrorChanges(true);
-    if (const std::optional<qint64> id = rowId())
+    if (m_heldRowId && m_openElsewhere)
+        m_heldRowElsewhere = m_openElsewhere(*m_heldRowId);
+    if (const std::optional<qint64> id = rowId(); id && !m_heldRowElsewhere)
         takeLock(*id);
     ++m_loadGeneration;
     loadFormData();
@@ -492,14 +500,41 @@ void FormController::holdCreatedRow()
     if (!isCreating() || !id || m_heldRowId == id)
         return;
     m_heldRowId = id;
+    m_heldRowElsewhere = m_openElsewhere ? m_openElsewhere(*id) : std::nullopt;
     if (m_isOnScreen && m_lockTicket) {
         // From the insert until the lock is in hand someone else may have
-        // saved the row: it is read again once the lock is held.
+        // saved the row: it is read again once the lock is held. The form
+        // open elsewhere holds the lock meanwhile.
         m_rowCheck.lockOutOfHand();
-        takeLock(*id);
+        if (!m_heldRowElsewhere)
+            takeLock(*id);
         rowCheckMoved();
     }
     emit heldRowChanged();
+}
+
+void FormController::otherFormsChanged()
+{
+    if (!m_heldRowId || !m_openElsewhere)
+        return;
+    const std::optional<QString> where = m_openElsewhere(*m_heldRowId);
+    if (where == m_heldRowElsewhere)
+        return;
+    const bool free = !where;
+    m_heldRowElsewhere = where;
+    if (m_isOnScreen && m_lockTicket) {
+        // The other form may save the row meanwhile: it is read again before this form writes it.
+        if (free)
+            takeLock(*m_heldRowId);
+        else
+            m_rowCheck.lockOutOfHand();
+    }
+    if (free && m_elsewhereError && m_errorMessage == m_elsewhereError)
+        setErrorMessage(std::nullopt);
+    if (free)
+        m_elsewhereError.reset();
+    rowCheckMoved();
+    checkIfDue();
 }
 
 void FormController::letGoOfCreatedRow()
@@ -510,7 +545,9 @@ void FormController::letGoOfCreatedRow()
     if (!m_heldRowId)
         return;
     m_heldRowId.reset();
-    if (m_lockTicket && m_isOnScreen)
+    const bool lockTaken = !m_heldRowElsewhere;
+    m_heldRowElsewhere.reset();
+    if (m_lockTicket && m_isOnScreen && lockTaken)
         LockTicket::release(m_lockTicket);
     rowCheckMoved();
     emit heldRowChanged();
@@ -539,7 +576,8 @@ void FormController::disappear()
     if (m_guard)
         m_guard->formLeft(parent());
     m_rowCheck.formLeft();
-    if (m_lockTicket)
+    // The lock of a held row open elsewhere is that form's.
+    if (m_lockTicket && !m_heldRowElsewhere)
         LockTicket::release(m_lockTicket);
 }
 
@@ -631,9 +669,12 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     // Copies: after an await the form may be gone, and nothing of it is read then.
     const QString table = m_kind.table;
     const QString noun = m_kind.noun;
-    // An edit, or a create form saving again after its insert went through.
+    // An edit form's row.
+    if (!isCreating())
+        co_return co_await updateRow(backend, job.updateBody, *m_itemId);
+    // A create form saving again after its insert went through.
     if (const std::optional<qint64> id = mode().savedItemId())
-        co_return co_await updateRow(backend, job.updateBody, *id);
+        co_return co_await updateHeldRow(backend, job.updateBody, *id);
     QJsonArray rows;
     // A create form saves the same values again: the rows it stored before
     // are equal to this insert, and are no answer to it.
@@ -641,7 +682,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     if (m_pendingInsert) {
         // An earlier insert's outcome is still unknown: it may land any time,
         // so nothing is inserted again; once it has landed, this save updates it.
-        const QJsonValue found = co_await findInserted(backend, table, *m_pendingInsert);
+        const QJsonValue found = co_await lookForInsert(backend, table, noun, *m_pendingInsert, QString());
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty())
             throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
@@ -656,6 +697,8 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         m_pendingInsert.reset();
         m_insertedIds.insert(id);
         mode().rememberCreatedItem(id);
+        // What a later reading compares with, as after an insert that was answered.
+        rememberStoredRow(rows);
         co_return co_await updateRow(backend, job.updateBody, id);
     }
     Query query = backend.from(table);
@@ -671,18 +714,20 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         lostAnswer = error.description();
     }
     if (lostAnswer) {
-        // The insert may have been carried out, or may still be: look for the
-        // row before anything is sent again, so a retry never stores it twice.
-        const QJsonValue found = co_await findInserted(backend, table, job.insertBody);
+        // The insert may have been carried out, or may still be: the row is
+        // looked for before anything is sent again, so a retry never stores it
+        // twice. Until it is found (a lookup that fails found nothing either)
+        // the insert stays pending.
+        if (self)
+            m_pendingInsert = job.insertBody;
+        const QJsonValue found = co_await lookForInsert(backend, table, noun, job.insertBody, *lostAnswer);
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty()) {
             // Not there yet is not "not stored": the server may still be at it.
-            if (self)
-                m_pendingInsert = job.insertBody;
-            throw BackendError(tr("It is not known whether the %1 was created: %2 Your changes are kept; saving "
-                                  "again looks for it first, so it is never stored twice.")
-                                   .arg(noun, *lostAnswer));
+            throw BackendError(notKnownWhetherCreated(noun, *lostAnswer));
         }
+        if (self)
+            m_pendingInsert.reset();
         if (rows.size() > 1)
             throw BackendError(tr("The %1 may have been created more than once: %2").arg(noun, *lostAnswer));
     }
@@ -696,6 +741,50 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         rememberStoredRow(rows);
     }
     co_return id;
+}
+
+QString FormController::notKnownWhetherCreated(const QString &noun, const QString &reason)
+{
+    return tr("It is not known whether the %1 was created: %2 Your changes are kept; saving again looks for it "
+              "first, so it is never stored twice.")
+        .arg(noun, reason);
+}
+
+QCoro::Task<QJsonValue> FormController::lookForInsert(BackendClient &backend, QString table, QString noun,
+                                                      QJsonObject body, QString lostAnswer)
+{
+    std::optional<QString> failure;
+    try {
+        co_return co_await findInserted(backend, table, body);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+    }
+    // The lookup itself failed (the connection is still down, which is when answers get lost).
+    throw BackendError(notKnownWhetherCreated(noun, lostAnswer.isEmpty() ? *failure : lostAnswer + QLatin1Char(' ')
+                                                                                           + *failure));
+}
+
+QCoro::Task<qint64> FormController::updateHeldRow(BackendClient &backend, QJsonObject body, qint64 id)
+{
+    QPointer<FormController> self(this);
+    const QString noun = m_kind.noun;
+    std::optional<BackendError> refused;
+    try {
+        co_return co_await updateRow(backend, body, id);
+    } catch (const BackendError &error) {
+        // An update that may have been carried out tells nothing about the row.
+        if (error.mayHaveReachedServer())
+            throw;
+        refused = error;
+    }
+    // Deleted elsewhere, or hidden from this user as good as: the form stops holding it.
+    if (!(co_await readRow(id)).toArray().isEmpty())
+        throw *refused;
+    if (self)
+        letGoOfCreatedRow();
+    throw BackendError(tr("Nothing was saved: the %1 your earlier Create stored no longer exists; it was deleted "
+                          "elsewhere. Create again to store it as a new %1.")
+                           .arg(noun));
 }
 
 QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObject body, qint64 id)
@@ -822,6 +911,14 @@ QCoro::Task<void> FormController::save()
             co_return;
         }
     }
+    // The row is another form's to write.
+    if (m_heldRowElsewhere) {
+        m_elsewhereError = tr("Nothing was saved: this %1 is open in %2, which saves it. Once it is closed there, "
+                              "Create saves it here.")
+                               .arg(m_kind.noun, *m_heldRowElsewhere);
+        setErrorMessage(m_elsewhereError);
+        co_return;
+    }
     // A create form minds no stored row, unless it holds the one it inserted.
     switch (rowId() ? m_rowCheck.save() : StoredRowCheck::SaveStep::Write) {
     case StoredRowCheck::SaveStep::Write:
@@ -864,7 +961,19 @@ QCoro::Task<void> FormController::save()
             job.markPartlySaved();
         // The row is stored without all of its links: the form holds it, and its retry updates it.
         holdCreatedRow();
-        setErrorMessage(describe(error));
+        // Said as stored, or a user who leaves and creates it again stores it twice.
+        const QString unsaved = rowWritten && !m_kind.links.isEmpty() ? m_kind.links : tr("changes");
+        if (!m_heldRowId) {
+            setErrorMessage(describe(error));
+        } else if (m_heldRowElsewhere) {
+            m_elsewhereError = tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. Once "
+                                  "it is closed there, Create again here to retry them.")
+                                   .arg(m_kind.noun, unsaved, describe(error), *m_heldRowElsewhere);
+            setErrorMessage(m_elsewhereError);
+        } else {
+            setErrorMessage(tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
+                                .arg(m_kind.noun, unsaved, describe(error)));
+        }
         setSaving(false);
         changed();
         co_return;

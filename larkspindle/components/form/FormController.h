@@ -51,7 +51,9 @@ class UnsavedChangesManager;
 // - A create form whose insert went through but whose later steps (links) did
 //   not holds the new row until a retry completes it: the retry updates that
 //   row, and meanwhile the form is the row's form in full, taking its edit
-//   lock and reading it again once the lock is in hand, as an edit form does.
+//   lock and reading it again once the lock is in hand, as an edit form does;
+//   unless another window has a form open on it, which then writes it alone
+//   until it lets go. A held row deleted elsewhere is let go of.
 // - A form whose edit lock was out of its hands for a while (lost, held by
 //   someone else, or not to be had) reads its row again once it holds the
 //   lock, before Save is offered, and not while a save runs (then against
@@ -71,6 +73,8 @@ public:
         // Time between a successful save and onSave, for a form that lets its
         // success show before the host takes it away.
         std::chrono::milliseconds onSaveDelay{0};
+        // What the save's later steps store, in the plural ("tags"); empty: none.
+        QString links{};
     };
 
     // One save, prepared from a snapshot of the values when it starts.
@@ -103,6 +107,18 @@ public:
     // The stored row a create form holds after a later step of its save
     // failed, until a retry went through; absent for an edit form.
     std::optional<qint64> heldRowId() const { return m_heldRowId; }
+    // The host's word on where a form for a row is open already (in another
+    // window, which saves it), or none. A create form holding a row open
+    // elsewhere neither writes it nor takes its edit lock; once it is free
+    // (told by otherFormsChanged) the form takes the lock and reads the row
+    // again before it saves.
+    void setOpenElsewhere(std::function<std::optional<QString>(qint64 id)> where)
+    {
+        m_openElsewhere = std::move(where);
+    }
+    void otherFormsChanged();
+    // Where the held row is open already, if it is.
+    std::optional<QString> heldRowOpenElsewhere() const { return m_heldRowElsewhere; }
 
     SaveState *saveState() const { return m_saveState; }
     // Null for a form without an edit lock.
@@ -253,6 +269,13 @@ private:
     void mirrorChanges(bool force);
     QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
+    // The update of the row a create form's earlier insert stored: a row gone
+    // meanwhile is let go of, so the next save inserts anew.
+    QCoro::Task<qint64> updateHeldRow(BackendClient &backend, QJsonObject body, qint64 id);
+    // findInserted; its failure leaves the insert as unknown as the lost answer (`lostAnswer`, if any) did.
+    static QCoro::Task<QJsonValue> lookForInsert(BackendClient &backend, QString table, QString noun,
+                                                 QJsonObject body, QString lostAnswer);
+    static QString notKnownWhetherCreated(const QString &noun, const QString &reason);
     static QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QString table, QJsonObject body);
     // `rows` but those whose id is among `ids`.
     static QJsonArray withoutIds(const QJsonArray &rows, const QSet<qint64> &ids);
@@ -297,6 +320,10 @@ private:
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
     std::optional<qint64> m_heldRowId;
+    std::function<std::optional<QString>(qint64)> m_openElsewhere;
+    std::optional<QString> m_heldRowElsewhere;
+    // The error row's text that says where the held row is open, cleared once it is free.
+    std::optional<QString> m_elsewhereError;
     // The rows this form's inserts stored, each counted once.
     QSet<qint64> m_insertedIds;
     // Why the last reading of the row in loadFormData brought no row; none when it did.

@@ -416,9 +416,12 @@ void HomeView::updateDetailColumn()
         section, state && state->isCreating(), state ? state->selectedId() : std::nullopt,
         m_tracker ? m_tracker->openPopoutItems() : QSet<QString>(),
         m_tracker ? m_tracker->formItemsElsewhere(this) : QSet<QString>());
-    // A re-read copy of the same item keeps its form.
-    if (m_detail && content == m_detailContent)
+    // A re-read copy of the same item keeps its form; a row a create form
+    // holds may have become free (or taken) meanwhile.
+    if (m_detail && content == m_detailContent) {
+        registerFormItem();
         return;
+    }
     m_detailContent = content;
     QWidget *detail = section ? buildDetail(*section, content) : nullptr;
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
@@ -437,11 +440,12 @@ void HomeView::registerFormItem()
             itemId = m_detailContent.itemId;
         } else if (auto *form = qobject_cast<ContentFormView *>(m_detail.data());
                    form && m_detailContent.kind == DetailContent::Kind::CreateForm) {
-            // A form open elsewhere for that row got there first and stays.
-            const std::optional<qint64> held = form->formController()->heldRowId();
-            if (held
-                && !(m_tracker->openPopoutItems() + m_tracker->formItemsElsewhere(this))
-                        .contains(PopoutWindowTracker::popoutKey(section->formItemType, *held)))
+            // A form open elsewhere for that row got there first and stays;
+            // once it is gone, this one is the row's form.
+            FormController *controller = form->formController();
+            controller->otherFormsChanged();
+            const std::optional<qint64> held = controller->heldRowId();
+            if (held && !controller->heldRowOpenElsewhere())
                 itemId = held;
         }
     }
@@ -449,6 +453,18 @@ void HomeView::registerFormItem()
         m_tracker->setFormItem(this, section->formItemType, *itemId);
     else
         m_tracker->clearFormItem(this);
+}
+
+std::optional<QString> HomeView::formElsewhere(const QString &itemType, qint64 itemId) const
+{
+    if (!m_tracker)
+        return std::nullopt;
+    const QString key = PopoutWindowTracker::popoutKey(itemType, itemId);
+    if (m_tracker->openPopoutItems().contains(key))
+        return tr("a pop-out window");
+    if (m_tracker->formItemsElsewhere(this).contains(key))
+        return tr("another main window");
+    return std::nullopt;
 }
 
 QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &content)
@@ -466,8 +482,12 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
                 target->setCreating(false);
         };
         QWidget *form = section.makeForm(context, true, FormCallbacks{endCreating, endCreating, {}}, m_detailHost);
-        if (auto *content = qobject_cast<ContentFormView *>(form))
+        if (auto *content = qobject_cast<ContentFormView *>(form)) {
+            // The row its save stores may be open in another window already.
+            content->formController()->setOpenElsewhere(
+                [this, type = section.formItemType](qint64 id) { return formElsewhere(type, id); });
             connect(content->formController(), &FormController::heldRowChanged, this, &HomeView::registerFormItem);
+        }
         return form;
     }
     case DetailContent::Kind::EditForm: {

@@ -95,6 +95,8 @@ private:
     // Tells the other windows which item's form this window shows: the edit
     // form's, or the row a create form holds after its links failed.
     void registerFormItem();
+    // Where a form for the item is open other than in this window: another main window, a pop-out window.
+    std::optional<QString> formElsewhere(const QString &itemType, qint64 itemId) const;
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
 

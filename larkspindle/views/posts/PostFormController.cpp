@@ -28,7 +28,7 @@ QString tagNames(const QList<Tag> &tags, QSet<qint64> ids)
 PostFormController::PostFormController(const Website &website, const std::optional<Post> &post,
                                        const FormCallbacks &callbacks, const ViewEnvironment &environment,
                                        QObject *parent)
-    : ContentFormController({QStringLiteral("posts"), QStringLiteral("post"), QStringLiteral("post")},
+    : ContentFormController({QStringLiteral("posts"), QStringLiteral("post"), QStringLiteral("post"), {}, tr("tags")},
                             PostFormState(post ? std::optional<qint64>(post->id) : std::nullopt), website,
                             post ? std::optional<qint64>(post->id) : std::nullopt, callbacks, environment, parent)
 {
@@ -114,8 +114,8 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
     if (tagsEnabled() && state().postTagsKnown()) {
         auto held = std::make_shared<QSet<qint64>>(stored);
         job.afterWrite = [selected = sent.selectedTagIds, stored, held, unsure = m_unsureTagIds,
-                          tags = state().availableTags()](BackendClient &backend, qint64 id) {
-            return savePostTags(backend, id, selected, stored, held, unsure, tags);
+                          tags = state().availableTags(), creating = isCreating()](BackendClient &backend, qint64 id) {
+            return savePostTags(backend, id, selected, stored, held, unsure, tags, creating);
         };
         // The post went through but a tag step did not: the tags the post has
         // now become their baseline, so saving again sends only what is left.
@@ -130,9 +130,12 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
     } else if (tagsEnabled() && sent.selectedTagIds != stored) {
         // The post's tags were never read: writing the selection could remove
         // tags it has, so the rest is saved and the tags are left as they are.
-        job.afterWrite = [](BackendClient &, qint64) -> QCoro::Task<> {
-            throw BackendError(tr("The post was saved, but not its tags: they could not be read, and saving them "
-                                  "could remove tags the post has. Open the post again to change its tags."));
+        // A create form says it as what its stored post lacks.
+        job.afterWrite = [creating = isCreating()](BackendClient &, qint64) -> QCoro::Task<> {
+            throw BackendError(creating ? tr("They could not be read, and saving them could remove tags the post has.")
+                                        : tr("The post was saved, but not its tags: they could not be read, and "
+                                             "saving them could remove tags the post has. Open the post again to "
+                                             "change its tags."));
             co_return;
         };
         QPointer<PostFormController> self(this);
@@ -159,7 +162,8 @@ FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
 
 QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> selected,
                                                    QSet<qint64> stored, std::shared_ptr<QSet<qint64>> held,
-                                                   std::shared_ptr<QSet<qint64>> unsure, QList<Tag> tags)
+                                                   std::shared_ptr<QSet<qint64>> unsure, QList<Tag> tags,
+                                                   bool creating)
 {
     QSet<qint64> added = selected - stored;
     // A tag whose insert lost its answer may be stored: unticked, it is removed like a stored one.
@@ -199,8 +203,10 @@ QCoro::Task<void> PostFormController::savePostTags(BackendClient &backend, qint6
         *held += kept;
         *unsure -= removed;
         if (!kept.isEmpty())
-            throw BackendError(tr("The post was saved, but these tags were not removed from it: %1. They are "
-                                  "still stored; you may not be allowed to remove them.")
+            throw BackendError((creating ? tr("These were not removed from it: %1. They are still stored; you may "
+                                              "not be allowed to remove them.")
+                                         : tr("The post was saved, but these tags were not removed from it: %1. They "
+                                              "are still stored; you may not be allowed to remove them."))
                                    .arg(tagNames(tags, kept)));
     }
 }

@@ -43,11 +43,13 @@ private:
     QCoro::Task<void> loadPostTags(qint64 postId);
     // Brings the post's tag links from `stored` to `selected`, additions
     // first; `held` follows what the backend holds as each step lands. A tag
-    // the removal did not delete is named (from `tags`) in the failure.
+    // the removal did not delete is named (from `tags`) in the failure, for a
+    // create form (`creating`) as the cause of what its stored post lacks.
     // Touches nothing of the form, which may be gone by then. Throws on failure.
     static QCoro::Task<void> savePostTags(BackendClient &backend, qint64 postId, QSet<qint64> selected,
                                           QSet<qint64> stored, std::shared_ptr<QSet<qint64>> held,
-                                          std::shared_ptr<QSet<qint64>> unsure, QList<Tag> tags);
+                                          std::shared_ptr<QSet<qint64>> unsure, QList<Tag> tags,
+                                          bool creating = false);
 
     // Tags whose insert lost its answer and may be stored already.
     std::shared_ptr<QSet<qint64>> m_unsureTagIds = std::make_shared<QSet<qint64>>();

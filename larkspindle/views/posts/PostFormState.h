@@ -91,17 +91,19 @@ public:
     // removed before they arrived is laid over them.
     void applyLoadedPostTags(const QList<PostTag> &links);
     // The post's tag links could not be read. An earlier read tells nothing
-    // about them now (they may have changed meanwhile): they are unread again.
+    // about them now (they may have changed meanwhile): they are unread again,
+    // also those of the post a create form holds.
     void markPostTagsUnread()
     {
         m_postTagsFailed = true;
-        m_postTagsRead = isCreating();
+        m_postTagsRead = false;
     }
-    // The post's stored tags are known: read at least once, or none yet while creating.
-    bool postTagsKnown() const { return m_postTagsRead; }
+    // The post's stored tags are known: read at least once, or none stored
+    // while creating (the form's own, until a read of them failed).
+    bool postTagsKnown() const { return m_postTagsRead || !savedItemId(); }
     // The read of the post's tags failed and none ever arrived: the selection
     // says nothing about what is stored, so it must not be written.
-    bool postTagsUnread() const { return m_postTagsFailed && !m_postTagsRead; }
+    bool postTagsUnread() const { return m_postTagsFailed && !postTagsKnown(); }
 
     static PostInsert insertPayload(const Values &values, qint64 websiteId, qint64 authorId, const QDateTime &now);
     static PostUpdate updatePayload(const Values &values, const QDateTime &now);

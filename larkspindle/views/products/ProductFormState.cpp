@@ -212,20 +212,21 @@ void ProductFormState::applyLoadedLinks(QSet<qint64> ProductFormValues::*ids, co
 
 void ProductFormState::markLinksUnread(QSet<qint64> ProductFormValues::*ids)
 {
-    // An earlier read tells nothing about the links now: they may have changed meanwhile.
+    // An earlier read tells nothing about the links now: they may have changed
+    // meanwhile, also those of the product a create form holds.
     m_linksFailed[joinIndex(ids)] = true;
-    m_linksRead[joinIndex(ids)] = isCreating();
+    m_linksRead[joinIndex(ids)] = false;
 }
 
+// Read at least once, or none stored while creating (the form's own, until a read of them failed).
 bool ProductFormState::linksKnown(QSet<qint64> ProductFormValues::*ids) const
 {
-    return m_linksRead[joinIndex(ids)];
+    return m_linksRead[joinIndex(ids)] || !savedItemId();
 }
 
 bool ProductFormState::linksUnread(QSet<qint64> ProductFormValues::*ids) const
 {
-    const qsizetype index = joinIndex(ids);
-    return m_linksFailed[index] && !m_linksRead[index];
+    return m_linksFailed[joinIndex(ids)] && !linksKnown(ids);
 }
 
 std::optional<QUrl> ProductFormState::pageURL(const Website &website, const std::optional<QString> &storedSlug)

@@ -64,7 +64,7 @@ struct JoinSyncOutcome {
 // the rest still go; the outcome tells what is stored now.
 QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, ProductFormValues sent,
                                  ProductFormValues base, QList<bool> known, std::shared_ptr<JoinSyncOutcome> outcome,
-                                 std::shared_ptr<QSet<QString>> unsureLinks)
+                                 std::shared_ptr<QSet<QString>> unsureLinks, bool creating)
 {
     const QString productColumn = QStringLiteral("product_id");
     const QList<ProductFormState::JoinTable> &tables = ProductFormState::joinTables();
@@ -151,15 +151,19 @@ QCoro::Task<void> syncJoinTables(BackendClient &backend, qint64 productId, Produ
         if (failed)
             outcome->failedTables.append(join.table);
     }
+    // A create form says it as what its stored product lacks.
     QStringList problems;
     if (!outcome->failedTables.isEmpty())
-        problems.append(QObject::tr("The product was saved, but some of its links could not be changed (%1). "
-                                    "Save again to retry them.")
+        problems.append((creating ? QObject::tr("Some in %1 could not be changed.")
+                                  : QObject::tr("The product was saved, but some of its links could not be changed "
+                                                "(%1). Save again to retry them."))
                             .arg(outcome->failedTables.join(QStringLiteral(", "))));
     if (!outcome->unreadTables.isEmpty())
-        problems.append(QObject::tr("The product was saved, but not its links in %1: they could not be read, and "
-                                    "saving them could remove or repeat links the product has. Open the product "
-                                    "again to change them.")
+        problems.append((creating ? QObject::tr("Those in %1 could not be read, and saving them could remove or repeat "
+                                                "links the product has.")
+                                  : QObject::tr("The product was saved, but not its links in %1: they could not be "
+                                                "read, and saving them could remove or repeat links the product has. "
+                                                "Open the product again to change them."))
                             .arg(outcome->unreadTables.join(QStringLiteral(", "))));
     if (!problems.isEmpty())
         throw BackendError(problems.join(QLatin1Char(' ')));
@@ -176,7 +180,8 @@ QColor indigo()
 ProductFormController::ProductFormController(const Website &website, const std::optional<Product> &product,
                                              const FormCallbacks &callbacks, const ViewEnvironment &environment,
                                              QObject *parent)
-    : ContentFormController({QStringLiteral("products"), QStringLiteral("product"), QStringLiteral("product")},
+    : ContentFormController({QStringLiteral("products"), QStringLiteral("product"), QStringLiteral("product"), {},
+                             tr("links")},
                             ProductFormState(idOf(product), website), website, idOf(product), callbacks, environment,
                             parent)
     , m_storedSlug(product ? std::optional<QString>(product->slug) : std::nullopt)
@@ -368,8 +373,9 @@ FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
     for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
         known.append(state().linksKnown(join.ids));
     auto outcome = std::make_shared<JoinSyncOutcome>();
-    job.afterWrite = [sent, base, known, outcome, unsure = m_unsureLinks](BackendClient &backend, qint64 id) {
-        return syncJoinTables(backend, id, sent, base, known, outcome, unsure);
+    job.afterWrite = [sent, base, known, outcome, unsure = m_unsureLinks,
+                      creating = isCreating()](BackendClient &backend, qint64 id) {
+        return syncJoinTables(backend, id, sent, base, known, outcome, unsure, creating);
     };
     // The row went through but some links did not: the row's values and the
     // links that did change become the baseline; the failed ones still show as changes.
