@@ -100,6 +100,15 @@ class PostFormControllerTest : public SignedInTest
         });
     }
 
+    // A new post with a tag, whose tag step will fail: its Create stores the
+    // row and holds it.
+    void fillNewPostWhoseTagStepFails(PostFormController &form)
+    {
+        fillNewPost(form);
+        form.update([](PostFormState &state) { state.addTag(1); });
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+    }
+
     // The bakery's posts stored from fillNewPost, by id.
     QList<qint64> ryePosts() const
     {
@@ -541,9 +550,7 @@ private slots:
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         QSignalSpy held(&form, &FormController::heldRowChanged);
         form.appear();
-        fillNewPost(form);
-        form.update([](PostFormState &state) { state.addTag(1); });
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        fillNewPostWhoseTagStepFails(form);
 
         awaitTask(form.savePost());
         // Said as stored, so nobody creates it a second time.
@@ -608,10 +615,8 @@ private slots:
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         QSignalSpy asked(&form, &FormController::storedRowChanged);
         form.appear();
-        fillNewPost(form);
-        form.update([](PostFormState &state) { state.addTag(1); });
+        fillNewPostWhoseTagStepFails(form);
         const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
         DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
         awaitTask(form.savePost());
         QVERIFY(form.heldRowId());
@@ -644,9 +649,7 @@ private slots:
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         form.appear();
-        fillNewPost(form);
-        form.update([](PostFormState &state) { state.addTag(1); });
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        fillNewPostWhoseTagStepFails(form);
         awaitTask(form.savePost());
         QVERIFY(form.heldRowId());
         const qint64 gone = *form.heldRowId();
@@ -685,9 +688,7 @@ private slots:
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         form.appear();
-        fillNewPost(form);
-        form.update([](PostFormState &state) { state.addTag(1); });
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 500);
+        fillNewPostWhoseTagStepFails(form);
         awaitTask(form.savePost());
         QVERIFY(form.heldRowId());
         const qint64 created = *form.heldRowId();
