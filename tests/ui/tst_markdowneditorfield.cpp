@@ -524,6 +524,39 @@ private slots:
         QVERIFY(!field->hasTextOnItsWay());
     }
 
+    // The application is held up while the spare page loads (the web engine
+    // waits for a busy page's answer to each move of a drag over it), and the
+    // spare never says it is ready: it is loaded again, and the next editor,
+    // which takes it, becomes ready and takes typing.
+    void aSpareThatNeverSaysReadyIsLoadedAgain()
+    {
+        auto first = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*first, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*first);
+        const QPoint at = view->mapFromGlobal(input->mapToGlobal(QPoint(view->width() - 20, 20)));
+        {
+            EditorPageTest::StalledPage stall(*first);
+            QVERIFY(stall.isStalled());
+            QMimeData data;
+            data.setText(QStringLiteral("dragged"));
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &move);
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(view, &leave);
+        }
+        auto second = makeField(QStringLiteral("Second"));
+        QVERIFY(waitForEditor(second.get()));
+        QWidget *typing = EditorPageTest::focusAtEnd(*second, QStringLiteral("Second"));
+        QVERIFY(typing);
+        QTest::keyClicks(typing, QStringLiteral("!"));
+        awaitTask(second->takePageText());
+        QCOMPARE(second->text(), QStringLiteral("Second!"));
+        QVERIFY(!second->hasTextOnItsWay());
+    }
+
     // A page whose process ended is not ready: the field shows its text as
     // source and says the rich editor stopped. Choosing "Edit" starts a new page.
     void aStoppedPageShowsTheTextAsSource()

@@ -33,6 +33,11 @@ public:
 // The loaded page kept for the next editor.
 QPointer<TipTapEditorPage> spare;
 
+// How long a loaded page may take to say it is ready, and how often it is
+// loaded again when it does not.
+constexpr std::chrono::seconds readyWait{10};
+constexpr int maxReloads = 2;
+
 } // namespace
 
 TipTapEditorPage::TipTapEditorPage(QObject *parent)
@@ -49,6 +54,17 @@ TipTapEditorPage::TipTapEditorPage(QObject *parent)
             spare = nullptr;
             deleteLater();
         }
+    });
+    // A page that loaded but never said it is ready (its greeting over the web
+    // channel lost while the application was held up, say) would leave its
+    // editor taking no input for good: it is loaded again.
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        QTimer::singleShot(readyWait, this, [this, loaded = ++m_loadsFinished] {
+            if (loaded != m_loadsFinished || m_coordinator->pageSaidReady() || m_reloads >= maxReloads)
+                return;
+            ++m_reloads;
+            load(editorUrl());
+        });
     });
     auto *channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("editorHost"), m_coordinator);

@@ -34,4 +34,6 @@ private:
     static void prepareSpare();
 
     TipTapWebViewCoordinator *m_coordinator;
+    int m_loadsFinished = 0;
+    int m_reloads = 0;
 };

@@ -21,6 +21,8 @@ public:
     void attach(TipTapWebView *parent, TipTapEditorController *controller);
 
     bool isReady() const { return m_isReady; }
+    // The page said it is ready since it last loaded.
+    bool pageSaidReady() const { return m_pageLoaded; }
     const QString &lastKnownMarkdown() const { return m_lastKnownMarkdown; }
     void setLastKnownMarkdown(const QString &markdown) { m_lastKnownMarkdown = markdown; }
 
