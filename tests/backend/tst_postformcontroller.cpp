@@ -680,6 +680,62 @@ private slots:
         form.disappear();
     }
 
+    // A Create stores the post but not its tag while the new post is already
+    // open in another window; once that window lets go, the form still says
+    // the post is stored, or a user who leaves and creates again stores it twice.
+    void heldRowStaysSaidStoredWhenTheOtherWindowLetsGo()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        std::optional<QString> where = QStringLiteral("another main window");
+        form.setOpenElsewhere([&where](qint64) { return where; });
+        form.appear();
+        fillNewPostWhoseTagStepFails(form);
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        QVERIFY(form.heldRowOpenElsewhere());
+        QVERIFY(form.errorMessage() && form.errorMessage()->contains(QStringLiteral("another main window")));
+        where.reset();
+        form.otherFormsChanged();
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->startsWith(QStringLiteral("The post was saved, but its tags were not:")),
+                 qPrintable(*form.errorMessage()));
+        QVERIFY(form.errorMessage()->endsWith(QStringLiteral("Create again to retry them.")));
+        QVERIFY(!form.errorMessage()->contains(QStringLiteral("another main window")));
+        form.disappear();
+    }
+
+    // An insert whose answer was lost lands, and the new post is opened in
+    // another window meanwhile: the next Create finds it and holds it, but
+    // writes nothing to it; that window saves it.
+    void rowFoundForAPendingInsertIsNotWrittenWhileOpenElsewhere()
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.setOpenElsewhere([](qint64) { return std::optional<QString>(QStringLiteral("another main window")); });
+        form.appear();
+        fillNewPost(form);
+        client.setRequestTimeout(700ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(calls.onSave, 0);
+        QVERIFY(form.heldRowId());
+        QVERIFY(form.heldRowOpenElsewhere());
+        QVERIFY(form.errorMessage() && form.errorMessage()->contains(QStringLiteral("another main window")));
+        QCOMPARE(ryePosts().size(), 1);
+        form.disappear();
+    }
+
     // The held post's tags could not be read again (another editor tagged it
     // meanwhile): they count as unread, as an edit form's would, and Create
     // leaves them as they are instead of writing the stale selection.

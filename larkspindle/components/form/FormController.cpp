@@ -529,8 +529,9 @@ void FormController::otherFormsChanged()
         else
             m_rowCheck.lockOutOfHand();
     }
+    // What is left to say once the other form let go: the row is stored without all it holds.
     if (free && m_elsewhereError && m_errorMessage == m_elsewhereError)
-        setErrorMessage(std::nullopt);
+        setErrorMessage(m_heldRowMessage);
     if (free)
         m_elsewhereError.reset();
     rowCheckMoved();
@@ -545,6 +546,7 @@ void FormController::letGoOfCreatedRow()
     if (!m_heldRowId)
         return;
     m_heldRowId.reset();
+    m_heldRowMessage.reset();
     const bool lockTaken = !m_heldRowElsewhere;
     m_heldRowElsewhere.reset();
     if (m_lockTicket && m_isOnScreen && lockTaken)
@@ -699,6 +701,9 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         mode().rememberCreatedItem(id);
         // What a later reading compares with, as after an insert that was answered.
         rememberStoredRow(rows);
+        // Opened elsewhere since it landed: that form writes it, not this one.
+        if (m_openElsewhere && m_openElsewhere(id))
+            throw BackendError(tr("Nothing was written to it here."));
         co_return co_await updateRow(backend, job.updateBody, id);
     }
     Query query = backend.from(table);
@@ -965,14 +970,18 @@ QCoro::Task<void> FormController::save()
         const QString unsaved = rowWritten && !m_kind.links.isEmpty() ? m_kind.links : tr("changes");
         if (!m_heldRowId) {
             setErrorMessage(describe(error));
-        } else if (m_heldRowElsewhere) {
-            m_elsewhereError = tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. Once "
-                                  "it is closed there, Create again here to retry them.")
-                                   .arg(m_kind.noun, unsaved, describe(error), *m_heldRowElsewhere);
-            setErrorMessage(m_elsewhereError);
         } else {
-            setErrorMessage(tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
-                                .arg(m_kind.noun, unsaved, describe(error)));
+            // Kept for when the other form lets go: the row is still stored without them.
+            m_heldRowMessage = tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
+                                   .arg(m_kind.noun, unsaved, describe(error));
+            if (m_heldRowElsewhere) {
+                m_elsewhereError = tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. "
+                                      "Once it is closed there, Create again here to retry them.")
+                                       .arg(m_kind.noun, unsaved, describe(error), *m_heldRowElsewhere);
+                setErrorMessage(m_elsewhereError);
+            } else {
+                setErrorMessage(m_heldRowMessage);
+            }
         }
         setSaving(false);
         changed();

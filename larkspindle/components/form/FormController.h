@@ -324,6 +324,8 @@ private:
     std::optional<QString> m_heldRowElsewhere;
     // The error row's text that says where the held row is open, cleared once it is free.
     std::optional<QString> m_elsewhereError;
+    // What the error row says of the held row once no other form has it open.
+    std::optional<QString> m_heldRowMessage;
     // The rows this form's inserts stored, each counted once.
     QSet<qint64> m_insertedIds;
     // Why the last reading of the row in loadFormData brought no row; none when it did.
