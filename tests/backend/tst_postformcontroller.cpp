@@ -705,6 +705,48 @@ private slots:
         form.disappear();
     }
 
+    // A form holding its created post comes on screen while the post is open
+    // in another window; that window saves the post and closes. Once free,
+    // the holding form reads the post again and asks before it writes.
+    void heldRowOpenElsewhereWhenTheFormAppearsIsReadOnceFree()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        std::optional<QString> where;
+        form.setOpenElsewhere([&where](qint64) { return where; });
+        QSignalSpy asked(&form, &FormController::storedRowChanged);
+        form.appear();
+        fillNewPostWhoseTagStepFails(form);
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 created = *form.heldRowId();
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        form.disappear();
+        QTRY_VERIFY_WITH_TIMEOUT(postLocks(created).isEmpty(), 10000);
+
+        where = QStringLiteral("another main window");
+        QSignalSpy loaded(&form, &FormController::loadFinished);
+        form.appear();
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(form.heldRowOpenElsewhere());
+        QJsonObject change;
+        change.insert(QStringLiteral("title"), QStringLiteral("Rye Week, as Eli has it"));
+        awaitTask(fixture->service().from(QStringLiteral("posts")).update(change).eq(QStringLiteral("id"), created)
+                      .executeWithoutResult());
+        where.reset();
+        form.otherFormsChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(postLocks(created).size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave() || asked.size() > 0, 10000);
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), created).first()[QStringLiteral("title")]
+                     .toString(),
+                 QStringLiteral("Rye Week, as Eli has it"));
+        QVERIFY(asked.size() > 0);
+        form.disappear();
+    }
+
     // An insert whose answer was lost lands, and the new post is opened in
     // another window meanwhile: the next Create finds it and holds it, but
     // writes nothing to it; that window saves it.

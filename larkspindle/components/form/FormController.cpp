@@ -478,6 +478,12 @@ void FormController::appear()
     mirrorChanges(true);
     if (m_heldRowId && m_openElsewhere)
         m_heldRowElsewhere = m_openElsewhere(*m_heldRowId);
+    // The form that has the held row open may save it meanwhile: it is read
+    // again once this form has the lock.
+    if (m_heldRowElsewhere && m_lockTicket) {
+        m_rowCheck.lockOutOfHand();
+        rowCheckMoved();
+    }
     if (const std::optional<qint64> id = rowId(); id && !m_heldRowElsewhere)
         takeLock(*id);
     ++m_loadGeneration;
