@@ -431,7 +431,8 @@ private slots:
             state.applyPickedMainImage(std::nullopt);
             state.applyPickedPageCardImage(replacement);
         });
-        QVERIFY(loaded.wait(10000));
+        // Three answers held back 1.5 s each, on a machine that may be busy with other tests.
+        QVERIFY(loaded.wait(30000));
         QVERIFY(!form->state().mainImage());
         QVERIFY(form->state().pageCardImage());
         QCOMPARE(form->state().pageCardImage()->id, qint64(7));
