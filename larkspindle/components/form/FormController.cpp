@@ -536,10 +536,11 @@ void FormController::otherFormsChanged()
             m_rowCheck.lockOutOfHand();
     }
     // What is left to say once the other form let go: the row is stored without all it holds.
-    if (free && m_elsewhereError && m_errorMessage == m_elsewhereError)
-        setErrorMessage(m_heldRowMessage);
-    if (free)
+    if (free) {
+        if (m_elsewhereError && m_errorMessage == m_elsewhereError)
+            setErrorMessage(m_heldRowMessage);
         m_elsewhereError.reset();
+    }
     rowCheckMoved();
     checkIfDue();
 }
