@@ -60,6 +60,11 @@ public:
     // fails with a message saying so (30 seconds unless set).
     std::chrono::milliseconds requestTimeout() const { return m_requestTimeout; }
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // How long after a request whose answer never came the server may still
+    // carry it out (a minute unless set): past that, what it has not done it
+    // never will.
+    std::chrono::milliseconds requestLifetime() const { return m_requestLifetime; }
+    void setRequestLifetime(std::chrono::milliseconds lifetime) { m_requestLifetime = lifetime; }
 
     // A JSON answer body (object, array or scalar; empty means null), with
     // integers kept exact to 64 bits. Throws BackendError when unreadable.
@@ -73,6 +78,7 @@ private:
     Auth *m_auth = nullptr;
     Storage *m_storage = nullptr;
     std::chrono::milliseconds m_requestTimeout{30'000};
+    std::chrono::milliseconds m_requestLifetime{60'000};
 };
 
 template<class T>

@@ -779,10 +779,19 @@ private slots:
     }
 
     // The held post's tags could not be read again (another editor tagged it
-    // meanwhile): they count as unread, as an edit form's would, and Create
-    // leaves them as they are instead of writing the stale selection.
-    void heldPostsTagsThatCouldNotBeReadAgainAreUnread()
+    // meanwhile): they count as unread, as an edit form's would. Create reads
+    // them first; while they still cannot be read it leaves them as they are
+    // instead of writing the stale selection.
+    void heldPostsTagsThatCouldNotBeReadAgainAreReadAtCreate_data()
     {
+        QTest::addColumn<bool>("readableAtCreate");
+        QTest::newRow("readable again") << true;
+        QTest::newRow("still unreadable") << false;
+    }
+
+    void heldPostsTagsThatCouldNotBeReadAgainAreReadAtCreate()
+    {
+        QFETCH(bool, readableAtCreate);
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         form.appear();
@@ -804,12 +813,25 @@ private slots:
         QVERIFY(!form.state().canAddTag());
 
         QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        if (!readableAtCreate)
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 500);
         awaitTask(form.savePost());
-        QVERIFY(form.errorMessage());
-        QVERIFY2(form.errorMessage()->contains(QStringLiteral("could not be read")), qPrintable(*form.errorMessage()));
-        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), created)),
-                 QSet<qint64>({2}));
-        QCOMPARE(form.heldRowId(), std::optional<qint64>(created));
+        const QSet<qint64> stored =
+            tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), created));
+        if (readableAtCreate) {
+            // The user's tag on top of the one the other editor gave it.
+            QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+            QCOMPARE(stored, QSet<qint64>({1, 2}));
+            QCOMPARE(calls.onSave, 1);
+            QCOMPARE(ryePosts(), QList<qint64>{created});
+        } else {
+            QVERIFY(form.errorMessage());
+            QVERIFY2(form.errorMessage()->contains(QStringLiteral("could not be read")),
+                     qPrintable(*form.errorMessage()));
+            QCOMPARE(stored, QSet<qint64>({2}));
+            QCOMPARE(form.heldRowId(), std::optional<qint64>(created));
+            QVERIFY(form.state().postTagsUnread());
+        }
         form.disappear();
     }
 
@@ -842,6 +864,70 @@ private slots:
         QVERIFY(firstError);
         QVERIFY2(firstError->contains(QStringLiteral("It is not known whether the post was created")),
                  qPrintable(*firstError));
+    }
+
+    // An insert whose answer was lost lands, and another editor deletes or
+    // retitles the post before this form finds it. Until the server could no
+    // longer carry the insert out, Create sends nothing again; after that the
+    // pending insert is over and Create stores the post anew.
+    void pendingInsertWhoseRowWasChangedElsewhereEnds_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted elsewhere") << true;
+        QTest::newRow("retitled elsewhere") << false;
+    }
+
+    void pendingInsertWhoseRowWasChangedElsewhereEnds()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, deleted);
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const std::chrono::milliseconds lifetime = client.requestLifetime();
+        const auto restore = qScopeGuard([&client, timeout, lifetime] {
+            client.setRequestTimeout(timeout);
+            client.setRequestLifetime(lifetime);
+        });
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        fillNewPost(form);
+        client.setRequestTimeout(700ms);
+        client.setRequestLifetime(8s);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        QElapsedTimer sinceTheInsert;
+        sinceTheInsert.start();
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+        const qint64 landed = ryePosts().first();
+        if (deleted) {
+            awaitTask(fixture->service().from(QStringLiteral("posts")).remove().eq(QStringLiteral("id"), landed)
+                          .executeWithoutResult());
+        } else {
+            awaitTask(fixture->service().from(QStringLiteral("posts"))
+                          .update(QJsonObject{{QStringLiteral("title"), QStringLiteral("Rye Week, retitled")}})
+                          .eq(QStringLiteral("id"), landed)
+                          .executeWithoutResult());
+        }
+        QVERIFY2(sinceTheInsert.elapsed() < 7000, "the machine was too slow to save within the insert's lifetime");
+        awaitTask(form.savePost());
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->contains(QStringLiteral("has not reached the server yet")),
+                 qPrintable(*form.errorMessage()));
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
+
+        // The insert's lifetime (counted from its lost answer) is over: the
+        // time itself is what the test waits for.
+        QTest::qWait(int(std::max<qint64>(0, 9500 - sinceTheInsert.elapsed())));
+        awaitTask(form.savePost());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QCOMPARE(calls.onSave, 1);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 2);
+        const QList<qint64> stored = ryePosts();
+        QCOMPARE(stored.size(), deleted ? 1 : 2);
+        QVERIFY(!stored.contains(landed) || !deleted);
+        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), landed).isEmpty(), deleted);
     }
 
     // The pending insert's row is found by a later save whose update loses its

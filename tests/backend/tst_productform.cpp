@@ -636,23 +636,51 @@ private slots:
     }
 
     // The held product's tags could not be read again: they count as unread,
-    // as an edit form's would, and are not written from the stale selection.
-    void heldProductsLinksThatCouldNotBeReadAgainAreUnread()
+    // as an edit form's would. Create reads them first; while they still
+    // cannot be read they are not written from the stale selection.
+    void heldProductsLinksThatCouldNotBeReadAgainAreReadAtCreate_data()
     {
+        QTest::addColumn<bool>("readableAtCreate");
+        QTest::newRow("readable again") << true;
+        QTest::newRow("still unreadable") << false;
+    }
+
+    void heldProductsLinksThatCouldNotBeReadAgainAreReadAtCreate()
+    {
+        QFETCH(bool, readableAtCreate);
         auto form = openController(std::nullopt);
         form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Seeded rye")); });
         edit(*form, [](ProductFormValues &values) { values.tagIds = {1}; });
         DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
         awaitTask(form->save());
         QVERIFY(form->heldRowId());
+        const qint64 created = *form->heldRowId();
         QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
         form->disappear();
 
+        awaitTask(fixture->service().from("product_tags")
+                      .insert(QJsonObject{{"product_id", created}, {"tag_id", 2}})
+                      .executeWithoutResult());
         DevBackend::injectFault("GET", "/rest/v1/product_tags", 500);
         form->appear();
         QVERIFY(awaitLoad(*form));
         QVERIFY(form->state().linksUnread(&ProductFormValues::tagIds));
         QVERIFY(!form->state().linksKnown(&ProductFormValues::tagIds));
+
+        QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
+        if (!readableAtCreate)
+            DevBackend::injectFault("GET", "/rest/v1/product_tags", 500);
+        awaitTask(form->save());
+        const QSet<qint64> stored = idsOf(fixture->rows("product_tags", "product_id", created), "tag_id");
+        if (readableAtCreate) {
+            QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+            QCOMPARE(stored, (QSet<qint64>{1, 2}));
+            QVERIFY(!form->heldRowId());
+        } else {
+            QVERIFY(form->errorMessage());
+            QCOMPARE(stored, (QSet<qint64>{2}));
+            QCOMPARE(form->heldRowId(), std::optional<qint64>(created));
+        }
         form->disappear();
     }
 

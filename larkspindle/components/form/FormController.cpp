@@ -691,27 +691,35 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     if (m_pendingInsert) {
         // An earlier insert's outcome is still unknown: it may land any time,
         // so nothing is inserted again; once it has landed, this save updates it.
-        const QJsonValue found = co_await lookForInsert(backend, table, noun, *m_pendingInsert, QString());
+        // Past the time the server could still carry it out, a row not found
+        // was never stored, or was deleted or changed elsewhere since: there
+        // is nothing of this form's to update, and the save inserts anew.
+        const bool settled = m_pendingInsert->settled.hasExpired();
+        const QJsonValue found = co_await lookForInsert(backend, table, noun, m_pendingInsert->body, QString());
         rows = withoutIds(found.toArray(), earlier);
-        if (rows.isEmpty())
+        if (rows.isEmpty() && !settled)
             throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
                                   "again, so it cannot be stored twice; save again in a moment.")
                                    .arg(noun));
-        if (rows.size() > 1)
-            throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
-        const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
         // A form gone meanwhile writes nothing more.
         if (!self)
-            co_return id;
-        m_pendingInsert.reset();
-        m_insertedIds.insert(id);
-        mode().rememberCreatedItem(id);
-        // What a later reading compares with, as after an insert that was answered.
-        rememberStoredRow(rows);
-        // Opened elsewhere since it landed: that form writes it, not this one.
-        if (m_openElsewhere && m_openElsewhere(id))
-            throw BackendError(tr("Nothing was written to it here."));
-        co_return co_await updateRow(backend, job.updateBody, id);
+            throw BackendError(tr("Nothing was saved."));
+        if (rows.isEmpty()) {
+            m_pendingInsert.reset();
+        } else {
+            if (rows.size() > 1)
+                throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
+            const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
+            m_pendingInsert.reset();
+            m_insertedIds.insert(id);
+            mode().rememberCreatedItem(id);
+            // What a later reading compares with, as after an insert that was answered.
+            rememberStoredRow(rows);
+            // Opened elsewhere since it landed: that form writes it, not this one.
+            if (m_openElsewhere && m_openElsewhere(id))
+                throw BackendError(tr("Nothing was written to it here."));
+            co_return co_await updateRow(backend, job.updateBody, id);
+        }
     }
     Query query = backend.from(table);
     // The whole row back: what a later reading compares with, should the form come to hold it.
@@ -731,7 +739,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         // twice. Until it is found (a lookup that fails found nothing either)
         // the insert stays pending.
         if (self)
-            m_pendingInsert = job.insertBody;
+            m_pendingInsert = PendingInsert{job.insertBody, QDeadlineTimer(backend.requestLifetime())};
         const QJsonValue found = co_await lookForInsert(backend, table, noun, job.insertBody, *lostAnswer);
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty()) {
@@ -951,6 +959,18 @@ QCoro::Task<void> FormController::save()
     }
     setSaving(true);
     setErrorMessage(std::nullopt);
+    // The links of a row the form holds are read only when it comes on
+    // screen: ones that could not be read then are read now, so that a retry
+    // writes them. Still unreadable, they are left as they are, as before.
+    if (isCreating() && m_heldRowId && hasUnreadLinks()) {
+        try {
+            co_await readLinksAgain();
+        } catch (const std::exception &error) {
+            printLine(QStringLiteral("Failed to read links again: ") + describe(error));
+        }
+        if (!self)
+            co_return;
+    }
     if (const std::optional<QString> blocker = saveBlocker()) {
         setErrorMessage(blocker);
         setSaving(false);

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -246,6 +247,9 @@ protected:
     // again the links a save writes as a difference from the baseline (tags),
     // so the difference runs against what is stored now. Throws on failure.
     virtual QCoro::Task<void> readLinksAgain() { co_return; }
+    // Links of the row the form writes that could not be read: their selection
+    // says nothing about what is stored.
+    virtual bool hasUnreadLinks() const { return false; }
     // Every value back to what the form loaded or saved last.
     virtual void discardChanges() = 0;
 
@@ -334,7 +338,13 @@ private:
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
     // The body of an insert whose answer was lost and whose row has not been
     // found yet: it may still land, so no save inserts again until it is found.
-    std::optional<QJsonObject> m_pendingInsert;
+    // An insert whose answer was lost and whose row was not found yet, and
+    // when the server can no longer carry it out.
+    struct PendingInsert {
+        QJsonObject body;
+        QDeadlineTimer settled;
+    };
+    std::optional<PendingInsert> m_pendingInsert;
 
     // The row as the form read or saved it last, and when.
     std::optional<QJsonObject> m_storedRow;

@@ -37,6 +37,7 @@ protected:
     SaveJob prepareSave(const QDateTime &now) override;
     // The post's tag links.
     QCoro::Task<void> readLinksAgain() override;
+    bool hasUnreadLinks() const override { return state().postTagsUnread(); }
 
 private:
     QCoro::Task<void> loadTags();

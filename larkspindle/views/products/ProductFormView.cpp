@@ -353,6 +353,12 @@ QCoro::Task<void> ProductFormController::readLinksAgain()
     });
 }
 
+bool ProductFormController::hasUnreadLinks() const
+{
+    const QList<ProductFormState::JoinTable> &tables = ProductFormState::joinTables();
+    return std::ranges::any_of(tables, [this](const auto &join) { return state().linksUnread(join.ids); });
+}
+
 FormController::SaveJob ProductFormController::prepareSave(const QDateTime &)
 {
     const ProductFormValues sent = state().values();

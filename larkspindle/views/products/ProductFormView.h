@@ -50,6 +50,7 @@ protected:
     SaveJob prepareSave(const QDateTime &now) override;
     // The four kinds of links, all read before any is applied.
     QCoro::Task<void> readLinksAgain() override;
+    bool hasUnreadLinks() const override;
 
 private:
     template<class Record>
