@@ -973,6 +973,39 @@ private slots:
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
     }
 
+    // The user clicked another row and is being asked about the open row's
+    // edits when a reload no longer lists the open row: the question's answer
+    // still does what the click asked for.
+    void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("Discard") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick()
+    {
+        QFETCH(bool, discard);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        unsavedChanges->setHasUnsavedChanges(true);
+        clickRow(0);
+        QTRY_VERIFY(dialog.shownDialog());
+        const Row clicked = column->rows().at(0);
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
+        QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+    }
+
     void failedReloadForARefreshReFindsTheRowAmongThoseHeld_data()
     {
         QTest::addColumn<bool>("held");

@@ -481,10 +481,11 @@ private:
         QPointer<ListColumnBase> guard(this);
         SectionState<Item> *state = m_state;
         const qint64 gone = *id;
-        requestNavigation([guard, state, gone] {
+        const auto letGo = [guard, state, gone] {
             if (guard && state->selectedId() == gone)
                 state->setSelected(std::nullopt);
-        });
+        };
+        requestNavigationAfterAnyAsked(letGo);
     }
 
     void filter()

@@ -266,6 +266,19 @@ void ListColumnBase::requestNavigation(std::function<void()> action)
     m_unsavedChanges->requestNavigation(std::move(action));
 }
 
+void ListColumnBase::requestNavigationAfterAnyAsked(std::function<void()> action)
+{
+    UnsavedChangesManager &changes = *m_unsavedChanges;
+    if (!changes.showingDiscardConfirmation() || !changes.pendingNavigationAction()) {
+        requestNavigation(std::move(action));
+        return;
+    }
+    changes.setPendingNavigationAction([asked = changes.pendingNavigationAction(), action = std::move(action)] {
+        asked();
+        action();
+    });
+}
+
 bool ListColumnBase::mayHaveUnsavedChanges() const
 {
     return m_unsavedChanges->mayHaveUnsavedChanges();

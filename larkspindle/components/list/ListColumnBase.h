@@ -142,6 +142,10 @@ protected:
     // Runs `action` now, or parks it behind the "Discard Changes?" dialog while
     // the open form holds unsaved edits.
     void requestNavigation(std::function<void()> action);
+    // The same for a change the list makes itself (a row a reload no longer
+    // lists): while the user is being asked about a way out they took, it
+    // follows theirs instead of replacing it, so "Discard" still takes it.
+    void requestNavigationAfterAnyAsked(std::function<void()> action);
     // Whether a way out now would ask about unsaved edits (or edits on their way).
     bool mayHaveUnsavedChanges() const;
     UnsavedChangesManager &unsavedChanges() const { return *m_unsavedChanges; }
