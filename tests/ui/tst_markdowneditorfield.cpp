@@ -1012,6 +1012,26 @@ private slots:
             QCOMPARE(field->selectedTab(), Tab::Edit);
             QCOMPARE(picker->currentIndex(), 0);
         }
+
+        // The same over the formatting buttons (the buttons leave the wheel
+        // to the bar behind them): they stay in view, and the wheel is left to
+        // the form. Narrow, the buttons wrap onto a second line.
+        auto *toolbar = field->findChild<QAbstractScrollArea *>(QStringLiteral("markdownFormattingToolbar"));
+        auto *bold = field->findChild<QToolButton *>(QStringLiteral("boldButton"));
+        QVERIFY(toolbar && bold);
+        for (const int width : {640, 260}) {
+            form.resize(width, 500);
+            QTRY_COMPARE(toolbar->width(), field->width());
+            const QPoint boldAt = bold->mapTo(toolbar, QPoint(0, 0));
+            for (const int turn : {-120, -120, 120, -120, -360}) {
+                const QPoint over = bold->mapTo(toolbar->viewport(), bold->rect().center());
+                QWheelEvent overButtons(over, toolbar->viewport()->mapToGlobal(over), QPoint(), QPoint(0, turn),
+                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(toolbar->viewport(), &overButtons);
+                QVERIFY(!overButtons.isAccepted());
+                QCOMPARE(bold->mapTo(toolbar, QPoint(0, 0)), boldAt);
+            }
+        }
     }
 };
 

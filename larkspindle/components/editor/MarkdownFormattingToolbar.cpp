@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -108,6 +109,11 @@ void MarkdownFormattingToolbar::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     fitHeight();
+}
+
+void MarkdownFormattingToolbar::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }
 
 void MarkdownFormattingToolbar::fitHeight()

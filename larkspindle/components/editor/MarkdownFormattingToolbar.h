@@ -19,6 +19,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The buttons never scroll out of view: the wheel is left to the form.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void fitHeight();
