@@ -555,7 +555,7 @@ private slots:
         awaitTask(form.savePost());
         // Said as stored, so nobody creates it a second time.
         QCOMPARE(form.errorMessage(),
-                 std::optional<QString>(QStringLiteral("The post was saved, but its tags were not: Injected fault "
+                 std::optional<QString>(QStringLiteral("The post was saved, but its tags were not: Injected fault. "
                                                        "Create again to retry them.")));
         QCOMPARE(calls.onSave, 0);
         QVERIFY(!form.saveState()->saveSucceeded());
@@ -863,6 +863,9 @@ private slots:
         QCOMPARE(calls.onSave, 1);
         QVERIFY(firstError);
         QVERIFY2(firstError->contains(QStringLiteral("It is not known whether the post was created")),
+                 qPrintable(*firstError));
+        // Both reasons, each as a sentence of its own.
+        QVERIFY2(firstError->contains(QStringLiteral(". Injected fault. Your changes are kept")),
                  qPrintable(*firstError));
     }
 

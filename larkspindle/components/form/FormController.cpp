@@ -767,7 +767,16 @@ QString FormController::notKnownWhetherCreated(const QString &noun, const QStrin
 {
     return tr("It is not known whether the %1 was created: %2 Your changes are kept; saving again looks for it "
               "first, so it is never stored twice.")
-        .arg(noun, reason);
+        .arg(noun, asSentence(reason));
+}
+
+// A reason from the backend, ended as a sentence where more text follows it.
+QString FormController::asSentence(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || QStringLiteral(".!?").contains(trimmed.back()))
+        return trimmed;
+    return trimmed + QLatin1Char('.');
 }
 
 QCoro::Task<QJsonValue> FormController::lookForInsert(BackendClient &backend, QString table, QString noun,
@@ -780,8 +789,8 @@ QCoro::Task<QJsonValue> FormController::lookForInsert(BackendClient &backend, QS
         failure = describe(error);
     }
     // The lookup itself failed (the connection is still down, which is when answers get lost).
-    throw BackendError(notKnownWhetherCreated(noun, lostAnswer.isEmpty() ? *failure : lostAnswer + QLatin1Char(' ')
-                                                                                           + *failure));
+    throw BackendError(notKnownWhetherCreated(
+        noun, lostAnswer.isEmpty() ? *failure : asSentence(lostAnswer) + QLatin1Char(' ') + *failure));
 }
 
 QCoro::Task<qint64> FormController::updateHeldRow(BackendClient &backend, QJsonObject body, qint64 id)
@@ -999,12 +1008,13 @@ QCoro::Task<void> FormController::save()
             setErrorMessage(describe(error));
         } else {
             // Kept for when the other form lets go: the row is still stored without them.
+            const QString reason = asSentence(describe(error));
             m_heldRowMessage = tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
-                                   .arg(m_kind.noun, unsaved, describe(error));
+                                   .arg(m_kind.noun, unsaved, reason);
             if (m_heldRowElsewhere) {
                 m_elsewhereError = tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. "
                                       "Once it is closed there, Create again here to retry them.")
-                                       .arg(m_kind.noun, unsaved, describe(error), *m_heldRowElsewhere);
+                                       .arg(m_kind.noun, unsaved, reason, *m_heldRowElsewhere);
                 setErrorMessage(m_elsewhereError);
             } else {
                 setErrorMessage(m_heldRowMessage);

@@ -280,6 +280,7 @@ private:
     static QCoro::Task<QJsonValue> lookForInsert(BackendClient &backend, QString table, QString noun,
                                                  QJsonObject body, QString lostAnswer);
     static QString notKnownWhetherCreated(const QString &noun, const QString &reason);
+    static QString asSentence(const QString &text);
     static QCoro::Task<QJsonValue> findInserted(BackendClient &backend, QString table, QJsonObject body);
     // `rows` but those whose id is among `ids`.
     static QJsonArray withoutIds(const QJsonArray &rows, const QSet<qint64> &ids);
