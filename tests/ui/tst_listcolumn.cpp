@@ -945,64 +945,43 @@ private slots:
     void savedRowGoneFromTheReloadIsLetGoOfThroughTheGuard_data()
     {
         QTest::addColumn<bool>("discard");
-        QTest::newRow("Discard") << true;
-        QTest::newRow("Cancel") << false;
+        QTest::addColumn<bool>("clickedFirst");
+        QTest::newRow("Discard") << true << false;
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("Discard, after a click on another row") << true << true;
+        QTest::newRow("Cancel, after a click on another row") << false << true;
     }
 
     // The open row was saved, then typed into again while the reload for it
     // ran; the reload no longer lists it. Its form closes only once the
     // edits were asked about: "Cancel" keeps the row open with its copy.
+    // Where the user had clicked another row and was being asked already, the
+    // answer still does what the click asked for.
     void savedRowGoneFromTheReloadIsLetGoOfThroughTheGuard()
     {
         QFETCH(bool, discard);
+        QFETCH(bool, clickedFirst);
         readsOneRow = false;
         loadThreeRows();
         DiscardChangesDialog dialog(unsavedChanges, column);
         clickRow(1);
         const Row open = *state->selected();
-        source->rows.removeAt(1);
-        unsavedChanges->setHasUnsavedChanges(true);
-        state->setRefreshId(2);
-        QTRY_VERIFY(dialog.shownDialog());
-        QCOMPARE(column->rows().size(), 2);
-        QCOMPARE(state->selected(), std::optional<Row>(open));
-        QVERIFY(!state->refreshId());
-        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
-        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
-        QCOMPARE(state->selected(), discard ? std::nullopt : std::optional<Row>(open));
-        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
-    }
-
-    // The user clicked another row and is being asked about the open row's
-    // edits when a reload no longer lists the open row: the question's answer
-    // still does what the click asked for.
-    void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick_data()
-    {
-        QTest::addColumn<bool>("discard");
-        QTest::newRow("Discard") << true;
-        QTest::newRow("Cancel") << false;
-    }
-
-    void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick()
-    {
-        QFETCH(bool, discard);
-        readsOneRow = false;
-        loadThreeRows();
-        DiscardChangesDialog dialog(unsavedChanges, column);
-        clickRow(1);
-        const Row open = *state->selected();
-        unsavedChanges->setHasUnsavedChanges(true);
-        clickRow(0);
-        QTRY_VERIFY(dialog.shownDialog());
         const Row clicked = column->rows().at(0);
+        unsavedChanges->setHasUnsavedChanges(true);
+        if (clickedFirst) {
+            clickRow(0);
+            QTRY_VERIFY(dialog.shownDialog());
+        }
         source->rows.removeAt(1);
         state->setRefreshId(2);
+        QTRY_VERIFY(dialog.shownDialog());
         QTRY_VERIFY(!state->refreshId());
         QCOMPARE(column->rows().size(), 2);
         QCOMPARE(state->selected(), std::optional<Row>(open));
         const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
-        QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));
+        const std::optional<Row> afterDiscard = clickedFirst ? std::optional<Row>(clicked) : std::nullopt;
+        QCOMPARE(state->selected(), discard ? afterDiscard : std::optional<Row>(open));
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
     }
 
