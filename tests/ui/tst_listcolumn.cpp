@@ -1006,6 +1006,59 @@ private slots:
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
     }
 
+    // Quitting or signing out asks every window with edits in turn, and
+    // nothing is given up before all agreed (a session's end keeps them
+    // marked even then: the logout may still be cancelled elsewhere). A
+    // reload that no longer lists the open row while this window is being
+    // asked must not take the row and its edits away with this window's
+    // "Discard" while the round leaves them guarded.
+    void aReloadLetsGoDuringAQuitQuestionOnlyOnceTheEditsAreGivenUp_data()
+    {
+        QTest::addColumn<bool>("otherWindowCancels");
+        QTest::addColumn<bool>("stayMarked");
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("another window's Cancel") << true << false << false;
+        QTest::newRow("a session's end, kept marked") << false << true << false;
+        QTest::newRow("a quit agreed") << false << false << true;
+    }
+
+    void aReloadLetsGoDuringAQuitQuestionOnlyOnceTheEditsAreGivenUp()
+    {
+        QFETCH(bool, otherWindowCancels);
+        QFETCH(bool, stayMarked);
+        QFETCH(bool, letGo);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        unsavedChanges->setHasUnsavedChanges(true);
+        UnsavedChangesManager other;
+        other.setHasUnsavedChanges(otherWindowCancels);
+        int proceeded = 0;
+        int cancelled = 0;
+        UnsavedChangesManager::settleAll({unsavedChanges, &other}, {}, [&proceeded] { ++proceeded; },
+                                         [&cancelled] { ++cancelled; },
+                                         stayMarked ? UnsavedChangesManager::Agreed::StayMarked
+                                                    : UnsavedChangesManager::Agreed::GiveUp);
+        QTRY_VERIFY(dialog.shownDialog());
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                          Qt::LeftButton);
+        if (otherWindowCancels) {
+            QVERIFY(other.showingDiscardConfirmation());
+            other.cancelNavigation();
+        }
+        QCOMPARE(cancelled, otherWindowCancels ? 1 : 0);
+        QCOMPARE(proceeded, otherWindowCancels ? 0 : 1);
+        // Kept: the row stays open and guarded, as after "Cancel".
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !letGo);
+        QCOMPARE(state->selected(), letGo ? std::nullopt : std::optional<Row>(open));
+    }
+
     void failedReloadForARefreshReFindsTheRowAmongThoseHeld_data()
     {
         QTest::addColumn<bool>("held");

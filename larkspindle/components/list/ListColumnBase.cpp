@@ -273,10 +273,16 @@ void ListColumnBase::requestNavigationAfterAnyAsked(std::function<void()> action
         requestNavigation(std::move(action));
         return;
     }
-    changes.setPendingNavigationAction([asked = changes.pendingNavigationAction(), action = std::move(action)] {
-        asked();
-        action();
-    });
+    QPointer<UnsavedChangesManager> guard(&changes);
+    changes.setPendingNavigationAction(
+        [guard, asked = changes.pendingNavigationAction(), action = std::move(action)] {
+            asked();
+            // An answer that leaves the edits guarded (a quit that asks the
+            // other windows next, a session's end that may still be
+            // cancelled) takes nothing away: the row stays open, as after "Cancel".
+            if (guard && !guard->mayHaveUnsavedChanges())
+                action();
+        });
 }
 
 bool ListColumnBase::mayHaveUnsavedChanges() const
