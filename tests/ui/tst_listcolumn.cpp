@@ -975,31 +975,55 @@ private slots:
 
     // The user clicked another row and is being asked about the open row's
     // edits when a reload no longer lists the open row: the question's answer
-    // still does what the click asked for.
+    // still does what the click asked for. So it does when the reload comes
+    // while the edits on their way from a rich editor are being taken, before
+    // the question shows.
     void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick_data()
     {
         QTest::addColumn<bool>("discard");
-        QTest::newRow("Discard") << true;
-        QTest::newRow("Cancel") << false;
+        QTest::addColumn<bool>("takeOnItsWay");
+        QTest::newRow("Discard") << true << false;
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("Discard, edits being taken") << true << true;
+        QTest::newRow("Cancel, edits being taken") << false << true;
     }
 
     void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick()
     {
         QFETCH(bool, discard);
+        QFETCH(bool, takeOnItsWay);
         readsOneRow = false;
         loadThreeRows();
         DiscardChangesDialog dialog(unsavedChanges, column);
         clickRow(1);
         const Row open = *state->selected();
-        unsavedChanges->setHasUnsavedChanges(true);
+        // A rich editor's text on its way, handed over once the gate opens.
+        QObject form;
+        Gate handedOver;
+        bool onItsWay = takeOnItsWay;
+        unsavedChanges->watchEditsOnTheirWay(
+            &form, [&onItsWay] { return onItsWay; },
+            [this, &onItsWay, &handedOver]() -> QCoro::Task<void> {
+                co_await qCoro(&handedOver, &Gate::opened);
+                onItsWay = false;
+                unsavedChanges->setHasUnsavedChanges(true);
+            });
+        if (!takeOnItsWay)
+            unsavedChanges->setHasUnsavedChanges(true);
         clickRow(0);
-        QTRY_VERIFY(dialog.shownDialog());
+        if (!takeOnItsWay)
+            QTRY_VERIFY(dialog.shownDialog());
         const Row clicked = column->rows().at(0);
         source->rows.removeAt(1);
         state->setRefreshId(2);
         QTRY_VERIFY(!state->refreshId());
         QCOMPARE(column->rows().size(), 2);
         QCOMPARE(state->selected(), std::optional<Row>(open));
+        if (takeOnItsWay) {
+            QVERIFY(!dialog.shownDialog());
+            emit handedOver.opened();
+            QTRY_VERIFY(dialog.shownDialog());
+        }
         const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
         QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));

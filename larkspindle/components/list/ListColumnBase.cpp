@@ -268,21 +268,7 @@ void ListColumnBase::requestNavigation(std::function<void()> action)
 
 void ListColumnBase::requestNavigationAfterAnyAsked(std::function<void()> action)
 {
-    UnsavedChangesManager &changes = *m_unsavedChanges;
-    if (!changes.showingDiscardConfirmation() || !changes.pendingNavigationAction()) {
-        requestNavigation(std::move(action));
-        return;
-    }
-    QPointer<UnsavedChangesManager> guard(&changes);
-    changes.setPendingNavigationAction(
-        [guard, asked = changes.pendingNavigationAction(), action = std::move(action)] {
-            asked();
-            // An answer that leaves the edits guarded (a quit that asks the
-            // other windows next, a session's end that may still be
-            // cancelled) takes nothing away: the row stays open, as after "Cancel".
-            if (guard && !guard->mayHaveUnsavedChanges())
-                action();
-        });
+    m_unsavedChanges->requestNavigationAfterAnyAsked(std::move(action));
 }
 
 bool ListColumnBase::mayHaveUnsavedChanges() const

@@ -143,10 +143,8 @@ protected:
     // the open form holds unsaved edits.
     void requestNavigation(std::function<void()> action);
     // The same for a change the list makes itself (a row a reload no longer
-    // lists): while the user is being asked about a way out they took, it
-    // follows theirs instead of replacing it, so "Discard" still takes it;
-    // an answer that leaves the edits guarded (a quit still asking other
-    // windows) lets go of nothing.
+    // lists): it follows a way out the user took that is being asked or
+    // decided about (see UnsavedChangesManager).
     void requestNavigationAfterAnyAsked(std::function<void()> action);
     // Whether a way out now would ask about unsaved edits (or edits on their way).
     bool mayHaveUnsavedChanges() const;
