@@ -143,9 +143,33 @@ void UnsavedChangesManager::requestNavigation(NavigationAction action)
 QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction action)
 {
     const QPointer<UnsavedChangesManager> self(this);
+    // Held where a change of the window's own can follow it meanwhile.
+    const auto deciding = std::make_shared<NavigationAction>(std::move(action));
+    m_deciding.append(deciding);
     co_await takeEditsOnTheirWay();
-    if (self)
-        decideNavigation(std::move(action));
+    if (!self)
+        co_return;
+    m_deciding.removeOne(deciding);
+    decideNavigation(std::move(*deciding));
+}
+
+void UnsavedChangesManager::requestNavigationAfterAnyAsked(NavigationAction action)
+{
+    const QPointer<UnsavedChangesManager> self(this);
+    const auto following = [self, &action](NavigationAction asked) -> NavigationAction {
+        return [self, asked = std::move(asked), action = std::move(action)] {
+            if (asked)
+                asked();
+            if (self && !self->mayHaveUnsavedChanges() && action)
+                action();
+        };
+    };
+    if (m_showingDiscardConfirmation && m_pendingNavigationAction)
+        setPendingNavigationAction(following(m_pendingNavigationAction));
+    else if (!m_deciding.isEmpty())
+        *m_deciding.last() = following(std::move(*m_deciding.last()));
+    else
+        requestNavigation(std::move(action));
 }
 
 void UnsavedChangesManager::decideNavigation(NavigationAction action)

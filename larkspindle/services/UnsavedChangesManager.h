@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 // Guards one window's form against leaving it with unsaved edits. Whatever
 // wants to navigate away asks requestNavigation(); while edits are pending the
@@ -77,6 +78,13 @@ public:
     void requestNavigation(NavigationAction action);
     // The same at once, on the edits the form holds now.
     void decideNavigation(NavigationAction action);
+    // A change the window makes itself (a row a reload no longer lists):
+    // while a way out the user took is being asked about, or waits for the
+    // edits on their way to be taken, it follows that one instead of
+    // replacing it, so "Discard" still takes the user's. An answer that
+    // leaves the edits guarded (a quit that asks the other windows next)
+    // runs the user's alone. Otherwise as requestNavigation().
+    void requestNavigationAfterAnyAsked(NavigationAction action);
     // "Discard": clears both flags, then runs the parked action, then forgets it.
     void confirmDiscard();
     // "Cancel": closes the dialog and drops the action; the edits stay.
@@ -133,6 +141,8 @@ private:
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
     QList<SheetEdits> m_sheetEdits;
+    // The ways out waiting for edits on their way to be taken before they are decided on.
+    QList<std::shared_ptr<NavigationAction>> m_deciding;
     bool m_hasUnsavedChanges = false;
     bool m_showingDiscardConfirmation = false;
     NavigationAction m_pendingNavigationAction;

@@ -945,44 +945,142 @@ private slots:
     void savedRowGoneFromTheReloadIsLetGoOfThroughTheGuard_data()
     {
         QTest::addColumn<bool>("discard");
-        QTest::addColumn<bool>("clickedFirst");
-        QTest::newRow("Discard") << true << false;
-        QTest::newRow("Cancel") << false << false;
-        QTest::newRow("Discard, after a click on another row") << true << true;
-        QTest::newRow("Cancel, after a click on another row") << false << true;
+        QTest::newRow("Discard") << true;
+        QTest::newRow("Cancel") << false;
     }
 
     // The open row was saved, then typed into again while the reload for it
     // ran; the reload no longer lists it. Its form closes only once the
     // edits were asked about: "Cancel" keeps the row open with its copy.
-    // Where the user had clicked another row and was being asked already, the
-    // answer still does what the click asked for.
     void savedRowGoneFromTheReloadIsLetGoOfThroughTheGuard()
     {
         QFETCH(bool, discard);
-        QFETCH(bool, clickedFirst);
         readsOneRow = false;
         loadThreeRows();
         DiscardChangesDialog dialog(unsavedChanges, column);
         clickRow(1);
         const Row open = *state->selected();
-        const Row clicked = column->rows().at(0);
-        unsavedChanges->setHasUnsavedChanges(true);
-        if (clickedFirst) {
-            clickRow(0);
-            QTRY_VERIFY(dialog.shownDialog());
-        }
         source->rows.removeAt(1);
+        unsavedChanges->setHasUnsavedChanges(true);
         state->setRefreshId(2);
         QTRY_VERIFY(dialog.shownDialog());
+        QCOMPARE(column->rows().size(), 2);
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+        QVERIFY(!state->refreshId());
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
+        QCOMPARE(state->selected(), discard ? std::nullopt : std::optional<Row>(open));
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+    }
+
+    // The user clicked another row and is being asked about the open row's
+    // edits when a reload no longer lists the open row: the question's answer
+    // still does what the click asked for. So it does when the reload comes
+    // while the edits on their way from a rich editor are being taken, before
+    // the question shows.
+    void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<bool>("takeOnItsWay");
+        QTest::newRow("Discard") << true << false;
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("Discard, edits being taken") << true << true;
+        QTest::newRow("Cancel, edits being taken") << false << true;
+    }
+
+    void aQuestionOpenWhenTheReloadLetsGoKeepsTheClick()
+    {
+        QFETCH(bool, discard);
+        QFETCH(bool, takeOnItsWay);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        // A rich editor's text on its way, handed over once the gate opens.
+        QObject form;
+        Gate handedOver;
+        bool onItsWay = takeOnItsWay;
+        unsavedChanges->watchEditsOnTheirWay(
+            &form, [&onItsWay] { return onItsWay; },
+            [this, &onItsWay, &handedOver]() -> QCoro::Task<void> {
+                co_await qCoro(&handedOver, &Gate::opened);
+                onItsWay = false;
+                unsavedChanges->setHasUnsavedChanges(true);
+            });
+        if (!takeOnItsWay)
+            unsavedChanges->setHasUnsavedChanges(true);
+        clickRow(0);
+        if (!takeOnItsWay)
+            QTRY_VERIFY(dialog.shownDialog());
+        const Row clicked = column->rows().at(0);
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
         QTRY_VERIFY(!state->refreshId());
         QCOMPARE(column->rows().size(), 2);
         QCOMPARE(state->selected(), std::optional<Row>(open));
+        if (takeOnItsWay) {
+            QVERIFY(!dialog.shownDialog());
+            emit handedOver.opened();
+            QTRY_VERIFY(dialog.shownDialog());
+        }
         const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
-        const std::optional<Row> afterDiscard = clickedFirst ? std::optional<Row>(clicked) : std::nullopt;
-        QCOMPARE(state->selected(), discard ? afterDiscard : std::optional<Row>(open));
+        QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+    }
+
+    // Quitting or signing out asks every window with edits in turn, and
+    // nothing is given up before all agreed (a session's end keeps them
+    // marked even then: the logout may still be cancelled elsewhere). A
+    // reload that no longer lists the open row while this window is being
+    // asked must not take the row and its edits away with this window's
+    // "Discard" while the round leaves them guarded.
+    void aReloadLetsGoDuringAQuitQuestionOnlyOnceTheEditsAreGivenUp_data()
+    {
+        QTest::addColumn<bool>("otherWindowCancels");
+        QTest::addColumn<bool>("stayMarked");
+        QTest::addColumn<bool>("letGo");
+        QTest::newRow("another window's Cancel") << true << false << false;
+        QTest::newRow("a session's end, kept marked") << false << true << false;
+        QTest::newRow("a quit agreed") << false << false << true;
+    }
+
+    void aReloadLetsGoDuringAQuitQuestionOnlyOnceTheEditsAreGivenUp()
+    {
+        QFETCH(bool, otherWindowCancels);
+        QFETCH(bool, stayMarked);
+        QFETCH(bool, letGo);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        unsavedChanges->setHasUnsavedChanges(true);
+        UnsavedChangesManager other;
+        other.setHasUnsavedChanges(otherWindowCancels);
+        int proceeded = 0;
+        int cancelled = 0;
+        UnsavedChangesManager::settleAll({unsavedChanges, &other}, {}, [&proceeded] { ++proceeded; },
+                                         [&cancelled] { ++cancelled; },
+                                         stayMarked ? UnsavedChangesManager::Agreed::StayMarked
+                                                    : UnsavedChangesManager::Agreed::GiveUp);
+        QTRY_VERIFY(dialog.shownDialog());
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                          Qt::LeftButton);
+        if (otherWindowCancels) {
+            QVERIFY(other.showingDiscardConfirmation());
+            other.cancelNavigation();
+        }
+        QCOMPARE(cancelled, otherWindowCancels ? 1 : 0);
+        QCOMPARE(proceeded, otherWindowCancels ? 0 : 1);
+        // Kept: the row stays open and guarded, as after "Cancel".
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !letGo);
+        QCOMPARE(state->selected(), letGo ? std::nullopt : std::optional<Row>(open));
     }
 
     void failedReloadForARefreshReFindsTheRowAmongThoseHeld_data()

@@ -268,15 +268,7 @@ void ListColumnBase::requestNavigation(std::function<void()> action)
 
 void ListColumnBase::requestNavigationAfterAnyAsked(std::function<void()> action)
 {
-    UnsavedChangesManager &changes = *m_unsavedChanges;
-    if (!changes.showingDiscardConfirmation() || !changes.pendingNavigationAction()) {
-        requestNavigation(std::move(action));
-        return;
-    }
-    changes.setPendingNavigationAction([asked = changes.pendingNavigationAction(), action = std::move(action)] {
-        asked();
-        action();
-    });
+    m_unsavedChanges->requestNavigationAfterAnyAsked(std::move(action));
 }
 
 bool ListColumnBase::mayHaveUnsavedChanges() const

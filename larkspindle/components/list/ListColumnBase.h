@@ -143,8 +143,8 @@ protected:
     // the open form holds unsaved edits.
     void requestNavigation(std::function<void()> action);
     // The same for a change the list makes itself (a row a reload no longer
-    // lists): while the user is being asked about a way out they took, it
-    // follows theirs instead of replacing it, so "Discard" still takes it.
+    // lists): it follows a way out the user took that is being asked or
+    // decided about (see UnsavedChangesManager).
     void requestNavigationAfterAnyAsked(std::function<void()> action);
     // Whether a way out now would ask about unsaved edits (or edits on their way).
     bool mayHaveUnsavedChanges() const;
