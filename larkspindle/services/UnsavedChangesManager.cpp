@@ -155,6 +155,16 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction ac
 
 void UnsavedChangesManager::requestNavigationAfterAnyAsked(NavigationAction action)
 {
+    if (followAnyAsked(action))
+        return;
+    if (hasEditsOnTheirWay())
+        takeEditsThenFollow(std::move(action));
+    else
+        decideNavigation(std::move(action));
+}
+
+bool UnsavedChangesManager::followAnyAsked(NavigationAction &action)
+{
     const QPointer<UnsavedChangesManager> self(this);
     const auto following = [self, &action](NavigationAction asked) -> NavigationAction {
         return [self, asked = std::move(asked), action = std::move(action)] {
@@ -169,7 +179,19 @@ void UnsavedChangesManager::requestNavigationAfterAnyAsked(NavigationAction acti
     else if (!m_deciding.isEmpty())
         *m_deciding.last() = following(std::move(*m_deciding.last()));
     else
-        requestNavigation(std::move(action));
+        return false;
+    return true;
+}
+
+// A way out that takes the edits itself before it asks (a quit, a change of
+// section) may come to its question while this take is still at it: the
+// change then follows that question instead of replacing it.
+QCoro::Task<void> UnsavedChangesManager::takeEditsThenFollow(NavigationAction action)
+{
+    const QPointer<UnsavedChangesManager> self(this);
+    co_await takeEditsOnTheirWay();
+    if (self && !followAnyAsked(action))
+        decideNavigation(std::move(action));
 }
 
 void UnsavedChangesManager::decideNavigation(NavigationAction action)

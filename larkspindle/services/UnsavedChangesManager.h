@@ -81,7 +81,9 @@ public:
     // A change the window makes itself (a row a reload no longer lists):
     // while a way out the user took is being asked about, or waits for the
     // edits on their way to be taken, it follows that one instead of
-    // replacing it, so "Discard" still takes the user's. An answer that
+    // replacing it, so "Discard" still takes the user's; so it does when
+    // that way out comes while the change waits for the edits on their way
+    // itself (a quit or a change of section that took them). An answer that
     // leaves the edits guarded (a quit that asks the other windows next)
     // runs the user's alone. Otherwise as requestNavigation().
     void requestNavigationAfterAnyAsked(NavigationAction action);
@@ -134,6 +136,9 @@ private:
     };
 
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
+    // Puts `action` after the way out being asked or decided about, if any.
+    bool followAnyAsked(NavigationAction &action);
+    QCoro::Task<void> takeEditsThenFollow(NavigationAction action);
     bool hasSheetEdits() const;
     // Gives up what the forms and sheets open now hold; those opened later count.
     void giveUpWhatIsOpen();

@@ -1083,6 +1083,68 @@ private slots:
         QCOMPARE(state->selected(), letGo ? std::nullopt : std::optional<Row>(open));
     }
 
+    // A way out that takes the edits on their way itself before it asks
+    // (quitting, which asks every window in turn; a change of section) may
+    // be asked about before the reload's own take of them is over: the
+    // reload then follows that question instead of replacing it.
+    void aReloadWhileAWayOutTakesTheEditsFollowsItsQuestion_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("a quit") << true;
+        QTest::newRow("a change of section") << false;
+    }
+
+    void aReloadWhileAWayOutTakesTheEditsFollowsItsQuestion()
+    {
+        QFETCH(bool, quit);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        // A rich editor's text on its way, handed over once the gate opens.
+        QObject form;
+        Gate handedOver;
+        bool onItsWay = true;
+        int taken = 0;
+        unsavedChanges->watchEditsOnTheirWay(
+            &form, [&onItsWay] { return onItsWay; },
+            [this, &onItsWay, &handedOver, &taken]() -> QCoro::Task<void> {
+                co_await qCoro(&handedOver, &Gate::opened);
+                onItsWay = false;
+                unsavedChanges->setHasUnsavedChanges(true);
+                ++taken;
+            });
+        UnsavedChangesManager other;
+        int proceeded = 0;
+        int cancelled = 0;
+        const auto proceed = [&proceeded] { ++proceeded; };
+        if (quit) {
+            UnsavedChangesManager::settleAll({unsavedChanges, &other}, {}, proceed, [&cancelled] { ++cancelled; });
+        } else {
+            // As the sidebar does: the edits taken, then the change decided on.
+            [](UnsavedChangesManager *guard, std::function<void()> change) -> QCoro::Task<void> {
+                co_await guard->takeEditsOnTheirWay();
+                guard->decideNavigation(std::move(change));
+            }(unsavedChanges, proceed);
+            connect(unsavedChanges, &UnsavedChangesManager::navigationCancelled, this, [&cancelled] { ++cancelled; });
+        }
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QVERIFY(!dialog.shownDialog());
+        emit handedOver.opened();
+        // The way out's take and the reload's are over, and each decided.
+        QTRY_COMPARE(taken, 2);
+        QVERIFY(dialog.shownDialog());
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                          Qt::LeftButton);
+        QCOMPARE(cancelled, 0);
+        QCOMPARE(proceeded, 1);
+        QCOMPARE(state->selected(), std::nullopt);
+        QVERIFY(!dialog.shownDialog());
+    }
+
     void failedReloadForARefreshReFindsTheRowAmongThoseHeld_data()
     {
         QTest::addColumn<bool>("held");
