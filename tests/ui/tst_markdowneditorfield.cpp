@@ -961,6 +961,50 @@ private slots:
 
     // Inside a form: a click below the text puts the caret at its end, and the
     // wheel scrolls the form, since the editor grows instead of scrolling.
+    // The formatting buttons stay in view whatever the user does over the
+    // bar they sit on: keys that scroll (sent to the bar, as to anything
+    // with the focus), a click beside the buttons (the bar takes no focus,
+    // so what had it keeps it), on one line and wrapped onto two.
+    void formattingButtonsStayInView()
+    {
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        auto *before = new QLineEdit;
+        layout->addWidget(before);
+        auto *field = new MarkdownEditorField(QStringLiteral("Body"));
+        layout->addWidget(field);
+        form.resize(640, 500);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *toolbar = field->findChild<QAbstractScrollArea *>(QStringLiteral("markdownFormattingToolbar"));
+        auto *bold = field->findChild<QToolButton *>(QStringLiteral("boldButton"));
+        auto *link = field->findChild<QToolButton *>(QStringLiteral("linkButton"));
+        QVERIFY(toolbar && bold && link);
+        for (const int width : {640, 260}) {
+            form.resize(width, 500);
+            QTRY_COMPARE(toolbar->width(), field->width());
+            // Every button in view once the bar (all of it shows what it
+            // holds) has the height of its lines.
+            QTRY_VERIFY(toolbar->viewport()->size() == toolbar->size()
+                        && toolbar->rect().contains(QRect(link->mapTo(toolbar, QPoint(0, 0)), link->size())));
+            QCOMPARE(link->y() > bold->y(), width == 260);
+            before->setFocus();
+            QTRY_VERIFY(before->hasFocus());
+            const QPoint beside(toolbar->viewport()->width() - 3, toolbar->viewport()->height() / 2);
+            QVERIFY(!qobject_cast<QToolButton *>(toolbar->viewport()->childAt(beside)));
+            QTest::mouseClick(toolbar->viewport(), Qt::LeftButton, {}, beside);
+            QVERIFY(before->hasFocus());
+            const QPoint boldAt = bold->mapTo(toolbar, QPoint(0, 0));
+            const QPoint linkAt = link->mapTo(toolbar, QPoint(0, 0));
+            for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_End, Qt::Key_Right}) {
+                QTest::keyClick(toolbar, key);
+                QCOMPARE(bold->mapTo(toolbar, QPoint(0, 0)), boldAt);
+                QCOMPARE(link->mapTo(toolbar, QPoint(0, 0)), linkAt);
+            }
+        }
+    }
+
     void behavesAsPartOfTheForm()
     {
         QScrollArea form;

@@ -37,6 +37,11 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
 
     auto *row = new QWidget(this);
     row->setAutoFillBackground(false);
+    // The row is as tall as its lines at the width it has (the bar's own
+    // height), not as tall as it would be at its narrowest: nothing is left
+    // to scroll. Nor does the bar take the focus: the editor keeps it.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    setFocusPolicy(Qt::NoFocus);
     // The buttons wrap onto a second line where the field is too narrow for one.
     m_layout = new FlowLayout(2, row);
     FlowLayout *layout = m_layout;
