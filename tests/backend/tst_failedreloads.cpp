@@ -54,15 +54,6 @@ struct Shown {
     QString rowsPath;
 };
 
-ListColumnBase *columnIn(QWidget *list)
-{
-    if (!list)
-        return nullptr;
-    if (auto *column = qobject_cast<ListColumnBase *>(list))
-        return column;
-    return list->findChild<ListColumnBase *>();
-}
-
 template<class Screen>
 Shown screen(Screen *view, const QString &rowsPath)
 {

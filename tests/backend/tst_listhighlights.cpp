@@ -40,15 +40,6 @@ struct Shown {
     std::function<QWidget *()> detail;
 };
 
-ListColumnBase *columnIn(QWidget *list)
-{
-    if (!list)
-        return nullptr;
-    if (auto *column = qobject_cast<ListColumnBase *>(list))
-        return column;
-    return list->findChild<ListColumnBase *>();
-}
-
 template<class Screen>
 Shown screen(Screen *view)
 {
@@ -73,7 +64,7 @@ class ListHighlightsTest : public SignedInTest
         const AuthState session = fixture->authManager()->authState();
         auto *view = new HomeView(fixture->environment(), session.user(), session.websiteWithPermission());
         view->requestSectionChange(item);
-        return {std::unique_ptr<QWidget>(view), [view] { return columnIn(view->listColumn()); },
+        return {std::unique_ptr<QWidget>(view), [view] { return SectionTestHelpers::columnIn(view->listColumn()); },
                 [view] { return view->detailColumn(); }};
     }
 

@@ -119,6 +119,20 @@ class PostFormControllerTest : public SignedInTest
         return ids;
     }
 
+    // Saves the form while the gateway holds its post insert past the
+    // client's wait for an answer and carries it out 1.5 s after it came:
+    // the answer is lost, and the row lands later.
+    void saveLosingTheInsertsAnswer(PostFormController &form)
+    {
+        using namespace std::chrono_literals;
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        client.setRequestTimeout(700ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        awaitTask(form.savePost());
+    }
+
     // The lock rows of one post.
     QJsonArray postLocks(qint64 postId) const
     {
@@ -752,20 +766,13 @@ private slots:
     // writes nothing to it; that window saves it.
     void rowFoundForAPendingInsertIsNotWrittenWhileOpenElsewhere()
     {
-        using namespace std::chrono_literals;
-        BackendClient &client = fixture->authManager()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         form.setOpenElsewhere([](qint64) { return std::optional<QString>(QStringLiteral("another main window")); });
         form.appear();
         fillNewPost(form);
-        client.setRequestTimeout(700ms);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
-        awaitTask(form.savePost());
+        saveLosingTheInsertsAnswer(form);
         QVERIFY(form.errorMessage());
-        client.setRequestTimeout(timeout);
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
         DevBackend::clearRequestLog();
         awaitTask(form.savePost());
@@ -840,20 +847,13 @@ private slots:
     // next Create finds the post instead of inserting it a second time.
     void failedLookupLeavesTheInsertPending()
     {
-        using namespace std::chrono_literals;
-        BackendClient &client = fixture->authManager()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         fillNewPost(form);
-        client.setRequestTimeout(700ms);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
         DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts"), 500);
-        awaitTask(form.savePost());
+        saveLosingTheInsertsAnswer(form);
         const std::optional<QString> firstError = form.errorMessage();
         QCOMPARE(calls.onSave, 0);
-        client.setRequestTimeout(timeout);
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
 
         awaitTask(form.savePost());
@@ -885,23 +885,16 @@ private slots:
         using namespace std::chrono_literals;
         QFETCH(bool, deleted);
         BackendClient &client = fixture->authManager()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
         const std::chrono::milliseconds lifetime = client.requestLifetime();
-        const auto restore = qScopeGuard([&client, timeout, lifetime] {
-            client.setRequestTimeout(timeout);
-            client.setRequestLifetime(lifetime);
-        });
+        const auto restore = qScopeGuard([&client, lifetime] { client.setRequestLifetime(lifetime); });
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         fillNewPost(form);
-        client.setRequestTimeout(700ms);
         client.setRequestLifetime(8s);
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
         QElapsedTimer sinceTheInsert;
         sinceTheInsert.start();
-        awaitTask(form.savePost());
+        saveLosingTheInsertsAnswer(form);
         QVERIFY(form.errorMessage());
-        client.setRequestTimeout(timeout);
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
         const qint64 landed = ryePosts().first();
         if (deleted) {

@@ -302,6 +302,22 @@ class TestSeveralWindows : public QObject
         return field;
     }
 
+    // takeWayOutAndCancel, after which the window, the session, the sheet and
+    // what was typed into it (`typed`) are all still there, and still count.
+    void takeWayOutAndCancelKeepsTheSheet(HomeView *home, HomeView *other, QWidget *field, DialogSheet *sheet,
+                                          const QString &wayOut, const QString &typed)
+    {
+        const QPointer<MainWindow> window(windowOf(home));
+        takeWayOutAndCancel(home, other, field, sheet, wayOut);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(window && window->isVisible());
+        QVERIFY(signedInOnTheBakery());
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(textOf(field), typed);
+        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+    }
+
     // The way out `wayOut` names taken from the sheet over `home` (its
     // Escape, its close button, Quit, the desktop session's end, or the
     // account menu's "signOut" or "switchWebsite" in `other`), asked about in
@@ -628,14 +644,7 @@ private slots:
         QPointer<MainWindow> window(windowOf(home));
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
 
-        takeWayOutAndCancel(home, other, field, sheet, wayOut);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(window && window->isVisible());
-        QVERIFY(signedInOnTheBakery());
-        QVERIFY(sheet->isVisible());
-        QCOMPARE(textOf(field), typed);
-        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+        takeWayOutAndCancelKeepsTheSheet(home, other, field, sheet, wayOut, typed);
     }
 
     // A sheet opened while the window's form is still deleting its item keeps
@@ -677,14 +686,7 @@ private slots:
         QPointer<MainWindow> window(windowOf(home));
         QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
 
-        takeWayOutAndCancel(home, other, field, sheet, wayOut);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(window && window->isVisible());
-        QVERIFY(signedInOnTheBakery());
-        QVERIFY(sheet->isVisible());
-        QCOMPARE(textOf(field), typed);
-        QVERIFY(window->unsavedChangesManager()->hasUnsavedChanges());
+        takeWayOutAndCancelKeepsTheSheet(home, other, field, sheet, wayOut, typed);
     }
 
     // Letters typed into a post's body while its editor page is stalled (the

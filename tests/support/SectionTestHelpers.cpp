@@ -22,6 +22,15 @@ void clickRow(QListView *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+ListColumnBase *columnIn(QWidget *list)
+{
+    if (!list)
+        return nullptr;
+    if (auto *column = qobject_cast<ListColumnBase *>(list))
+        return column;
+    return list->findChild<ListColumnBase *>();
+}
+
 bool showScreen(QWidget &screen, ListColumnBase *column, QSize size)
 {
     QSignalSpy finished(column, &ListColumnBase::loadFinished);

@@ -35,6 +35,9 @@ bool awaitLoad(FormController &form);
 
 void clickRow(QListView *list, int row);
 
+// The list column a section's list widget is, or holds; null for none.
+ListColumnBase *columnIn(QWidget *list);
+
 // Shows a section's screen at `size` and waits for its list's first load.
 bool showScreen(QWidget &screen, ListColumnBase *column, QSize size);
 

@@ -701,16 +701,14 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
             throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
                                   "again, so it cannot be stored twice; save again in a moment.")
                                    .arg(noun));
+        if (rows.size() > 1)
+            throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
         // A form gone meanwhile writes nothing more.
         if (!self)
             throw BackendError(tr("Nothing was saved."));
-        if (rows.isEmpty()) {
-            m_pendingInsert.reset();
-        } else {
-            if (rows.size() > 1)
-                throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
+        m_pendingInsert.reset();
+        if (!rows.isEmpty()) {
             const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
-            m_pendingInsert.reset();
             m_insertedIds.insert(id);
             mode().rememberCreatedItem(id);
             // What a later reading compares with, as after an insert that was answered.

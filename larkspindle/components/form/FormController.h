@@ -337,10 +337,9 @@ private:
     std::optional<QString> m_rowReadFailure;
     quint64 m_loadGeneration = 0;
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
-    // The body of an insert whose answer was lost and whose row has not been
-    // found yet: it may still land, so no save inserts again until it is found.
-    // An insert whose answer was lost and whose row was not found yet, and
-    // when the server can no longer carry it out.
+    // An insert whose answer was lost and whose row has not been found yet: it
+    // may still land, so no save inserts again until it is found or the
+    // server can no longer carry it out (`settled`).
     struct PendingInsert {
         QJsonObject body;
         QDeadlineTimer settled;
