@@ -13,6 +13,13 @@ CREATE ROLE service_role NOLOGIN NOINHERIT BYPASSRLS;
 CREATE ROLE authenticator LOGIN NOINHERIT;
 GRANT anon, authenticated, service_role TO authenticator;
 
+-- The hosted service's statement time limits: the gateway gives each request
+-- its role's (the authenticator's where the role sets none), counted from the
+-- moment the request came, and refuses one that waited past it.
+ALTER ROLE anon SET statement_timeout = '3s';
+ALTER ROLE authenticated SET statement_timeout = '8s';
+ALTER ROLE authenticator SET statement_timeout = '8s';
+
 ALTER DATABASE larkspindle SET timezone TO 'UTC';
 SET timezone TO 'UTC';
 

@@ -178,6 +178,7 @@ GatewayResponse Gateway::serve(HttpServer::Request &httpRequest)
     GatewayRequest request;
     request.method = QString::fromStdString(httpRequest.method);
     request.remoteAddress = QString::fromStdString(httpRequest.remoteAddress);
+    request.received = httpRequest.received;
     request.body = std::move(httpRequest.body);
     request.header = [&httpRequest](const char *name) {
         return QString::fromStdString(httpRequest.header(name));

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <map>
 
@@ -21,6 +22,8 @@ struct GatewayRequest
     QByteArray body;
     std::function<QString(const char *)> header;  // case-insensitive; empty when absent
     QString remoteAddress;
+    // When the gateway had the whole head; the request's time limit counts from here.
+    std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 
     // Set once the token was verified.
     QString role;

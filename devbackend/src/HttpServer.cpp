@@ -376,6 +376,7 @@ void HttpServer::parseHead(Connection &c)
     }
     const QByteArray head = c.in.left(end);
     c.in.remove(0, end + 4);
+    c.request.received = Clock::now();
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() != 3 || !isToken(requestLine[0].toStdString())) {

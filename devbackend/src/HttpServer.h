@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,8 @@ public:
         std::vector<std::pair<std::string, std::string>> headers;
         QByteArray body;
         std::string remoteAddress;
+        // When the whole head had arrived: what a request's time limit counts from.
+        std::chrono::steady_clock::time_point received;
 
         // Case-insensitive; empty when absent.
         std::string header(const char *name) const;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <chrono>
 
 namespace {
 
@@ -132,6 +133,18 @@ QString preference(const QString &preferHeader, const QString &name)
 }
 
 } // namespace
+
+RestHandler::RestHandler(DatabasePool &pool, const SchemaCache &schema) : m_pool(pool), m_schema(schema)
+{
+    auto conn = m_pool.acquire();
+    m_sessionTimeLimitMs =
+        conn->exec("SELECT setting FROM pg_settings WHERE name = 'statement_timeout'").value().value_or("0").toLongLong();
+}
+
+qint64 RestHandler::timeLimitMs(const QString &role) const
+{
+    return m_schema.statementTimeout(role).value_or(m_sessionTimeLimitMs);
+}
 
 const SchemaCache::Table &RestHandler::findTable(const QString &name) const
 {
@@ -582,15 +595,33 @@ RestHandler::Outcome RestHandler::run(const GatewayRequest &request, const SqlSt
                                       bool wantFirst, bool checkSingle, bool minimal)
 {
     auto conn = m_pool.acquire();
+    // The request's time counts from its head: what it spent waiting for a
+    // worker, a connection or a test's hold is gone from its limit. One out of
+    // time is refused, not carried out, and the database ends the statement
+    // once the time left has run out; a client that lost the answer can count
+    // on nothing of it landing later.
+    const qint64 limitMs = timeLimitMs(request.role);
+    const auto timeLeftMs = [&request, limitMs] {
+        if (limitMs <= 0)
+            return qint64(0);
+        const qint64 spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - request.received)
+                                 .count();
+        if (spent >= limitMs)
+            throw HttpError::rest(500, "57014", "canceling statement due to statement timeout");
+        return limitMs - spent;
+    };
     Outcome out;
     try {
         conn->exec(readOnly ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY" : "BEGIN ISOLATION LEVEL READ COMMITTED");
         conn->exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
-                   "set_config('request.method', $3, true), set_config('request.path', $4, true)",
+                   "set_config('request.method', $3, true), set_config('request.path', $4, true), "
+                   "set_config('statement_timeout', $5, true)",
                    {{request.role.toUtf8()},
                     {QJsonDocument(request.claims).toJson(QJsonDocument::Compact)},
                     {request.method.toUtf8()},
-                    {request.path.toUtf8()}});
+                    {request.path.toUtf8()},
+                    {QByteArray::number(timeLeftMs())}});
         const SqlRows rows = conn->exec(st.sql, st.params);
         if (minimal) {
             out.count = rows.affected;
@@ -607,6 +638,8 @@ RestHandler::Outcome RestHandler::run(const GatewayRequest &request, const SqlSt
             throw HttpError::rest(406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
                                   QStringLiteral("The result contains %1 rows").arg(out.count));
         }
+        // Nothing is committed past the limit (the connection rolls back what it holds).
+        timeLeftMs();
         conn->exec("COMMIT");
     } catch (const SqlError &e) {
         conn->rollbackQuietly();

@@ -10,7 +10,7 @@
 class RestHandler
 {
 public:
-    RestHandler(DatabasePool &pool, const SchemaCache &schema) : m_pool(pool), m_schema(schema) {}
+    RestHandler(DatabasePool &pool, const SchemaCache &schema);
 
     // `segments` are the path segments after /rest/v1.
     GatewayResponse handle(const GatewayRequest &request, const QStringList &segments);
@@ -46,7 +46,12 @@ private:
 
     Outcome run(const GatewayRequest &request, const SqlStatement &st, bool readOnly, bool wantFirst,
                 bool checkSingle, bool minimal);
+    // How long a request under `role` may take from its head on, in ms (0: no
+    // limit): the role's own statement time limit, else that of the sessions
+    // the gateway logs in with, as the hosted service bounds its statements.
+    qint64 timeLimitMs(const QString &role) const;
 
     DatabasePool &m_pool;
     const SchemaCache &m_schema;
+    qint64 m_sessionTimeLimitMs = 0;
 };

@@ -34,6 +34,7 @@ void SchemaCache::load(DatabasePool::Connection &conn)
     m_tables.clear();
     m_functions.clear();
     m_foreignKeys.clear();
+    m_statementTimeouts.clear();
 
     const SqlRows columns = conn.exec(R"(
         SELECT c.relname, a.attname, a.atttypid
@@ -82,6 +83,23 @@ void SchemaCache::load(DatabasePool::Connection &conn)
         if (f.argNames.size() == inputs && f.argTypes.size() == inputs)
             m_functions.insert(f.name, f);
     }
+
+    // As the hosted REST service applies them: a role's own settings, one for
+    // this database over one for every database. A bare number is
+    // milliseconds; anything else is an interval such as 3s or 1min.
+    const SqlRows timeouts = conn.exec(R"(
+        SELECT r.rolname,
+               CASE WHEN v ~ '^\s*[0-9]+\s*$' THEN v::bigint
+                    ELSE (extract(epoch FROM v::interval) * 1000)::bigint END
+        FROM pg_db_role_setting s
+        JOIN pg_roles r ON r.oid = s.setrole
+        CROSS JOIN LATERAL unnest(s.setconfig) AS c(setting)
+        CROSS JOIN LATERAL (SELECT substr(c.setting, strpos(c.setting, '=') + 1)) AS val(v)
+        WHERE split_part(c.setting, '=', 1) = 'statement_timeout'
+          AND s.setdatabase IN (0, (SELECT oid FROM pg_database WHERE datname = current_database()))
+        ORDER BY s.setdatabase)");
+    for (const auto &row : timeouts.rows)
+        m_statementTimeouts.insert(text(row[0]), text(row[1]).toLongLong());
 }
 
 const SchemaCache::Table *SchemaCache::table(const QString &name) const
@@ -94,4 +112,10 @@ const SchemaCache::Function *SchemaCache::function(const QString &name) const
 {
     const auto it = m_functions.constFind(name);
     return it == m_functions.cend() ? nullptr : &*it;
+}
+
+std::optional<qint64> SchemaCache::statementTimeout(const QString &role) const
+{
+    const auto it = m_statementTimeouts.constFind(role);
+    return it == m_statementTimeouts.cend() ? std::nullopt : std::optional<qint64>(*it);
 }

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // What the REST interface may name: the tables, columns, foreign keys and
-// functions of the `public` schema, read from the catalog at start-up.
+// functions of the `public` schema, and the settings of the roles requests
+// run under, read from the catalog at start-up.
 class SchemaCache
 {
 public:
@@ -45,9 +47,13 @@ public:
     const Table *table(const QString &name) const;
     const Function *function(const QString &name) const;
     const QList<ForeignKey> &foreignKeys() const { return m_foreignKeys; }
+    // The statement time limit a role sets for itself (ALTER ROLE ... SET
+    // statement_timeout), in milliseconds; none when the role sets none.
+    std::optional<qint64> statementTimeout(const QString &role) const;
 
 private:
     QHash<QString, Table> m_tables;
     QHash<QString, Function> m_functions;
     QList<ForeignKey> m_foreignKeys;
+    QHash<QString, qint64> m_statementTimeouts;
 };

@@ -39,6 +39,8 @@ public:
 
     // Blocks the calling worker until releaseHeld(), or for at most holdLimitMs
     // so that a test which never releases cannot stall the gateway for good.
+    // The time held counts toward the request's time limit, as every wait in
+    // the gateway does: a REST request held past it is refused once let go.
     void hold(const QString &method, const QString &path);
     // The requests held at this moment, oldest first.
     QJsonArray held() const;

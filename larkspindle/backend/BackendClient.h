@@ -62,7 +62,11 @@ public:
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
     // How long after a request whose answer never came the server may still
     // carry it out (a minute unless set): past that, what it has not done it
-    // never will.
+    // never will. The backend ends a request's statement 3 s (anon) or 8 s
+    // (signed in) after the request reached it, and refuses one that waited
+    // there longer; the lifetime stays well above those limits because it
+    // counts from when the answer was given up, and the request may have
+    // spent part of that time still on its way.
     std::chrono::milliseconds requestLifetime() const { return m_requestLifetime; }
     void setRequestLifetime(std::chrono::milliseconds lifetime) { m_requestLifetime = lifetime; }
 

@@ -1,4 +1,5 @@
-// The local backend's test helpers: fault injection, the request log and reset.
+// The local backend's test helpers: fault injection, the request log and reset;
+// and the time limit of a REST request, which their waits count toward.
 
 #include "support/BackendTest.h"
 #include "support/DevBackend.h"
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
+
+#include <future>
 
 using DevBackend::request;
 
@@ -20,6 +23,9 @@ private slots:
     void faultsFailTheNextMatchingRequests();
     void successFaultsTouchNoRow();
     void faultsCanDelay();
+    void aRequestWaitingPastItsRolesLimitIsRefused_data();
+    void aRequestWaitingPastItsRolesLimitIsRefused();
+    void theDatabaseEndsAStatementWhenTheRequestsTimeIsUp();
     void requestLogRecordsEveryRequest();
     void resetRestoresTheSeed();
     void testEndpointsNeedTheServiceKey();
@@ -66,6 +72,115 @@ void TestDevBackendTestMode::faultsCanDelay()
     QCOMPARE(reply.status, 200);
     QVERIFY(timer.elapsed() >= 400);
     QVERIFY(!reply.json().toArray().isEmpty());
+}
+
+// A REST request's time counts from when its head reached the gateway, with
+// its role's statement time limit (anon 3 s, signed in 8 s, the service key
+// the authenticator's 8 s). A request that waited past it, in a fault's delay
+// or held by a test, is refused as the database refuses a statement out of
+// time, and what it would have written is not written.
+void TestDevBackendTestMode::aRequestWaitingPastItsRolesLimitIsRefused_data()
+{
+    QTest::addColumn<QString>("caller");  // anon, admin or service
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("held");       // held and let go after waitMs, else delayed by it
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("anon read, within 3 s") << "anon" << QByteArray("GET") << 2000 << false << false;
+    QTest::newRow("anon read, past 3 s") << "anon" << QByteArray("GET") << 3500 << false << true;
+    QTest::newRow("signed-in write, past 3 s but within 8 s") << "admin" << QByteArray("PATCH") << 5000 << false
+                                                              << false;
+    QTest::newRow("signed-in write, past 8 s") << "admin" << QByteArray("PATCH") << 8500 << false << true;
+    QTest::newRow("signed-in write, held past 8 s") << "admin" << QByteArray("PATCH") << 8500 << true << true;
+    QTest::newRow("service write, past 8 s") << "service" << QByteArray("PATCH") << 8500 << false << true;
+}
+
+void TestDevBackendTestMode::aRequestWaitingPastItsRolesLimitIsRefused()
+{
+    QFETCH(QString, caller);
+    QFETCH(QByteArray, method);
+    QFETCH(int, waitMs);
+    QFETCH(bool, held);
+    QFETCH(bool, refused);
+    const QString service = DevBackend::serviceKey();
+    const QString token = caller == "admin"     ? DevBackend::signIn("admin@example.com")["access_token"].toString()
+                          : caller == "service" ? service
+                                                : QString();
+    const bool write = method == "PATCH";
+    const QString path = write ? "/rest/v1/posts?id=eq.1" : "/rest/v1/tags?select=id";
+    const QByteArray body = write ? R"({"title":"Late"})" : QByteArray();
+    const QString pattern = path.section('?', 0, 0);
+    const auto title = [&service] {
+        return request("GET", "/rest/v1/posts?select=title&id=eq.1", service).json()[0]["title"].toString();
+    };
+    const QString before = title();
+    QVERIFY(before != "Late");
+
+    TestHttp::Reply reply;
+    if (held) {
+        DevBackend::holdRequests(QString::fromLatin1(method), pattern);
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        std::future<TestHttp::Reply> answer =
+            std::async(std::launch::async, [&] { return request(method, path, token, body); });
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        // The time itself is what the test waits for.
+        QTest::qWait(int(std::max<qint64>(0, waitMs - sinceSent.elapsed())));
+        DevBackend::releaseHeldRequests();
+        QVERIFY(answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        reply = answer.get();
+    } else {
+        DevBackend::injectFault(QString::fromLatin1(method), pattern, 0, 1, waitMs);
+        reply = request(method, path, token, body);
+    }
+
+    if (refused) {
+        QCOMPARE(reply.status, 500);
+        QCOMPARE(reply.json()["code"].toString(), QString("57014"));
+        QCOMPARE(reply.json()["message"].toString(), QString("canceling statement due to statement timeout"));
+    } else {
+        QCOMPARE(reply.status, write ? 204 : 200);
+    }
+    if (write)
+        QCOMPARE(title(), refused ? before : QString("Late"));
+}
+
+// What a request waited is gone from what its statement may take: the
+// database ends a write that runs past the rest of its role's limit, when that
+// time is up rather than once the write is through, and none of it is stored.
+void TestDevBackendTestMode::theDatabaseEndsAStatementWhenTheRequestsTimeIsUp()
+{
+    const QString service = DevBackend::serviceKey();
+    const QString admin = DevBackend::signIn("admin@example.com")["access_token"].toString();
+    const auto tags = [](const QString &prefix) {
+        QJsonArray rows;
+        for (int i = 0; i < 4000; ++i)
+            rows.append(QJsonObject{{"website_id", 1}, {"tag_name", QStringLiteral("%1 %2").arg(prefix).arg(i)}});
+        return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+    };
+    const auto tagCount = [&service] {
+        return request("GET", "/rest/v1/tags?select=id&website_id=eq.1", service).json().toArray().size();
+    };
+    // How long the write takes with all its time.
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(request("POST", "/rest/v1/tags", admin, tags("Early")).status, 201);
+    const qint64 takes = timer.elapsed();
+    constexpr qint64 limit = 8000;
+    constexpr qint64 left = 500;
+    QVERIFY2(takes > 2 * left, "the machine wrote too fast for the time left to cut the write short");
+    const qsizetype before = tagCount();
+
+    DevBackend::injectFault("POST", "/rest/v1/tags", 0, 1, int(limit - left));
+    timer.restart();
+    const TestHttp::Reply reply = request("POST", "/rest/v1/tags", admin, tags("Late"));
+    const qint64 answered = timer.elapsed();
+    QCOMPARE(reply.status, 500);
+    QCOMPARE(reply.json()["code"].toString(), QString("57014"));
+    QVERIFY2(answered < limit + (takes - left) / 2,
+             qPrintable(QStringLiteral("answered after %1 ms; the write takes %2 ms").arg(answered).arg(takes)));
+    QCOMPARE(tagCount(), before);
 }
 
 void TestDevBackendTestMode::requestLogRecordsEveryRequest()

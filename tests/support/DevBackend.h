@@ -24,7 +24,9 @@ void reset();
 // A test control the backend refuses fails the test on the spot.
 // The next `count` requests matching method and path wait `delayMs`, then fail with `status`;
 // status 0 carries them out after the wait; a 2xx status carries out nothing and answers
-// that status with no rows, as row security answers a write it refuses.
+// that status with no rows, as row security answers a write it refuses. The wait counts
+// toward a REST request's time limit (3 s for anon, 8 s signed in): one that waited past
+// it is refused with "canceling statement due to statement timeout", not carried out.
 void injectFault(const QString &method, const QString &pathPattern, int status, int count = 1, int delayMs = 0);
 // The faults not used up yet, as "METHOD pattern": a test built on a fault checks that it was met.
 QStringList unusedFaults();
@@ -37,7 +39,8 @@ void clearRequestLog();
 
 // The next `count` requests matching wait in the gateway until releaseHeldRequests()
 // (at most 30 s), so a test decides when their answers come; with a `status` they
-// then fail with it, as injectFault's do.
+// then fail with it, as injectFault's do. A REST request held past its time limit is
+// refused once let go, as a delayed one is.
 void holdRequests(const QString &method, const QString &pathPattern, int count = 1, int status = 0);
 int heldRequests();  // how many wait now
 void releaseHeldRequests();

@@ -699,7 +699,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty() && !settled)
             throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
-                                  "again, so it cannot be stored twice; save again in a moment.")
+                                  "again, as the server may still be storing it; save again in a moment.")
                                    .arg(noun));
         if (rows.size() > 1)
             throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
@@ -764,7 +764,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
 QString FormController::notKnownWhetherCreated(const QString &noun, const QString &reason)
 {
     return tr("It is not known whether the %1 was created: %2 Your changes are kept; saving again looks for it "
-              "first, so it is never stored twice.")
+              "first and sends nothing again while the server may still be storing it.")
         .arg(noun, asSentence(reason));
 }
 
