@@ -14,6 +14,7 @@
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/list/ListColumnBase.h"
+#include "components/list/ListColumnModel.h"
 #include "components/media/upload/MediaUploadView.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/widgets/EmptyStateView.h"
@@ -576,7 +577,22 @@ private slots:
         const QMetaObject::Connection watching =
             connect(m_app->popoutWindowTracker(), &PopoutWindowTracker::openFormItemsChanged, noticed,
                     [&shown, noticed] { shown.append(noticed->detailContent()); });
-        const auto stopWatching = qScopeGuard([watching] { disconnect(watching); });
+        // The reload the delete causes there: a load of the other window's
+        // list that ends without the deleted row, watched from before the delete.
+        bool reloadedWithoutTheRow = false;
+        ListColumnBase *noticedList = listOf(noticed);
+        const QMetaObject::Connection reloading =
+            connect(noticedList, &ListColumnBase::loadFinished, noticed, [&reloadedWithoutTheRow, noticedList, item] {
+                const QAbstractItemModel *rows = noticedList->listView()->model();
+                bool listed = false;
+                for (int row = 0; row < rows->rowCount(); ++row)
+                    listed = listed || rows->index(row, 0).data(ListColumnModel::IdRole).toLongLong() == item;
+                reloadedWithoutTheRow = reloadedWithoutTheRow || !listed;
+            });
+        const auto stopWatching = qScopeGuard([watching, reloading] {
+            disconnect(watching);
+            disconnect(reloading);
+        });
 
         form->findChild<QPushButton *>(QStringLiteral("deleteButton"))->click();
         QMessageBox *confirmation = nullptr;
@@ -586,7 +602,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(deleting->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
         // The other window's list has reloaded: whatever that window built up
         // to then is in `shown`.
-        QTRY_VERIFY_WITH_TIMEOUT(!listOf(noticed)->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reloadedWithoutTheRow, 10000);
         for (const DetailContent &content : shown)
             QVERIFY2(content.kind != DetailContent::Kind::EditForm, "a form was built on the deleted row");
         QCOMPARE(noticed->detailContent().kind, DetailContent::Kind::EmptyState);
@@ -594,7 +610,7 @@ private slots:
         if (!lockType.isEmpty())
             QCOMPARE(ownLocks(lockType, item), 0);
         // The other window's list no longer offers the deleted row.
-        QTRY_COMPARE_WITH_TIMEOUT(listOf(noticed)->listView()->model()->rowCount(), rowsBefore - 1, 10000);
+        QCOMPARE(listOf(noticed)->listView()->model()->rowCount(), rowsBefore - 1);
     }
 
     // A sheet opened after a form was left with "Discard" counts until it is
