@@ -34,6 +34,22 @@ QByteArray describe(const QColor &drawn, const QColor &expected)
     return (QStringLiteral("drawn ") + drawn.name() + QStringLiteral(", expected ") + expected.name()).toUtf8();
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestRowBadgeSpring : public QObject
@@ -135,15 +151,32 @@ private slots:
         QCOMPARE(badgeColour(QStringLiteral("First")), between(reached * (1 - SelectionSprings::progress(50))));
     }
 
-    // While a badge moves the list repaints itself, and stops once it settled.
+    // While a badge moves the list repaints itself; once it settled no frame
+    // comes and nothing is painted again.
     void theListRepaintsWhileABadgeMoves()
     {
         auto *springs = column->listView()->findChild<SelectionSprings *>();
         QSignalSpy frames(springs, &SelectionSprings::frame);
+        PaintCounter paints(column->listView()->viewport());
+        int paintsAtLastFrame = 0;
+        connect(springs, &SelectionSprings::frame, &paints, [&paints, &paintsAtLastFrame] {
+            paintsAtLastFrame = paints.count;
+        });
         state->setSelected(rows.at(0));
         QTRY_VERIFY(frames.count() >= 3);
+        QVERIFY(paints.count > 0);
         time += SelectionSprings::settlingMs;
-        QTRY_VERIFY(!springs->isMoving());
+        // The frame that finds the badge settled, and the paint it asked for.
+        const qsizetype framesBefore = frames.count();
+        QTRY_VERIFY(frames.count() > framesBefore);
+        QTRY_VERIFY(paints.count > paintsAtLastFrame);
+        frames.clear();
+        paints.count = 0;
+        // Twenty frame intervals and more.
+        QTest::qWait(400);
+        QCOMPARE(frames.count(), 0);
+        QCOMPARE(paints.count, 0);
+        QVERIFY(!springs->isMoving());
         QCOMPARE(badgeColour(QStringLiteral("First")), QColor(Qt::white));
     }
 
