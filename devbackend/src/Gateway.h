@@ -56,9 +56,9 @@ private:
     //   POST faults                {"method", "path" (wildcards), "status" (0: none), "count",
     //                              "delay_ms", "hold"}: the next `count` matching requests wait
     //                              (held until POST release when "hold" is true, then delay_ms),
-    //                              then get `status` instead of their answer; a REST request
-    //                              whose wait used up its role's time limit is refused then
-    //                              (status 0), as any request that waited that long
+    //                              then get `status` instead of their answer; with status 0 a
+    //                              REST request whose wait used up its role's time limit is
+    //                              refused, as any REST request out of time is
     //   GET faults                 the faults not yet used up, with the uses left in "count"
     //   DELETE faults              drops every fault and lets held requests go
     //   GET held                   the requests held at this moment (method, path)
