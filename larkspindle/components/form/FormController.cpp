@@ -555,6 +555,11 @@ void FormController::appear()
         m_heldRowElsewhere = m_openElsewhere(*m_heldRowId);
         errorShownChanged();
     }
+    // A found row not yet read as its insert sent it is read before it is written.
+    if (m_heldRowId && m_sentValues) {
+        m_rowCheck.lockOutOfHand();
+        rowCheckMoved();
+    }
     if (const std::optional<qint64> id = rowId(); id && !m_heldRowElsewhere)
         takeLock(*id);
     ++m_loadGeneration;
@@ -581,10 +586,13 @@ void FormController::holdCreatedRow()
     // From the insert until the lock is in hand someone else may have saved
     // the row: it is read again once the lock is held (a form without a lock
     // reads it once idle). The form open elsewhere holds the lock meanwhile,
-    // and the row is read once it is free.
-    m_rowCheck.lockOutOfHand();
-    if (m_isOnScreen && !m_heldRowElsewhere)
-        takeLock(*id);
+    // and the row is read once it is free. A form off screen does so once it
+    // comes on screen.
+    if (m_isOnScreen) {
+        m_rowCheck.lockOutOfHand();
+        if (!m_heldRowElsewhere)
+            takeLock(*id);
+    }
     rowCheckMoved();
     errorShownChanged();
     emit heldRowChanged();
@@ -603,10 +611,9 @@ void FormController::otherFormsChanged()
     // While the row is open elsewhere that form alone writes it, and nothing
     // here does (see canSave and save). It may have saved the row meanwhile:
     // once free, the row is read again before this form writes it.
-    if (free) {
+    if (free && m_isOnScreen) {
         m_rowCheck.lockOutOfHand();
-        if (m_isOnScreen)
-            takeLock(*m_heldRowId);
+        takeLock(*m_heldRowId);
     }
     errorShownChanged();
     rowCheckMoved();
@@ -1077,7 +1084,16 @@ QCoro::Task<void> FormController::save()
             if (!self)
                 co_return;
             m_heldRowFound = true;
+            forgetStoredLinks();
             holdCreatedRow();
+            // Its links, which someone may have given it since it landed: what a save writes is the difference.
+            try {
+                co_await readLinksAgain();
+            } catch (const std::exception &error) {
+                printLine(QStringLiteral("Failed to read links again: ") + describe(error));
+            }
+            if (!self)
+                co_return;
             setSaving(false);
             changed();
             co_return;

@@ -257,6 +257,11 @@ protected:
     // Links of the row the form writes that could not be read: their selection
     // says nothing about what is stored.
     virtual bool hasUnreadLinks() const { return false; }
+    // The form holds a row found after a lost insert answer: the links its
+    // baseline names are none of that row's (they are those of an earlier
+    // save, or none). They count as unread until readLinksAgain has read the
+    // found row's, so a save writes them as a difference from what it has.
+    virtual void forgetStoredLinks() {}
     // Every value back to what the form loaded or saved last.
     virtual void discardChanges() = 0;
 
