@@ -656,6 +656,63 @@ private slots:
         form.disappear();
     }
 
+    // A post stored without its tags is held. Whatever else the error row
+    // says meanwhile (the answer to "Changed Elsewhere" that loaded the stored
+    // version, an answer refused), it still says the post is stored, or a user
+    // who leaves creates it a second time.
+    void heldRowsWordsOutlastOtherMessages_data()
+    {
+        QTest::addColumn<bool>("loadStored");
+        QTest::newRow("stored version loaded") << true;
+        QTest::newRow("answer refused") << false;
+    }
+
+    void heldRowsWordsOutlastOtherMessages()
+    {
+        QFETCH(bool, loadStored);
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy asked(&form, &FormController::storedRowChanged);
+        form.appear();
+        fillNewPostWhoseTagStepFails(form);
+        const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 created = *form.heldRowId();
+        const QString words = QStringLiteral("The post was saved, but its tags were not: Injected fault. Create again "
+                                             "to retry them.");
+        QCOMPARE(form.errorMessage(), std::optional<QString>(words));
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 5000);
+        if (loadStored) {
+            awaitTask(fixture->service().from(QStringLiteral("posts"))
+                          .update(QJsonObject{{QStringLiteral("title"), QStringLiteral("Rye Week, as Eli has it")}})
+                          .eq(QStringLiteral("id"), created)
+                          .executeWithoutResult());
+            DevBackend::releaseHeldRequests();
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+            awaitTask(form.loadStoredVersion());
+            QCOMPARE(form.state().values().title, QStringLiteral("Rye Week, as Eli has it"));
+            QCOMPARE(form.errorMessage(), std::optional<QString>(words));
+        } else {
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+            // No question stands: the answer does nothing, and says so above the held post's words.
+            awaitTask(form.saveOverStoredVersion());
+            QCOMPARE(form.errorMessage(),
+                     std::optional<QString>(QStringLiteral("Nothing was done: the question about this post no longer "
+                                                           "stands.\n")
+                                            + words));
+        }
+        QCOMPARE(form.heldRowId(), std::optional<qint64>(created));
+        // The next Create retries the tags on the held post; its words go with it.
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(), std::nullopt);
+        QCOMPARE(calls.onSave, 1);
+        form.disappear();
+    }
+
     // A held post someone deletes: the next Create says it is gone and lets
     // it go, and the one after stores the post anew, with its tags.
     void heldPostDeletedElsewhereIsCreatedAnew()
@@ -716,6 +773,44 @@ private slots:
                  qPrintable(*form.errorMessage()));
         QVERIFY(form.errorMessage()->endsWith(QStringLiteral("Create again to retry them.")));
         QVERIFY(!form.errorMessage()->contains(QStringLiteral("another main window")));
+        form.disappear();
+    }
+
+    // A row has one form that writes it: once another window has the held
+    // post open, Create writes nothing to it, though this form holds the lock
+    // and has read the post as it left it.
+    void heldRowOpenElsewhereIsNotWrittenThoughReadAsLeft()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        std::optional<QString> where;
+        form.setOpenElsewhere([&where](qint64) { return where; });
+        form.appear();
+        fillNewPostWhoseTagStepFails(form);
+        awaitTask(form.savePost());
+        QVERIFY(form.heldRowId());
+        const qint64 created = *form.heldRowId();
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::None);
+        form.update([](PostFormState &state) { state.setTitle(QStringLiteral("Rye Weak")); });
+
+        where = QStringLiteral("another main window");
+        form.otherFormsChanged();
+        // Nothing but the other window stands in the way.
+        QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::None);
+        QVERIFY(form.lockManager()->holdsLock());
+        QVERIFY(!form.canSave());
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+        QVERIFY(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).isEmpty());
+        QCOMPARE(calls.onSave, 0);
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->contains(QStringLiteral("It is open in another main window, which saves it.")),
+                 qPrintable(*form.errorMessage()));
+        QJsonArray stored;
+        QVERIFY_THROWS_NO_EXCEPTION(stored = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), created));
+        QCOMPARE(stored.first()[QStringLiteral("title")].toString(), QStringLiteral("Rye Week"));
         form.disappear();
     }
 
@@ -785,6 +880,113 @@ private slots:
         form.disappear();
     }
 
+    // An insert whose answer was lost lands, and before the next Create finds
+    // it another editor opened the post: they hold its edit lock, or they
+    // saved a corrected body (a long text, which the lookup does not filter
+    // on). The Create that finds the post holds it and writes nothing to it;
+    // the form waits for the lock, then reads the post and compares it with
+    // every value its insert sent. Changed, it asks; as sent, the next Create
+    // writes the form's values and tags to it.
+    void rowFoundAfterALostAnswerIsHeldBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("body saved elsewhere") << QStringLiteral("body");
+        QTest::newRow("lock held by another editor") << QStringLiteral("lock");
+    }
+
+    void rowFoundAfterALostAnswerIsHeldBeforeAnythingIsWritten()
+    {
+        QFETCH(QString, meanwhile);
+        const QString sentBody = QStringLiteral("Dark, sour and dense. ").repeated(20);
+        const QString theirBody = QStringLiteral("Dark, sour and dense; proofed overnight. ").repeated(10);
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        QSignalSpy asked(&form, &FormController::storedRowChanged);
+        form.appear();
+        fillNewPost(form);
+        form.update([&sentBody](PostFormState &state) {
+            state.setPostBody(sentBody);
+            state.addTag(1);
+        });
+        saveLosingTheInsertsAnswer(form);
+        QVERIFY(form.errorMessage());
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+        const qint64 landed = ryePosts().first();
+        if (meanwhile == QLatin1String("body")) {
+            awaitTask(fixture->service().from(QStringLiteral("posts"))
+                          .update(QJsonObject{{QStringLiteral("body"), theirBody}})
+                          .eq(QStringLiteral("id"), landed)
+                          .executeWithoutResult());
+        } else if (meanwhile == QLatin1String("lock")) {
+            const QJsonObject lock{
+                {QStringLiteral("website_id"), bakery},
+                {QStringLiteral("document_type"), QStringLiteral("post")},
+                {QStringLiteral("document_id"), landed},
+                {QStringLiteral("locked_by_user_id"), 2},
+                {QStringLiteral("last_heartbeat"),
+                 QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::ISODateWithMs)}};
+            awaitTask(fixture->service().from(QStringLiteral("document_locks")).insert(lock).executeWithoutResult());
+        }
+
+        DevBackend::clearRequestLog();
+        awaitTask(form.savePost());
+        const auto nothingWritten = [this] {
+            return fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty()
+                   && fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts_tags")).isEmpty()
+                   && fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).isEmpty();
+        };
+        QVERIFY(nothingWritten());
+        QCOMPARE(calls.onSave, 0);
+        QCOMPARE(form.heldRowId(), std::optional<qint64>(landed));
+        const QString heldWords = QStringLiteral("The post from your earlier Create was stored after all");
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->startsWith(heldWords), qPrintable(*form.errorMessage()));
+
+        if (meanwhile == QLatin1String("lock")) {
+            // Held back while the other editor has it, saying so; then theirs to let go.
+            QTRY_VERIFY_WITH_TIMEOUT(form.isLockedByOtherUser(), 10000);
+            QVERIFY(!form.canSave());
+            awaitTask(form.savePost());
+            QVERIFY(nothingWritten());
+            QVERIFY(form.errorMessage() && form.errorMessage()->startsWith(heldWords));
+            // They leave; the form takes the lock when it comes on screen again, as an edit form does.
+            awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
+                          .eq(QStringLiteral("document_type"), QStringLiteral("post"))
+                          .eq(QStringLiteral("document_id"), landed).executeWithoutResult());
+            form.disappear();
+            form.appear();
+        } else if (meanwhile == QLatin1String("body")) {
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+            QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::Changed);
+            awaitTask(form.savePost());
+            QCOMPARE(asked.size(), 2);
+            QVERIFY(nothingWritten());
+            // Their body is kept: the form loads it, still holding the post and saying so.
+            awaitTask(form.loadStoredVersion());
+            QCOMPARE(form.state().values().postBody, theirBody);
+            QVERIFY2(form.errorMessage() && form.errorMessage()->startsWith(heldWords),
+                     qPrintable(form.errorMessage().value_or(QString())));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        QCOMPARE(asked.size(), meanwhile == QLatin1String("body") ? 2 : 0);
+        awaitTask(form.savePost());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QCOMPARE(calls.onSave, 1);
+        QVERIFY(!form.heldRowId());
+        QJsonArray stored;
+        QJsonArray links;
+        QVERIFY_THROWS_NO_EXCEPTION(stored = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), landed));
+        QVERIFY_THROWS_NO_EXCEPTION(links = fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), landed));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()[QStringLiteral("body")].toString(),
+                 meanwhile == QLatin1String("body") ? theirBody : sentBody);
+        // Loading their version dropped the tag picked here, as it drops every edit.
+        QCOMPARE(tagIdsOf(links), meanwhile == QLatin1String("body") ? QSet<qint64>() : QSet<qint64>({1}));
+        QCOMPARE(ryePosts(), QList<qint64>{landed});
+        form.disappear();
+    }
+
     // The held post's tags could not be read again (another editor tagged it
     // meanwhile): they count as unread, as an edit form's would. Create reads
     // them first; while they still cannot be read it leaves them as they are
@@ -844,11 +1046,13 @@ private slots:
 
     // The insert's answer was lost and the lookup for the row failed too
     // (the connection still down): nothing counts as "not stored", and the
-    // next Create finds the post instead of inserting it a second time.
+    // next Create finds the post instead of inserting it a second time; the
+    // one after, the post read as it was sent, completes it.
     void failedLookupLeavesTheInsertPending()
     {
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.appear();
         fillNewPost(form);
         DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts"), 500);
         saveLosingTheInsertsAnswer(form);
@@ -856,6 +1060,9 @@ private slots:
         QCOMPARE(calls.onSave, 0);
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
 
+        awaitTask(form.savePost());
+        QCOMPARE(form.heldRowId(), std::optional<qint64>(ryePosts().first()));
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
         awaitTask(form.savePost());
         QCOMPARE(ryePosts().size(), 1);
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
@@ -866,7 +1073,7 @@ private slots:
                  qPrintable(*firstError));
         // Both reasons, each as a sentence of its own.
         QVERIFY2(firstError->contains(QStringLiteral(". Injected fault. Your changes are kept")),
-                 qPrintable(*firstError));
+                 qPrintable(*firstError));        form.disappear();
     }
 
     // An insert whose answer was lost lands, and another editor deletes or
@@ -886,15 +1093,26 @@ private slots:
         QFETCH(bool, deleted);
         BackendClient &client = fixture->authManager()->client();
         const std::chrono::milliseconds lifetime = client.requestLifetime();
-        const auto restore = qScopeGuard([&client, lifetime] { client.setRequestLifetime(lifetime); });
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, lifetime, timeout] {
+            client.setRequestLifetime(lifetime);
+            client.setRequestTimeout(timeout);
+            DevBackend::releaseHeldRequests();
+        });
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         fillNewPost(form);
-        client.setRequestLifetime(8s);
-        QElapsedTimer sinceTheInsert;
-        sinceTheInsert.start();
-        saveLosingTheInsertsAnswer(form);
+        // Short, so the test waits two seconds for the insert's end rather than a minute.
+        client.setRequestLifetime(2s);
+        client.setRequestTimeout(700ms);
+        // The gateway keeps the insert until the form has given up its answer and looked for it in vain.
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"));
+        awaitTask(form.savePost());
+        QElapsedTimer sinceTheLostAnswer;
+        sinceTheLostAnswer.start();
         QVERIFY(form.errorMessage());
+        QCOMPARE(DevBackend::heldRequests(), 1);
+        DevBackend::releaseHeldRequests();
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
         const qint64 landed = ryePosts().first();
         if (deleted) {
@@ -906,66 +1124,65 @@ private slots:
                           .eq(QStringLiteral("id"), landed)
                           .executeWithoutResult());
         }
-        QVERIFY2(sinceTheInsert.elapsed() < 7000, "the machine was too slow to save within the insert's lifetime");
+        QVERIFY2(sinceTheLostAnswer.elapsed() < 1500, "the machine was too slow to save within the insert's lifetime");
         awaitTask(form.savePost());
         QVERIFY(form.errorMessage());
         QVERIFY2(form.errorMessage()->contains(QStringLiteral("has not reached the server yet")),
                  qPrintable(*form.errorMessage()));
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
 
-        // The insert's lifetime (counted from its lost answer) is over: the
-        // time itself is what the test waits for.
-        QTest::qWait(int(std::max<qint64>(0, 9500 - sinceTheInsert.elapsed())));
+        // The insert's lifetime (counted from its lost answer, just before the
+        // first save ended) is over: the time itself is what the test waits for.
+        QTest::qWait(int(std::max<qint64>(0, 2300 - sinceTheLostAnswer.elapsed())));
+        client.setRequestTimeout(timeout);
         awaitTask(form.savePost());
         QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
         QCOMPARE(calls.onSave, 1);
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 2);
-        const QList<qint64> stored = ryePosts();
+        QList<qint64> stored;
+        QJsonArray landedRows;
+        QVERIFY_THROWS_NO_EXCEPTION(stored = ryePosts());
+        QVERIFY_THROWS_NO_EXCEPTION(landedRows = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), landed));
         QCOMPARE(stored.size(), deleted ? 1 : 2);
         QVERIFY(!stored.contains(landed) || !deleted);
-        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), landed).isEmpty(), deleted);
+        QCOMPARE(landedRows.isEmpty(), deleted);
     }
 
-    // The pending insert's row is found by a later save whose update loses its
-    // answer as well: the form holds the row and reads it again once it has
-    // the lock, and takes the row as its own save left it, not as "Changed
-    // Elsewhere".
+    // The pending insert's row is found by a later save after the user
+    // edited the form: the form holds the row and reads it once it has the
+    // lock, comparing it with what the insert sent, not with the values on
+    // screen, so nothing is asked; the next Create writes the edit.
     void heldRowFoundByALookupIsNotAskedAbout()
     {
-        using namespace std::chrono_literals;
-        BackendClient &client = fixture->authManager()->client();
-        const std::chrono::milliseconds timeout = client.requestTimeout();
-        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
         QSignalSpy asked(&form, &FormController::storedRowChanged);
         form.appear();
         fillNewPost(form);
-        client.setRequestTimeout(700ms);
-        // Lands after the lookup that follows the lost answer.
-        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
-        awaitTask(form.savePost());
+        saveLosingTheInsertsAnswer(form);
         QVERIFY(form.errorMessage());
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
         const qint64 created = ryePosts().first();
 
         form.update([](PostFormState &state) { state.setPostBody(QStringLiteral("Dark and sour.")); });
-        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
         awaitTask(form.savePost());
         QCOMPARE(form.heldRowId(), std::optional<qint64>(created));
-        client.setRequestTimeout(timeout);
-        QTRY_COMPARE_WITH_TIMEOUT(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), created)
-                                      .first()[QStringLiteral("body")].toString(),
-                                  QStringLiteral("Dark and sour."), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
         QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::None);
         QCOMPARE(asked.size(), 0);
+        awaitTask(form.savePost());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QCOMPARE(calls.onSave, 1);
+        QJsonArray stored;
+        QVERIFY_THROWS_NO_EXCEPTION(stored = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), created));
+        QCOMPARE(stored.first()[QStringLiteral("body")].toString(), QStringLiteral("Dark and sour."));
         form.disappear();
     }
 
     // The insert's answer times out while the server is still working on it:
     // the post is not reported as "not stored", and no later save inserts it
-    // again; once it has landed, a save finds it and updates it with its tags.
+    // again; once it has landed, a save finds it and holds it, and the next
+    // one, with the post read as it was sent, updates it with its tags.
     void insertWhoseAnswerTimedOutIsStoredOnce()
     {
         using namespace std::chrono_literals;
@@ -981,6 +1198,7 @@ private slots:
         };
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.appear();
         fillNewPost(form);
         form.update([](PostFormState &state) { state.addTag(2); });
         client.setRequestTimeout(700ms);
@@ -1002,6 +1220,10 @@ private slots:
 
         client.setRequestTimeout(timeout);
         awaitTask(form.savePost());
+        QCOMPARE(calls.onSave, 0);
+        QVERIFY(form.heldRowId());
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        awaitTask(form.savePost());
         QCOMPARE(form.errorMessage(), std::nullopt);
         QCOMPARE(calls.onSave, 1);
         const QList<qint64> stored = ryePosts();
@@ -1009,8 +1231,11 @@ private slots:
         // The found post counts as inserted: the form creates anew from here.
         QVERIFY(!form.state().savedPostId());
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
-        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), stored.first())),
-                 QSet<qint64>({2}));
+        QJsonArray links;
+        QVERIFY_THROWS_NO_EXCEPTION(
+            links = fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), stored.first()));
+        QCOMPARE(tagIdsOf(links), QSet<qint64>({2}));
+        form.disappear();
     }
 
     // The form is closed while its save looks for a row whose insert lost its

@@ -340,6 +340,11 @@ private slots:
         QCOMPARE(saves, 1);
         QTRY_COMPARE_WITH_TIMEOUT(ryeBreads().size(), 2, 10000);
         client.setRequestTimeout(timeout);
+        // Found, and held: read once its lock is in hand before anything is written to it.
+        awaitTask(form->save());
+        QCOMPARE(saves, 1);
+        QCOMPARE(form->heldRowId(), std::optional<qint64>(ryeBreads().last()));
+        QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
         awaitTask(form->save());
         QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
         QCOMPARE(saves, 2);
@@ -681,6 +686,32 @@ private slots:
             QCOMPARE(stored, (QSet<qint64>{2}));
             QCOMPARE(form->heldRowId(), std::optional<qint64>(created));
         }
+        form->disappear();
+    }
+
+    // A product stored without its links is held; a price typo's message then
+    // joins the error row without taking away that the product is stored.
+    void heldProductStaysSaidStoredUnderAPriceTypo()
+    {
+        auto form = openController(std::nullopt);
+        form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Rye bread")); });
+        edit(*form, [](ProductFormValues &values) { values.tagIds = {1}; });
+        DevBackend::injectFault("POST", "/rest/v1/product_tags", 500);
+        awaitTask(form->save());
+        QVERIFY(form->heldRowId());
+        QVERIFY(form->errorMessage());
+        const QString words = *form->errorMessage();
+        QVERIFY2(words.startsWith(QStringLiteral("The product was saved, but its links were not:")), qPrintable(words));
+        QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
+
+        edit(*form, [](ProductFormValues &values) { values.priceAmountText = QStringLiteral("8,75"); });
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QVERIFY(fixture->requests("PATCH", "/products").isEmpty());
+        QCOMPARE(form->errorMessage(),
+                 std::optional<QString>(QStringLiteral("The price is not a number. Enter it like 12.50, or leave it "
+                                                       "empty.\n")
+                                        + words));
         form->disappear();
     }
 

@@ -21,6 +21,7 @@
 #include "models/BackendConfig.h"
 #include "platform/Updater.h"
 #include "services/AuthManager.h"
+#include "services/DocumentLockManager.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
@@ -35,6 +36,7 @@
 #include "views/media/MediaListView.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
+#include "services/DocumentLockManager.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -506,10 +508,14 @@ private slots:
         QCOMPARE(creating->heldRowOpenElsewhere(), std::optional<QString>(QStringLiteral("another main window")));
         QVERIFY(!creating->canSave());
 
-        // A form that took the post would read it now and then find it as it
-        // left it: waited for, so the other window's save comes after.
-        (void)QTest::qWaitFor([creating] { return creating->storedRowCheck() == StoredRowCheck::State::None; },
-                              5000);
+        // The post is read once that window lets it go, not before: the form
+        // neither takes the lock nor reads the post meanwhile.
+        QVERIFY(!QTest::qWaitFor(
+            [creating] {
+                return creating->lockManager()->holdsLock()
+                       || creating->storedRowCheck() != StoredRowCheck::State::Due;
+            },
+            1000));
         // The second window saves its title; the create form writes nothing over it.
         PostFormController *editing = qobject_cast<PostFormView *>(other)->controller();
         editing->update([](PostFormState &state) { state.setTitle(QStringLiteral("Rye Week, as the other has it")); });

@@ -273,8 +273,11 @@ private slots:
     }
 
     // A form's insert whose answer was lost: the row is found, not stored a
-    // second time, and counts as the form's successful insert; the form stays
-    // a create form, so saving it again inserts another row.
+    // second time. The save that found it writes nothing to it (someone may
+    // have saved it since it landed): the form holds it, reads it (a tag form
+    // has no lock to wait for), and the next save writes to it and counts as
+    // the form's insert; the form stays a create form, so saving it again
+    // inserts another row.
     void formCreateWhoseAnswerWasLostIsFoundNotStoredTwice()
     {
         Website website;
@@ -282,14 +285,24 @@ private slots:
         int saves = 0;
         TagFormController form(website, std::nullopt, FormCallbacks{[&saves] { ++saves; }, {}, {}},
                                ViewEnvironment{m_auth.get(), nullptr, nullptr, false});
+        form.appear();
         form.update([](TagFormState &state) { state.setTagName(QStringLiteral("Lost answer")); });
         const int postsBefore = m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags"));
         const int patchesBefore = m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags"));
         m_proxy->dropAnswer("POST", QStringLiteral("/rest/v1/tags"));
         awaitTask(form.save());
+        QCOMPARE(saves, 0);
+        QVERIFY(form.heldRowId());
+        QVERIFY(form.errorMessage());
+        QVERIFY2(form.errorMessage()->contains(QStringLiteral("stored after all")), qPrintable(*form.errorMessage()));
+        QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 1);
+        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore);
+        QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
+        awaitTask(form.save());
         QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
         QCOMPARE(saves, 1);
         QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 1);
+        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore + 1);
         QCOMPARE(storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer")).size(), 1);
 
         QVERIFY(form.isCreating());
@@ -300,7 +313,7 @@ private slots:
         QVERIFY(!form.errorMessage());
         QCOMPARE(saves, 2);
         QCOMPARE(m_proxy->requestCount("POST", QStringLiteral("/rest/v1/tags")), postsBefore + 2);
-        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore);
+        QCOMPARE(m_proxy->requestCount("PATCH", QStringLiteral("/rest/v1/tags")), patchesBefore + 1);
         const QJsonArray stored = storedRows(QStringLiteral("tags"), QStringLiteral("tag_name=eq.Lost%20answer"));
         QCOMPARE(stored.size(), 2);
         QStringList descriptions;
@@ -308,6 +321,7 @@ private slots:
             descriptions.append(row["internal_description"].toString());
         descriptions.sort();
         QCOMPARE(descriptions, QStringList({QString(), QStringLiteral("saved again")}));
+        form.disappear();
     }
 
     // A product link whose insert lost its answer was stored: the next save

@@ -19,6 +19,36 @@
 
 #include <cstdio>
 
+namespace {
+
+// Equal as stored: a time the server writes in its own format is the same
+// instant, and a number the same number however it was written.
+bool sameStoredValue(const QJsonValue &sent, const QJsonValue &stored)
+{
+    if (sent == stored)
+        return true;
+    if (sent.isDouble() && stored.isDouble())
+        return sent.toDouble() == stored.toDouble() && sent.toInteger(0) == stored.toInteger(0);
+    if (!sent.isString() || !stored.isString())
+        return false;
+    const QDateTime sentTime = QDateTime::fromString(sent.toString(), Qt::ISODateWithMs);
+    const QDateTime storedTime = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+    return sentTime.isValid() && storedTime.isValid() && sentTime == storedTime;
+}
+
+// Whether the row holds every value an insert sent: nulls, long texts and
+// fractional numbers as much as the short values its lookup filtered on.
+bool holdsSentValues(const QJsonObject &row, const QJsonObject &sent)
+{
+    for (auto it = sent.constBegin(); it != sent.constEnd(); ++it) {
+        if (!row.contains(it.key()) || !sameStoredValue(it.value(), row.value(it.key())))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The form's edit lock across appearances. A release asked for while the lock is
 // still being taken waits for that to finish, so leaving early never strands a
 // freshly inserted lock row.
@@ -167,8 +197,9 @@ void FormController::checkIfDue()
     // A save running writes the row: it is read once the save is over, and
     // compared with what the save wrote.
     const bool idle = m_isOnScreen && rowId() && hasLoadedRow() && !m_isLoading && !isBusy();
-    // A held row open in another form is read once it is free.
-    const bool holdsLock = manager && manager->holdsLock() && !m_heldRowElsewhere;
+    // A held row open in another form is read once it is free; a form
+    // without a lock (only ever due for a held row) reads it at once.
+    const bool holdsLock = (!manager || manager->holdsLock()) && !m_heldRowElsewhere;
     if (const std::optional<quint64> ticket = m_rowCheck.readIfDue(holdsLock, idle))
         checkStoredRow(*ticket);
 }
@@ -214,10 +245,14 @@ QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
     using Reading = StoredRowCheck::Reading;
     // A save of this form's whose answer was lost may be what changed the row.
     const bool ownSave = !failure && !rows.isEmpty() && isOwnUnansweredSave(rows.first().toObject());
-    const Reading reading = failure                                              ? Reading::Unreadable
-                            : rows.isEmpty()                                     ? Reading::Gone
-                            : rows.first().toObject() == m_storedRow || ownSave ? Reading::AsLastSeen
-                                                                                 : Reading::ChangedElsewhere;
+    // A row found after a lost insert answer is as last seen while it holds what the insert sent.
+    const bool asLastSeen = !failure && !rows.isEmpty()
+                            && (m_sentValues ? holdsSentValues(rows.first().toObject(), *m_sentValues)
+                                             : rows.first().toObject() == m_storedRow);
+    const Reading reading = failure                  ? Reading::Unreadable
+                            : rows.isEmpty()         ? Reading::Gone
+                            : asLastSeen || ownSave ? Reading::AsLastSeen
+                                                     : Reading::ChangedElsewhere;
     // Whether the user typed anything includes what is still on its way from a rich editor.
     if (reading == Reading::ChangedElsewhere && m_editsPending && m_takeEdits && m_editsPending()) {
         co_await m_takeEdits();
@@ -233,6 +268,11 @@ QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
     if (ownSave) {
         // Later readings compare with the row as that save left it.
         m_unansweredUpdates.clear();
+        rememberStoredRow(rows);
+    }
+    if (asLastSeen && m_sentValues) {
+        // The found row holds what its insert sent: later readings compare with it as read now.
+        m_sentValues.reset();
         rememberStoredRow(rows);
     }
     switch (m_rowCheck.state()) {
@@ -274,7 +314,11 @@ QCoro::Task<void> FormController::reloadStoredVersion(quint64 ticket)
     // Cut short (the form left, or another load began): not applied.
     const bool current = isCurrentLoad(generation);
     const std::optional<QString> failure = current ? m_rowReadFailure : std::nullopt;
-    if (m_rowCheck.reloaded(ticket, current && !failure) && failure) {
+    const bool applied = m_rowCheck.reloaded(ticket, current && !failure);
+    // The form shows the stored version: it is what later readings compare with.
+    if (applied && !failure)
+        m_sentValues.reset();
+    if (applied && failure) {
         // The old values stay on screen: Save reads the row before it writes anything.
         setRowCheckError(tr("The version of this %1 stored elsewhere could not be loaded: %2 The values shown are "
                             "the older ones; saving checks first.")
@@ -283,22 +327,6 @@ QCoro::Task<void> FormController::reloadStoredVersion(quint64 ticket)
     rowCheckMoved();
     checkIfDue();
 }
-
-namespace {
-
-// Equal as stored: a time the server writes in its own format is the same instant.
-bool sameStoredValue(const QJsonValue &sent, const QJsonValue &stored)
-{
-    if (sent == stored)
-        return true;
-    if (!sent.isString() || !stored.isString())
-        return false;
-    const QDateTime sentTime = QDateTime::fromString(sent.toString(), Qt::ISODateWithMs);
-    const QDateTime storedTime = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
-    return sentTime.isValid() && storedTime.isValid() && sentTime == storedTime;
-}
-
-} // namespace
 
 bool FormController::isOwnUnansweredSave(const QJsonObject &row) const
 {
@@ -411,6 +439,11 @@ QCoro::Task<void> FormController::saveOverStoredVersion()
         refuseAnswer(refusal);
         co_return;
     }
+    // A found row is written over as it was found changed, no longer compared with what its insert sent.
+    if (m_sentValues && m_changedRow) {
+        m_storedRow = m_changedRow;
+        m_sentValues.reset();
+    }
     rowCheckMoved();
     co_await save();
 }
@@ -442,10 +475,50 @@ void FormController::mirrorChanges(bool force)
 
 void FormController::setErrorMessage(const std::optional<QString> &message)
 {
-    if (message == m_errorMessage)
-        return;
     m_errorMessage = message;
+    errorShownChanged();
+}
+
+std::optional<QString> FormController::errorMessage() const
+{
+    const std::optional<QString> held = heldRowWords();
+    if (!m_errorMessage || !held)
+        return m_errorMessage ? m_errorMessage : held;
+    return *m_errorMessage + QLatin1Char('\n') + *held;
+}
+
+void FormController::errorShownChanged()
+{
+    const std::optional<QString> shown = errorMessage();
+    if (shown == m_shownError)
+        return;
+    m_shownError = shown;
     emit errorMessageChanged();
+}
+
+// Whatever else the error row says, a user who leaves a held row's form must
+// know the row is stored, or creating it again stores it twice.
+std::optional<QString> FormController::heldRowWords() const
+{
+    if (!m_heldRowId)
+        return std::nullopt;
+    const QString noun = m_kind.noun;
+    if (m_heldRowFound) {
+        if (m_heldRowElsewhere)
+            return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
+                      "more was written to it: it is open in %2, which saves it. Once it is closed there, Create "
+                      "again here to save this form's values to it.")
+                .arg(noun, *m_heldRowElsewhere);
+        return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing more "
+                  "was written to it yet: Create again to save this form's values to it.")
+            .arg(noun);
+    }
+    if (m_heldRowElsewhere)
+        return tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. Once it is closed "
+                  "there, Create again here to retry them.")
+            .arg(noun, m_heldRowUnsaved, m_heldRowReason, *m_heldRowElsewhere);
+    return tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
+        .arg(noun, m_heldRowUnsaved, m_heldRowReason);
 }
 
 void FormController::setSaving(bool saving)
@@ -476,11 +549,14 @@ void FormController::appear()
         return;
     m_isOnScreen = true;
     mirrorChanges(true);
-    if (m_heldRowId && m_openElsewhere)
-        m_heldRowElsewhere = m_openElsewhere(*m_heldRowId);
     // The form that has the held row open may save it meanwhile: it is read
-    // again once this form has the lock.
-    if (m_heldRowElsewhere && m_lockTicket) {
+    // again once free (otherFormsChanged).
+    if (m_heldRowId && m_openElsewhere) {
+        m_heldRowElsewhere = m_openElsewhere(*m_heldRowId);
+        errorShownChanged();
+    }
+    // A found row not yet read as its insert sent it is read before it is written.
+    if (m_heldRowId && m_sentValues) {
         m_rowCheck.lockOutOfHand();
         rowCheckMoved();
     }
@@ -507,16 +583,20 @@ void FormController::holdCreatedRow()
         return;
     m_heldRowId = id;
     m_heldRowElsewhere = m_openElsewhere ? m_openElsewhere(*id) : std::nullopt;
-    if (m_isOnScreen && m_lockTicket) {
-        // From the insert until the lock is in hand someone else may have
-        // saved the row: it is read again once the lock is held. The form
-        // open elsewhere holds the lock meanwhile.
+    // From the insert until the lock is in hand someone else may have saved
+    // the row: it is read again once the lock is held (a form without a lock
+    // reads it once idle). The form open elsewhere holds the lock meanwhile,
+    // and the row is read once it is free. A form off screen does so once it
+    // comes on screen.
+    if (m_isOnScreen) {
         m_rowCheck.lockOutOfHand();
         if (!m_heldRowElsewhere)
             takeLock(*id);
-        rowCheckMoved();
     }
+    rowCheckMoved();
+    errorShownChanged();
     emit heldRowChanged();
+    checkIfDue();
 }
 
 void FormController::otherFormsChanged()
@@ -528,19 +608,14 @@ void FormController::otherFormsChanged()
         return;
     const bool free = !where;
     m_heldRowElsewhere = where;
-    if (m_isOnScreen && m_lockTicket) {
-        // The other form may save the row meanwhile: it is read again before this form writes it.
-        if (free)
-            takeLock(*m_heldRowId);
-        else
-            m_rowCheck.lockOutOfHand();
+    // While the row is open elsewhere that form alone writes it, and nothing
+    // here does (see canSave and save). It may have saved the row meanwhile:
+    // once free, the row is read again before this form writes it.
+    if (free && m_isOnScreen) {
+        m_rowCheck.lockOutOfHand();
+        takeLock(*m_heldRowId);
     }
-    // What is left to say once the other form let go: the row is stored without all it holds.
-    if (free) {
-        if (m_elsewhereError && m_errorMessage == m_elsewhereError)
-            setErrorMessage(m_heldRowMessage);
-        m_elsewhereError.reset();
-    }
+    errorShownChanged();
     rowCheckMoved();
     checkIfDue();
 }
@@ -553,12 +628,14 @@ void FormController::letGoOfCreatedRow()
     if (!m_heldRowId)
         return;
     m_heldRowId.reset();
-    m_heldRowMessage.reset();
+    m_heldRowFound = false;
+    m_sentValues.reset();
     const bool lockTaken = !m_heldRowElsewhere;
     m_heldRowElsewhere.reset();
     if (m_lockTicket && m_isOnScreen && lockTaken)
         LockTicket::release(m_lockTicket);
     rowCheckMoved();
+    errorShownChanged();
     emit heldRowChanged();
 }
 
@@ -672,7 +749,7 @@ QCoro::Task<std::optional<Media>> FormController::loadMedia(qint64 mediaId, QStr
     co_return std::nullopt;
 }
 
-QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJob &job)
+QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backend, const SaveJob &job)
 {
     QPointer<FormController> self(this);
     // Copies: after an await the form may be gone, and nothing of it is read then.
@@ -690,7 +767,7 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
     const QSet<qint64> earlier = m_insertedIds;
     if (m_pendingInsert) {
         // An earlier insert's outcome is still unknown: it may land any time,
-        // so nothing is inserted again; once it has landed, this save updates it.
+        // so nothing is inserted again; once it has landed, this save holds it.
         // Past the time the server could still carry it out, a row not found
         // was never stored, or was deleted or changed elsewhere since: there
         // is nothing of this form's to update, and the save inserts anew.
@@ -706,17 +783,11 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         // A form gone meanwhile writes nothing more.
         if (!self)
             throw BackendError(tr("Nothing was saved."));
+        const QJsonObject sent = m_pendingInsert->body;
         m_pendingInsert.reset();
         if (!rows.isEmpty()) {
-            const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
-            m_insertedIds.insert(id);
-            mode().rememberCreatedItem(id);
-            // What a later reading compares with, as after an insert that was answered.
-            rememberStoredRow(rows);
-            // Opened elsewhere since it landed: that form writes it, not this one.
-            if (m_openElsewhere && m_openElsewhere(id))
-                throw BackendError(tr("Nothing was written to it here."));
-            co_return co_await updateRow(backend, job.updateBody, id);
+            takeFoundRow(rows, sent);
+            co_return std::nullopt;
         }
     }
     Query query = backend.from(table);
@@ -748,6 +819,11 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
             m_pendingInsert.reset();
         if (rows.size() > 1)
             throw BackendError(tr("The %1 may have been created more than once: %2").arg(noun, *lostAnswer));
+        if (!self)
+            throw BackendError(tr("Nothing was saved."));
+        // Landed before it was looked for, and as open to others as any row since.
+        takeFoundRow(rows, job.insertBody);
+        co_return std::nullopt;
     }
     if (rows.isEmpty() || !rows.first().toObject().value(QStringLiteral("id")).isDouble())
         throw BackendError(tr("The %1 could not be created: the server stored no row.").arg(noun));
@@ -759,6 +835,19 @@ QCoro::Task<qint64> FormController::writeRow(BackendClient &backend, const SaveJ
         rememberStoredRow(rows);
     }
     co_return id;
+}
+
+void FormController::takeFoundRow(const QJsonArray &rows, const QJsonObject &sent)
+{
+    const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
+    m_insertedIds.insert(id);
+    mode().rememberCreatedItem(id);
+    // Someone may have saved it since it landed: nothing read of it counts as
+    // seen, only what the insert sent, until a reading finds that stored.
+    m_sentValues = sent;
+    m_storedRow.reset();
+    m_unansweredUpdates.clear();
+    m_storedRowTime = QDateTime::currentDateTimeUtc();
 }
 
 QString FormController::notKnownWhetherCreated(const QString &noun, const QString &reason)
@@ -832,6 +921,9 @@ QCoro::Task<qint64> FormController::updateRow(BackendClient &backend, QJsonObjec
     }
     if (self) {
         m_unansweredUpdates.clear();
+        // What later readings compare with is what this update wrote.
+        if (!changedRows.toArray().isEmpty())
+            m_sentValues.reset();
         rememberStoredRow(changedRows);
     }
     // No row changed: the row is gone, or the backend does not let this user change it.
@@ -938,12 +1030,9 @@ QCoro::Task<void> FormController::save()
             co_return;
         }
     }
-    // The row is another form's to write.
+    // The row is another form's to write: the held row's words say where it is open.
     if (m_heldRowElsewhere) {
-        m_elsewhereError = tr("Nothing was saved: this %1 is open in %2, which saves it. Once it is closed there, "
-                              "Create saves it here.")
-                               .arg(m_kind.noun, *m_heldRowElsewhere);
-        setErrorMessage(m_elsewhereError);
+        setErrorMessage(std::nullopt);
         co_return;
     }
     // A create form minds no stored row, unless it holds the one it inserted.
@@ -989,35 +1078,41 @@ QCoro::Task<void> FormController::save()
     BackendClient &backend = client();
     bool rowWritten = false;
     try {
-        const qint64 id = co_await writeRow(backend, job);
+        const std::optional<qint64> id = co_await writeRow(backend, job);
+        if (!id) {
+            // The row of an earlier insert, found: held, and read again before anything is written to it.
+            if (!self)
+                co_return;
+            m_heldRowFound = true;
+            forgetStoredLinks();
+            holdCreatedRow();
+            // Its links, which someone may have given it since it landed: what a save writes is the difference.
+            try {
+                co_await readLinksAgain();
+            } catch (const std::exception &error) {
+                printLine(QStringLiteral("Failed to read links again: ") + describe(error));
+            }
+            if (!self)
+                co_return;
+            setSaving(false);
+            changed();
+            co_return;
+        }
         rowWritten = true;
         if (job.afterWrite)
-            co_await job.afterWrite(backend, id);
+            co_await job.afterWrite(backend, *id);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
         if (rowWritten && job.markPartlySaved)
             job.markPartlySaved();
-        // The row is stored without all of its links: the form holds it, and its retry updates it.
+        // The row is stored without all of its links: the form holds it, and
+        // its retry updates it. The held row's words say so.
+        m_heldRowFound = false;
+        m_heldRowUnsaved = rowWritten && !m_kind.links.isEmpty() ? m_kind.links : tr("changes");
+        m_heldRowReason = asSentence(describe(error));
         holdCreatedRow();
-        // Said as stored, or a user who leaves and creates it again stores it twice.
-        const QString unsaved = rowWritten && !m_kind.links.isEmpty() ? m_kind.links : tr("changes");
-        if (!m_heldRowId) {
-            setErrorMessage(describe(error));
-        } else {
-            // Kept for when the other form lets go: the row is still stored without them.
-            const QString reason = asSentence(describe(error));
-            m_heldRowMessage = tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
-                                   .arg(m_kind.noun, unsaved, reason);
-            if (m_heldRowElsewhere) {
-                m_elsewhereError = tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. "
-                                      "Once it is closed there, Create again here to retry them.")
-                                       .arg(m_kind.noun, unsaved, reason, *m_heldRowElsewhere);
-                setErrorMessage(m_elsewhereError);
-            } else {
-                setErrorMessage(m_heldRowMessage);
-            }
-        }
+        setErrorMessage(m_heldRowId ? std::nullopt : std::optional<QString>(describe(error)));
         setSaving(false);
         changed();
         co_return;

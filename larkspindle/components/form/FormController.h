@@ -48,13 +48,19 @@ class UnsavedChangesManager;
 //   its next save inserts another row. When the insert's answer is lost, the
 //   row is looked for before anything is sent again; while it has not turned
 //   up, the insert stays pending and every later save looks for it first
-//   instead of inserting another. A row found counts as inserted.
+//   instead of inserting another. A row found is held, as below, and nothing
+//   is written to it by the save that found it: someone may have opened,
+//   locked or saved it since it landed. Its reading compares every value the
+//   insert sent.
 // - A create form whose insert went through but whose later steps (links) did
 //   not holds the new row until a retry completes it: the retry updates that
 //   row, and meanwhile the form is the row's form in full, taking its edit
-//   lock and reading it again once the lock is in hand, as an edit form does;
-//   unless another window has a form open on it, which then writes it alone
-//   until it lets go. A held row deleted elsewhere is let go of.
+//   lock and reading it again once the lock is in hand (at once, for a form
+//   without a lock), as an edit form does; unless another window has a form
+//   open on it, which then writes it alone until it lets go, and the row is
+//   read again once it is free. A held row deleted elsewhere is let go of.
+//   What the error row says of the held row comes from the held row, under
+//   whatever else it says meanwhile.
 // - A form whose edit lock was out of its hands for a while (lost, held by
 //   someone else, or not to be had) reads its row again once it holds the
 //   lock, before Save is offered, and not while a save runs (then against
@@ -129,7 +135,8 @@ public:
     // confirmed: the form shows its values but saves nothing.
     bool isBlockedByLock() const;
 
-    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // What the error row says: the last error, then what is to be known of a held row.
+    std::optional<QString> errorMessage() const;
     // Why the edited row could not be read; Save stays disabled meanwhile.
     std::optional<QString> loadError() const { return m_loadError; }
     // Saving or deleting, or loading the stored version over the values: the
@@ -250,6 +257,11 @@ protected:
     // Links of the row the form writes that could not be read: their selection
     // says nothing about what is stored.
     virtual bool hasUnreadLinks() const { return false; }
+    // The form holds a row found after a lost insert answer: the links its
+    // baseline names are none of that row's (they are those of an earlier
+    // save, or none). They count as unread until readLinksAgain has read the
+    // found row's, so a save writes them as a difference from what it has.
+    virtual void forgetStoredLinks() {}
     // Every value back to what the form loaded or saved last.
     virtual void discardChanges() = 0;
 
@@ -271,7 +283,11 @@ private:
     void setErrorMessage(const std::optional<QString> &message);
     void setSaving(bool saving);
     void mirrorChanges(bool force);
-    QCoro::Task<qint64> writeRow(BackendClient &backend, const SaveJob &job);
+    // The id of the row written; none when the save found the row of an
+    // earlier insert whose answer was lost, which it holds, writing nothing.
+    QCoro::Task<std::optional<qint64>> writeRow(BackendClient &backend, const SaveJob &job);
+    // The row of an earlier insert, found: held from now on, compared with what the insert sent.
+    void takeFoundRow(const QJsonArray &rows, const QJsonObject &sent);
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     // The update of the row a create form's earlier insert stored: a row gone
     // meanwhile is let go of, so the next save inserts anew.
@@ -288,8 +304,13 @@ private:
     void rememberStoredRow(const QJsonValue &rows);
     // The row whose lock and stored version the form minds: the edited one, or the one a create form holds.
     std::optional<qint64> rowId() const { return m_itemId ? m_itemId : m_heldRowId; }
-    // A create form's later save step failed after its insert: it holds the row.
+    // A create form's later save step failed after its insert, or its save
+    // found the row of an earlier insert: it holds the row.
     void holdCreatedRow();
+    // What the error row says of the held row, where it is open included; none without one.
+    std::optional<QString> heldRowWords() const;
+    // Tells those who show the error row when what it says changed.
+    void errorShownChanged();
     // A create form's save went through as a whole: it creates anew.
     void letGoOfCreatedRow();
     void takeLock(qint64 id);
@@ -327,10 +348,14 @@ private:
     std::optional<qint64> m_heldRowId;
     std::function<std::optional<QString>(qint64)> m_openElsewhere;
     std::optional<QString> m_heldRowElsewhere;
-    // The error row's text that says where the held row is open, cleared once it is free.
-    std::optional<QString> m_elsewhereError;
-    // What the error row says of the held row once no other form has it open.
-    std::optional<QString> m_heldRowMessage;
+    // Why the form holds its row: found after a lost insert answer, with
+    // nothing written to it since; or the save's `m_heldRowUnsaved` were not
+    // stored, for `m_heldRowReason`.
+    bool m_heldRowFound = false;
+    QString m_heldRowUnsaved;
+    QString m_heldRowReason;
+    // What the error row said when its listeners were last told.
+    std::optional<QString> m_shownError;
     // The rows this form's inserts stored, each counted once.
     QSet<qint64> m_insertedIds;
     // Why the last reading of the row in loadFormData brought no row; none when it did.
@@ -348,6 +373,10 @@ private:
 
     // The row as the form read or saved it last, and when.
     std::optional<QJsonObject> m_storedRow;
+    // A row found after a lost insert answer: the values that insert sent,
+    // which readings compare with (not a row read meanwhile) until one found
+    // them stored, or the user chose a version, or a save wrote the row.
+    std::optional<QJsonObject> m_sentValues;
     // Update bodies sent since then whose answers were lost: each may have been carried out.
     QList<QJsonObject> m_unansweredUpdates;
     QDateTime m_storedRowTime;

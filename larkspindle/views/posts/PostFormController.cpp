@@ -102,6 +102,16 @@ QCoro::Task<void> PostFormController::readLinksAgain()
         update([&links](PostFormState &state) { state.applyLoadedPostTags(links); });
 }
 
+void PostFormController::forgetStoredLinks()
+{
+    update([](PostFormState &state) {
+        PostFormValues stored = state.baseline();
+        stored.selectedTagIds.clear();
+        state.markSaved(stored);
+        state.markPostTagsUnread();
+    });
+}
+
 FormController::SaveJob PostFormController::prepareSave(const QDateTime &now)
 {
     const PostFormValues sent = state().values();

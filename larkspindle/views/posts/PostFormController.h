@@ -38,6 +38,7 @@ protected:
     // The post's tag links.
     QCoro::Task<void> readLinksAgain() override;
     bool hasUnreadLinks() const override { return state().postTagsUnread(); }
+    void forgetStoredLinks() override;
 
 private:
     QCoro::Task<void> loadTags();

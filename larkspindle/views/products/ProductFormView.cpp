@@ -353,6 +353,18 @@ QCoro::Task<void> ProductFormController::readLinksAgain()
     });
 }
 
+void ProductFormController::forgetStoredLinks()
+{
+    update([](ProductFormState &state) {
+        ProductFormValues stored = state.baseline();
+        for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+            (stored.*join.ids).clear();
+        state.markSaved(stored);
+        for (const ProductFormState::JoinTable &join : ProductFormState::joinTables())
+            state.markLinksUnread(join.ids);
+    });
+}
+
 bool ProductFormController::hasUnreadLinks() const
 {
     const QList<ProductFormState::JoinTable> &tables = ProductFormState::joinTables();

@@ -51,6 +51,7 @@ protected:
     // The four kinds of links, all read before any is applied.
     QCoro::Task<void> readLinksAgain() override;
     bool hasUnreadLinks() const override;
+    void forgetStoredLinks() override;
 
 private:
     template<class Record>
