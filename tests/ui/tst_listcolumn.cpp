@@ -1030,6 +1030,54 @@ private slots:
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
     }
 
+    void aReloadWhileTheClickWaitsForTheEditorsEditsFollowsIt_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("Discard") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    // The user clicked another row, and the click waits for the rich
+    // editor's edits: the page has handed its text over (nothing is on its
+    // way any more), but the form has not taken it in when a reload no
+    // longer lists the open row. The form holds no change yet, and may
+    // hold one a moment later: the reload's let-go waits with the click and
+    // follows its question rather than closing the form unasked.
+    void aReloadWhileTheClickWaitsForTheEditorsEditsFollowsIt()
+    {
+        QFETCH(bool, discard);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        QObject form;
+        Gate takenIn;
+        bool onItsWay = true;
+        unsavedChanges->watchEditsOnTheirWay(
+            &form, [&onItsWay] { return onItsWay; },
+            [this, &onItsWay, &takenIn]() -> QCoro::Task<void> {
+                onItsWay = false;
+                co_await qCoro(&takenIn, &Gate::opened);
+                unsavedChanges->setHasUnsavedChanges(true);
+            });
+        clickRow(0);
+        const Row clicked = column->rows().at(0);
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+        QVERIFY(!dialog.shownDialog());
+        emit takenIn.opened();
+        QTRY_VERIFY(dialog.shownDialog());
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
+        QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+        QVERIFY(!dialog.shownDialog());
+    }
+
     // Quitting or signing out asks every window with edits in turn, and
     // nothing is given up before all agreed (a session's end keeps them
     // marked even then: the logout may still be cancelled elsewhere). A
