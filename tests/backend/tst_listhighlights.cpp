@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(view->model()->rowCount(), 3);
         // Nothing is highlighted yet: every badge shows its plain look.
         const QList<QColor> plain = badge.isEmpty() ? QList<QColor>() : badgeColours(column, badge);
-        QVERIFY(badge.isEmpty() || !plain.isEmpty());
+        QVERIFY(badge.isEmpty() || (!plain.isEmpty() && !plain.contains(QColor(Qt::white))));
         SectionTestHelpers::clickRow(view, 1);
         QTRY_VERIFY_WITH_TIMEOUT(shown.detail() && shown.detail()->objectName() != u"detailEmptyState", 10000);
         const QPointer<QWidget> form = shown.detail();
