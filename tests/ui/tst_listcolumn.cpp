@@ -973,6 +973,55 @@ private slots:
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
     }
 
+    void aRowListedAgainIsNotLetGoOf_data()
+    {
+        QTest::addColumn<bool>("afterAWayOut");
+        QTest::newRow("its own question") << false;
+        QTest::newRow("after a way out asked about") << true;
+    }
+
+    // A reload no longer lists the open row while its form holds edits, and
+    // a later one lists it again: the question its let-go raised is dropped
+    // and the row stays open with its edits; a let-go that followed a way
+    // out being asked about leaves the row open when that one is answered
+    // "Discard".
+    void aRowListedAgainIsNotLetGoOf()
+    {
+        QFETCH(bool, afterAWayOut);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        unsavedChanges->setHasUnsavedChanges(true);
+        int wentOut = 0;
+        if (afterAWayOut) {
+            unsavedChanges->requestNavigation([&wentOut] { ++wentOut; });
+            QTRY_VERIFY(dialog.shownDialog());
+        }
+        const Row gone = source->rows.takeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QTRY_VERIFY(dialog.shownDialog());
+
+        source->rows.insert(1, gone);
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
+        column->reload();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(column->rows().size(), 3);
+        if (afterAWayOut) {
+            QVERIFY(dialog.shownDialog());
+            QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                              Qt::LeftButton);
+            QCOMPARE(wentOut, 1);
+        } else {
+            QVERIFY(!dialog.shownDialog());
+            QVERIFY(unsavedChanges->hasUnsavedChanges());
+        }
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+    }
+
     // The user clicked another row and is being asked about the open row's
     // edits when a reload no longer lists the open row: the question's answer
     // still does what the click asked for. So it does when the reload comes
