@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -67,11 +68,50 @@ bool UnsavedChangesManager::hasSheetEdits() const
                        [](const SheetEdits &edits) { return edits.sheet && !edits.givenUp && edits.hasEdits(); });
 }
 
+void UnsavedChangesManager::watchFormEdits(QObject *form, std::function<bool()> hasEdits,
+                                           std::function<void()> dropEdits)
+{
+    m_formEdits.removeIf([form](const FormEdits &edits) { return !edits.form || edits.form == form; });
+    // A form coming on screen counts, whatever was given up before it.
+    if (form && hasEdits)
+        m_formEdits.append({form, std::move(hasEdits), std::move(dropEdits), false});
+    notifyUnsavedChanges();
+}
+
+void UnsavedChangesManager::formEditsChanged(const QObject *form)
+{
+    // A form a reset left on screen counts again from its next change on.
+    if (!m_discarding) {
+        for (FormEdits &edits : m_formEdits) {
+            if (edits.form == form)
+                edits.givenUp = false;
+        }
+    }
+    notifyUnsavedChanges();
+}
+
+bool UnsavedChangesManager::formsHoldEdits() const
+{
+    return std::any_of(m_formEdits.cbegin(), m_formEdits.cend(),
+                       [](const FormEdits &edits) { return edits.form && !edits.givenUp && edits.hasEdits(); });
+}
+
+void UnsavedChangesManager::notifyUnsavedChanges()
+{
+    const bool unsaved = m_hasUnsavedChanges || formsHoldEdits();
+    if (unsaved == m_notifiedUnsaved)
+        return;
+    m_notifiedUnsaved = unsaved;
+    emit hasUnsavedChangesChanged(unsaved);
+}
+
 void UnsavedChangesManager::giveUpWhatIsOpen()
 {
     for (EditsOnTheirWay &edits : m_editsOnTheirWay)
         edits.givenUp = true;
     for (SheetEdits &edits : m_sheetEdits)
+        edits.givenUp = true;
+    for (FormEdits &edits : m_formEdits)
         edits.givenUp = true;
 }
 
@@ -82,10 +122,10 @@ void UnsavedChangesManager::setHasUnsavedChanges(bool value)
         edits.givenUp = false;
     for (SheetEdits &edits : m_sheetEdits)
         edits.givenUp = false;
-    if (m_hasUnsavedChanges == value)
-        return;
+    for (FormEdits &edits : m_formEdits)
+        edits.givenUp = false;
     m_hasUnsavedChanges = value;
-    emit hasUnsavedChangesChanged(value);
+    notifyUnsavedChanges();
 }
 
 void UnsavedChangesManager::setShowingDiscardConfirmation(bool value)
@@ -211,18 +251,42 @@ void UnsavedChangesManager::decideNavigation(NavigationAction action)
 
 void UnsavedChangesManager::confirmDiscard()
 {
-    setHasUnsavedChanges(false);
-    // What the sheets open now hold goes with the window the action leaves, and
-    // so does what is on its way to the forms open now.
+    m_hasUnsavedChanges = false;
+    // What the forms and sheets open now hold goes with the window the action
+    // leaves, and so does what is on its way to the forms open now.
     giveUpWhatIsOpen();
+    notifyUnsavedChanges();
     setShowingDiscardConfirmation(false);
+    QList<QPointer<QObject>> givenUp;
+    for (const FormEdits &edits : std::as_const(m_formEdits))
+        givenUp.append(edits.form);
     // Run a copy: the action may park a new one or close the window that owns us.
     const NavigationAction action = m_pendingNavigationAction;
     QPointer<UnsavedChangesManager> self(this);
+    const bool discarding = std::exchange(m_discarding, true);
     if (action)
         action();
-    if (self)
-        setPendingNavigationAction({});
+    if (!self)
+        return;
+    m_discarding = discarding;
+    // A form the action left on screen (a copy of its own row chosen again)
+    // drops the edits given up, so none stay on screen unguarded. One the
+    // action marked again (a quit still asking other windows) keeps them.
+    const QList<FormEdits> forms = m_formEdits;
+    for (const FormEdits &edits : forms) {
+        if (!edits.form || !edits.givenUp || !givenUp.contains(edits.form))
+            continue;
+        for (FormEdits &held : m_formEdits) {
+            if (held.form == edits.form)
+                held.givenUp = false;
+        }
+        if (edits.dropEdits)
+            edits.dropEdits();
+        if (!self)
+            return;
+    }
+    notifyUnsavedChanges();
+    setPendingNavigationAction({});
 }
 
 void UnsavedChangesManager::cancelNavigation()
@@ -236,11 +300,25 @@ void UnsavedChangesManager::cancelNavigation()
 
 void UnsavedChangesManager::reset()
 {
-    setHasUnsavedChanges(false);
-    // Given up: what is on its way to the forms and what the sheets hold, of
-    // those open now; a form or sheet that comes later counts.
+    m_hasUnsavedChanges = false;
+    // Given up: what the forms and sheets open now hold and what is on its
+    // way to those forms; a form or sheet that comes later counts.
     giveUpWhatIsOpen();
+    notifyUnsavedChanges();
     dropQuestion();
+}
+
+void UnsavedChangesManager::giveUpFormEdits()
+{
+    // The flag written anew, as a form once wrote it: a sheet still open counts again.
+    for (EditsOnTheirWay &edits : m_editsOnTheirWay)
+        edits.givenUp = false;
+    for (SheetEdits &edits : m_sheetEdits)
+        edits.givenUp = false;
+    for (FormEdits &edits : m_formEdits)
+        edits.givenUp = true;
+    m_hasUnsavedChanges = false;
+    notifyUnsavedChanges();
 }
 
 void UnsavedChangesManager::formLeft(const QObject *form)
@@ -251,10 +329,9 @@ void UnsavedChangesManager::formLeft(const QObject *form)
         if (edits.form == form)
             edits.givenUp = true;
     }
-    if (m_hasUnsavedChanges) {
-        m_hasUnsavedChanges = false;
-        emit hasUnsavedChangesChanged(false);
-    }
+    m_formEdits.removeIf([form](const FormEdits &edits) { return !edits.form || edits.form == form; });
+    m_hasUnsavedChanges = false;
+    notifyUnsavedChanges();
     dropQuestion();
 }
 
@@ -344,7 +421,7 @@ void askNext(const std::shared_ptr<SettleRound> &round)
     round->over = true;
     for (const QPointer<UnsavedChangesManager> &guard : std::as_const(round->agreed)) {
         if (guard && round->afterAgreeing == UnsavedChangesManager::Agreed::GiveUp)
-            guard->setHasUnsavedChanges(false);
+            guard->giveUpFormEdits();
     }
     if (round->proceed)
         round->proceed();

@@ -15,7 +15,9 @@
 // cancelNavigation(). A form whose latest edits may still be on their way to it
 // (typing in a rich editor reaches the form a moment later) says how to take
 // them: every way out takes them first, so the question sees them. Edits in a
-// sheet open over the window count as the window's too.
+// sheet open over the window count as the window's too. The forms and sheets
+// on screen are asked whether they hold edits whenever the guard is asked,
+// so no reset they never saw makes it forget what they hold.
 class UnsavedChangesManager : public QObject
 {
     Q_OBJECT
@@ -32,11 +34,22 @@ public:
     explicit UnsavedChangesManager(QObject *parent = nullptr);
     ~UnsavedChangesManager() override;
 
-    // The form's flag, or edits in a sheet over the window. Only the flag notifies.
-    bool hasUnsavedChanges() const { return m_hasUnsavedChanges || hasSheetEdits(); }
+    // The flag, edits a form on screen holds, or edits in a sheet over the
+    // window. The flag and the forms' edits notify; a sheet's do not.
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges || formsHoldEdits() || hasSheetEdits(); }
     void setHasUnsavedChanges(bool value);
     // The flag alone, as written.
     bool unsavedChangesFlag() const { return m_hasUnsavedChanges; }
+
+    // A form on screen (`form`; forgotten with it, or with an empty test):
+    // whether it holds edits, read whenever the guard is asked, and how it
+    // drops them when a "Discard" leaves it on screen (the action kept it: a
+    // copy of its own row chosen again). A "Discard" or a reset gives up what
+    // the forms open at that moment hold; a form the "Discard" left on screen
+    // then drops its edits, and one a reset left counts again at its next change.
+    void watchFormEdits(QObject *form, std::function<bool()> hasEdits, std::function<void()> dropEdits = {});
+    // `form`'s edits changed: observers hear of it when what the guard says changed.
+    void formEditsChanged(const QObject *form);
 
     // Makes this the guard of whatever lies inside `host` (a window's content),
     // as found by of(); for as long as both exist.
@@ -91,6 +104,10 @@ public:
     void confirmDiscard();
     // "Cancel": closes the dialog and drops the action; the edits stay.
     void cancelNavigation();
+    // Every window agreed to a way out that takes its forms away (a quit, a
+    // sign-out): the flag falls and what the forms open now hold is given up,
+    // as setHasUnsavedChanges(false) would; a sheet still open counts again.
+    void giveUpFormEdits();
     // Every form and sheet going away (the window closing without asking):
     // forgets their edits, closes the dialog and drops any parked action.
     void reset();
@@ -135,20 +152,36 @@ private:
         bool givenUp;
     };
 
+    struct FormEdits
+    {
+        QPointer<QObject> form;
+        std::function<bool()> hasEdits;
+        std::function<void()> dropEdits;
+        bool givenUp;
+    };
+
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
     // Puts `action` after the way out being asked or decided about, if any.
     bool followAnyAsked(NavigationAction &action);
     QCoro::Task<void> takeEditsThenFollow(NavigationAction action);
     bool hasSheetEdits() const;
+    bool formsHoldEdits() const;
+    // Tells the observers when the flag or the forms' edits changed what the guard says.
+    void notifyUnsavedChanges();
     // Gives up what the forms and sheets open now hold; those opened later count.
     void giveUpWhatIsOpen();
     void dropQuestion();
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
     QList<SheetEdits> m_sheetEdits;
+    QList<FormEdits> m_formEdits;
     // The ways out waiting for edits on their way to be taken before they are decided on.
     QList<std::shared_ptr<NavigationAction>> m_deciding;
     bool m_hasUnsavedChanges = false;
+    // What the observers heard last: the flag or the forms' edits.
+    bool m_notifiedUnsaved = false;
+    // A "Discard" runs its action: the forms it gave up stay given up until it ran.
+    bool m_discarding = false;
     bool m_showingDiscardConfirmation = false;
     NavigationAction m_pendingNavigationAction;
 };

@@ -1,14 +1,19 @@
-// The home window's products, variants, shipping options, events and
-// episodes columns hold the open record whole: a reload that brings the open
-// row back with a field changed elsewhere highlights no row, the open form
-// stays, and the keys move on from that row, not from the top of the list.
-// The sections' screens of their own highlight the row with the open
-// record's id.
+// The home window's posts, products, variants, shipping options, events,
+// episodes, tags and testimonials columns hold the open record whole: a
+// reload that brings the open row back with a field changed elsewhere
+// highlights no row, its badges keep their plain look, the open form stays,
+// and the keys move on from that row, not from the top of the list. The
+// sections' screens of their own highlight the row with the open record's id.
 #include "backend/Query.h"
 #include "components/list/ListColumnBase.h"
 #include "components/list/ListColumnModel.h"
+#include "components/form/ContentFormView.h"
+#include "components/form/FormController.h"
+#include "components/form/ImageField.h"
+#include "services/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
 #include "support/AwaitTask.h"
+#include "support/PaintedText.h"
 #include "support/PostFixtures.h"
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
@@ -16,11 +21,17 @@
 #include "views/home/HomeView.h"
 #include "views/options/OptionSplitViews.h"
 #include "views/podcast/PodcastEpisodesView.h"
+#include "views/posts/PostsView.h"
 #include "views/products/ProductsView.h"
+#include "views/tags/TagsView.h"
+#include "views/testimonials/TestimonialsView.h"
 
 #include <QItemSelectionModel>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -53,6 +64,17 @@ int highlightedRow(ListColumnBase *column)
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+// The colours of every badge reading `text` as the list paints it now.
+QList<QColor> badgeColours(ListColumnBase *column, const QString &text)
+{
+    QList<QColor> colours;
+    for (const PaintedText &painted : paintedTexts(*column->listView()->viewport())) {
+        if (painted.text == text)
+            colours.append(painted.color);
+    }
+    return colours;
+}
+
 } // namespace
 
 class ListHighlightsTest : public SignedInTest
@@ -82,6 +104,12 @@ class ListHighlightsTest : public SignedInTest
             return home(SidebarItem::Events);
         if (name == u"home episodes")
             return home(SidebarItem::PodcastEpisodes);
+        if (name == u"home posts")
+            return home(SidebarItem::Posts);
+        if (name == u"home tags")
+            return home(SidebarItem::Tags);
+        if (name == u"home testimonials")
+            return home(SidebarItem::Testimonials);
         if (name == u"products screen")
             return screen(new ProductsView(website, environment));
         if (name == u"variants screen")
@@ -92,6 +120,12 @@ class ListHighlightsTest : public SignedInTest
             return screen(new EventsView(website, environment));
         if (name == u"episodes screen")
             return screen(new PodcastEpisodesView(website, environment));
+        if (name == u"posts screen")
+            return screen(new PostsView(website, environment));
+        if (name == u"tags screen")
+            return screen(new TagsView(website, environment));
+        if (name == u"testimonials screen")
+            return screen(new TestimonialsView(website, environment));
         return {};
     }
 
@@ -99,8 +133,9 @@ private slots:
     void init()
     {
         SignedInTest::init();
-        // Every list is tried with three rows: the bakery has three products,
-        // two variants, shipping options and events, and one episode.
+        // Every list is tried with three rows: the bakery has three posts,
+        // products and tags, two variants, shipping options, events and
+        // testimonials, and one episode.
         PostFixtures::insert(QStringLiteral("product_variants"),
                              {QJsonObject{{"title", "Medium"}, {"website_id", bakery}}});
         PostFixtures::insert(QStringLiteral("shipping_options"),
@@ -113,30 +148,52 @@ private slots:
                                           {"website_id", bakery}},
                               QJsonObject{{"slug", "starters"}, {"title", "Starters"}, {"episode_number", 3},
                                           {"website_id", bakery}}});
+        PostFixtures::insert(QStringLiteral("testimonials"),
+                             {QJsonObject{{"the_testimonial", "Crusty and warm."}, {"first_name", "Lee"},
+                                          {"date", "2025-04-01T00:00:00Z"}, {"website_id", bakery}}});
     }
 
     void openRowChangedElsewhere_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("changed");
+        QTest::addColumn<QString>("badge");
         QTest::addColumn<bool>("byRecord");
-        const QList<std::pair<const char *, const char *>> sections = {
-            {"products", "products"}, {"variants", "product_variants"}, {"shipping options", "shipping_options"},
-            {"events", "events"}, {"episodes", "podcast_episodes"}};
-        for (const auto &[section, table] : sections)
-            QTest::addRow("home %s", section) << QStringLiteral("home %1").arg(QLatin1String(section))
-                                              << QString::fromLatin1(table) << true;
-        for (const auto &[section, table] : sections)
-            QTest::addRow("%s screen", section) << QStringLiteral("%1 screen").arg(QLatin1String(section))
-                                                << QString::fromLatin1(table) << false;
+        struct Section {
+            const char *name;
+            const char *table;
+            const char *changed;
+            // A badge the open row shows (none: "").
+            const char *badge;
+        };
+        const QList<Section> sections = {{"posts", "posts", "excerpt", "Draft"},
+                                         {"products", "products", "description", "Sold out"},
+                                         {"variants", "product_variants", "description", ""},
+                                         {"shipping options", "shipping_options", "description", ""},
+                                         {"events", "events", "description", "Draft"},
+                                         {"episodes", "podcast_episodes", "description", ""},
+                                         {"tags", "tags", "internal_description", ""},
+                                         {"testimonials", "testimonials", "the_testimonial", ""}};
+        for (const Section &section : sections)
+            QTest::addRow("home %s", section.name)
+                << QStringLiteral("home %1").arg(QLatin1String(section.name)) << QString::fromLatin1(section.table)
+                << QString::fromLatin1(section.changed) << QString::fromLatin1(section.badge) << true;
+        for (const Section &section : sections)
+            QTest::addRow("%s screen", section.name)
+                << QStringLiteral("%1 screen").arg(QLatin1String(section.name)) << QString::fromLatin1(section.table)
+                << QString::fromLatin1(section.changed) << QString::fromLatin1(section.badge) << false;
     }
 
-    // The second row is opened; another editor changes its description and
-    // the list is read again. Then Down is pressed in the list.
+    // The second row is opened; another editor changes its description (or
+    // what the section shows in its place) and the list is read again. Then
+    // Down is pressed in the list.
     void openRowChangedElsewhere()
     {
         QFETCH(QString, name);
         QFETCH(QString, table);
+        QFETCH(QString, changed);
+        QFETCH(QString, badge);
         QFETCH(bool, byRecord);
         Shown shown = make(name);
         QVERIFY(shown.window);
@@ -146,6 +203,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
         QListView *view = column->listView();
         QCOMPARE(view->model()->rowCount(), 3);
+        // Nothing is highlighted yet: every badge shows its plain look.
+        const QList<QColor> plain = badge.isEmpty() ? QList<QColor>() : badgeColours(column, badge);
+        QVERIFY(badge.isEmpty() || (!plain.isEmpty() && !plain.contains(QColor(Qt::white))));
         SectionTestHelpers::clickRow(view, 1);
         QTRY_VERIFY_WITH_TIMEOUT(shown.detail() && shown.detail()->objectName() != u"detailEmptyState", 10000);
         const QPointer<QWidget> form = shown.detail();
@@ -154,7 +214,7 @@ private slots:
         const qint64 nextId = view->model()->index(2, 0).data(ListColumnModel::IdRole).toLongLong();
 
         Query change = fixture->service().from(table);
-        change.update(QJsonObject{{"description", "Changed elsewhere."}}).eq(QStringLiteral("id"), openId);
+        change.update(QJsonObject{{changed, "Changed elsewhere."}}).eq(QStringLiteral("id"), openId);
         awaitTask(change.executeWithoutResult());
         QSignalSpy finished(column, &ListColumnBase::loadFinished);
         column->reload();
@@ -164,12 +224,110 @@ private slots:
         // The open form stays with the copy it holds.
         QCOMPARE(shown.detail(), form.data());
         QCOMPARE(highlightedRow(column), byRecord ? -1 : 1);
+        // A row shown as not selected paints its badges plain: white would not read on it.
+        if (byRecord && !badge.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(badgeColours(column, badge), plain, 5000);
 
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Down);
         QTRY_COMPARE_WITH_TIMEOUT(highlightedRow(column), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(shown.detail() != form.data(), 10000);
         QCOMPARE(view->model()->index(2, 0).data(ListColumnModel::IdRole).toLongLong(), nextId);
+    }
+
+    void choosingTheOpenRowChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("imageField");
+        QTest::addColumn<bool>("discard");
+        // The products' second row and the events' third use a picture.
+        for (const bool discard : {true, false}) {
+            const char *answer = discard ? "Discard" : "Cancel";
+            QTest::addRow("home products, %s", answer)
+                << QStringLiteral("home products") << 1 << QStringLiteral("mainImageField") << discard;
+            QTest::addRow("home events, %s", answer)
+                << QStringLiteral("home events") << 2 << QStringLiteral("featuredImagePreview") << discard;
+        }
+    }
+
+    // The user types into the open row's form; another editor deletes the
+    // picture the row uses, so the reload brings the row back changed and
+    // shows it as not selected. The user clicks it: "Discard Changes?".
+    // "Discard" leaves no edits on screen: the form shows the row as the
+    // chosen copy holds it, and what is typed next is asked about again.
+    // "Cancel" keeps the typed text and the old copy.
+    void choosingTheOpenRowChangedElsewhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(QString, imageField);
+        QFETCH(bool, discard);
+        Shown shown = make(name);
+        shown.window->resize(1400, 860);
+        shown.window->show();
+        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
+        ListColumnBase *column = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
+        QListView *view = column->listView();
+        SectionTestHelpers::clickRow(view, row);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<ContentFormView *>(shown.detail())), 10000);
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->formController()));
+        ImageField *image = nullptr;
+        for (ImageField *field : form->findChildren<ImageField *>()) {
+            if (field->objectName() == imageField || field->findChild<QWidget *>(imageField))
+                image = field;
+        }
+        QVERIFY(image);
+        QTRY_VERIFY_WITH_TIMEOUT(image->media(), 10000);
+        const qint64 mediaId = image->media()->id;
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        const QString stored = title->text();
+        QTest::keyClicks(title, QStringLiteral(" typed"));
+        QVERIFY(guard->hasUnsavedChanges());
+
+        Query deletion = fixture->service().from(QStringLiteral("media"));
+        deletion.remove().eq(QStringLiteral("id"), mediaId);
+        awaitTask(deletion.executeWithoutResult());
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
+        column->reload();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(highlightedRow(column), -1);
+
+        SectionTestHelpers::clickRow(view, row);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
+                    && question->isVisible());
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        question->findChild<QPushButton *>(answer)->click();
+        QTRY_VERIFY(!question->isVisible());
+        // The same row's form stays either way.
+        QCOMPARE(shown.detail(), form);
+        if (!discard) {
+            QCOMPARE(title->text(), stored + QStringLiteral(" typed"));
+            QVERIFY(guard->hasUnsavedChanges());
+            QCOMPARE(highlightedRow(column), -1);
+            return;
+        }
+        QCOMPARE(title->text(), stored);
+        QVERIFY(!guard->hasUnsavedChanges());
+        QCOMPARE(highlightedRow(column), row);
+        // Read again: the picture is gone from the row as stored now.
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->formController()));
+        QTRY_VERIFY_WITH_TIMEOUT(!image->media(), 10000);
+        QCOMPARE(title->text(), stored);
+        QVERIFY(!guard->hasUnsavedChanges());
+
+        // What is typed from now on is guarded: a way out asks again.
+        QTest::keyClicks(title, QStringLiteral(" again"));
+        QVERIFY(guard->hasUnsavedChanges());
+        SectionTestHelpers::clickRow(view, 0);
+        QTRY_VERIFY(question->isVisible());
+        question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QTRY_VERIFY(!question->isVisible());
+        QCOMPARE(shown.detail(), form);
+        QCOMPARE(title->text(), stored + QStringLiteral(" again"));
     }
 };
 

@@ -973,6 +973,55 @@ private slots:
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
     }
 
+    void aRowListedAgainIsNotLetGoOf_data()
+    {
+        QTest::addColumn<bool>("afterAWayOut");
+        QTest::newRow("its own question") << false;
+        QTest::newRow("after a way out asked about") << true;
+    }
+
+    // A reload no longer lists the open row while its form holds edits, and
+    // a later one lists it again: the question its let-go raised is dropped
+    // and the row stays open with its edits; a let-go that followed a way
+    // out being asked about leaves the row open when that one is answered
+    // "Discard".
+    void aRowListedAgainIsNotLetGoOf()
+    {
+        QFETCH(bool, afterAWayOut);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        unsavedChanges->setHasUnsavedChanges(true);
+        int wentOut = 0;
+        if (afterAWayOut) {
+            unsavedChanges->requestNavigation([&wentOut] { ++wentOut; });
+            QTRY_VERIFY(dialog.shownDialog());
+        }
+        const Row gone = source->rows.takeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QTRY_VERIFY(dialog.shownDialog());
+
+        source->rows.insert(1, gone);
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
+        column->reload();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(column->rows().size(), 3);
+        if (afterAWayOut) {
+            QVERIFY(dialog.shownDialog());
+            QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                              Qt::LeftButton);
+            QCOMPARE(wentOut, 1);
+        } else {
+            QVERIFY(!dialog.shownDialog());
+            QVERIFY(unsavedChanges->hasUnsavedChanges());
+        }
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+    }
+
     // The user clicked another row and is being asked about the open row's
     // edits when a reload no longer lists the open row: the question's answer
     // still does what the click asked for. So it does when the reload comes
@@ -1028,6 +1077,54 @@ private slots:
         QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
         QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));
         QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+    }
+
+    void aReloadWhileTheClickWaitsForTheEditorsEditsFollowsIt_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("Discard") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    // The user clicked another row, and the click waits for the rich
+    // editor's edits: the page has handed its text over (nothing is on its
+    // way any more), but the form has not taken it in when a reload no
+    // longer lists the open row. The form holds no change yet, and may
+    // hold one a moment later: the reload's let-go waits with the click and
+    // follows its question rather than closing the form unasked.
+    void aReloadWhileTheClickWaitsForTheEditorsEditsFollowsIt()
+    {
+        QFETCH(bool, discard);
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        QObject form;
+        Gate takenIn;
+        bool onItsWay = true;
+        unsavedChanges->watchEditsOnTheirWay(
+            &form, [&onItsWay] { return onItsWay; },
+            [this, &onItsWay, &takenIn]() -> QCoro::Task<void> {
+                onItsWay = false;
+                co_await qCoro(&takenIn, &Gate::opened);
+                unsavedChanges->setHasUnsavedChanges(true);
+            });
+        clickRow(0);
+        const Row clicked = column->rows().at(0);
+        source->rows.removeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+        QVERIFY(!dialog.shownDialog());
+        emit takenIn.opened();
+        QTRY_VERIFY(dialog.shownDialog());
+        const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
+        QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
+        QCOMPARE(state->selected(), std::optional<Row>(discard ? clicked : open));
+        QCOMPARE(unsavedChanges->hasUnsavedChanges(), !discard);
+        QVERIFY(!dialog.shownDialog());
     }
 
     // Quitting or signing out asks every window with edits in turn, and

@@ -493,6 +493,117 @@ private slots:
         QVERIFY(!withSheet.hasUnsavedChanges());
     }
 
+    // The forms on screen are asked about their edits whenever the guard is:
+    // an edit no one told the guard about still counts, and its observers
+    // hear of what changed when a form says its edits changed.
+    void formsAreAskedAboutTheirEdits()
+    {
+        UnsavedChangesManager window;
+        Spies spies(window);
+        bool edited = false;
+        auto form = std::make_unique<QObject>();
+        window.watchFormEdits(form.get(), [&edited] { return edited; });
+        QVERIFY(!window.hasUnsavedChanges());
+        edited = true;
+        QVERIFY(window.hasUnsavedChanges() && !window.unsavedChangesFlag());
+        window.formEditsChanged(form.get());
+        window.formEditsChanged(form.get());
+        QCOMPARE(spies.unsaved.count(), 1);
+        int ran = 0;
+        window.requestNavigation([&ran] { ++ran; });
+        QCOMPARE(ran, 0);
+        window.cancelNavigation();
+        // Writing the flag false leaves what the form holds counted.
+        window.setHasUnsavedChanges(false);
+        QVERIFY(window.hasUnsavedChanges());
+        QCOMPARE(spies.unsaved.count(), 1);
+
+        window.formLeft(form.get());
+        QVERIFY(!window.hasUnsavedChanges());
+        QCOMPARE(spies.unsaved.count(), 2);
+        QCOMPARE(spies.unsaved.last().at(0).toBool(), false);
+        window.watchFormEdits(form.get(), [&edited] { return edited; });
+        QVERIFY(window.hasUnsavedChanges());
+        form.reset();
+        QVERIFY(!window.hasUnsavedChanges());
+    }
+
+    // "Discard" gives up what the forms open then hold. A form the way out
+    // leaves on screen (its own row chosen again) drops those edits, once;
+    // one it takes away drops nothing, and neither does one a round across
+    // windows keeps guarded until every window agreed, nor one after "Cancel".
+    void discardLeavesNoEditsOnScreen_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("the form stays") << QStringLiteral("stays") << 1 << false;
+        QTest::newRow("the form goes") << QStringLiteral("goes") << 0 << false;
+        QTest::newRow("a quit still asking another window") << QStringLiteral("round") << 0 << true;
+        QTest::newRow("Cancel") << QStringLiteral("cancel") << 0 << true;
+    }
+
+    void discardLeavesNoEditsOnScreen()
+    {
+        QFETCH(QString, wayOut);
+        QFETCH(int, drops);
+        QFETCH(bool, guarded);
+        UnsavedChangesManager window, other;
+        QObject form;
+        bool edited = true;
+        int dropped = 0;
+        const auto watch = [&] {
+            window.watchFormEdits(&form, [&edited] { return edited; }, [&] {
+                ++dropped;
+                edited = false;
+                window.formEditsChanged(&form);
+            });
+        };
+        watch();
+        if (wayOut == u"round") {
+            other.setHasUnsavedChanges(true);
+            UnsavedChangesManager::settleAll({&window, &other}, {}, [] {});
+        } else {
+            window.requestNavigation([&] {
+                QVERIFY(!window.mayHaveUnsavedChanges());
+                if (wayOut == u"goes")
+                    window.formLeft(&form);
+            });
+        }
+        QVERIFY(window.showingDiscardConfirmation());
+        if (wayOut == u"cancel")
+            window.cancelNavigation();
+        else
+            window.confirmDiscard();
+        QCOMPARE(dropped, drops);
+        QCOMPARE(window.hasUnsavedChanges(), guarded);
+        if (wayOut == u"goes")
+            return;
+        // What is typed next counts, whatever the form held before.
+        edited = true;
+        window.formEditsChanged(&form);
+        QVERIFY(window.hasUnsavedChanges());
+        QCOMPARE(dropped, drops);
+    }
+
+    // A reset gives up what the forms open then hold; a form it left on
+    // screen counts again from its next change on, also when its change
+    // test did not flip (it held edits before and after).
+    void aFormAResetLeftCountsFromItsNextChange()
+    {
+        UnsavedChangesManager window;
+        QObject form;
+        window.watchFormEdits(&form, [] { return true; });
+        window.reset();
+        QVERIFY(!window.hasUnsavedChanges());
+        window.formEditsChanged(&form);
+        QVERIFY(window.hasUnsavedChanges());
+        int ran = 0;
+        window.requestNavigation([&ran] { ++ran; });
+        QCOMPARE(ran, 0);
+        QVERIFY(window.showingDiscardConfirmation());
+    }
+
     // A window's content finds the guard serving it up its parents, and none
     // once that guard is gone.
     void sheetsFindTheirWindowsGuard()

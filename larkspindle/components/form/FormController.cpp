@@ -458,19 +458,19 @@ bool FormController::isWaitingForLoads() const
 void FormController::changed()
 {
     emit stateChanged();
-    mirrorChanges(false);
+    // The guard reads the change test when asked; it is told so its observers hear of a change.
+    if (m_isOnScreen && m_guard)
+        m_guard->formEditsChanged(this);
 }
 
-// One way only: the form writes its change test into the guard and never reads it back.
-void FormController::mirrorChanges(bool force)
+void FormController::dropDiscardedEdits()
 {
-    if (!m_isOnScreen || !m_guard)
-        return;
-    const bool hasChanges = this->hasChanges();
-    if (!force && hasChanges == m_mirroredChanges)
-        return;
-    m_mirroredChanges = hasChanges;
-    m_guard->setHasUnsavedChanges(hasChanges);
+    discardChanges();
+    // The row as stored now: the copy chosen again may hold other values than those loaded.
+    if (rowId() && m_isOnScreen && !isBusy()) {
+        ++m_loadGeneration;
+        loadFormData();
+    }
 }
 
 void FormController::setErrorMessage(const std::optional<QString> &message)
@@ -548,7 +548,9 @@ void FormController::appear()
     if (m_isOnScreen)
         return;
     m_isOnScreen = true;
-    mirrorChanges(true);
+    // The window's guard asks this form about its edits for as long as it is on screen.
+    if (m_guard)
+        m_guard->watchFormEdits(this, [this] { return hasChanges(); }, [this] { dropDiscardedEdits(); });
     // The form that has the held row open may save it meanwhile: it is read
     // again once free (otherFormsChanged).
     if (m_heldRowId && m_openElsewhere) {
@@ -659,8 +661,10 @@ void FormController::disappear()
     m_isOnScreen = false;
     ++m_loadGeneration;
     // Only this form's edits go with it: a sheet open over the window keeps its own.
-    if (m_guard)
+    if (m_guard) {
+        m_guard->watchFormEdits(this, {});
         m_guard->formLeft(parent());
+    }
     m_rowCheck.formLeft();
     // The lock of a held row open elsewhere is that form's.
     if (m_lockTicket && !m_heldRowElsewhere)

@@ -32,7 +32,7 @@ class UnsavedChangesManager;
 
 // What every content form does with the backend and its window, whatever it
 // edits: loading the row and the reads that depend on it, the change test
-// mirrored into the window's unsaved-changes guard, saving (insert or update,
+// read by the window's unsaved-changes guard, saving (insert or update,
 // then the section's own later steps), deleting, and the optional edit lock.
 // A section derives from it (usually through ContentFormController) and adds
 // its values, its bodies and its extra reads.
@@ -174,9 +174,9 @@ public:
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;
 
-    // The form came on screen: mirror the change test, take the lock (edit
-    // mode) and start loading. Leaving: reset the guard, stop the loading and
-    // give the lock back.
+    // The form came on screen: the window's guard asks it about its edits
+    // from now on; take the lock (edit mode) and start loading. Leaving: the
+    // guard forgets its edits, the loading stops and the lock goes back.
     void appear();
     void disappear();
     bool isOnScreen() const { return m_isOnScreen; }
@@ -265,7 +265,7 @@ protected:
     // Every value back to what the form loaded or saved last.
     virtual void discardChanges() = 0;
 
-    // The values changed: tell everyone who shows them and mirror the change test.
+    // The values changed: tell everyone who shows them, the window's guard included.
     void changed();
     // The rows of the form's table with this id, as the backend sent them.
     // The stored row, as a list of at most one; fetchRow also keeps it as what later readings compare with.
@@ -282,7 +282,9 @@ private:
     bool isCurrentLoad(quint64 generation) const { return m_isOnScreen && generation == m_loadGeneration; }
     void setErrorMessage(const std::optional<QString> &message);
     void setSaving(bool saving);
-    void mirrorChanges(bool force);
+    // The window's "Discard" left this form on screen (its own row chosen
+    // again, as another copy): the edits go and the row is read again.
+    void dropDiscardedEdits();
     // The id of the row written; none when the save found the row of an
     // earlier insert whose answer was lost, which it holds, writing nothing.
     QCoro::Task<std::optional<qint64>> writeRow(BackendClient &backend, const SaveJob &job);
@@ -342,7 +344,6 @@ private:
     bool m_isOnScreen = false;
     bool m_isLoading = false;
     bool m_rowLoaded = false;
-    bool m_mirroredChanges = false;
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
     std::optional<qint64> m_heldRowId;

@@ -5,6 +5,7 @@
 #include "components/list/ListColumnDelegate.h"
 #include "components/list/ListColumnModel.h"
 #include "components/list/SectionState.h"
+#include "services/UnsavedChangesManager.h"
 
 #include <QListView>
 #include <QHash>
@@ -91,7 +92,8 @@ struct ListColumnFirstLoad
 //   through the guard also while creating.
 // - A reload for a refresh id gives the selection the copy of its row held
 //   then, also after a failed load; a row no longer held ends the selection
-//   through the guard.
+//   through the guard. Listed again by a later reload, the row stays open: a
+//   question that let-go raised is dropped, and the let-go does nothing.
 template<class Item>
 class ListColumn : private ListColumnFirstLoad<Item>, public ListColumnBase
 {
@@ -432,6 +434,35 @@ private:
         m_model->endRowsReset();
         showSelection();
         updateContent();
+        dropLetGoOfRowBack();
+    }
+
+    // The let-go of a row a reload no longer listed: it ends the selection
+    // only while the rows held still leave that row out.
+    struct LetGo
+    {
+        QPointer<ListColumnBase> column;
+        SectionState<Item> *state;
+        qint64 gone;
+        void operator()() const
+        {
+            const auto *list = static_cast<const ListColumn<Item> *>(column.data());
+            if (list && state->selectedId() == gone && !list->heldRow(gone))
+                state->setSelected(std::nullopt);
+        }
+    };
+
+    // A "Discard Changes?" raised by a let-go alone asks about nothing once
+    // its row is listed again.
+    void dropLetGoOfRowBack()
+    {
+        UnsavedChangesManager &changes = unsavedChanges();
+        if (!changes.showingDiscardConfirmation())
+            return;
+        const UnsavedChangesManager::NavigationAction pending = changes.pendingNavigationAction();
+        const LetGo *letGo = pending.template target<LetGo>();
+        if (letGo && letGo->column == this && heldRow(letGo->gone))
+            changes.cancelNavigation();
     }
 
     // The rows of a load sent as read number `sent`, with the rows re-read by
@@ -478,14 +509,7 @@ private:
             m_state->setSelected(held);
             return;
         }
-        QPointer<ListColumnBase> guard(this);
-        SectionState<Item> *state = m_state;
-        const qint64 gone = *id;
-        const auto letGo = [guard, state, gone] {
-            if (guard && state->selectedId() == gone)
-                state->setSelected(std::nullopt);
-        };
-        requestNavigationAfterAnyAsked(letGo);
+        requestNavigationAfterAnyAsked(LetGo{this, m_state, *id});
     }
 
     void filter()

@@ -5,6 +5,7 @@
 #include "views/posts/PostListQueries.h"
 #include "views/posts/PostRowDetails.h"
 
+#include <QStyle>
 #include <QVBoxLayout>
 
 PostListView::PostListView(const Website &website, SectionState<Post> &state, UnsavedChangesManager *unsavedChanges,
@@ -43,9 +44,9 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
         return details->sizeHint(option, post);
     };
     config.text = [](const Post &post) { return post.title; };
-    SectionState<Post> *selection = &state;
-    config.paint = [details, selection](QPainter *painter, const QStyleOptionViewItem &option, const Post &post) {
-        details->paint(painter, option, post, selection->selectedId() == post.id);
+    config.paint = [details](QPainter *painter, const QStyleOptionViewItem &option, const Post &post) {
+        // The row's colours and badges follow the highlight drawn under it.
+        details->paint(painter, option, post, bool(option.state & QStyle::State_Selected));
     };
     // The form that opens takes the post's lock: show it a moment later.
     config.selected = [this](const Post &) {
@@ -56,6 +57,8 @@ PostListView::PostListView(const Website &website, SectionState<Post> &state, Un
     if (!unsavedChanges)
         unsavedChanges = new UnsavedChangesManager(this);
     m_column = new ListColumn<Post>(state, *unsavedChanges, std::move(config), this);
+    // The selection is the whole post: a copy read again with other values highlights no row.
+    m_column->setHighlightsEqualRow(true);
     // Row heights follow the column's width (the excerpt wraps).
     m_column->listView()->setResizeMode(QListView::Adjust);
 
