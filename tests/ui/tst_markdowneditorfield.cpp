@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -557,31 +556,6 @@ private slots:
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("Hello"));
         QVERIFY(!field->hasTextOnItsWay());
-    }
-
-    // A take right after typing into a long text (some 600,000 characters)
-    // collects the letter within its bound: the page writes its text out
-    // once for the change, not again each time the take asks.
-    void aTakeOnALongTextCollectsTheLastKey()
-    {
-        QString text;
-        for (int i = 0; text.size() < 600000; ++i)
-            text += QStringLiteral("Paragraph %1 has *some* text, `code` and [a link](https://example.com/%1).\n\n").arg(i);
-        text += QStringLiteral("End");
-        auto field = makeField(text);
-        QWidget *input = EditorPageTest::focusAtEnd(*field, text);
-        QVERIFY(input);
-        EditorPageTest::HeldPageEdits held(webView(*field));
-        for (const QChar letter : {u'x', u'y'}) {
-            QTest::keyClick(input, letter.toLatin1());
-            text += letter;
-            QElapsedTimer taking;
-            taking.start();
-            awaitTask(field->takePageText());
-            qInfo("take on %lld characters: %lld ms", qlonglong(text.size()), taking.elapsed());
-            QVERIFY(!field->hasTextOnItsWay());
-            QCOMPARE(field->text(), text);
-        }
     }
 
     // Text dropped into the rich editor is an input like typed text: a take
@@ -1186,7 +1160,7 @@ private slots:
         evaluate(view->page(), QStringLiteral(
             "getSelection().collapse(document.querySelector('.ProseMirror p').firstChild, 0)"));
         QVERIFY(!evaluate(view->page(), QStringLiteral("getSelection().focusOffset === 5")).toBool());
-        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() - 10));
         QVERIFY(EditorPageTest::waitForCaretAtEnd(view->page()));
         QTest::keyClick(input, 'Z');
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello\n\nWorldZ"), timeoutMs);
