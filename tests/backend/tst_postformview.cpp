@@ -693,11 +693,11 @@ private slots:
 
     // An episode's Show Notes, the second Markdown field of a form built in
     // one turn, loads a page of its own while Description takes the spare
-    // one; the user clicks and types into it at once. What reached a page
-    // that was not ready yet is not held as on its way: changing the title
-    // and saving stores the form, and leaving asks nothing. The same for an
-    // editor opened again after its page stopped, and with typing once the
-    // page is ready, which reaches the notes and is stored.
+    // one; the user clicks and types into it at once, while the form still
+    // reads its row and takes no typing: changing the title and saving stores
+    // the form, and leaving asks nothing. Typed into an editor whose page
+    // loads again after it stopped, the letters are given to the page once it
+    // is ready, reach the notes and are stored, as typing once it is ready.
     void theSecondBodyTakesNoTypingUntilItsPageIsReady_data()
     {
         QTest::addColumn<QString>("page");
@@ -765,10 +765,12 @@ private slots:
         const QJsonObject row =
             fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), episodeId).first().toObject();
         QCOMPARE(row.value(QLatin1String("title")).toString(), typedTitle);
-        if (page == u"ready")
-            QVERIFY(row.value(QLatin1String("notes")).toString().contains(QStringLiteral("xyz")));
-        else
+        // Typed into a page loading again, the letters are given to it once
+        // it is ready, and stored. A form still reading its row takes no typing.
+        if (page == u"loading")
             QCOMPARE(row.value(QLatin1String("notes")).toString(), storedNotes);
+        else
+            QVERIFY(row.value(QLatin1String("notes")).toString().contains(QStringLiteral("xyz")));
 
         // Nothing is left to ask about on the way out.
         UnsavedChangesManager *guard = fixture->guard();
@@ -783,14 +785,14 @@ private slots:
     // A body the rich editor cannot keep, opened in the rich editor on the
     // user's choice and then left for source again, nobody having changed
     // it: saving another field stores it byte for byte, and the field holds
-    // it so. Once with a page that answers with its own rewrite of the text
-    // (only the field's own check keeps it out), once with an edit typed and
-    // undone before going back to source, and once saved at once after such
-    // an undo (the page itself gives back the text it was given).
+    // it so: the page itself gives back the text it was given, which the
+    // field takes as it takes any page text. Once left untouched, once with
+    // an edit typed and undone before going back to source, and once saved
+    // at once after such an undo.
     void aRefusedBodyOpenedInTheRichEditorStaysByteIdentical_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("page answers with its rewrite") << QStringLiteral("rewrite");
+        QTest::newRow("left untouched") << QStringLiteral("untouched");
         QTest::newRow("edit undone, back to source") << QStringLiteral("undone");
         QTest::newRow("edit undone, saved at once") << QStringLiteral("saved at once");
     }
@@ -822,12 +824,7 @@ private slots:
         }, startTimeoutMs));
         QCOMPARE(editor->text(), body);
 
-        if (how == u"rewrite") {
-            // Its own style: underscores for emphasis.
-            EditorPageTest::evaluate(view->page(), QStringLiteral(
-                "editorBridge.getMarkdownAfterInputs = () => ({ markdown: editorBridge.getMarkdown().replace(/\\*/g, '_'),"
-                " marker: Number.MAX_SAFE_INTEGER, changed: false })"));
-        } else {
+        if (how != u"untouched") {
             QWidget *input = EditorPageTest::focusEditor(view);
             QVERIFY(input);
             QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);

@@ -1,5 +1,6 @@
 #include "components/form/FieldLabel.h"
 #include "components/editor/MarkdownEditorField.h"
+#include "components/editor/webengine/TipTapEditorPage.h"
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/editor/webengine/TipTapWebViewCoordinator.h"
 #include "support/AwaitTask.h"
@@ -379,21 +380,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("HelloZY"), timeoutMs);
     }
 
-    // A page still loading takes no input: what is typed or clicked then is
-    // held back, never counted as on its way, so it cannot hold up a take for
-    // good. Once the page is ready, typing reaches the field and is taken at
-    // once. The page loads under the user's hands for the second field built
-    // in one turn (the first takes the spare page) and for an editor opened
-    // again after its page stopped.
-    void inputToAPageStillLoadingIsHeldBack_data()
+    // What is clicked and typed into a page that does not take input yet is
+    // kept and given to it in order once it holds the field's text, as if it
+    // had been ready all along: the click puts the caret where it would have
+    // (after the first letter) and the letters land there; Tab, which moves
+    // the focus on, is not held. The page is given nothing before;
+    // meanwhile the letters are on their way, so a way out asks about them.
+    // The page loads under the user's hands for the second field built in one
+    // turn (the first takes the spare page), for an editor opened again after
+    // its page stopped, and for a page loaded again whose old document's
+    // greeting comes in late.
+    void inputToAPageStillLoadingIsGivenOnceReady_data()
     {
         QTest::addColumn<QString>("page");
         QTest::newRow("second field built in one turn") << QStringLiteral("second");
         QTest::newRow("page restarted") << QStringLiteral("restarted");
+        QTest::newRow("reloaded, old document greets late") << QStringLiteral("reloaded");
         QTest::newRow("page ready") << QStringLiteral("ready");
     }
 
-    void inputToAPageStillLoadingIsHeldBack()
+    void inputToAPageStillLoadingIsGivenOnceReady()
     {
         QFETCH(QString, page);
         // A spare page is ready for the first field.
@@ -410,40 +416,50 @@ private slots:
             clickTab(field.get(), 0);
         } else if (page == u"ready") {
             QVERIFY(waitForEditor(field.get()));
+        } else if (page == u"reloaded") {
+            QVERIFY(waitForEditor(field.get()));
+            QWebEnginePage *loaded = webView(*field)->page();
+            const QString oldDocument = evaluate(loaded, QStringLiteral("editorBridge.pageId")).toString();
+            QVERIFY(!oldDocument.isEmpty());
+            loaded->triggerAction(QWebEnginePage::Reload);
+            QTRY_VERIFY_WITH_TIMEOUT(!webView(*field)->isReady(), timeoutMs);
+            auto *coordinator = loaded->findChild<TipTapWebViewCoordinator *>();
+            QVERIFY(coordinator);
+            coordinator->ready(oldDocument);
         }
         TipTapWebView *view = webView(*field);
         QVERIFY(view);
         QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
         QWidget *input = view->focusProxy();
-        QCOMPARE(view->isReady(), page == u"ready");
+        const bool loading = page != u"ready";
+        QCOMPARE(view->isReady(), !loading);
         field->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(field->window()));
         input->setFocus();
         QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
         QTest::keyClicks(input, QStringLiteral("xyz"));
         QTest::keyClick(input, Qt::Key_Tab);
-        if (page == u"ready") {
+        if (loading) {
+            QVERIFY(!view->isReady());
+            QCOMPARE(view->inputsGiven(), 0u);
             QVERIFY(field->hasTextOnItsWay());
-            awaitTask(field->takePageText());
-            QVERIFY(field->text().contains(QStringLiteral("xyz")));
-            QVERIFY(!field->hasTextOnItsWay());
-            return;
+            QCOMPARE(field->text(), QStringLiteral("Hello"));
         }
-        QVERIFY(!view->isReady());
-        QVERIFY(!field->hasTextOnItsWay());
 
-        // The page shows the field's text once ready; nothing typed before is on its way or comes later.
-        QVERIFY(waitForEditor(field.get()));
-        QVERIFY(!field->hasTextOnItsWay());
+        // The click put the caret after the first letter, as in a page that was ready.
+        EditorPageTest::waitUntil([&field] { return field->text() == u"Hxyzello"; }, startTimeoutMs);
+        QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
+        QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Hxyzello"));
         awaitTask(field->takePageText());
-        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
         QVERIFY(!field->hasTextOnItsWay());
 
-        // Typing now reaches the field, and each take collects it.
-        QVERIFY(EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello")) == input);
+        // Typing goes on as ever, and each take collects it.
+        QVERIFY(EditorPageTest::focusAtEnd(*field, QStringLiteral("Hxyzello")) == input);
         QTest::keyClicks(input, QStringLiteral(" world"));
         QVERIFY(field->hasTextOnItsWay());
         awaitTask(field->takePageText());
-        QCOMPARE(field->text(), QStringLiteral("Hello world"));
+        QCOMPARE(field->text(), QStringLiteral("Hxyzello world"));
         QVERIFY(!field->hasTextOnItsWay());
     }
 
@@ -471,6 +487,74 @@ private slots:
         QTest::keyClicks(input, QStringLiteral("x"));
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("Hello\u00e9x"));
+        QVERIFY(!field->hasTextOnItsWay());
+    }
+
+    // An input method's text may come with no key event at all (a commit
+    // from a pop-up, a voice input): it is an input of its own. Given to a
+    // busy page, it stays on its way until a take sees the page handle it.
+    void anInputMethodCommitToABusyPageStaysOnItsWay()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        EditorPageTest::HeldPageEdits held(webView(*field));
+        awaitTask(field->takePageText());
+        QVERIFY(!field->hasTextOnItsWay());
+        EditorPageTest::StalledPage stall(*field);
+        QVERIFY(stall.isStalled());
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("\u00e9"));
+        QCoreApplication::sendEvent(input, &commit);
+        QVERIFY(field->hasTextOnItsWay());
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(field->hasTextOnItsWay());
+
+        QVERIFY(stall.resume());
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello\u00e9"));
+        QVERIFY(!field->hasTextOnItsWay());
+    }
+
+    // An edit taken and then undone back to the text the page was given (by
+    // undo, by deleting the letter, by a formatting button pressed again) is
+    // taken as well, though the page's own reports have not come in: the
+    // field holds what the page shows, not the edit undone.
+    void aTakeCollectsAnEditUndoneBackToTheGivenText_data()
+    {
+        QTest::addColumn<QString>("undo");
+        QTest::newRow("undo") << QStringLiteral("undo");
+        QTest::newRow("backspace") << QStringLiteral("backspace");
+        QTest::newRow("bold pressed twice") << QStringLiteral("bold");
+    }
+
+    void aTakeCollectsAnEditUndoneBackToTheGivenText()
+    {
+        QFETCH(QString, undo);
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        EditorPageTest::HeldPageEdits held(webView(*field));
+        auto *bold = field->findChild<QToolButton *>(QStringLiteral("boldButton"));
+        if (undo == u"bold") {
+            selectFirstParagraph(field.get());
+            bold->click();
+        } else {
+            QTest::keyClick(input, Qt::Key_A);
+        }
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), undo == u"bold" ? QStringLiteral("**Hello**") : QStringLiteral("Helloa"));
+        QVERIFY(!field->hasTextOnItsWay());
+
+        if (undo == u"undo")
+            QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
+        else if (undo == u"backspace")
+            QTest::keyClick(input, Qt::Key_Backspace);
+        else
+            bold->click();
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
         QVERIFY(!field->hasTextOnItsWay());
     }
 
@@ -555,6 +639,52 @@ private slots:
         awaitTask(second->takePageText());
         QCOMPARE(second->text(), QStringLiteral("Second!"));
         QVERIFY(!second->hasTextOnItsWay());
+    }
+
+    // A page that never says it is ready, however often it is loaded again
+    // (its greeting cannot reach the application), leaves no editor that
+    // takes nothing for as long as the form is open: the field says the rich
+    // editor stopped and shows its text as source, as for a page whose
+    // process ended, and nothing is on its way from the page any more.
+    void aPageThatNeverSaysReadyStopsTheEditor()
+    {
+        auto warm = makeField(QStringLiteral("Warm"));
+        QVERIFY(waitForEditor(warm.get()));
+        QTest::qWait(0);
+        auto first = makeField(QStringLiteral("First"));
+        auto field = makeField(QStringLiteral("Hello"));
+        TipTapWebView *view = webView(*field);
+        QVERIFY(view && !view->isReady());
+        view->page()->setWebChannel(nullptr);
+        view->page()->load(TipTapEditorPage::editorUrl());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
+        QWidget *input = view->focusProxy();
+        field->window()->activateWindow();
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QVERIFY(field->hasTextOnItsWay());
+
+        auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
+        QVERIFY(notice);
+        // Three loads, each given its while to say it is ready.
+        QVERIFY(EditorPageTest::waitUntil([&field] {
+            return sourceEditor(field.get()) && sourceEditor(field.get())->isVisible();
+        }, 3 * startTimeoutMs));
+        QCOMPARE(field->selectedTab(), Tab::Source);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello"));
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(!field->hasTextOnItsWay());
+        awaitTask(field->takePageText());
+
+        // "Edit" starts a new page, which takes typing.
+        clickTab(field.get(), 0);
+        QVERIFY(!notice->isVisible());
+        QWidget *typing = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(typing);
+        QTest::keyClicks(typing, QStringLiteral(" again"));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello again"));
     }
 
     // A page whose process ended is not ready: the field shows its text as

@@ -192,7 +192,7 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
     if (tab == EditorTab::Edit)
         m_stoppedNotice->hide();
     RichTextEditor *view = webView();
-    if (tab == EditorTab::Source && takingPageText && view && view->isReady()) {
+    if (tab == EditorTab::Source && takingPageText && view && (view->isReady() || view->holdsInput())) {
         // The rich editor goes once its page's text is in; it takes no typing meanwhile.
         m_editPane->setEnabled(false);
         startAsyncAction(this, [self = QPointer<MarkdownEditorField>(this)]() -> QCoro::Task<void> {
@@ -253,10 +253,23 @@ constexpr std::chrono::milliseconds takeWait{500};
 QCoro::Task<void> MarkdownEditorField::takePageText()
 {
     RichTextEditor *view = webView();
-    if (!view || !view->isReady())
+    if (!view)
         co_return;
     const QPointer<MarkdownEditorField> self(this);
     const QPointer<QWidget> asked(view->widget());
+    const QDeadlineTimer deadline(takeWait);
+    // Input held back for a page still loading is given to it once it is
+    // ready: a page that gets there within the wait is taken with it.
+    while (view->holdsInput() && !deadline.hasExpired()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!self)
+            co_return;
+        view = self->webView();
+        if (!view || view->widget() != asked)
+            co_return;
+    }
+    if (!view->isReady() || view->holdsInput())
+        co_return;
     const quint64 textsSet = m_textsSet;
     const quint64 inputs = view->inputsGiven();
     // An input passed on a moment ago may still wait in the engine's queue:
@@ -265,7 +278,6 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     // this one). With nothing given since the last take collected, any answer will do.
     const bool nothingGiven = inputs == m_inputsTaken;
     const quint64 marker = nothingGiven ? 0 : view->sendInputMarker();
-    const QDeadlineTimer deadline(takeWait);
     std::optional<QVariantMap> answer;
     // The page said it had handled every input passed on before the take.
     bool collected = false;
@@ -302,16 +314,18 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     // on their way and every way out asks about them.
     if (collected)
         m_inputsTaken = std::max(m_inputsTaken, inputs);
-    // Only the user's own change of the page's document is an edit; a text
-    // the form set meanwhile is newer than the page's answer.
-    if (answer && answer->value(QStringLiteral("changed")).toBool() && m_textsSet == textsSet)
+    // The page names back the very text it was given until the user changes
+    // its document, so its text differs from the field's only by the user's
+    // hand, an edit undone back to the given text included; a text the form
+    // set meanwhile is newer than the page's answer.
+    if (answer && m_textsSet == textsSet)
         applyEdit(answer->value(QStringLiteral("markdown")).toString());
 }
 
 bool MarkdownEditorField::hasTextOnItsWay() const
 {
     RichTextEditor *view = webView();
-    return view && view->isReady() && view->inputsGiven() != m_inputsTaken;
+    return view && (view->holdsInput() || (view->isReady() && view->inputsGiven() != m_inputsTaken));
 }
 
 void MarkdownEditorField::askBeforeLeavingPage()

@@ -46,16 +46,18 @@ public:
 
     // An edit typed in the rich editor reaches text() a moment after the
     // keystroke, on its way from the page. Takes the page's current text into
-    // the field once the page has handled every input passed on to it, and
-    // only when the user changed the page's document since its text was set;
-    // whatever reads the field to keep it (a switch to source, a save, leaving
-    // the form) waits for this first. At once without a rich editor; within a
-    // fraction of a second in any case: a page that does not answer in time
-    // leaves the field with the text it holds, and its inputs on their way.
+    // the field once the page has handled every input passed on to it (input
+    // held back for a page still loading once the page has it), whenever it
+    // differs from the field's; whatever reads the field to keep it (a switch
+    // to source, a save, leaving the form) waits for this first. At once
+    // without a rich editor; within a fraction of a second in any case: a page
+    // that does not answer in time leaves the field with the text it holds,
+    // and its inputs on their way.
     QCoro::Task<void> takePageText();
     // Whether the rich editor was given input that no take has seen the page
-    // handle: an edit may still be on its way. A page whose process ended has
-    // nothing on its way. Told without asking the page.
+    // handle, or holds input back for a page still loading: an edit may still
+    // be on its way. A page that stopped has nothing on its way. Told without
+    // asking the page.
     bool hasTextOnItsWay() const;
 
     static constexpr int minimumEditorHeight = 150;

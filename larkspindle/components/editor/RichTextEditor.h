@@ -30,9 +30,12 @@ public:
     virtual void sendContent(const QString &markdown) = 0;
     // Counts what was given to the ready page that may change its text: keys,
     // text input, drops, clicks and formatting commands. The page's edit
-    // reaches markdown() a moment after each. What a page that is not ready
-    // yet is given does not count: it takes its text from the field once ready.
+    // reaches markdown() a moment after each. Keys, text input and clicks
+    // given to a page that is not ready yet are held back for it, and given
+    // to it (and counted) in order once it is ready and holds its text.
     virtual quint64 inputsGiven() const = 0;
+    // Input is held back for the page: it is still on its way.
+    virtual bool holdsInput() const = 0;
     virtual void noteInput() = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see

@@ -125,8 +125,16 @@ function changedSinceGiven() {
   return !editor.state.doc.eq(given.doc);
 }
 
+// The text of the document last written out. The report of each change
+// writes it once; every later reading of the same document (the
+// application asks again and again while it waits for its input marker)
+// reuses it, which on a long text is what keeps the asking within its time.
+let written = { doc: null, text: '' };
+
 function pageText() {
-  return changedSinceGiven() ? currentMarkdown() : given.text;
+  const doc = editor.state.doc;
+  if (written.doc !== doc) written = { doc, text: changedSinceGiven() ? currentMarkdown() : given.text };
+  return written.text;
 }
 
 // Blocks holding Markdown the editor cannot keep are marked before anyone edits them.
@@ -197,7 +205,12 @@ window.addEventListener('keyup', (event) => {
   event.preventDefault();
 }, true);
 
+// Names this document when it says it is ready: a greeting that comes in
+// after a reload has replaced the document is told apart from the new one's.
+const pageId = `${Date.now()}-${Math.random()}`;
+
 window.editorBridge = {
+  pageId,
   // Loads a document without reporting it as an edit; `number` counts the
   // texts the application sent. Returns whether writing the document back
   // gives exactly the text that was loaded.
@@ -220,6 +233,7 @@ window.editorBridge = {
     // text. The new state also draws the marks of blocks the editor cannot keep.
     editor.view.updateState(EditorState.create({ doc, plugins }));
     given = { text, doc: editor.state.doc, number: Number.isInteger(number) ? number : given.number };
+    written = { doc: null, text: '' };
     return kept && currentMarkdown() === text;
   },
   getMarkdown() {
@@ -266,6 +280,6 @@ window.editorBridge.setContent('');
 if (window.qt && window.qt.webChannelTransport && window.QWebChannel) {
   new window.QWebChannel(window.qt.webChannelTransport, (channel) => {
     host = channel.objects.editorHost;
-    if (host) host.ready();
+    if (host) host.ready(pageId);
   });
 }

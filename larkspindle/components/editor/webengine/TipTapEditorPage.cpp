@@ -57,13 +57,22 @@ TipTapEditorPage::TipTapEditorPage(QObject *parent)
     });
     // A page that loaded but never said it is ready (its greeting over the web
     // channel lost while the application was held up, say) would leave its
-    // editor taking no input for good: it is loaded again.
+    // editor taking no input for good: it is loaded again. One that still
+    // does not has stopped, as one whose process ended: its editor says so
+    // and shows the text as source.
     connect(this, &QWebEnginePage::loadFinished, this, [this] {
         QTimer::singleShot(readyWait, this, [this, loaded = ++m_loadsFinished] {
-            if (loaded != m_loadsFinished || m_coordinator->pageSaidReady() || m_reloads >= maxReloads)
+            if (loaded != m_loadsFinished || m_coordinator->pageSaidReady())
                 return;
-            ++m_reloads;
-            load(editorUrl());
+            if (m_reloads < maxReloads) {
+                ++m_reloads;
+                load(editorUrl());
+            } else if (spare == this) {
+                spare = nullptr;
+                deleteLater();
+            } else {
+                m_coordinator->pageStopped();
+            }
         });
     });
     auto *channel = new QWebChannel(this);

@@ -5,6 +5,7 @@
 #include "components/editor/webengine/TipTapWebViewCoordinator.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -146,7 +147,12 @@ bool TipTapWebView::event(QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
-        if (holdsBackInput(event)) {
+        // A page that takes no input yet refuses a drop, which the pointer shows.
+        if (!m_sendingMarker && isEnabled() && !takesInput()) {
+            event->ignore();
+            return true;
+        }
+        if (holdsBackInput(this, event)) {
             event->ignore();
             return true;
         }
@@ -170,7 +176,7 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
-        if (holdsBackInput(event))
+        if (holdsBackInput(watched, event))
             return true;
         break;
     default:
@@ -179,19 +185,27 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     return QWebEngineView::eventFilter(watched, event);
 }
 
-bool TipTapWebView::holdsBackInput(QEvent *event)
+bool TipTapWebView::takesInput() const
+{
+    return m_coordinator->hasGivenText() && m_heldInput.empty();
+}
+
+bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
 {
     // A disabled view drops input: nothing reaches the page.
     if (m_sendingMarker || !isEnabled())
         return false;
     const QEvent::Type type = event->type();
-    if (!isReady()) {
+    if (!m_givingHeldInput && !takesInput()) {
         // Focus still moves on through a page that is loading.
         if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
                 return false;
         }
+        // The page would lose it, typed into a document it is about to
+        // replace with the field's text: it waits for the page.
+        m_heldInput.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
         return true;
     }
     // What can change the page's text: the one receiving it passes it on to the page after this.
@@ -199,6 +213,28 @@ bool TipTapWebView::holdsBackInput(QEvent *event)
         && type != QEvent::DragMove)
         noteInput();
     return false;
+}
+
+void TipTapWebView::giveHeldInput()
+{
+    std::vector<HeldInput> held = std::exchange(m_heldInput, {});
+    if (held.empty())
+        return;
+    // Passed on as the user gave it, counted as it goes. A click given now
+    // brings the focus into the view; where the user moved it since (by Tab,
+    // which is not held back) it goes back.
+    const QPointer<TipTapWebView> self(this);
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    m_givingHeldInput = true;
+    for (HeldInput &input : held) {
+        if (input.receiver)
+            QCoreApplication::sendEvent(input.receiver, input.event.get());
+        if (!self)
+            return;
+    }
+    m_givingHeldInput = false;
+    if (focused && QApplication::focusWidget() != focused)
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 // The editor grows with its text, so it has nothing to scroll up or down: a

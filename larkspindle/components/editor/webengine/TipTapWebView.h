@@ -2,9 +2,14 @@
 
 #include "components/editor/RichTextEditor.h"
 
+#include <QEvent>
 #include <QWebEngineView>
 
+#include <QPointer>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QWheelEvent;
 class TipTapEditorController;
@@ -34,6 +39,7 @@ public:
     // Texts sent to the page; the page names the number of the one its reports are about.
     quint64 contentsSent() const { return m_contentsSent; }
     quint64 inputsGiven() const override { return m_inputsGiven; }
+    bool holdsInput() const override { return !m_heldInput.empty(); }
     void noteInput() override;
     quint64 sendInputMarker() override;
 
@@ -77,9 +83,16 @@ private:
     void applyContentHeight(double height);
     void applyPalette();
     bool passWheelOn(QWheelEvent *event);
-    // Notes an input bound for the page; true when it is to be held back from
-    // a page that is not ready, which would lose it when it gets its text.
-    bool holdsBackInput(QEvent *event);
+    // Whether input goes on to the page now: it is ready, holds its text and
+    // has been given what was held back for it.
+    bool takesInput() const;
+    // Notes an input bound for the page; true when it is held back from a page
+    // that does not take input yet, which would lose it when it gets its text.
+    // What `receiver` is given then is kept for it.
+    bool holdsBackInput(QObject *receiver, QEvent *event);
+    // Gives the page, in order, what was held back for it.
+    void giveHeldInput();
+    void dropHeldInput() { m_heldInput.clear(); }
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;
@@ -90,4 +103,11 @@ private:
     quint64 m_inputsGiven = 0;
     // The marker's own key releases are not inputs.
     bool m_sendingMarker = false;
+    struct HeldInput
+    {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+    std::vector<HeldInput> m_heldInput;
+    bool m_givingHeldInput = false;
 };

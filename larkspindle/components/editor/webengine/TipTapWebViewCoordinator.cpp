@@ -13,6 +13,16 @@ TipTapWebViewCoordinator::TipTapWebViewCoordinator(QWebEnginePage *page)
     , m_page(page)
 {
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &TipTapWebViewCoordinator::pageStopped);
+    // A page loading again is not ready until its new document says so.
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_isReady = false;
+        m_pageLoaded = false;
+        m_textGiven = false;
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this] {
+        if (m_greeting)
+            checkReady();
+    });
 }
 
 void TipTapWebViewCoordinator::attach(TipTapWebView *parent, TipTapEditorController *controller)
@@ -25,12 +35,29 @@ void TipTapWebViewCoordinator::attach(TipTapWebView *parent, TipTapEditorControl
         QTimer::singleShot(0, this, &TipTapWebViewCoordinator::loadFinished);
 }
 
-void TipTapWebViewCoordinator::ready()
+// A greeting may still come in from a document that a reload has begun to
+// replace: it is taken only once the page has loaded, and only when the
+// document it then shows is the one that said it.
+void TipTapWebViewCoordinator::ready(const QString &pageId)
 {
     if (!pageIsEditor())
         return;
-    m_pageLoaded = true;
-    loadFinished();
+    m_greeting = pageId;
+    if (!m_page->isLoading())
+        checkReady();
+}
+
+void TipTapWebViewCoordinator::checkReady()
+{
+    const QString greeting = *std::exchange(m_greeting, std::nullopt);
+    QPointer<TipTapWebViewCoordinator> self(this);
+    m_page->runJavaScript(QStringLiteral("editorBridge.pageId"), [self, greeting](const QVariant &shown) {
+        if (!self || self->m_pageLoaded || self->m_page->isLoading() || !self->pageIsEditor()
+            || shown.typeId() != QMetaType::QString || shown.toString() != greeting)
+            return;
+        self->m_pageLoaded = true;
+        self->loadFinished();
+    });
 }
 
 void TipTapWebViewCoordinator::loadFinished()
@@ -38,21 +65,35 @@ void TipTapWebViewCoordinator::loadFinished()
     if (!m_parent || !pageIsEditor())
         return;
     m_isReady = true;
+    m_textGiven = false;
     m_lastKnownMarkdown = m_parent->markdown();
     m_controller->setContent(m_lastKnownMarkdown);
     m_parent->evaluate(TipTapWebView::heightReporterScript());
     m_parent->applyPalette();
+    // Scripts run in the order they were sent: once this one answers, the page
+    // holds the text, and what was given to it meanwhile can follow.
+    QPointer<QObject> self(this);
+    m_parent->evaluate(QStringLiteral("true"), [self](const QVariant &result) {
+        if (result.typeId() != QMetaType::Bool || !self)
+            return;
+        auto *coordinator = static_cast<TipTapWebViewCoordinator *>(self.data());
+        if (!coordinator->m_isReady || !coordinator->m_parent)
+            return;
+        coordinator->m_textGiven = true;
+        coordinator->m_parent->giveHeldInput();
+    });
     emit m_parent->pageReady();
 }
 
-// Whatever ended the page's process, nothing it held can be read any more,
-// and a call to it would never be answered.
 void TipTapWebViewCoordinator::pageStopped()
 {
     m_isReady = false;
     m_pageLoaded = false;
-    if (m_parent)
+    m_textGiven = false;
+    if (m_parent) {
+        m_parent->dropHeldInput();
         emit m_parent->pageStopped();
+    }
 }
 
 void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue &body)
