@@ -1308,6 +1308,9 @@ private slots:
         };
         Calls calls;
         const auto form = openedForm(bakeryWebsite(true), firstLoaf, calls);
+        // The lock is in hand before requests get the short timeout: a lock request timed out
+        // would leave the lock unavailable until the next heartbeat, a minute on.
+        QTRY_VERIFY_WITH_TIMEOUT(form->lockManager()->holdsLock(), 10000);
         form->update([](PostFormState &state) { state.addTag(2); });
         client.setRequestTimeout(700ms);
         DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 0, 1, 2000);
