@@ -1210,7 +1210,10 @@ private slots:
         QVERIFY2(!form.errorMessage()->contains(QStringLiteral("Nothing was stored")), qPrintable(*form.errorMessage()));
         QCOMPARE(calls.onSave, 0);
 
-        // Saving again before the row has landed sends no second insert.
+        // Saving again before the row has landed sends no second insert. The usual timeout
+        // again: should a busy machine let this save find the row already, the lock it then
+        // takes must not time out.
+        client.setRequestTimeout(timeout);
         awaitTask(form.savePost());
         QVERIFY(form.errorMessage());
         QCOMPARE(calls.onSave, 0);
@@ -1218,7 +1221,6 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
 
-        client.setRequestTimeout(timeout);
         awaitTask(form.savePost());
         QCOMPARE(calls.onSave, 0);
         QVERIFY(form.heldRowId());
