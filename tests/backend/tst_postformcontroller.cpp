@@ -542,8 +542,9 @@ private slots:
         QCOMPARE(form->state().availableTags().size(), 3);
         QVERIFY(loaded.isEmpty());
         form->update([](PostFormState &state) { state.addTag(3); });
+        // The held answer may come in, and the load end, while the release itself is being answered.
         DevBackend::releaseHeldRequests();
-        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
 
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1, 3}));
         QCOMPARE(form->state().baseline().selectedTagIds, QSet<qint64>({1}));
