@@ -542,8 +542,9 @@ private slots:
         QCOMPARE(form->state().availableTags().size(), 3);
         QVERIFY(loaded.isEmpty());
         form->update([](PostFormState &state) { state.addTag(3); });
+        // The held answer may come in, and the load end, while the release itself is being answered.
         DevBackend::releaseHeldRequests();
-        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
 
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1, 3}));
         QCOMPARE(form->state().baseline().selectedTagIds, QSet<qint64>({1}));
@@ -1210,7 +1211,10 @@ private slots:
         QVERIFY2(!form.errorMessage()->contains(QStringLiteral("Nothing was stored")), qPrintable(*form.errorMessage()));
         QCOMPARE(calls.onSave, 0);
 
-        // Saving again before the row has landed sends no second insert.
+        // Saving again before the row has landed sends no second insert. The usual timeout
+        // again: should a busy machine let this save find the row already, the lock it then
+        // takes must not time out.
+        client.setRequestTimeout(timeout);
         awaitTask(form.savePost());
         QVERIFY(form.errorMessage());
         QCOMPARE(calls.onSave, 0);
@@ -1218,7 +1222,6 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
 
-        client.setRequestTimeout(timeout);
         awaitTask(form.savePost());
         QCOMPARE(calls.onSave, 0);
         QVERIFY(form.heldRowId());
@@ -1308,6 +1311,9 @@ private slots:
         };
         Calls calls;
         const auto form = openedForm(bakeryWebsite(true), firstLoaf, calls);
+        // The lock is in hand before requests get the short timeout: a lock request timed out
+        // would leave the lock unavailable until the next heartbeat, a minute on.
+        QTRY_VERIFY_WITH_TIMEOUT(form->lockManager()->holdsLock(), 10000);
         form->update([](PostFormState &state) { state.addTag(2); });
         client.setRequestTimeout(700ms);
         DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"), 0, 1, 2000);

@@ -418,26 +418,47 @@ private slots:
 
     // The image rows answer late: the main image was removed and the page
     // card image replaced meanwhile. The late answers change neither; the
-    // previews show what the save sends.
+    // previews show what the save sends. The gateway holds the image reads
+    // until the images are changed: the main image's (the page card's read
+    // waits for it), or the page card's, sent once the main image came.
+    void lateImageAnswersDoNotBringBackTheOldImages_data()
+    {
+        QTest::addColumn<bool>("pageCardLate");
+        QTest::newRow("main image answers late") << false;
+        QTest::newRow("page card image answers late") << true;
+    }
+
     void lateImageAnswersDoNotBringBackTheOldImages()
     {
-        DevBackend::injectFault("GET", "/rest/v1/media", 0, 3, 1500);
-        auto view = std::make_unique<ProductFormView>(fixture->website(bakery),
-                                                      decodeRecord<Product>(fixture->rows("products", "id", sourdough).first()),
-                                                      callbacks(), fixture->environment());
+        QFETCH(bool, pageCardLate);
+        const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        // Read before the reads of media rows are held.
+        const Media replacement = decodeRecord<Media>(fixture->rows("media", "id", 7).first());
+        const Product product = decodeRecord<Product>(fixture->rows("products", "id", sourdough).first());
+        QVERIFY(product.mainImage && product.pageCardImage && *product.pageCardImage != replacement.id);
+        // The main image's and the gallery's reads, and after them the page card image's.
+        DevBackend::holdRequests("GET", "/rest/v1/media", pageCardLate ? 3 : 2);
+        auto view = std::make_unique<ProductFormView>(fixture->website(bakery), product, callbacks(),
+                                                      fixture->environment());
         ProductFormController *form = view->controller();
         QSignalSpy loaded(form, &FormController::loadFinished);
         view->resize(900, 1400);
         view->show();
-        QTRY_VERIFY_WITH_TIMEOUT(form->hasLoadedRow() && form->state().values().mainImageId, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 2, 10000);
+        if (pageCardLate) {
+            DevBackend::releaseHeldRequests();
+            QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+            QVERIFY(form->state().mainImage());
+        }
+        QVERIFY(form->hasLoadedRow() && form->state().values().mainImageId);
         QVERIFY(loaded.isEmpty());
-        const Media replacement = decodeRecord<Media>(fixture->rows("media", "id", 7).first());
         form->update([&replacement](ProductFormState &state) {
             state.applyPickedMainImage(std::nullopt);
             state.applyPickedPageCardImage(replacement);
         });
-        // Three answers held back 1.5 s each, on a machine that may be busy with other tests.
-        QVERIFY(loaded.wait(30000));
+        // The held answers may come in while the release itself is being answered.
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 30000);
         QVERIFY(!form->state().mainImage());
         QVERIFY(form->state().pageCardImage());
         QCOMPARE(form->state().pageCardImage()->id, qint64(7));
