@@ -1015,6 +1015,15 @@ QCoro::Task<QSet<qint64>> FormController::linkRows(BackendClient &backend, QStri
     co_return found;
 }
 
+QCoro::Task<void> FormController::readLinksAgainOrLeaveThem()
+{
+    try {
+        co_await readLinksAgain();
+    } catch (const std::exception &error) {
+        printLine(QStringLiteral("Failed to read links again: ") + describe(error));
+    }
+}
+
 QCoro::Task<void> FormController::save()
 {
     // Nothing is written while the loads run, nor over a row that could not be
@@ -1063,11 +1072,7 @@ QCoro::Task<void> FormController::save()
     // screen: ones that could not be read then are read now, so that a retry
     // writes them. Still unreadable, they are left as they are, as before.
     if (isCreating() && m_heldRowId && hasUnreadLinks()) {
-        try {
-            co_await readLinksAgain();
-        } catch (const std::exception &error) {
-            printLine(QStringLiteral("Failed to read links again: ") + describe(error));
-        }
+        co_await readLinksAgainOrLeaveThem();
         if (!self)
             co_return;
     }
@@ -1091,11 +1096,7 @@ QCoro::Task<void> FormController::save()
             forgetStoredLinks();
             holdCreatedRow();
             // Its links, which someone may have given it since it landed: what a save writes is the difference.
-            try {
-                co_await readLinksAgain();
-            } catch (const std::exception &error) {
-                printLine(QStringLiteral("Failed to read links again: ") + describe(error));
-            }
+            co_await readLinksAgainOrLeaveThem();
             if (!self)
                 co_return;
             setSaving(false);

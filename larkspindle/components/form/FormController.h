@@ -282,6 +282,9 @@ private:
     bool isCurrentLoad(quint64 generation) const { return m_isOnScreen && generation == m_loadGeneration; }
     void setErrorMessage(const std::optional<QString> &message);
     void setSaving(bool saving);
+    // readLinksAgain for a save that goes on without them: links still
+    // unreadable stay unread, and the failure is only printed.
+    QCoro::Task<void> readLinksAgainOrLeaveThem();
     // The window's "Discard" left this form on screen (its own row chosen
     // again, as another copy): the edits go and the row is read again.
     void dropDiscardedEdits();
