@@ -463,6 +463,34 @@ private slots:
         QVERIFY(!field->hasTextOnItsWay());
     }
 
+    // Letters typed into an editor that got the focus by Tab alone, no click,
+    // while its page was loading land where they would in a page that had
+    // the editor focused: at the caret, at the start of the text.
+    void keysAfterTabIntoALoadingPageLandAsInAReadyOne()
+    {
+        auto warm = makeField(QStringLiteral("Warm"));
+        QVERIFY(waitForEditor(warm.get()));
+        QTest::qWait(0);
+        auto first = makeField(QStringLiteral("First"));
+        // The second field built in one turn waits for a page of its own.
+        auto field = makeField(QStringLiteral("Hello"));
+        TipTapWebView *view = webView(*field);
+        QVERIFY(view);
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
+        QWidget *input = view->focusProxy();
+        QVERIFY(!view->isReady());
+        field->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(field->window()));
+        input->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+
+        QVERIFY(EditorPageTest::waitUntil([&field] { return field->text() != u"Hello"; }, startTimeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"xyzHello"; }, timeoutMs));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("xyzHello"));
+        QVERIFY(!field->hasTextOnItsWay());
+    }
+
     // An input method may end its composition with an empty input-method
     // event and then a key release that carries no key code: the web engine
     // commits the release's text, and the page sees no key release. The take
@@ -685,6 +713,43 @@ private slots:
         QTest::keyClicks(typing, QStringLiteral(" again"));
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("Hello again"));
+    }
+
+    // A load that never finishes (the page's renderer hangs while it loads)
+    // leaves no editor that takes nothing for as long as the form is open
+    // either: it is loaded again, and once its loads are used up the field
+    // says the rich editor stopped and shows its text as source, with the
+    // text typed meanwhile no longer on its way.
+    void aLoadThatNeverFinishesStopsTheEditor()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QVERIFY(waitForEditor(field.get()));
+        TipTapWebView *view = webView(*field);
+        const qint64 renderer = view->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        auto resume = qScopeGuard([renderer] { ::kill(pid_t(renderer), SIGCONT); });
+        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
+        view->page()->load(TipTapEditorPage::editorUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
+        QWidget *input = view->focusProxy();
+        QVERIFY(input);
+        field->window()->activateWindow();
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QVERIFY(field->hasTextOnItsWay());
+
+        auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
+        QVERIFY(notice);
+        QVERIFY(EditorPageTest::waitUntil([&field] {
+            return sourceEditor(field.get()) && sourceEditor(field.get())->isVisible();
+        }, 3 * startTimeoutMs));
+        // Stopped without ever finishing a load.
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello"));
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(!field->hasTextOnItsWay());
     }
 
     // A page whose process ended is not ready: the field shows its text as

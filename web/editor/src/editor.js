@@ -239,6 +239,13 @@ window.editorBridge = {
   getMarkdown() {
     return currentMarkdown();
   },
+  // The view took the keyboard focus while the page was loading (by Tab,
+  // say), which nothing in the page saw: the editor takes it, with the caret
+  // where it stands, so what is typed next goes there. Returns once it has.
+  takeFocus() {
+    if (!editor.view.hasFocus()) editor.view.focus();
+    return true;
+  },
   // The text, with the last input marker handled before it was read and
   // whether the user changed the document since its text was given.
   getMarkdownAfterInputs() {

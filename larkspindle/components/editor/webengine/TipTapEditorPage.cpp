@@ -36,6 +36,8 @@ QPointer<TipTapEditorPage> spare;
 // How long a loaded page may take to say it is ready, and how often it is
 // loaded again when it does not.
 constexpr std::chrono::seconds readyWait{10};
+// How long a load may take to finish at all.
+constexpr std::chrono::seconds loadWait{20};
 constexpr int maxReloads = 2;
 
 } // namespace
@@ -60,26 +62,35 @@ TipTapEditorPage::TipTapEditorPage(QObject *parent)
     // editor taking no input for good: it is loaded again. One that still
     // does not has stopped, as one whose process ended: its editor says so
     // and shows the text as source.
-    connect(this, &QWebEnginePage::loadFinished, this, [this] {
-        QTimer::singleShot(readyWait, this, [this, loaded = ++m_loadsFinished] {
-            if (loaded != m_loadsFinished || m_coordinator->pageSaidReady())
-                return;
-            if (m_reloads < maxReloads) {
-                ++m_reloads;
-                load(editorUrl());
-            } else if (spare == this) {
-                spare = nullptr;
-                deleteLater();
-            } else {
-                m_coordinator->pageStopped();
-            }
-        });
-    });
+    // A load that never finishes (its renderer hung while loading) is given
+    // its while as well, from its start: it is loaded again, or stops.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] { awaitReady(loadWait); });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] { awaitReady(readyWait); });
     auto *channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("editorHost"), m_coordinator);
     setWebChannel(channel);
     if (QFile::exists(QStringLiteral(":/tiptap-editor.html")))
         load(editorUrl());
+}
+
+// Only the last load's, or its finish's, wait counts: each replaces the one before.
+void TipTapEditorPage::awaitReady(std::chrono::milliseconds wait)
+{
+    QTimer::singleShot(wait, this, [this, step = ++m_loadSteps] {
+        if (step != m_loadSteps || m_coordinator->pageSaidReady())
+            return;
+        if (m_reloads < maxReloads) {
+            ++m_reloads;
+            load(editorUrl());
+            // A page whose renderer hangs may not even start the new load.
+            awaitReady(loadWait);
+        } else if (spare == this) {
+            spare = nullptr;
+            deleteLater();
+        } else {
+            m_coordinator->pageStopped();
+        }
+    });
 }
 
 TipTapEditorPage *TipTapEditorPage::take()

@@ -2,6 +2,8 @@
 
 #include <QWebEnginePage>
 
+#include <chrono>
+
 class QWebEngineProfile;
 class TipTapWebViewCoordinator;
 
@@ -32,8 +34,10 @@ protected:
 private:
     static void openExternally(const QUrl &url);
     static void prepareSpare();
+    // Loads the page again, or stops it, unless it says it is ready within `wait`.
+    void awaitReady(std::chrono::milliseconds wait);
 
     TipTapWebViewCoordinator *m_coordinator;
-    int m_loadsFinished = 0;
+    int m_loadSteps = 0;
     int m_reloads = 0;
 };

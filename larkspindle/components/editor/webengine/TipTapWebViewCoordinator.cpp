@@ -71,9 +71,14 @@ void TipTapWebViewCoordinator::loadFinished()
     m_parent->evaluate(TipTapWebView::heightReporterScript());
     m_parent->applyPalette();
     // Scripts run in the order they were sent: once this one answers, the page
-    // holds the text, and what was given to it meanwhile can follow.
+    // holds the text, and what was given to it meanwhile can follow. A view
+    // that has the focus already gives it to the editor first, so keys typed
+    // meanwhile land where they would have in a page that was ready.
+    const QWidget *input = m_parent->focusProxy();
+    const bool focused = m_parent->hasFocus() || (input && input->hasFocus());
     QPointer<QObject> self(this);
-    m_parent->evaluate(QStringLiteral("true"), [self](const QVariant &result) {
+    m_parent->evaluate(focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true"),
+                       [self](const QVariant &result) {
         if (result.typeId() != QMetaType::Bool || !self)
             return;
         auto *coordinator = static_cast<TipTapWebViewCoordinator *>(self.data());
