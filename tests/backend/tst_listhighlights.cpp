@@ -13,6 +13,7 @@
 #include "services/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
 #include "support/AwaitTask.h"
+#include "support/DevBackend.h"
 #include "support/PaintedText.h"
 #include "support/PostFixtures.h"
 #include "support/SectionTestHelpers.h"
@@ -328,6 +329,69 @@ private slots:
         QTRY_VERIFY(!question->isVisible());
         QCOMPARE(shown.detail(), form);
         QCOMPARE(title->text(), stored + QStringLiteral(" again"));
+    }
+    // The user saves; while the save's answer is on its way, the row changes
+    // elsewhere in a way the lock does not stop, a reload shows it not
+    // highlighted, and the user clicks it: "Discard Changes?", "Discard". The
+    // save goes on and stores what it sent; once it is over the form holds no
+    // edits, shows the row as stored, and the guard says nothing is unsaved.
+    // (The form took no input while it saved.)
+    void discardingWhileTheOpenRowSaves()
+    {
+        Shown shown = make(QStringLiteral("home products"));
+        shown.window->resize(1400, 860);
+        shown.window->show();
+        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
+        ListColumnBase *column = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
+        QListView *view = column->listView();
+        SectionTestHelpers::clickRow(view, 1);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<ContentFormView *>(shown.detail())), 10000);
+        FormController *controller = form->formController();
+        QVERIFY(SectionTestHelpers::awaitLoad(*controller));
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        const QString stored = title->text();
+        const QString typed = stored + QStringLiteral(" typed");
+        QTest::keyClicks(title, QStringLiteral(" typed"));
+        QTRY_VERIFY(controller->canSave());
+
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/products"));
+        (void)controller->save();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 5000);
+        // A change the save does not write over (the row may move in the list).
+        const qint64 id = *controller->itemId();
+        Query change = fixture->service().from(QStringLiteral("products"));
+        change.update(QJsonObject{{"created_at", "2020-01-01T00:00:00Z"}}).eq(QStringLiteral("id"), id);
+        awaitTask(change.executeWithoutResult());
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
+        column->reload();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(highlightedRow(column), -1);
+        int row = -1;
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            if (view->model()->index(r, 0).data().toString() == stored)
+                row = r;
+        }
+        QVERIFY(row >= 0);
+        SectionTestHelpers::clickRow(view, row);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
+                    && question->isVisible());
+        question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!question->isVisible());
+        DevBackend::releaseHeldRequests();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isBusy() && !controller->isLoading(), 10000);
+        QCOMPARE(shown.detail(), form);
+        QVERIFY(!controller->errorMessage());
+        Query read = fixture->service().from(QStringLiteral("products"));
+        read.select(QStringLiteral("title")).eq(QStringLiteral("id"), id);
+        QCOMPARE(awaitTask(read.execute()).toArray().first().toObject().value("title").toString(), typed);
+        QCOMPARE(title->text(), typed);
+        QVERIFY(!controller->hasChanges());
+        QVERIFY(!guard->hasUnsavedChanges());
+        QCOMPARE(highlightedRow(column), row);
     }
 };
 

@@ -465,6 +465,13 @@ void FormController::changed()
 
 void FormController::dropDiscardedEdits()
 {
+    // A save running sends these edits already (the form takes no input
+    // meanwhile): they go once it is over, or what it stored would come back
+    // on screen as edits to the values it replaced.
+    if (m_saveState->isSaving()) {
+        m_dropEditsAfterSave = true;
+        return;
+    }
     discardChanges();
     // The row as stored now: the copy chosen again may hold other values than those loaded.
     if (rowId() && m_isOnScreen && !isBusy()) {
@@ -524,6 +531,8 @@ std::optional<QString> FormController::heldRowWords() const
 void FormController::setSaving(bool saving)
 {
     m_saveState->setSaving(saving);
+    if (!saving && std::exchange(m_dropEditsAfterSave, false))
+        dropDiscardedEdits();
     // The lock may have come back while the save ran.
     if (!saving)
         checkIfDue();
@@ -659,6 +668,7 @@ void FormController::disappear()
     if (!m_isOnScreen)
         return;
     m_isOnScreen = false;
+    m_dropEditsAfterSave = false;
     ++m_loadGeneration;
     // Only this form's edits go with it: a sheet open over the window keeps its own.
     if (m_guard) {

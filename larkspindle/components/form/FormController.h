@@ -349,6 +349,8 @@ private:
     bool m_rowLoaded = false;
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
+    // A "Discard" came while a save ran: the edits go once it is over.
+    bool m_dropEditsAfterSave = false;
     std::optional<qint64> m_heldRowId;
     std::function<std::optional<QString>(qint64)> m_openElsewhere;
     std::optional<QString> m_heldRowElsewhere;
