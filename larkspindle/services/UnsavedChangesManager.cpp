@@ -193,12 +193,12 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction ac
     decideNavigation(std::move(*deciding));
 }
 
-void UnsavedChangesManager::requestNavigationAfterAnyAsked(NavigationAction action)
+void UnsavedChangesManager::requestNavigationAfterAnyAsked(NavigationAction action, std::function<bool()> stillWanted)
 {
     if (followAnyAsked(action))
         return;
     if (hasEditsOnTheirWay())
-        takeEditsThenFollow(std::move(action));
+        takeEditsThenFollow(std::move(action), std::move(stillWanted));
     else
         decideNavigation(std::move(action));
 }
@@ -226,11 +226,14 @@ bool UnsavedChangesManager::followAnyAsked(NavigationAction &action)
 // A way out that takes the edits itself before it asks (a quit, a change of
 // section) may come to its question while this take is still at it: the
 // change then follows that question instead of replacing it.
-QCoro::Task<void> UnsavedChangesManager::takeEditsThenFollow(NavigationAction action)
+QCoro::Task<void> UnsavedChangesManager::takeEditsThenFollow(NavigationAction action,
+                                                             std::function<bool()> stillWanted)
 {
     const QPointer<UnsavedChangesManager> self(this);
     co_await takeEditsOnTheirWay();
-    if (self && !followAnyAsked(action))
+    if (!self || (stillWanted && !stillWanted()))
+        co_return;
+    if (!followAnyAsked(action))
         decideNavigation(std::move(action));
 }
 

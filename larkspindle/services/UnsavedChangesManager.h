@@ -98,8 +98,10 @@ public:
     // that way out comes while the change waits for the edits on their way
     // itself (a quit or a change of section that took them). An answer that
     // leaves the edits guarded (a quit that asks the other windows next)
-    // runs the user's alone. Otherwise as requestNavigation().
-    void requestNavigationAfterAnyAsked(NavigationAction action);
+    // runs the user's alone. Otherwise as requestNavigation(). A change that
+    // `stillWanted` says is no longer wanted once the edits on their way are
+    // taken (its row came back meanwhile) is dropped unasked.
+    void requestNavigationAfterAnyAsked(NavigationAction action, std::function<bool()> stillWanted = {});
     // "Discard": clears both flags, then runs the parked action, then forgets it.
     void confirmDiscard();
     // "Cancel": closes the dialog and drops the action; the edits stay.
@@ -163,7 +165,7 @@ private:
     QCoro::Task<void> takeEditsThenDecide(NavigationAction action);
     // Puts `action` after the way out being asked or decided about, if any.
     bool followAnyAsked(NavigationAction &action);
-    QCoro::Task<void> takeEditsThenFollow(NavigationAction action);
+    QCoro::Task<void> takeEditsThenFollow(NavigationAction action, std::function<bool()> stillWanted);
     bool hasSheetEdits() const;
     bool formsHoldEdits() const;
     // Tells the observers when the flag or the forms' edits changed what the guard says.

@@ -1022,6 +1022,46 @@ private slots:
         QCOMPARE(state->selected(), std::optional<Row>(open));
     }
 
+    // A reload no longer lists the open row while a rich editor's edits are
+    // on their way, so its let-go waits for them before it asks; a later
+    // reload lists the row again meanwhile. Once the edits are in, nothing is
+    // asked and the row stays open with them.
+    void aRowListedAgainWhileTheEditsAreTakenIsNotAskedAbout()
+    {
+        readsOneRow = false;
+        loadThreeRows();
+        DiscardChangesDialog dialog(unsavedChanges, column);
+        clickRow(1);
+        const Row open = *state->selected();
+        QObject form;
+        Gate takenIn;
+        bool onItsWay = true;
+        unsavedChanges->watchEditsOnTheirWay(
+            &form, [&onItsWay] { return onItsWay; },
+            [this, &onItsWay, &takenIn]() -> QCoro::Task<void> {
+                onItsWay = false;
+                co_await qCoro(&takenIn, &Gate::opened);
+                unsavedChanges->setHasUnsavedChanges(true);
+            });
+        const Row gone = source->rows.takeAt(1);
+        state->setRefreshId(2);
+        QTRY_VERIFY(!state->refreshId());
+        QCOMPARE(column->rows().size(), 2);
+
+        source->rows.insert(1, gone);
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
+        column->reload();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(column->rows().size(), 3);
+        emit takenIn.opened();
+        QTRY_VERIFY(unsavedChanges->hasUnsavedChanges());
+        // The question would come in the same turn as the edits.
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog.shownDialog());
+        QVERIFY(!unsavedChanges->showingDiscardConfirmation());
+        QCOMPARE(state->selected(), std::optional<Row>(open));
+    }
+
     // The user clicked another row and is being asked about the open row's
     // edits when a reload no longer lists the open row: the question's answer
     // still does what the click asked for. So it does when the reload comes

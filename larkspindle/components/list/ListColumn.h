@@ -444,10 +444,14 @@ private:
         QPointer<ListColumnBase> column;
         SectionState<Item> *state;
         qint64 gone;
-        void operator()() const
+        bool wanted() const
         {
             const auto *list = static_cast<const ListColumn<Item> *>(column.data());
-            if (list && state->selectedId() == gone && !list->heldRow(gone))
+            return list && state->selectedId() == gone && !list->heldRow(gone);
+        }
+        void operator()() const
+        {
+            if (wanted())
                 state->setSelected(std::nullopt);
         }
     };
@@ -509,7 +513,8 @@ private:
             m_state->setSelected(held);
             return;
         }
-        requestNavigationAfterAnyAsked(LetGo{this, m_state, *id});
+        const LetGo letGo{this, m_state, *id};
+        requestNavigationAfterAnyAsked(letGo, [letGo] { return letGo.wanted(); });
     }
 
     void filter()

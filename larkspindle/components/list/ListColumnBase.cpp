@@ -266,9 +266,9 @@ void ListColumnBase::requestNavigation(std::function<void()> action)
     m_unsavedChanges->requestNavigation(std::move(action));
 }
 
-void ListColumnBase::requestNavigationAfterAnyAsked(std::function<void()> action)
+void ListColumnBase::requestNavigationAfterAnyAsked(std::function<void()> action, std::function<bool()> stillWanted)
 {
-    m_unsavedChanges->requestNavigationAfterAnyAsked(std::move(action));
+    m_unsavedChanges->requestNavigationAfterAnyAsked(std::move(action), std::move(stillWanted));
 }
 
 bool ListColumnBase::mayHaveUnsavedChanges() const

@@ -145,7 +145,7 @@ protected:
     // The same for a change the list makes itself (a row a reload no longer
     // lists): it follows a way out the user took that is being asked or
     // decided about (see UnsavedChangesManager).
-    void requestNavigationAfterAnyAsked(std::function<void()> action);
+    void requestNavigationAfterAnyAsked(std::function<void()> action, std::function<bool()> stillWanted = {});
     // Whether a way out now would ask about unsaved edits (or edits on their way).
     bool mayHaveUnsavedChanges() const;
     UnsavedChangesManager &unsavedChanges() const { return *m_unsavedChanges; }
