@@ -258,14 +258,17 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     const QPointer<MarkdownEditorField> self(this);
     const QPointer<QWidget> asked(view->widget());
     const QDeadlineTimer deadline(takeWait);
+    // After each wait: false once the field is gone or shows another page (or
+    // none), which then gets its text from the field.
+    const auto stillAsked = [&self, &view, &asked] {
+        view = self ? self->webView() : nullptr;
+        return view && view->widget() == asked;
+    };
     // Input held back for a page still loading is given to it once it is
     // ready: a page that gets there within the wait is taken with it.
     while (view->holdsInput() && !deadline.hasExpired()) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (!self)
-            co_return;
-        view = self->webView();
-        if (!view || view->widget() != asked)
+        if (!stillAsked())
             co_return;
     }
     if (!view->isReady() || view->holdsInput())
@@ -284,11 +287,7 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
     for (;;) {
         const std::optional<QVariant> reply =
             co_await askPage(view, QStringLiteral("editorBridge.getMarkdownAfterInputs()"), deadline);
-        if (!self)
-            co_return;
-        // Another page (or none) is shown now; it gets its text from the field.
-        view = self->webView();
-        if (!view || view->widget() != asked)
+        if (!stillAsked())
             co_return;
         if (!reply)
             break;
@@ -303,10 +302,7 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
         if (collected || deadline.hasExpired())
             break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (!self)
-            co_return;
-        view = self->webView();
-        if (!view || view->widget() != asked)
+        if (!stillAsked())
             co_return;
     }
     // Only inputs the page has handled are in the answer; a page that was late
