@@ -153,28 +153,35 @@ void TestDevBackendTestMode::theDatabaseEndsAStatementWhenTheRequestsTimeIsUp()
 {
     const QString service = DevBackend::serviceKey();
     const QString admin = DevBackend::signIn("admin@example.com")["access_token"].toString();
-    const auto tags = [](const QString &prefix) {
+    const auto tags = [](const QString &prefix, int count) {
         QJsonArray rows;
-        for (int i = 0; i < 4000; ++i)
+        for (int i = 0; i < count; ++i)
             rows.append(QJsonObject{{"website_id", 1}, {"tag_name", QStringLiteral("%1 %2").arg(prefix).arg(i)}});
         return QJsonDocument(rows).toJson(QJsonDocument::Compact);
     };
     const auto tagCount = [&service] {
         return request("GET", "/rest/v1/tags?select=id&website_id=eq.1", service).json().toArray().size();
     };
-    // How long the write takes with all its time.
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(request("POST", "/rest/v1/tags", admin, tags("Early")).status, 201);
-    const qint64 takes = timer.elapsed();
     constexpr qint64 limit = 8000;
     constexpr qint64 left = 500;
+    // How long the write takes with all its time: it grows until it takes
+    // clearly longer than the time left, however fast the machine writes.
+    QElapsedTimer timer;
+    qint64 takes = 0;
+    int count = 2000;
+    for (int round = 0; takes <= 2 * left && round < 6; ++round) {
+        count *= 2;
+        timer.start();
+        QCOMPARE(request("POST", "/rest/v1/tags", admin, tags(QStringLiteral("Early %1").arg(round), count)).status,
+                 201);
+        takes = timer.elapsed();
+    }
     QVERIFY2(takes > 2 * left, "the machine wrote too fast for the time left to cut the write short");
     const qsizetype before = tagCount();
 
     DevBackend::injectFault("POST", "/rest/v1/tags", 0, 1, int(limit - left));
     timer.restart();
-    const TestHttp::Reply reply = request("POST", "/rest/v1/tags", admin, tags("Late"));
+    const TestHttp::Reply reply = request("POST", "/rest/v1/tags", admin, tags(QStringLiteral("Late"), count));
     const qint64 answered = timer.elapsed();
     QCOMPARE(reply.status, 500);
     QCOMPARE(reply.json()["code"].toString(), QString("57014"));
