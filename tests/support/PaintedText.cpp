@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPen>
 #include <QWidget>
 
@@ -22,6 +23,8 @@ public:
     }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    // Shapes carry no text: only the texts are recorded.
+    void drawPath(const QPainterPath &) override {}
     void drawTextItem(const QPointF &, const QTextItem &item) override
     {
         texts.append({item.text(), item.font(), m_pen.color()});
