@@ -42,6 +42,15 @@ signals:
     void opened();
 };
 
+// A rich editor's edits, on their way while `onItsWay` holds. Taking them
+// waits for the gate; once it opens the form holds them.
+struct EditsOnTheirWay {
+    QObject form;
+    Gate gate;
+    bool onItsWay = true;
+    int taken = 0;
+};
+
 // Stands in for the backend: rows to hand out, failures to raise, and a gate
 // that holds a load until the test opens it. Reads held one by one answer
 // with the rows as they were when the read was sent, as a server does.
@@ -185,6 +194,23 @@ class TestListColumn : public QObject
     {
         const QModelIndexList selected = column->listView()->selectionModel()->selectedRows();
         return selected.isEmpty() ? -1 : selected.first().row();
+    }
+
+    // With `handedOverAtOnce` the page hands its text over as the take
+    // starts (nothing is on its way any more) and only the form's taking it
+    // in waits for the gate.
+    void watch(EditsOnTheirWay &edits, bool handedOverAtOnce)
+    {
+        unsavedChanges->watchEditsOnTheirWay(
+            &edits.form, [&edits] { return edits.onItsWay; },
+            [this, &edits, handedOverAtOnce]() -> QCoro::Task<void> {
+                if (handedOverAtOnce)
+                    edits.onItsWay = false;
+                co_await qCoro(&edits.gate, &Gate::opened);
+                edits.onItsWay = false;
+                unsavedChanges->setHasUnsavedChanges(true);
+                ++edits.taken;
+            });
     }
 
     void loadThreeRows()
@@ -1033,16 +1059,8 @@ private slots:
         DiscardChangesDialog dialog(unsavedChanges, column);
         clickRow(1);
         const Row open = *state->selected();
-        QObject form;
-        Gate takenIn;
-        bool onItsWay = true;
-        unsavedChanges->watchEditsOnTheirWay(
-            &form, [&onItsWay] { return onItsWay; },
-            [this, &onItsWay, &takenIn]() -> QCoro::Task<void> {
-                onItsWay = false;
-                co_await qCoro(&takenIn, &Gate::opened);
-                unsavedChanges->setHasUnsavedChanges(true);
-            });
+        EditsOnTheirWay edits;
+        watch(edits, true);
         const Row gone = source->rows.takeAt(1);
         state->setRefreshId(2);
         QTRY_VERIFY(!state->refreshId());
@@ -1053,7 +1071,7 @@ private slots:
         column->reload();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(column->rows().size(), 3);
-        emit takenIn.opened();
+        emit edits.gate.opened();
         QTRY_VERIFY(unsavedChanges->hasUnsavedChanges());
         // The question would come in the same turn as the edits.
         QCoreApplication::processEvents();
@@ -1087,16 +1105,9 @@ private slots:
         clickRow(1);
         const Row open = *state->selected();
         // A rich editor's text on its way, handed over once the gate opens.
-        QObject form;
-        Gate handedOver;
-        bool onItsWay = takeOnItsWay;
-        unsavedChanges->watchEditsOnTheirWay(
-            &form, [&onItsWay] { return onItsWay; },
-            [this, &onItsWay, &handedOver]() -> QCoro::Task<void> {
-                co_await qCoro(&handedOver, &Gate::opened);
-                onItsWay = false;
-                unsavedChanges->setHasUnsavedChanges(true);
-            });
+        EditsOnTheirWay edits;
+        edits.onItsWay = takeOnItsWay;
+        watch(edits, false);
         if (!takeOnItsWay)
             unsavedChanges->setHasUnsavedChanges(true);
         clickRow(0);
@@ -1110,7 +1121,7 @@ private slots:
         QCOMPARE(state->selected(), std::optional<Row>(open));
         if (takeOnItsWay) {
             QVERIFY(!dialog.shownDialog());
-            emit handedOver.opened();
+            emit edits.gate.opened();
             QTRY_VERIFY(dialog.shownDialog());
         }
         const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
@@ -1140,16 +1151,8 @@ private slots:
         DiscardChangesDialog dialog(unsavedChanges, column);
         clickRow(1);
         const Row open = *state->selected();
-        QObject form;
-        Gate takenIn;
-        bool onItsWay = true;
-        unsavedChanges->watchEditsOnTheirWay(
-            &form, [&onItsWay] { return onItsWay; },
-            [this, &onItsWay, &takenIn]() -> QCoro::Task<void> {
-                onItsWay = false;
-                co_await qCoro(&takenIn, &Gate::opened);
-                unsavedChanges->setHasUnsavedChanges(true);
-            });
+        EditsOnTheirWay edits;
+        watch(edits, true);
         clickRow(0);
         const Row clicked = column->rows().at(0);
         source->rows.removeAt(1);
@@ -1158,7 +1161,7 @@ private slots:
         QCOMPARE(column->rows().size(), 2);
         QCOMPARE(state->selected(), std::optional<Row>(open));
         QVERIFY(!dialog.shownDialog());
-        emit takenIn.opened();
+        emit edits.gate.opened();
         QTRY_VERIFY(dialog.shownDialog());
         const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(answer), Qt::LeftButton);
@@ -1239,18 +1242,8 @@ private slots:
         DiscardChangesDialog dialog(unsavedChanges, column);
         clickRow(1);
         // A rich editor's text on its way, handed over once the gate opens.
-        QObject form;
-        Gate handedOver;
-        bool onItsWay = true;
-        int taken = 0;
-        unsavedChanges->watchEditsOnTheirWay(
-            &form, [&onItsWay] { return onItsWay; },
-            [this, &onItsWay, &handedOver, &taken]() -> QCoro::Task<void> {
-                co_await qCoro(&handedOver, &Gate::opened);
-                onItsWay = false;
-                unsavedChanges->setHasUnsavedChanges(true);
-                ++taken;
-            });
+        EditsOnTheirWay edits;
+        watch(edits, false);
         UnsavedChangesManager other;
         int proceeded = 0;
         int cancelled = 0;
@@ -1270,9 +1263,9 @@ private slots:
         QTRY_VERIFY(!state->refreshId());
         QCOMPARE(column->rows().size(), 2);
         QVERIFY(!dialog.shownDialog());
-        emit handedOver.opened();
+        emit edits.gate.opened();
         // The way out's take and the reload's are over, and each decided.
-        QTRY_COMPARE(taken, 2);
+        QTRY_COMPARE(edits.taken, 2);
         QVERIFY(dialog.shownDialog());
         QTest::mouseClick(dialog.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
                           Qt::LeftButton);
