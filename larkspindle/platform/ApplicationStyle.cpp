@@ -1,5 +1,7 @@
 #include "platform/ApplicationStyle.h"
 
+#include "platform/Theme.h"
+
 #include <QApplication>
 #include <QIconEngine>
 #include <QImage>
@@ -89,6 +91,22 @@ void ApplicationStyle::install()
     // The proxy adopts the style in use (one chosen with -style included);
     // QApplication leaves it alone, as it no longer owns it.
     QApplication::setStyle(new ApplicationStyle(QApplication::style()));
+}
+
+void ApplicationStyle::polish(QPalette &palette)
+{
+    QProxyStyle::polish(palette);
+    // A platform palette that names no placeholder colour gets the style's,
+    // made for a light window: on a dark one it hardly shows. Such a
+    // placeholder, and every description drawn in it, takes the secondary
+    // text colour; one that reads is left as the platform gave it.
+    constexpr qreal faintest = 3.0;
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    if (Theme::contrastRatio(palette.color(QPalette::Active, QPalette::PlaceholderText), base) >= faintest)
+        return;
+    const QColor secondary = Theme::secondaryTextIn(palette);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::PlaceholderText, secondary);
 }
 
 QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,

@@ -13,6 +13,8 @@
 //   and waits for them; a list's scroll bar, whose groove and edges run its
 //   whole height, took a millisecond of each frame waking threads for a few
 //   hundred pixels of work. Band by band, the same pixels take a fifth of that.
+// And one to the palette: a placeholder colour that does not read on the
+// palette's text fields takes the secondary text colour.
 class ApplicationStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
 
     // Wraps the application's current style, once.
     static void install();
+
+    using QProxyStyle::polish;
+    void polish(QPalette &palette) override;
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;

@@ -41,7 +41,11 @@ QColor text(const QPalette &palette)
 
 QColor secondaryText(const QPalette &palette)
 {
-    const QPalette p = resolved(palette);
+    return secondaryTextIn(resolved(palette));
+}
+
+QColor secondaryTextIn(const QPalette &p)
+{
     const QColor grey = blend(p.color(QPalette::Window), p.color(QPalette::WindowText), 0.6);
     // Never fainter than legibility allows, on the window or a text field.
     return readable(readable(grey, p.color(QPalette::Active, QPalette::Window)), p.color(QPalette::Active, QPalette::Base));

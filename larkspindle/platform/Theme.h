@@ -20,6 +20,9 @@ bool isDark(const QPalette &palette = {});
 QColor accent(const QPalette &palette = {});
 QColor text(const QPalette &palette = {});
 QColor secondaryText(const QPalette &palette = {});
+// The same in `palette` as given, never the application's (for the style
+// polishing the application's palette while it is being made).
+QColor secondaryTextIn(const QPalette &palette);
 QColor separator(const QPalette &palette = {});
 QColor windowBackground(const QPalette &palette = {});
 QColor textBackground(const QPalette &palette = {});

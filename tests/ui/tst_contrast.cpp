@@ -3,6 +3,7 @@
 #include "components/list/TextRow.h"
 #include "components/locks/EditingIndicator.h"
 #include "components/media/upload/MediaUploadView.h"
+#include "platform/ApplicationStyle.h"
 #include "platform/Theme.h"
 #include "support/PaintedText.h"
 #include "support/TestPalettes.h"
@@ -237,6 +238,43 @@ private slots:
         QVERIFY(Theme::isDark(TestPalettes::dark()));
         // Its colours are the dark variants.
         QCOMPARE(Theme::orange(TestPalettes::dark()), QColor(0xff, 0x9f, 0x0a));
+    }
+
+    // A dark platform palette that names no placeholder colour is filled in
+    // with the style's light one, dark grey on a dark field: the
+    // application's style makes it readable. A placeholder that reads stays.
+    void placeholdersRead_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("kept");
+        QPalette lightPlaceholder = TestPalettes::dark();
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            const auto g = QPalette::ColorGroup(group);
+            lightPlaceholder.setColor(g, QPalette::PlaceholderText,
+                                      TestPalettes::light().color(g, QPalette::PlaceholderText));
+        }
+        QTest::newRow("dark with the light placeholder") << lightPlaceholder << false;
+        QTest::newRow("light") << TestPalettes::light() << true;
+        QTest::newRow("dark") << TestPalettes::dark() << true;
+    }
+
+    void placeholdersRead()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, kept);
+        QPalette polished = palette;
+        ApplicationStyle style;
+        style.polish(polished);
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor placeholder = polished.color(group, QPalette::PlaceholderText);
+            if (kept)
+                QCOMPARE(placeholder, palette.color(group, QPalette::PlaceholderText));
+            else
+                QCOMPARE(placeholder, Theme::secondaryText(palette));
+            QVERIFY2(Theme::contrastRatio(placeholder, base) >= Theme::minimumTextContrast || kept,
+                     qPrintable(placeholder.name()));
+        }
     }
 };
 
