@@ -1,8 +1,10 @@
-// How long a take (what Save and every way out of a form do first) runs right
-// after a key typed into a rich editor holding a long body (about 600,000
-// characters), against its bound of 500 ms; and, for the same key, how long
-// the page takes to handle it with the editor as tall as its text and with
-// the editor held to a screen's height.
+// A rich editor holding a long body (about 600,000 characters by default), as
+// the application shows it: the editor no taller than the screen, the page
+// scrolling its own text. Checks that a take (what Save and every way out of a
+// form do first) right after typing finishes within its bound of 500 ms with
+// what was typed collected, after one key and after a word typed at once, and
+// reports the longest the application's own thread was held while the page
+// handled a key (drawing an editor as tall as such a body held it for seconds).
 //
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 //   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu bench_long_body_take [characters]
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -27,15 +30,40 @@ QString longBody(qsizetype size)
     return text + QStringLiteral("End");
 }
 
-// A key, then the time until the page has handled it (a script sent after the
-// key is answered after it).
-qint64 keyHandled(QWidget *input, QWebEnginePage *page, char key)
+// Types `keys` at once, then takes the page's text as Save would; prints how
+// long the take ran and whether it collected what was typed.
+bool typeThenTake(MarkdownEditorField &field, QWidget *input, const char *keys)
 {
-    QElapsedTimer timer;
-    timer.start();
+    QTest::keyClicks(input, QString::fromLatin1(keys));
+    QElapsedTimer taking;
+    taking.start();
+    awaitTask(field.takePageText());
+    const qint64 took = taking.elapsed();
+    const bool collected = !field.hasTextOnItsWay() && field.text().endsWith(QString::fromLatin1(keys));
+    std::printf("take right after typing \"%s\": %lld ms (bound 500), %s\n", keys, static_cast<long long>(took),
+                collected ? "collected" : "NOT collected");
+    return collected && took < 500;
+}
+
+// The longest stretch the event loop did not run while the page handled a
+// key and reported its edit.
+qint64 longestHeldAfterKey(MarkdownEditorField &field, QWidget *input, char key)
+{
+    const QString before = field.text();
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.restart());
+    });
     QTest::keyClick(input, key);
-    EditorPageTest::evaluate(page, QStringLiteral("true"));
-    return timer.elapsed();
+    sinceTick.start();
+    ticks.start();
+    EditorPageTest::waitUntil([&field, &before] { return field.text() != before; }, 5000);
+    QTest::qWait(300);
+    ticks.stop();
+    return longest;
 }
 
 } // namespace
@@ -57,27 +85,16 @@ int main(int argc, char **argv)
         std::printf("the editor did not show the body\n");
         return 1;
     }
-    std::printf("%lld characters, editor %d px tall\n", static_cast<long long>(body.size()), view->height());
+    EditorPageTest::waitUntil([view] { return view->contentHeight() > 0; }, 5000);
+    std::printf("%lld characters, text %.0f px tall in an editor %d px tall\n", static_cast<long long>(body.size()),
+                view->contentHeight(), view->height());
 
-    const char keys[] = {'a', 'b', 'c'};
-    for (const char key : keys) {
-        QTest::keyClick(input, key);
-        QElapsedTimer taking;
-        taking.start();
-        awaitTask(field.takePageText());
-        std::printf("take right after a key: %lld ms (bound 500), %s\n", static_cast<long long>(taking.elapsed()),
-                    field.hasTextOnItsWay() ? "the key still on its way" : "the key collected");
-    }
-    for (const char key : keys)
-        std::printf("a key handled by the page, editor as tall as its text: %lld ms\n",
-                    static_cast<long long>(keyHandled(input, view->page(), key)));
-    // Held to a screen's height, as if the editor scrolled its own text: what
-    // drawing the whole tall editor costs is the difference.
-    view->setMinimumHeight(0);
-    view->setMaximumHeight(800);
-    QTest::qWait(500);
-    for (const char key : keys)
-        std::printf("a key handled by the page, editor 800 px tall: %lld ms\n",
-                    static_cast<long long>(keyHandled(input, view->page(), key)));
-    return 0;
+    bool withinBound = true;
+    for (const char *keys : {"a", "b", "c", " word", " more"})
+        withinBound = typeThenTake(field, input, keys) && withinBound;
+    for (const char key : {'x', 'y', 'z'})
+        std::printf("application held while the page handled a key: %lld ms\n",
+                    static_cast<long long>(longestHeldAfterKey(field, input, key)));
+    std::printf("%s\n", withinBound ? "every take within its bound" : "a take ran past its bound or missed a key");
+    return withinBound ? 0 : 1;
 }

@@ -992,11 +992,70 @@ private slots:
         QCOMPARE(webView(*field)->height(), MarkdownEditorField::minimumEditorHeight);
 
         QStringList paragraphs;
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 15; ++i)
             paragraphs << QStringLiteral("Paragraph %1").arg(i);
         field->setText(paragraphs.join(QStringLiteral("\n\n")));
         QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 400, timeoutMs);
+        QVERIFY(field->webViewHeight() < field->maximumEditorHeight());
         QCOMPARE(webView(*field)->height(), qCeil(field->webViewHeight()));
+    }
+
+    // Past the height of the screen the editor stops growing and its page
+    // scrolls the text: drawing an editor many screens tall would hold up the
+    // whole application on every key. Typing, taking the text and the wheel
+    // work there as in a short text.
+    void longTextScrollsInsideTheEditor()
+    {
+        QScrollArea form;
+        form.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *field = new MarkdownEditorField(QStringLiteral("Body"));
+        layout->addWidget(field);
+        auto *below = new QWidget;
+        below->setFixedHeight(2000);
+        layout->addWidget(below);
+        form.setWidget(content);
+        form.resize(640, 500);
+        QStringList paragraphs;
+        for (int i = 0; i < 150; ++i)
+            paragraphs << QStringLiteral("Paragraph %1").arg(i);
+        const QString text = paragraphs.join(QStringLiteral("\n\n"));
+        field->setText(text);
+        form.show();
+        QWidget *input = EditorPageTest::focusAtEnd(*field, text);
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 2 * field->maximumEditorHeight(), timeoutMs);
+        QCOMPARE(view->height(), field->maximumEditorHeight());
+
+        // Where the last paragraph, which holds the caret, stands in the page's viewport.
+        const auto lastParagraphShown = [view] {
+            return evaluate(view->page(), QStringLiteral(
+                "(() => { const r = document.querySelector('.ProseMirror').lastElementChild.getBoundingClientRect();"
+                " return scrollY > 0 && r.top >= 0 && r.bottom <= innerHeight; })()")).toBool();
+        };
+        evaluate(view->page(), QStringLiteral("scrollTo(0, 0)"));
+        QVERIFY(!lastParagraphShown());
+        EditorPageTest::HeldPageEdits held(view);
+        QTest::keyClick(input, Qt::Key_Z);
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), text + u'z');
+        QVERIFY(!field->hasTextOnItsWay());
+        QVERIFY(EditorPageTest::waitUntil(lastParagraphShown, timeoutMs));
+        QCOMPARE(view->height(), field->maximumEditorHeight());
+
+        // The wheel scrolls the page's text, not the form around it.
+        evaluate(view->page(), QStringLiteral("scrollTo(0, 0)"));
+        QScrollBar *scrollBar = form.verticalScrollBar();
+        const int formAt = scrollBar->value();
+        const QPoint inside(view->width() / 2, view->height() / 2);
+        QWheelEvent wheel(inside, input->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(input, &wheel);
+        QVERIFY(EditorPageTest::waitUntil(
+            [view] { return evaluate(view->page(), QStringLiteral("scrollY > 0")).toBool(); }, timeoutMs));
+        QCOMPARE(scrollBar->value(), formAt);
     }
 
     void emptySourceEditorKeepsMinimumHeight()

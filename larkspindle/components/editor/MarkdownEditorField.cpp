@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QPromise>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -393,7 +394,7 @@ void MarkdownEditorField::showEditor()
     paneLayout->addWidget(divider(m_editPane));
 
     RichTextEditor *view = RichTextEditorLibrary::plugin()->createEditor(&m_editorController, m_editPane);
-    view->widget()->setFixedHeight(qMax<int>(qRound(m_webViewHeight), minimumEditorHeight));
+    view->widget()->setFixedHeight(webViewHeightShown());
     view->setMarkdown(m_text);
     // A new page has had no input yet.
     m_inputsTaken = 0;
@@ -401,13 +402,24 @@ void MarkdownEditorField::showEditor()
     view->onContentHeightChanged(this, [this](double height) {
         m_webViewHeight = height;
         if (RichTextEditor *current = webView())
-            current->widget()->setFixedHeight(qMax<int>(qCeil(height), minimumEditorHeight));
+            current->widget()->setFixedHeight(webViewHeightShown());
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
     view->onPageStopped(this, [this] { showRichEditorStopped(); });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     applyReadOnly();
+}
+
+int MarkdownEditorField::maximumEditorHeight() const
+{
+    const QScreen *shownOn = screen();
+    return shownOn ? std::max(shownOn->availableGeometry().height(), minimumEditorHeight) : QWIDGETSIZE_MAX;
+}
+
+int MarkdownEditorField::webViewHeightShown() const
+{
+    return std::clamp(qCeil(m_webViewHeight), minimumEditorHeight, maximumEditorHeight());
 }
 
 // A text the rich editor cannot write back unchanged opens as source, unless

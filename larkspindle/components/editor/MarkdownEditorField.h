@@ -42,7 +42,13 @@ public:
     TipTapEditorController &editorController() { return m_editorController; }
     // The current rich editor; none in source mode or without the editor library.
     RichTextEditor *webView() const { return m_editorController.webView(); }
+    // The height of the rich editor's text as its page reports it.
     double webViewHeight() const { return m_webViewHeight; }
+    // The rich editor grows with its text up to the height of the screen it
+    // is on, and scrolls its text past that: a taller editor is never seen
+    // whole, and drawing one many screens tall holds up the whole application
+    // on a long text.
+    int maximumEditorHeight() const;
 
     // An edit typed in the rich editor reaches text() a moment after the
     // keystroke, on its way from the page. Takes the page's current text into
@@ -81,6 +87,8 @@ private:
     void showRichTextFallback(bool roundTrips);
     void showRichEditorStopped();
     void showLinkAlert();
+    // The height the rich editor is given for the text its page reports.
+    int webViewHeightShown() const;
 
     QString m_text;
     // Counts texts set from outside, so a page's answer older than one is not applied.

@@ -239,6 +239,7 @@ void TipTapWebView::giveHeldInput()
 
 // The editor grows with its text, so it has nothing to scroll up or down: a
 // vertical wheel scrolls the form around it instead of stopping at the editor.
+// Only a text taller than the editor grew to scrolls in the page itself.
 bool TipTapWebView::passWheelOn(QWheelEvent *event)
 {
     const QPoint delta = event->angleDelta();
