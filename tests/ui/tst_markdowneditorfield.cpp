@@ -28,6 +28,7 @@
 #include <QWebEnginePage>
 
 #include <algorithm>
+#include <optional>
 #include <memory>
 
 #include <csignal>
@@ -111,6 +112,54 @@ class TestMarkdownEditorField : public QObject
             " const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); })()"));
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(webView(*field)->page(), QStringLiteral("getSelection().toString()")).toString(),
                                   QStringLiteral("Hello"), timeoutMs);
+    }
+
+    // A form around rich fields: a line edit before them and one after.
+    struct Form
+    {
+        std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+        QLineEdit *before = new QLineEdit(window.get());
+        QList<MarkdownEditorField *> fields;
+        QLineEdit *after = nullptr;
+    };
+
+    static std::unique_ptr<Form> makeForm(const QStringList &texts)
+    {
+        auto form = std::make_unique<Form>();
+        auto *layout = new QVBoxLayout(form->window.get());
+        form->before->setObjectName(QStringLiteral("before"));
+        layout->addWidget(form->before);
+        for (const QString &text : texts) {
+            auto *field = new MarkdownEditorField(QStringLiteral("Body"));
+            field->setText(text);
+            layout->addWidget(field);
+            form->fields.append(field);
+        }
+        form->after = new QLineEdit(form->window.get());
+        form->after->setObjectName(QStringLiteral("after"));
+        layout->addWidget(form->after);
+        form->window->resize(640, 400 * int(texts.size()));
+        form->window->show();
+        return form;
+    }
+
+    // Presses `key` on whatever has the focus, as a user would, until the
+    // field's editor has it; false when it never gets there.
+    static bool tabInto(MarkdownEditorField *field, Qt::Key key)
+    {
+        for (int press = 0; press < 6; ++press) {
+            QWidget *input = webView(*field) ? webView(*field)->focusProxy() : nullptr;
+            if (input && input->hasFocus())
+                return true;
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return false;
+            QTest::keyClick(focused, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            // Out of a page the focus moves on once the page has seen the key.
+            EditorPageTest::waitUntil([focused] { return QApplication::focusWidget() != focused; }, timeoutMs);
+        }
+        QWidget *input = webView(*field) ? webView(*field)->focusProxy() : nullptr;
+        return input && input->hasFocus();
     }
 
 private slots:
@@ -463,32 +512,99 @@ private slots:
         QVERIFY(!field->hasTextOnItsWay());
     }
 
-    // Letters typed into an editor that got the focus by Tab alone, no click,
-    // while its page was loading land where they would in a page that had
-    // the editor focused: at the caret, at the start of the text.
-    void keysAfterTabIntoALoadingPageLandAsInAReadyOne()
+    // Letters typed into an editor that got the focus by Tab or Shift+Tab
+    // alone, no click, right after the key, land at the editor's caret, where
+    // its selection stands: at the start of the text, whether the page was
+    // still loading when the focus came, had long been ready or was stalled
+    // (then once it goes on). Tab goes on from one editor to the next after
+    // the letters.
+    void keysAfterTabLandAtTheEditorsCaret_data()
     {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("page loading, Tab") << QStringLiteral("loading") << Qt::Key_Tab;
+        QTest::newRow("page ready, Tab") << QStringLiteral("ready") << Qt::Key_Tab;
+        QTest::newRow("page ready, Shift+Tab") << QStringLiteral("ready") << Qt::Key_Backtab;
+        QTest::newRow("two fields, Tab") << QStringLiteral("two") << Qt::Key_Tab;
+        QTest::newRow("two fields, Shift+Tab") << QStringLiteral("two") << Qt::Key_Backtab;
+        QTest::newRow("spare page after another form, Tab") << QStringLiteral("spare") << Qt::Key_Tab;
+        QTest::newRow("spare page after another form, Shift+Tab") << QStringLiteral("spare") << Qt::Key_Backtab;
+        QTest::newRow("page stalled, Tab") << QStringLiteral("stalled") << Qt::Key_Tab;
+    }
+
+    void keysAfterTabLandAtTheEditorsCaret()
+    {
+        QFETCH(QString, state);
+        QFETCH(Qt::Key, key);
         auto warm = makeField(QStringLiteral("Warm"));
         QVERIFY(waitForEditor(warm.get()));
         QTest::qWait(0);
-        auto first = makeField(QStringLiteral("First"));
-        // The second field built in one turn waits for a page of its own.
-        auto field = makeField(QStringLiteral("Hello"));
-        TipTapWebView *view = webView(*field);
-        QVERIFY(view);
-        QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
-        QWidget *input = view->focusProxy();
-        QVERIFY(!view->isReady());
-        field->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(field->window()));
-        input->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(input, QStringLiteral("xyz"));
+        std::unique_ptr<MarkdownEditorField> first;
+        if (state == u"loading") {
+            // It takes the spare: the form's field waits for a page of its own.
+            first = makeField(QStringLiteral("First"));
+        } else if (state == u"spare") {
+            // A form came and went; the next one gets the spare page it left loaded.
+            auto gone = makeForm({QStringLiteral("Gone")});
+            QVERIFY(waitForEditor(gone->fields.first()));
+            QWidget *typing = EditorPageTest::focusAtEnd(*gone->fields.first(), QStringLiteral("Gone"));
+            QVERIFY(typing);
+            QTest::keyClicks(typing, QStringLiteral("!"));
+            awaitTask(gone->fields.first()->takePageText());
+            gone.reset();
+            QTest::qWait(0);
+        }
+        const QStringList texts = state == u"two" ? QStringList{QStringLiteral("First"), QStringLiteral("Hello")}
+                                                  : QStringList{QStringLiteral("Hello")};
+        auto form = makeForm(texts);
+        for (MarkdownEditorField *field : form->fields) {
+            TipTapWebView *view = webView(*field);
+            QVERIFY(view);
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
+            if (state == u"loading")
+                QVERIFY(!view->isReady());
+            else
+                QVERIFY(waitForEditor(field));
+        }
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        (key == Qt::Key_Tab ? form->before : form->after)->setFocus(Qt::MouseFocusReason);
+        std::optional<EditorPageTest::StalledPage> stall;
+        if (state == u"stalled") {
+            stall.emplace(*form->fields.first());
+            QVERIFY(stall->isStalled());
+        }
 
-        QVERIFY(EditorPageTest::waitUntil([&field] { return field->text() != u"Hello"; }, startTimeoutMs));
-        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"xyzHello"; }, timeoutMs));
-        awaitTask(field->takePageText());
-        QCOMPARE(field->text(), QStringLiteral("xyzHello"));
-        QVERIFY(!field->hasTextOnItsWay());
+        // Each editor in the order the key visits them, with the letters typed into it.
+        QList<std::pair<MarkdownEditorField *, QString>> typed;
+        for (MarkdownEditorField *field : form->fields)
+            typed.append({field, QString()});
+        if (key == Qt::Key_Backtab)
+            std::reverse(typed.begin(), typed.end());
+        const QStringList letters{QStringLiteral("xyz"), QStringLiteral("uvw")};
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            QVERIFY(tabInto(typed[i].first, key));
+            QTest::keyClicks(QApplication::focusWidget(), letters[i]);
+            typed[i].second = letters[i];
+        }
+        if (stall) {
+            // Late, not lost: on its way for what reads the field meanwhile,
+            // whose take gives up on the page in its while.
+            MarkdownEditorField *field = form->fields.first();
+            awaitTask(field->takePageText());
+            QCOMPARE(field->text(), QStringLiteral("Hello"));
+            QVERIFY(field->hasTextOnItsWay());
+            QVERIFY(stall->resume());
+        }
+
+        for (const auto &[field, letters] : typed) {
+            const QString expected = letters + texts[form->fields.indexOf(field)];
+            QVERIFY(EditorPageTest::waitUntil([field, expected] { return pageMarkdown(field) == expected; },
+                                              startTimeoutMs));
+            awaitTask(field->takePageText());
+            QCOMPARE(field->text(), expected);
+            QVERIFY(!field->hasTextOnItsWay());
+        }
     }
 
     // An input method may end its composition with an empty input-method

@@ -184,7 +184,9 @@ function chain() {
 // number in decimal digits as F13 (0) to F22 (9), then F23. Inputs reach the
 // page in the order they were passed on, so once the page has seen a marker it
 // has handled everything passed on before it. Only the last marker counts: one
-// lost (to a page still loading, say) is settled by the next.
+// lost (to a page still loading, say) is settled by the next. A marker
+// without a number (F24 then F23) asks the editor to take the focus, ahead of
+// the keys passed on after it.
 let inputMarker = 0;
 let markerDigits = null;
 window.addEventListener('keyup', (event) => {
@@ -197,6 +199,9 @@ window.addEventListener('keyup', (event) => {
   } else if (key === 'F23' && markerDigits) {
     inputMarker = Number(markerDigits);
     markerDigits = null;
+  } else if (key === 'F23' && markerDigits === '') {
+    markerDigits = null;
+    window.editorBridge.takeFocus();
   } else {
     markerDigits = null;
     return;
@@ -239,9 +244,10 @@ window.editorBridge = {
   getMarkdown() {
     return currentMarkdown();
   },
-  // The view took the keyboard focus while the page was loading (by Tab,
-  // say), which nothing in the page saw: the editor takes it, with the caret
-  // where it stands, so what is typed next goes there. Returns once it has.
+  // The view took the keyboard focus by Tab, which the page moves in on its
+  // own only a moment later, or while the page was loading, which nothing in
+  // the page saw: the editor takes it, with the caret where it stands, so
+  // what is typed next goes there. Returns once it has.
   takeFocus() {
     if (!editor.view.hasFocus()) editor.view.focus();
     return true;

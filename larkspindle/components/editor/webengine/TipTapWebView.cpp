@@ -9,6 +9,7 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QPalette>
@@ -88,25 +89,49 @@ quint64 TipTapWebView::sendInputMarker()
     // Numbered across every page, so no page ever names back a marker meant for another.
     static quint64 markersSent = 0;
     const quint64 marker = ++markersSent;
+    QList<int> keys{Qt::Key_F24};
+    for (const QChar digit : QString::number(marker))
+        keys.append(Qt::Key_F13 + digit.digitValue());
+    keys.append(Qt::Key_F23);
+    sendMarkerKeys(input, keys);
+    return marker;
+}
+
+void TipTapWebView::sendMarkerKeys(QWidget *input, const QList<int> &keys)
+{
     // Key releases alone: the page takes no text from them, and they travel
     // behind the inputs passed on before, where the web engine takes key events.
-    const auto release = [input](int key) {
-        QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(input, &event);
-    };
     // A read-only editor, or one on its way out, is disabled, and a disabled
     // widget drops key events. The marker changes no text, so it passes all
     // the same: the state is lifted for it alone, without telling anyone.
     const bool disabled = input->testAttribute(Qt::WA_Disabled);
     input->setAttribute(Qt::WA_Disabled, false);
-    m_sendingMarker = true;
-    release(Qt::Key_F24);
-    for (const QChar digit : QString::number(marker))
-        release(Qt::Key_F13 + digit.digitValue());
-    release(Qt::Key_F23);
-    m_sendingMarker = false;
+    const bool sending = std::exchange(m_sendingMarker, true);
+    for (const int key : keys) {
+        QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &event);
+    }
+    m_sendingMarker = sending;
     input->setAttribute(Qt::WA_Disabled, disabled);
-    return marker;
+}
+
+// The page moves its own focus in after a Tab a moment later, on a way of its
+// own: keys typed right after the Tab may reach the page first and go nowhere.
+// The request travels where the keys do, ahead of them; a page still taking
+// its text gets it after the text, as the keys held back for it. A page still
+// loading gives its editor the focus once it is ready, the view focused then.
+void TipTapWebView::giveEditorFocus()
+{
+    QWidget *input = focusProxy();
+    if (!input || !isEnabled() || !m_coordinator->isReady())
+        return;
+    const QList<int> request{Qt::Key_F24, Qt::Key_F23};
+    if (takesInput()) {
+        sendMarkerKeys(input, request);
+        return;
+    }
+    for (const int key : request)
+        m_heldInput.push_back({input, std::make_unique<QKeyEvent>(QEvent::KeyRelease, key, Qt::NoModifier), true});
 }
 
 void TipTapWebView::applyPageMarkdown(const QString &markdown)
@@ -170,6 +195,13 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
         if (passWheelOn(static_cast<QWheelEvent *>(event)))
             return true;
         break;
+    case QEvent::FocusIn: {
+        // A click places the caret itself.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (watched == focusProxy() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+            giveEditorFocus();
+        break;
+    }
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
@@ -227,7 +259,10 @@ void TipTapWebView::giveHeldInput()
     const QPointer<QWidget> focused = QApplication::focusWidget();
     m_givingHeldInput = true;
     for (HeldInput &input : held) {
-        if (input.receiver)
+        if (input.receiver && input.focusRequest)
+            sendMarkerKeys(static_cast<QWidget *>(input.receiver.data()),
+                           {static_cast<QKeyEvent *>(input.event.get())->key()});
+        else if (input.receiver)
             QCoreApplication::sendEvent(input.receiver, input.event.get());
         if (!self)
             return;

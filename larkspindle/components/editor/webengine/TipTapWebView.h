@@ -92,6 +92,12 @@ private:
     bool holdsBackInput(QObject *receiver, QEvent *event);
     // Gives the page, in order, what was held back for it.
     void giveHeldInput();
+    // The view took the keyboard focus by Tab or Shift+Tab: the page's editor
+    // is asked to take it ahead of the keys that follow.
+    void giveEditorFocus();
+    // Key releases that only the page reads (see sendInputMarker()), passed
+    // on to `input` without being taken for the user's input.
+    void sendMarkerKeys(QWidget *input, const QList<int> &keys);
     void dropHeldInput() { m_heldInput.clear(); }
 
     TipTapEditorController *m_controller;
@@ -107,6 +113,8 @@ private:
     {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
+        // Asks the page's editor to take the focus; no input of the user's.
+        bool focusRequest = false;
     };
     std::vector<HeldInput> m_heldInput;
     bool m_givingHeldInput = false;
