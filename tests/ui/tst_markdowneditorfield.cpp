@@ -1143,6 +1143,8 @@ private slots:
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
         QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 2 * field->maximumEditorHeight(), timeoutMs);
+        // As tall as the form shows: scrolled to, the editor is seen whole, its caret too.
+        QCOMPARE(field->maximumEditorHeight(), form.viewport()->height());
         QCOMPARE(view->height(), field->maximumEditorHeight());
 
         // Where the last paragraph, which holds the caret, stands in the page's viewport.
@@ -1172,6 +1174,10 @@ private slots:
         QVERIFY(EditorPageTest::waitUntil(
             [view] { return evaluate(view->page(), QStringLiteral("scrollY > 0")).toBool(); }, timeoutMs));
         QCOMPARE(scrollBar->value(), formAt);
+
+        // A taller form shows more of the text.
+        form.resize(640, 700);
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), form.viewport()->height(), timeoutMs);
     }
 
     void emptySourceEditorKeepsMinimumHeight()

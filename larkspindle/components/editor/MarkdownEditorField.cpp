@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QAbstractScrollArea>
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
@@ -137,7 +138,15 @@ bool MarkdownEditorField::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     }
+    if (watched == m_formViewport && event->type() == QEvent::Resize)
+        fitWebView();
     return QWidget::eventFilter(watched, event);
+}
+
+void MarkdownEditorField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitWebView();
 }
 
 void MarkdownEditorField::setText(const QString &text)
@@ -401,8 +410,7 @@ void MarkdownEditorField::showEditor()
     view->onMarkdownChanged(this, [this](const QString &markdown) { applyEdit(markdown); });
     view->onContentHeightChanged(this, [this](double height) {
         m_webViewHeight = height;
-        if (RichTextEditor *current = webView())
-            current->widget()->setFixedHeight(webViewHeightShown());
+        fitWebView();
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
     view->onPageStopped(this, [this] { showRichEditorStopped(); });
@@ -411,10 +419,40 @@ void MarkdownEditorField::showEditor()
     applyReadOnly();
 }
 
+namespace {
+
+// The visible part of the scroll area `widget` sits in, if any.
+QWidget *viewportAround(const QWidget *widget)
+{
+    for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(ancestor))
+            return area->viewport();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int MarkdownEditorField::maximumEditorHeight() const
 {
+    if (const QWidget *viewport = viewportAround(this))
+        return std::max(viewport->height(), minimumEditorHeight);
     const QScreen *shownOn = screen();
     return shownOn ? std::max(shownOn->availableGeometry().height(), minimumEditorHeight) : QWIDGETSIZE_MAX;
+}
+
+void MarkdownEditorField::fitWebView()
+{
+    QWidget *viewport = viewportAround(this);
+    if (viewport != m_formViewport) {
+        if (m_formViewport)
+            m_formViewport->removeEventFilter(this);
+        m_formViewport = viewport;
+        if (viewport)
+            viewport->installEventFilter(this);
+    }
+    if (RichTextEditor *current = webView())
+        current->widget()->setFixedHeight(webViewHeightShown());
 }
 
 int MarkdownEditorField::webViewHeightShown() const

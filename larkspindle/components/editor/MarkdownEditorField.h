@@ -44,10 +44,11 @@ public:
     RichTextEditor *webView() const { return m_editorController.webView(); }
     // The height of the rich editor's text as its page reports it.
     double webViewHeight() const { return m_webViewHeight; }
-    // The rich editor grows with its text up to the height of the screen it
-    // is on, and scrolls its text past that: a taller editor is never seen
-    // whole, and drawing one many screens tall holds up the whole application
-    // on a long text.
+    // The rich editor grows with its text up to the visible height of the
+    // form it scrolls in (the screen's, outside one), and scrolls its text
+    // past that: a taller editor is never seen whole, its caret may stand
+    // out of sight, and drawing one many screens tall holds up the whole
+    // application on a long text.
     int maximumEditorHeight() const;
 
     // An edit typed in the rich editor reaches text() a moment after the
@@ -73,6 +74,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // A switch the user did not ask for (a text the rich editor cannot keep,
@@ -89,6 +91,9 @@ private:
     void showLinkAlert();
     // The height the rich editor is given for the text its page reports.
     int webViewHeightShown() const;
+    // Gives the rich editor that height again, and follows the visible
+    // height of the form the field now scrolls in.
+    void fitWebView();
 
     QString m_text;
     // Counts texts set from outside, so a page's answer older than one is not applied.
@@ -106,6 +111,8 @@ private:
     QLabel *m_stoppedNotice;
     QVBoxLayout *m_contentLayout;
     QPointer<QWidget> m_editPane;
+    // The visible part of the form the field scrolls in, followed for its height.
+    QPointer<QWidget> m_formViewport;
     MarkdownSourceEditor *m_sourceEditor = nullptr;
     InsertLinkDialog *m_linkDialog = nullptr;
 };
