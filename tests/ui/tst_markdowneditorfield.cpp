@@ -607,6 +607,94 @@ private slots:
         }
     }
 
+    // Letters typed into a page loading again, then a switch to source before
+    // the page is back. A page back within the switch's wait is given the
+    // letters and the source shows them. A later page makes the switch ask:
+    // "Cancel" keeps the rich editor, and the letters land in it once the
+    // page is back.
+    void lettersHeldForALatePageOutliveASwitchToSource_data()
+    {
+        QTest::addColumn<bool>("backWhileSwitching");
+        QTest::newRow("page back within the switch's wait") << true;
+        QTest::newRow("page back after cancel") << false;
+    }
+
+    void lettersHeldForALatePageOutliveASwitchToSource()
+    {
+        QFETCH(bool, backWhileSwitching);
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
+        EditorPageTest::StalledPage stalled(*field);
+        QVERIFY(stalled.isStalled());
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QVERIFY(view->holdsInput());
+        clickTab(field.get(), 1);
+
+        QMessageBox *question = nullptr;
+        const auto asking = [&] {
+            question = field->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog"));
+            return question && question->isVisible();
+        };
+        if (backWhileSwitching) {
+            QVERIFY(stalled.resume());
+            QVERIFY(EditorPageTest::waitUntil([&] {
+                return asking() || (sourceEditor(field.get()) && sourceEditor(field.get())->isVisible());
+            }, timeoutMs));
+            // A reload that outlasts the wait on a busy machine asks, as below.
+            if (!question) {
+                QVERIFY2(field->text().contains(u"xyz"), qPrintable(field->text()));
+                QCOMPARE(sourceEditor(field.get())->toPlainText(), field->text());
+                return;
+            }
+        }
+        QVERIFY(EditorPageTest::waitUntil(asking, timeoutMs));
+        question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QCOMPARE(field->selectedTab(), Tab::Edit);
+        QCOMPARE(webView(*field), view);
+        // The focus comes back to the editor as the question closes (the
+        // offscreen platform gives it back to no one).
+        field->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(field->window()));
+        input->setFocus();
+        stalled.resume();
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()).contains(u"xyz"); }, timeoutMs));
+        awaitTask(field->takePageText());
+        QVERIFY2(field->text().contains(u"xyz"), qPrintable(field->text()));
+        QVERIFY(view->isEnabled());
+    }
+
+    // Letters typed into a page loading again were typed against the text it
+    // showed: a text the form sets meanwhile (a "Discard", the stored version
+    // loaded) is newer, and the letters do not land on it once the page is back.
+    void aTextSetWhileInputIsHeldDropsIt()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
+        EditorPageTest::StalledPage stalled(*field);
+        QVERIFY(stalled.isStalled());
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QVERIFY(field->hasTextOnItsWay());
+        field->setText(QStringLiteral("Stored"));
+        QVERIFY(!field->hasTextOnItsWay());
+        QVERIFY(stalled.resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"Stored"; }, timeoutMs));
+        // Anything given to the page after it became ready has had its while.
+        QVERIFY(pageReportsHandled(field.get()));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Stored"));
+        QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Stored"));
+    }
+
     // An input method may end its composition with an empty input-method
     // event and then a key release that carries no key code: the web engine
     // commits the release's text, and the page sees no key release. The take

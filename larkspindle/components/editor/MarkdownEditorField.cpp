@@ -192,6 +192,16 @@ void MarkdownEditorField::setSelectedTab(EditorTab tab)
     switchTab(tab, true);
 }
 
+namespace {
+
+// How long a take waits for the page as a whole. A page that has not
+// handled every input by then is read as it stands, and one that does not
+// answer at all leaves the field as it is; either way what it has not handled
+// is still on its way.
+constexpr std::chrono::milliseconds takeWait{500};
+
+} // namespace
+
 void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
 {
     if (tab == m_selectedTab || !m_modePicker->isTabEnabled(tab == EditorTab::Source ? 1 : 0))
@@ -203,12 +213,21 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
         m_stoppedNotice->hide();
     RichTextEditor *view = webView();
     if (tab == EditorTab::Source && takingPageText && view && (view->isReady() || view->holdsInput())) {
-        // The rich editor goes once its page's text is in; it takes no typing meanwhile.
-        m_editPane->setEnabled(false);
         startAsyncAction(this, [self = QPointer<MarkdownEditorField>(this)]() -> QCoro::Task<void> {
-            co_await self->takePageText();
+            // Input held back for a page still loading is given to it once it
+            // is ready, which a disabled view would drop: the editor takes
+            // typing until then, and more of it is held with the rest.
+            co_await self->awaitHeldInput(QDeadlineTimer(takeWait));
             if (!self || self->m_selectedTab != EditorTab::Source)
                 co_return;
+            const RichTextEditor *shown = self->webView();
+            if (shown && !shown->holdsInput()) {
+                // The rich editor goes once its page's text is in; it takes no typing meanwhile.
+                self->m_editPane->setEnabled(false);
+                co_await self->takePageText();
+                if (!self || self->m_selectedTab != EditorTab::Source)
+                    co_return;
+            }
             // The page was late: leaving it would lose what it still sends.
             if (self->hasTextOnItsWay())
                 self->askBeforeLeavingPage();
@@ -252,13 +271,20 @@ QCoro::Task<std::optional<QVariant>> askPage(RichTextEditor *view, const QString
     co_return asking->answer;
 }
 
-// How long a take waits for the page as a whole. A page that has not
-// handled every input by then is read as it stands, and one that does not
-// answer at all leaves the field as it is; either way what it has not handled
-// is still on its way.
-constexpr std::chrono::milliseconds takeWait{500};
-
 } // namespace
+
+QCoro::Task<void> MarkdownEditorField::awaitHeldInput(QDeadlineTimer deadline)
+{
+    RichTextEditor *view = webView();
+    const QPointer<MarkdownEditorField> self(this);
+    const QPointer<QWidget> asked(view ? view->widget() : nullptr);
+    while (view && view->holdsInput() && !deadline.hasExpired()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        view = self ? self->webView() : nullptr;
+        if (!view || view->widget() != asked)
+            co_return;
+    }
+}
 
 QCoro::Task<void> MarkdownEditorField::takePageText()
 {
@@ -274,13 +300,10 @@ QCoro::Task<void> MarkdownEditorField::takePageText()
         view = self ? self->webView() : nullptr;
         return view && view->widget() == asked;
     };
-    // Input held back for a page still loading is given to it once it is
-    // ready: a page that gets there within the wait is taken with it.
-    while (view->holdsInput() && !deadline.hasExpired()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (!stillAsked())
-            co_return;
-    }
+    // A page that gets its held input within the wait is taken with it.
+    co_await awaitHeldInput(deadline);
+    if (!stillAsked())
+        co_return;
     if (!view->isReady() || view->holdsInput())
         co_return;
     const quint64 textsSet = m_textsSet;
@@ -342,9 +365,10 @@ void MarkdownEditorField::askBeforeLeavingPage()
     connect(dialog, &QMessageBox::finished, this, [this, dialog, discard] {
         if (m_selectedTab != EditorTab::Source || !m_editPane)
             return;
-        // A page that stopped meanwhile holds nothing more to wait for.
+        // A page that stopped meanwhile holds nothing more to wait for; one
+        // still loading gets what was typed into it once it is ready.
         RichTextEditor *view = webView();
-        if (dialog->clickedButton() == discard || !view || !view->isReady()) {
+        if (dialog->clickedButton() == discard || !view || (!view->isReady() && !view->holdsInput())) {
             showEditor();
             return;
         }

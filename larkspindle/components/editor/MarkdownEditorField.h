@@ -3,6 +3,7 @@
 #include "components/editor/TipTapEditorController.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -84,6 +85,9 @@ private:
     // The switch to source found inputs still on their way: "Discard" leaves
     // the page and them, "Cancel" stays in the rich editor.
     void askBeforeLeavingPage();
+    // Waits, until `deadline`, while the rich editor holds input back for its
+    // page still loading; at once when the field shows another page or none.
+    QCoro::Task<void> awaitHeldInput(QDeadlineTimer deadline);
     void showEditor();
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);

@@ -37,6 +37,10 @@ bool TipTapWebView::isReady() const
 
 void TipTapWebView::setMarkdown(const QString &markdown)
 {
+    // Input held back was typed against the text shown before: this one is
+    // newer, and the input would land on it as edits the user never made.
+    if (markdown != m_markdown)
+        dropHeldInput();
     m_markdown = markdown;
     if (!m_coordinator->isReady() || markdown == m_coordinator->lastKnownMarkdown())
         return;
