@@ -611,17 +611,21 @@ private slots:
     // the page is back. A page back within the switch's wait is given the
     // letters and the source shows them. A later page makes the switch ask:
     // "Cancel" keeps the rich editor, and the letters land in it once the
-    // page is back.
+    // page is back, also when it came back while the question was open (the
+    // question had the keys then).
     void lettersHeldForALatePageOutliveASwitchToSource_data()
     {
         QTest::addColumn<bool>("backWhileSwitching");
-        QTest::newRow("page back within the switch's wait") << true;
-        QTest::newRow("page back after cancel") << false;
+        QTest::addColumn<bool>("backWhileAsking");
+        QTest::newRow("page back within the switch's wait") << true << false;
+        QTest::newRow("page back while the question is open") << false << true;
+        QTest::newRow("page back after cancel") << false << false;
     }
 
     void lettersHeldForALatePageOutliveASwitchToSource()
     {
         QFETCH(bool, backWhileSwitching);
+        QFETCH(bool, backWhileAsking);
         auto field = makeField(QStringLiteral("Hello"));
         QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
         QVERIFY(input);
@@ -652,6 +656,12 @@ private slots:
             }
         }
         QVERIFY(EditorPageTest::waitUntil(asking, timeoutMs));
+        if (backWhileAsking) {
+            QVERIFY(stalled.resume());
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+            QTest::qWait(200);
+            QVERIFY(view->holdsInput());
+        }
         question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QCOMPARE(field->selectedTab(), Tab::Edit);
         QCOMPARE(webView(*field), view);

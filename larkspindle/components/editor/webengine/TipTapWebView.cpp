@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QTimer>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QPalette>
@@ -253,14 +255,50 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
 
 void TipTapWebView::giveHeldInput()
 {
-    std::vector<HeldInput> held = std::exchange(m_heldInput, {});
-    if (held.empty())
+    if (m_heldInput.empty())
         return;
+    // The page takes keys only in the active window: while a question is
+    // open over it, or another program has the keyboard, what was typed for
+    // the page waits for the window to have the focus back (an answer that
+    // leaves the page drops it with the page).
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!isActiveWindow() || (modal && !modal->isAncestorOf(this))) {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &TipTapWebView::giveHeldInput,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    if (m_refocusing)
+        return;
+    // Keys typed into the view go to it with the focus they were typed with.
+    // A question open meanwhile had the focus: as it closes, the view gets it
+    // back (or nothing has it, and the view takes it), and the page's editor
+    // follows on a way of its own. The held input is given once the page
+    // says its editor has it, or after a moment. A click held first brings
+    // the focus itself; a focus the user moved to another field stays there.
+    const QPointer<TipTapWebView> self(this);
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const HeldInput &first = m_heldInput.front();
+    if (auto *receiver = qobject_cast<QWidget *>(first.receiver.data());
+        receiver && (!focused || focused == receiver) && first.event->type() != QEvent::MouseButtonPress
+        && !first.focusRequest && !m_refocused) {
+        m_refocusing = true;
+        m_refocused = true;
+        receiver->setFocus(Qt::OtherFocusReason);
+        const auto refocused = [self] {
+            if (!self || !self->m_refocusing)
+                return;
+            self->m_refocusing = false;
+            self->giveHeldInput();
+        };
+        evaluate(QStringLiteral("editorBridge.takeFocus()"), [refocused](const QVariant &) { refocused(); });
+        QTimer::singleShot(refocusWait, this, refocused);
+        return;
+    }
+    m_refocused = false;
+    std::vector<HeldInput> held = std::exchange(m_heldInput, {});
     // Passed on as the user gave it, counted as it goes. A click given now
     // brings the focus into the view; where the user moved it since (by Tab,
     // which is not held back) it goes back.
-    const QPointer<TipTapWebView> self(this);
-    const QPointer<QWidget> focused = QApplication::focusWidget();
     m_givingHeldInput = true;
     for (HeldInput &input : held) {
         if (input.receiver && input.focusRequest)

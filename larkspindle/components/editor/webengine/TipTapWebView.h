@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "components/editor/RichTextEditor.h"
 
 #include <QEvent>
@@ -98,7 +100,11 @@ private:
     // Key releases that only the page reads (see sendInputMarker()), passed
     // on to `input` without being taken for the user's input.
     void sendMarkerKeys(QWidget *input, const QList<int> &keys);
-    void dropHeldInput() { m_heldInput.clear(); }
+    void dropHeldInput()
+    {
+        m_heldInput.clear();
+        m_refocused = false;
+    }
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;
@@ -118,4 +124,9 @@ private:
     };
     std::vector<HeldInput> m_heldInput;
     bool m_givingHeldInput = false;
+    // The view took the focus back for the input held for it, and waits for
+    // the page's editor to have it too; once it has, the input is given.
+    bool m_refocusing = false;
+    bool m_refocused = false;
+    static constexpr std::chrono::milliseconds refocusWait{500};
 };
