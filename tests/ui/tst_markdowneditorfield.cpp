@@ -607,6 +607,70 @@ private slots:
         }
     }
 
+    // Letters typed after a Tab into a page still loading, and then the user
+    // moves on before the page is ready: clicks into the next field of the
+    // form, or into another window, and types there. The letters land at the
+    // editor's caret once the page is ready (back in the form's window), the
+    // focus stays where the user put it, and what was typed there stays there.
+    void lettersHeldAfterTabLandOnceTheUserMovedOn_data()
+    {
+        QTest::addColumn<bool>("otherWindow");
+        QTest::newRow("next field of the form") << false;
+        QTest::newRow("another window") << true;
+    }
+
+    void lettersHeldAfterTabLandOnceTheUserMovedOn()
+    {
+        QFETCH(bool, otherWindow);
+        auto form = makeForm({QStringLiteral("Hello")});
+        MarkdownEditorField *field = form->fields.first();
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = webView(*field);
+        // A page loading again, and slow at it.
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
+        EditorPageTest::StalledPage stalled(*field);
+        QVERIFY(stalled.isStalled());
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        form->before->setFocus(Qt::MouseFocusReason);
+        QVERIFY(tabInto(field, Qt::Key_Tab));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+        QVERIFY(!view->isReady());
+        QVERIFY(view->holdsInput());
+
+        QLineEdit elsewhere;
+        QLineEdit *typedInto = form->after;
+        if (otherWindow) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            typedInto = &elsewhere;
+        } else {
+            QTest::mouseClick(form->after, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), form->after);
+        }
+        QTest::keyClicks(typedInto, QStringLiteral("abc"));
+        QVERIFY(stalled.resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+        if (otherWindow) {
+            // Held while the form's window is not the active one.
+            QTest::qWait(200);
+            QVERIFY(view->holdsInput());
+            form->window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        }
+        QVERIFY(EditorPageTest::waitUntil([view] { return !view->holdsInput(); }, timeoutMs));
+        EditorPageTest::waitUntil([field] { return pageMarkdown(field) == u"xyzHello"; }, timeoutMs);
+        QCOMPARE(pageMarkdown(field), QStringLiteral("xyzHello"));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("xyzHello"));
+        QVERIFY(!field->hasTextOnItsWay());
+        QCOMPARE(typedInto->text(), QStringLiteral("abc"));
+        if (!otherWindow)
+            QCOMPARE(QApplication::focusWidget(), form->after);
+    }
+
     // Letters typed into a page loading again, then a switch to source before
     // the page is back. A page back within the switch's wait is given the
     // letters and the source shows them. A later page makes the switch ask:
@@ -676,6 +740,39 @@ private slots:
         awaitTask(field->takePageText());
         QVERIFY2(field->text().contains(u"xyz"), qPrintable(field->text()));
         QVERIFY(view->isEnabled());
+    }
+
+    // Letters typed into a page loading again, and then the field turns read
+    // only (another editor took the lock) before the page is back: they stay
+    // on their way while it is, so every way out asks about them, and land
+    // once the field takes typing again.
+    void lettersHeldWhenTheFieldTurnsReadOnlyAreKept()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
+        EditorPageTest::StalledPage stalled(*field);
+        QVERIFY(stalled.isStalled());
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QVERIFY(field->hasTextOnItsWay());
+        field->setReadOnly(true);
+        QVERIFY(stalled.resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+        QVERIFY(pageReportsHandled(field.get()));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QVERIFY(field->hasTextOnItsWay());
+
+        // The page loaded again: the letters land at its editor's caret.
+        field->setReadOnly(false);
+        QVERIFY(EditorPageTest::waitUntil([view] { return !view->holdsInput(); }, timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()).contains(u"xyz"); }, timeoutMs));
+        awaitTask(field->takePageText());
+        QVERIFY2(field->text().contains(u"xyz"), qPrintable(field->text()));
+        QVERIFY(!field->hasTextOnItsWay());
     }
 
     // Letters typed into a page loading again were typed against the text it

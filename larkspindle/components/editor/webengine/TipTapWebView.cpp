@@ -162,6 +162,10 @@ void TipTapWebView::changeEvent(QEvent *event)
     // The colours given follow the view's state as well: disabled text is drawn greyed.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         applyPalette();
+    // Input held back while the view was disabled goes on once it takes input
+    // again, out of the state change that enabled it.
+    if (event->type() == QEvent::EnabledChange && isEnabled() && m_coordinator->hasGivenText())
+        QMetaObject::invokeMethod(this, &TipTapWebView::giveHeldInput, Qt::QueuedConnection);
 }
 
 // The web engine draws into a child widget it makes itself; its wheel events are watched there.
@@ -255,7 +259,10 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
 
 void TipTapWebView::giveHeldInput()
 {
-    if (m_heldInput.empty())
+    // A disabled view (a read-only field, one the lock holds) drops what it
+    // is given: what was typed before it was disabled waits for it, still on
+    // its way for every way out.
+    if (m_heldInput.empty() || !isEnabled())
         return;
     // The page takes keys only in the active window: while a question is
     // open over it, or another program has the keyboard, what was typed for
@@ -295,7 +302,16 @@ void TipTapWebView::giveHeldInput()
         return;
     }
     m_refocused = false;
+    // Keys typed into the view before the user moved the focus to another
+    // field: nothing asked the page's editor to take the focus, and keys
+    // reaching a page without a focused editor go nowhere. The request goes
+    // ahead of them, on their way; the focus stays where the user put it.
+    auto *firstReceiver = qobject_cast<QWidget *>(first.receiver.data());
+    const bool askFocus = firstReceiver && focused && focused != firstReceiver
+                          && first.event->type() != QEvent::MouseButtonPress && !first.focusRequest;
     std::vector<HeldInput> held = std::exchange(m_heldInput, {});
+    if (askFocus)
+        sendMarkerKeys(firstReceiver, {Qt::Key_F24, Qt::Key_F23});
     // Passed on as the user gave it, counted as it goes. A click given now
     // brings the focus into the view; where the user moved it since (by Tab,
     // which is not held back) it goes back.
