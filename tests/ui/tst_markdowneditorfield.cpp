@@ -162,6 +162,25 @@ class TestMarkdownEditorField : public QObject
         return input && input->hasFocus();
     }
 
+    // "xyz" typed into `field` while its page, focused with the caret at the
+    // end of its text, loads again and is stalled there, so the letters are
+    // held for it. Returns the widget typed into, or null when a step failed.
+    static QWidget *typeIntoAStalledReload(MarkdownEditorField &field, std::optional<EditorPageTest::StalledPage> &stalled)
+    {
+        QWidget *input = EditorPageTest::focusAtEnd(field, field.text());
+        TipTapWebView *view = webView(field);
+        if (!input || !view)
+            return nullptr;
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        if (!EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs))
+            return nullptr;
+        stalled.emplace(field);
+        if (!stalled->isStalled())
+            return nullptr;
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        return input;
+    }
+
 private slots:
     void showsLabelModesAndOptionalCaption()
     {
@@ -691,14 +710,10 @@ private slots:
         QFETCH(bool, backWhileSwitching);
         QFETCH(bool, backWhileAsking);
         auto field = makeField(QStringLiteral("Hello"));
-        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        QWidget *input = typeIntoAStalledReload(*field, stalled);
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
-        view->page()->triggerAction(QWebEnginePage::Reload);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
-        EditorPageTest::StalledPage stalled(*field);
-        QVERIFY(stalled.isStalled());
-        QTest::keyClicks(input, QStringLiteral("xyz"));
         QVERIFY(view->holdsInput());
         clickTab(field.get(), 1);
 
@@ -708,7 +723,7 @@ private slots:
             return question && question->isVisible();
         };
         if (backWhileSwitching) {
-            QVERIFY(stalled.resume());
+            QVERIFY(stalled->resume());
             QVERIFY(EditorPageTest::waitUntil([&] {
                 return asking() || (sourceEditor(field.get()) && sourceEditor(field.get())->isVisible());
             }, timeoutMs));
@@ -721,7 +736,7 @@ private slots:
         }
         QVERIFY(EditorPageTest::waitUntil(asking, timeoutMs));
         if (backWhileAsking) {
-            QVERIFY(stalled.resume());
+            QVERIFY(stalled->resume());
             QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
             QTest::qWait(200);
             QVERIFY(view->holdsInput());
@@ -734,7 +749,7 @@ private slots:
         field->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(field->window()));
         input->setFocus();
-        stalled.resume();
+        stalled->resume();
         QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
         QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()).contains(u"xyz"); }, timeoutMs));
         awaitTask(field->takePageText());
@@ -749,17 +764,13 @@ private slots:
     void lettersHeldWhenTheFieldTurnsReadOnlyAreKept()
     {
         auto field = makeField(QStringLiteral("Hello"));
-        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        QWidget *input = typeIntoAStalledReload(*field, stalled);
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
-        view->page()->triggerAction(QWebEnginePage::Reload);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
-        EditorPageTest::StalledPage stalled(*field);
-        QVERIFY(stalled.isStalled());
-        QTest::keyClicks(input, QStringLiteral("xyz"));
         QVERIFY(field->hasTextOnItsWay());
         field->setReadOnly(true);
-        QVERIFY(stalled.resume());
+        QVERIFY(stalled->resume());
         QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
         QVERIFY(pageReportsHandled(field.get()));
         awaitTask(field->takePageText());
@@ -781,18 +792,14 @@ private slots:
     void aTextSetWhileInputIsHeldDropsIt()
     {
         auto field = makeField(QStringLiteral("Hello"));
-        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        QWidget *input = typeIntoAStalledReload(*field, stalled);
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
-        view->page()->triggerAction(QWebEnginePage::Reload);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
-        EditorPageTest::StalledPage stalled(*field);
-        QVERIFY(stalled.isStalled());
-        QTest::keyClicks(input, QStringLiteral("xyz"));
         QVERIFY(field->hasTextOnItsWay());
         field->setText(QStringLiteral("Stored"));
         QVERIFY(!field->hasTextOnItsWay());
-        QVERIFY(stalled.resume());
+        QVERIFY(stalled->resume());
         QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
         QVERIFY(EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"Stored"; }, timeoutMs));
         // Anything given to the page after it became ready has had its while.

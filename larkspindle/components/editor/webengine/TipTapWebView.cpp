@@ -291,8 +291,10 @@ void TipTapWebView::giveHeldInput()
         m_refocusing = true;
         m_refocused = true;
         receiver->setFocus(Qt::OtherFocusReason);
-        const auto refocused = [self] {
-            if (!self || !self->m_refocusing)
+        // Only this request's answer or time ends this wait.
+        const quint64 round = ++m_refocusRound;
+        const auto refocused = [self, round] {
+            if (!self || !self->m_refocusing || self->m_refocusRound != round)
                 return;
             self->m_refocusing = false;
             self->giveHeldInput();

@@ -103,6 +103,7 @@ private:
     void dropHeldInput()
     {
         m_heldInput.clear();
+        m_refocusing = false;
         m_refocused = false;
     }
 
@@ -128,5 +129,6 @@ private:
     // the page's editor to have it too; once it has, the input is given.
     bool m_refocusing = false;
     bool m_refocused = false;
+    quint64 m_refocusRound = 0;
     static constexpr std::chrono::milliseconds refocusWait{500};
 };
