@@ -103,6 +103,17 @@ quint64 TipTapWebView::sendInputMarker()
     return marker;
 }
 
+namespace {
+
+// A marker without a number: the page's editor takes the focus.
+const QList<int> &focusRequestKeys()
+{
+    static const QList<int> keys{Qt::Key_F24, Qt::Key_F23};
+    return keys;
+}
+
+} // namespace
+
 void TipTapWebView::sendMarkerKeys(QWidget *input, const QList<int> &keys)
 {
     // Key releases alone: the page takes no text from them, and they travel
@@ -131,13 +142,10 @@ void TipTapWebView::giveEditorFocus()
     QWidget *input = focusProxy();
     if (!input || !isEnabled() || !m_coordinator->isReady())
         return;
-    const QList<int> request{Qt::Key_F24, Qt::Key_F23};
-    if (takesInput()) {
-        sendMarkerKeys(input, request);
-        return;
-    }
-    for (const int key : request)
-        m_heldInput.push_back({input, std::make_unique<QKeyEvent>(QEvent::KeyRelease, key, Qt::NoModifier), true});
+    if (takesInput())
+        sendMarkerKeys(input, focusRequestKeys());
+    else
+        m_heldInput.push_back({input, std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier), true});
 }
 
 void TipTapWebView::applyPageMarkdown(const QString &markdown)
@@ -285,12 +293,14 @@ void TipTapWebView::giveHeldInput()
     const QPointer<TipTapWebView> self(this);
     const QPointer<QWidget> focused = QApplication::focusWidget();
     const HeldInput &first = m_heldInput.front();
-    if (auto *receiver = qobject_cast<QWidget *>(first.receiver.data());
-        receiver && (!focused || focused == receiver) && first.event->type() != QEvent::MouseButtonPress
-        && !first.focusRequest && !m_refocused) {
+    // Held input that starts with typing, not with a click or a focus request.
+    auto *typedInto = first.event->type() != QEvent::MouseButtonPress && !first.focusRequest
+                          ? qobject_cast<QWidget *>(first.receiver.data())
+                          : nullptr;
+    if (typedInto && (!focused || focused == typedInto) && !m_refocused) {
         m_refocusing = true;
         m_refocused = true;
-        receiver->setFocus(Qt::OtherFocusReason);
+        typedInto->setFocus(Qt::OtherFocusReason);
         // Only this request's answer or time ends this wait.
         const quint64 round = ++m_refocusRound;
         const auto refocused = [self, round] {
@@ -308,20 +318,17 @@ void TipTapWebView::giveHeldInput()
     // field: nothing asked the page's editor to take the focus, and keys
     // reaching a page without a focused editor go nowhere. The request goes
     // ahead of them, on their way; the focus stays where the user put it.
-    auto *firstReceiver = qobject_cast<QWidget *>(first.receiver.data());
-    const bool askFocus = firstReceiver && focused && focused != firstReceiver
-                          && first.event->type() != QEvent::MouseButtonPress && !first.focusRequest;
+    QWidget *const askFocusOf = typedInto && focused && focused != typedInto ? typedInto : nullptr;
     std::vector<HeldInput> held = std::exchange(m_heldInput, {});
-    if (askFocus)
-        sendMarkerKeys(firstReceiver, {Qt::Key_F24, Qt::Key_F23});
+    if (askFocusOf)
+        sendMarkerKeys(askFocusOf, focusRequestKeys());
     // Passed on as the user gave it, counted as it goes. A click given now
     // brings the focus into the view; where the user moved it since (by Tab,
     // which is not held back) it goes back.
     m_givingHeldInput = true;
     for (HeldInput &input : held) {
         if (input.receiver && input.focusRequest)
-            sendMarkerKeys(static_cast<QWidget *>(input.receiver.data()),
-                           {static_cast<QKeyEvent *>(input.event.get())->key()});
+            sendMarkerKeys(static_cast<QWidget *>(input.receiver.data()), focusRequestKeys());
         else if (input.receiver)
             QCoreApplication::sendEvent(input.receiver, input.event.get());
         if (!self)

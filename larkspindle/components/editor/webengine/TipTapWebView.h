@@ -1,14 +1,12 @@
 #pragma once
 
-#include <chrono>
-
 #include "components/editor/RichTextEditor.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWebEngineView>
 
-#include <QPointer>
-
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -120,7 +118,8 @@ private:
     {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
-        // Asks the page's editor to take the focus; no input of the user's.
+        // Asks the page's editor to take the focus (the event only stands in
+        // for it); no input of the user's.
         bool focusRequest = false;
     };
     std::vector<HeldInput> m_heldInput;

@@ -76,16 +76,13 @@ void TipTapWebViewCoordinator::loadFinished()
     // meanwhile land where they would have in a page that was ready.
     const QWidget *input = m_parent->focusProxy();
     const bool focused = m_parent->hasFocus() || (input && input->hasFocus());
-    QPointer<QObject> self(this);
+    QPointer<TipTapWebViewCoordinator> self(this);
     m_parent->evaluate(focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true"),
                        [self](const QVariant &result) {
-        if (result.typeId() != QMetaType::Bool || !self)
+        if (result.typeId() != QMetaType::Bool || !self || !self->m_isReady || !self->m_parent)
             return;
-        auto *coordinator = static_cast<TipTapWebViewCoordinator *>(self.data());
-        if (!coordinator->m_isReady || !coordinator->m_parent)
-            return;
-        coordinator->m_textGiven = true;
-        coordinator->m_parent->giveHeldInput();
+        self->m_textGiven = true;
+        self->m_parent->giveHeldInput();
     });
     emit m_parent->pageReady();
 }
