@@ -96,17 +96,22 @@ void ApplicationStyle::install()
 void ApplicationStyle::polish(QPalette &palette)
 {
     QProxyStyle::polish(palette);
-    // A platform palette that names no placeholder colour gets the style's,
-    // made for a light window: on a dark one it hardly shows. Such a
-    // placeholder, and every description drawn in it, takes the secondary
-    // text colour; one that reads is left as the platform gave it.
+    // A platform palette that names no placeholder or link colour gets the
+    // style's, made for a light window: on a dark one they hardly show. Such
+    // a placeholder, and every description drawn in it, takes the secondary
+    // text colour; such a link keeps its hue, lightened until it reads. A
+    // colour that reads is left as the platform gave it.
     constexpr qreal faintest = 3.0;
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
-    if (Theme::contrastRatio(palette.color(QPalette::Active, QPalette::PlaceholderText), base) >= faintest)
-        return;
-    const QColor secondary = Theme::secondaryTextIn(palette);
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::PlaceholderText, secondary);
+    const auto replaceFaint = [&](QPalette::ColorRole role, const QColor &readable) {
+        if (Theme::contrastRatio(palette.color(QPalette::Active, role), base) >= faintest)
+            return;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, role, readable);
+    };
+    replaceFaint(QPalette::PlaceholderText, Theme::secondaryTextIn(palette));
+    for (const QPalette::ColorRole link : {QPalette::Link, QPalette::LinkVisited})
+        replaceFaint(link, Theme::readable(palette.color(QPalette::Active, link), base));
 }
 
 QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,

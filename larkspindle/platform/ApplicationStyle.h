@@ -14,7 +14,8 @@
 //   whole height, took a millisecond of each frame waking threads for a few
 //   hundred pixels of work. Band by band, the same pixels take a fifth of that.
 // And one to the palette: a placeholder colour that does not read on the
-// palette's text fields takes the secondary text colour.
+// palette's text fields takes the secondary text colour, and a link colour
+// that does not is lightened or deepened until it does.
 class ApplicationStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -276,6 +276,42 @@ private slots:
                      qPrintable(placeholder.name()));
         }
     }
+
+    // The same for links, which keep their hue.
+    void linksRead_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("kept");
+        QPalette lightLink = TestPalettes::dark();
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            const auto g = QPalette::ColorGroup(group);
+            for (const QPalette::ColorRole role : {QPalette::Link, QPalette::LinkVisited})
+                lightLink.setColor(g, role, TestPalettes::light().color(g, role));
+        }
+        QTest::newRow("dark with the light links") << lightLink << false;
+        QTest::newRow("light") << TestPalettes::light() << true;
+        QTest::newRow("dark") << TestPalettes::dark() << true;
+    }
+
+    void linksRead()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, kept);
+        QPalette polished = palette;
+        ApplicationStyle style;
+        style.polish(polished);
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        for (const QPalette::ColorRole role : {QPalette::Link, QPalette::LinkVisited}) {
+            const QColor given = palette.color(QPalette::Active, role);
+            const QColor link = polished.color(QPalette::Active, role);
+            if (kept) {
+                QCOMPARE(link, given);
+                continue;
+            }
+            QVERIFY2(Theme::contrastRatio(link, base) >= Theme::minimumTextContrast, qPrintable(link.name()));
+            QCOMPARE(link.hslHue(), given.hslHue());
+        }
+    }
 };
 
 QTEST_MAIN(TestContrast)
