@@ -35,6 +35,22 @@ class TestContrast : public QObject
         QColor ground;
     };
 
+    // Rows of palettes the style polishes: the dark one with the light one's
+    // `roles` (what a platform palette naming none of them gets), which are
+    // replaced, and the light and dark ones as they are, which are kept.
+    static void addPolishRows(const QString &what, std::initializer_list<QPalette::ColorRole> roles)
+    {
+        QPalette lightRoles = TestPalettes::dark();
+        for (int group = 0; group < QPalette::NColorGroups; ++group) {
+            const auto g = QPalette::ColorGroup(group);
+            for (const QPalette::ColorRole role : roles)
+                lightRoles.setColor(g, role, TestPalettes::light().color(g, role));
+        }
+        QTest::newRow(qPrintable(QStringLiteral("dark with the light ") + what)) << lightRoles << false;
+        QTest::newRow("light") << TestPalettes::light() << true;
+        QTest::newRow("dark") << TestPalettes::dark() << true;
+    }
+
     static QList<Pair> pairs(const QPalette &p)
     {
         const QColor window = p.color(QPalette::Active, QPalette::Window);
@@ -247,15 +263,7 @@ private slots:
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("kept");
-        QPalette lightPlaceholder = TestPalettes::dark();
-        for (int group = 0; group < QPalette::NColorGroups; ++group) {
-            const auto g = QPalette::ColorGroup(group);
-            lightPlaceholder.setColor(g, QPalette::PlaceholderText,
-                                      TestPalettes::light().color(g, QPalette::PlaceholderText));
-        }
-        QTest::newRow("dark with the light placeholder") << lightPlaceholder << false;
-        QTest::newRow("light") << TestPalettes::light() << true;
-        QTest::newRow("dark") << TestPalettes::dark() << true;
+        addPolishRows(QStringLiteral("placeholder"), {QPalette::PlaceholderText});
     }
 
     void placeholdersRead()
@@ -282,15 +290,7 @@ private slots:
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<bool>("kept");
-        QPalette lightLink = TestPalettes::dark();
-        for (int group = 0; group < QPalette::NColorGroups; ++group) {
-            const auto g = QPalette::ColorGroup(group);
-            for (const QPalette::ColorRole role : {QPalette::Link, QPalette::LinkVisited})
-                lightLink.setColor(g, role, TestPalettes::light().color(g, role));
-        }
-        QTest::newRow("dark with the light links") << lightLink << false;
-        QTest::newRow("light") << TestPalettes::light() << true;
-        QTest::newRow("dark") << TestPalettes::dark() << true;
+        addPolishRows(QStringLiteral("links"), {QPalette::Link, QPalette::LinkVisited});
     }
 
     void linksRead()
