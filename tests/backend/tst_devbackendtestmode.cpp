@@ -78,28 +78,39 @@ void TestDevBackendTestMode::faultsCanDelay()
 // its role's statement time limit (anon 3 s, signed in 8 s, the service key
 // the authenticator's 8 s). A request that waited past it, in a fault's delay
 // or held by a test, is refused as the database refuses a statement out of
-// time, and what it would have written is not written.
+// time, and what it would have written is not written. The gateway refuses it
+// itself, before the database could end it: a read that the database answers
+// at once, however little time it is left (anon sees no tag; no tag has the
+// id 0), is refused all the same.
 void TestDevBackendTestMode::aRequestWaitingPastItsRolesLimitIsRefused_data()
 {
     QTest::addColumn<QString>("caller");  // anon, admin or service
     QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<int>("waitMs");
     QTest::addColumn<bool>("held");       // held and let go after waitMs, else delayed by it
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("anon read, within 3 s") << "anon" << QByteArray("GET") << 2000 << false << false;
-    QTest::newRow("anon read, past 3 s") << "anon" << QByteArray("GET") << 3500 << false << true;
-    QTest::newRow("signed-in write, past 3 s but within 8 s") << "admin" << QByteArray("PATCH") << 5000 << false
-                                                              << false;
-    QTest::newRow("signed-in write, past 8 s") << "admin" << QByteArray("PATCH") << 8500 << false << true;
-    QTest::newRow("signed-in write, held past 8 s") << "admin" << QByteArray("PATCH") << 8500 << true << true;
-    QTest::newRow("service write, past 8 s") << "service" << QByteArray("PATCH") << 8500 << false << true;
+    const QString write = QStringLiteral("/rest/v1/posts?id=eq.1");
+    const QString noRow = QStringLiteral("/rest/v1/tags?select=id&id=eq.0");
+    QTest::newRow("anon read, within 3 s") << "anon" << QByteArray("GET") << "/rest/v1/tags?select=id" << 2000 << false
+                                           << false;
+    QTest::newRow("anon read, past 3 s") << "anon" << QByteArray("GET") << "/rest/v1/tags?select=id" << 3500 << false
+                                         << true;
+    QTest::newRow("signed-in write, past 3 s but within 8 s") << "admin" << QByteArray("PATCH") << write << 5000
+                                                              << false << false;
+    QTest::newRow("signed-in write, past 8 s") << "admin" << QByteArray("PATCH") << write << 8500 << false << true;
+    QTest::newRow("signed-in write, held past 8 s") << "admin" << QByteArray("PATCH") << write << 8500 << true << true;
+    QTest::newRow("signed-in read of no row, held past 8 s") << "admin" << QByteArray("GET") << noRow << 8500 << true
+                                                             << true;
+    QTest::newRow("service write, past 8 s") << "service" << QByteArray("PATCH") << write << 8500 << false << true;
 }
 
 void TestDevBackendTestMode::aRequestWaitingPastItsRolesLimitIsRefused()
 {
     QFETCH(QString, caller);
     QFETCH(QByteArray, method);
+    QFETCH(QString, path);
     QFETCH(int, waitMs);
     QFETCH(bool, held);
     QFETCH(bool, refused);
@@ -108,7 +119,6 @@ void TestDevBackendTestMode::aRequestWaitingPastItsRolesLimitIsRefused()
                           : caller == "service" ? service
                                                 : QString();
     const bool write = method == "PATCH";
-    const QString path = write ? "/rest/v1/posts?id=eq.1" : "/rest/v1/tags?select=id";
     const QByteArray body = write ? R"({"title":"Late"})" : QByteArray();
     const QString pattern = path.section('?', 0, 0);
     const auto title = [&service] {
