@@ -12,6 +12,7 @@
 #include "components/form/ImageField.h"
 #include "services/UnsavedChangesManager.h"
 #include "services/AuthManager.h"
+#include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/PaintedText.h"
@@ -27,11 +28,14 @@
 #include "views/tags/TagsView.h"
 #include "views/testimonials/TestimonialsView.h"
 
+#include <QAbstractButton>
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
@@ -74,6 +78,21 @@ QList<QColor> badgeColours(ListColumnBase *column, const QString &text)
             colours.append(painted.color);
     }
     return colours;
+}
+
+// The readings of one row of `table` in the request log, by its id.
+QList<QJsonObject> rowReads(const QString &table, qint64 id)
+{
+    QList<QJsonObject> reads;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        const QJsonObject request = entry.toObject();
+        if (request.value(QLatin1String("method")).toString() == u"GET"
+            && request.value(QLatin1String("path")).toString() == QStringLiteral("/rest/v1/") + table
+            && request.value(QLatin1String("query")).toString().split(QLatin1Char('&')).contains(
+                QStringLiteral("id=eq.%1").arg(id)))
+            reads.append(request);
+    }
+    return reads;
 }
 
 } // namespace
@@ -300,6 +319,9 @@ private slots:
         QMessageBox *question = nullptr;
         QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
                     && question->isVisible());
+        FormController *controller = form->formController();
+        QSignalSpy read(controller, &FormController::loadFinished);
+        DevBackend::clearRequestLog();
         const QString answer = discard ? QStringLiteral("discardButton") : QStringLiteral("cancelButton");
         question->findChild<QPushButton *>(answer)->click();
         QTRY_VERIFY(!question->isVisible());
@@ -314,8 +336,11 @@ private slots:
         QCOMPARE(title->text(), stored);
         QVERIFY(!guard->hasUnsavedChanges());
         QCOMPARE(highlightedRow(column), row);
-        // Read again: the picture is gone from the row as stored now.
-        QVERIFY(SectionTestHelpers::awaitLoad(*form->formController()));
+        // The row is read again, from the moment of the "Discard".
+        QVERIFY(controller->isLoading() || !read.isEmpty());
+        QVERIFY(!read.isEmpty() || read.wait(10000));
+        QCOMPARE(rowReads(name.section(QLatin1Char(' '), 1), *controller->itemId()).size(), 1);
+        // As stored now: the picture is gone from it.
         QTRY_VERIFY_WITH_TIMEOUT(!image->media(), 10000);
         QCOMPARE(title->text(), stored);
         QVERIFY(!guard->hasUnsavedChanges());
@@ -330,6 +355,171 @@ private slots:
         QCOMPARE(shown.detail(), form);
         QCOMPARE(title->text(), stored + QStringLiteral(" again"));
     }
+    void discardingReadsTheRowAgain_data()
+    {
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("read") << QStringLiteral("read") << false;
+        QTest::newRow("read, after Changed Elsewhere") << QStringLiteral("read") << true;
+        QTest::newRow("refused") << QStringLiteral("refused") << false;
+        QTest::newRow("row deleted") << QStringLiteral("deleted") << false;
+    }
+
+    // The user types into the open product's form; another editor changes its
+    // short description, which the form's lock does not stop, and the reload
+    // shows the row changed. The user clicks it: "Discard Changes?",
+    // "Discard", and the form reads the row again. Read: the form shows the
+    // row as stored, and what is typed next saves without a question. Refused
+    // by the server: the form says the row could not be read, and a save
+    // writes nothing before it has read the row, then asks, as it changed.
+    // Deleted meanwhile: the form says it no longer exists. "Changed
+    // Elsewhere": the other editor had taken the lock over and saved, and the
+    // form asked when it had the lock back ("Keep Editing"); once the row is
+    // read after the "Discard", that question is over.
+    void discardingReadsTheRowAgain()
+    {
+        QFETCH(QString, reading);
+        QFETCH(bool, asked);
+        Shown shown = make(QStringLiteral("home products"));
+        shown.window->resize(1400, 860);
+        shown.window->show();
+        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
+        ListColumnBase *column = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
+        QListView *view = column->listView();
+        SectionTestHelpers::clickRow(view, 1);
+        ContentFormView *form = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<ContentFormView *>(shown.detail())), 10000);
+        FormController *controller = form->formController();
+        // Before the lock is taken, so a takeover is seen soon.
+        QVERIFY(!controller->lockManager()->isHeartbeatRunning());
+        controller->lockManager()->setHeartbeatInterval(std::chrono::milliseconds(100));
+        QVERIFY(SectionTestHelpers::awaitLoad(*controller));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->lockManager()->holdsLock(), 10000);
+        const qint64 id = *controller->itemId();
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        auto *shortDescription = form->findChild<QPlainTextEdit *>(QStringLiteral("shortDescriptionField"));
+        QVERIFY(title && shortDescription);
+        const QString stored = title->text();
+        const QString before = shortDescription->toPlainText();
+        const QString theirs = QStringLiteral("Changed elsewhere.");
+        QVERIFY(before != theirs);
+        QTest::keyClicks(title, QStringLiteral(" typed"));
+        QVERIFY(guard->hasUnsavedChanges());
+
+        const auto locks = [&] {
+            Query query = fixture->service().from(QStringLiteral("document_locks"));
+            query.eq(QStringLiteral("document_type"), QStringLiteral("product")).eq(QStringLiteral("document_id"), id);
+            return query;
+        };
+        if (asked) {
+            // Eli (user 2) takes the lock over, as after the form's heartbeat had stopped.
+            Query takeover = locks();
+            takeover.update(QJsonObject{{"locked_by_user_id", 2},
+                                        {"last_heartbeat", QDateTime::currentDateTimeUtc().addSecs(60).toString(
+                                                               Qt::ISODateWithMs)}});
+            awaitTask(takeover.executeWithoutResult());
+            QTRY_VERIFY_WITH_TIMEOUT(controller->isLockedByOtherUser(), 10000);
+        }
+        Query change = fixture->service().from(QStringLiteral("products"));
+        change.update(QJsonObject{{"short_description", theirs}}).eq(QStringLiteral("id"), id);
+        awaitTask(change.executeWithoutResult());
+        if (asked) {
+            Query leaving = locks();
+            leaving.remove();
+            awaitTask(leaving.executeWithoutResult());
+            QMessageBox *changed = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (changed = form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion")))
+                    && changed->isVisible(),
+                10000);
+            changed->findChild<QPushButton *>(QStringLiteral("keepEditingButton"))->click();
+            QTRY_VERIFY(!form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion")));
+            QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::Changed);
+        }
+        QSignalSpy finished(column, &ListColumnBase::loadFinished);
+        column->reload();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(highlightedRow(column), -1);
+        if (reading == u"deleted") {
+            Query orders = fixture->service().from(QStringLiteral("orders"));
+            orders.remove().eq(QStringLiteral("product_id"), id);
+            awaitTask(orders.executeWithoutResult());
+            Query deletion = fixture->service().from(QStringLiteral("products"));
+            deletion.remove().eq(QStringLiteral("id"), id);
+            awaitTask(deletion.executeWithoutResult());
+        }
+        if (reading == u"refused")
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/products"), 500);
+
+        SectionTestHelpers::clickRow(view, 1);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
+                    && question->isVisible());
+        QSignalSpy read(controller, &FormController::loadFinished);
+        DevBackend::clearRequestLog();
+        question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY(!question->isVisible());
+        QCOMPARE(shown.detail(), form);
+        QVERIFY(controller->isLoading() || !read.isEmpty());
+        QVERIFY(!read.isEmpty() || read.wait(10000));
+        // That reading was the one of the row, answered as the row wants.
+        const QList<QJsonObject> reads = rowReads(QStringLiteral("products"), id);
+        QCOMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().value(QLatin1String("status")).toInt(), reading == u"refused" ? 500 : 200);
+        QCOMPARE(title->text(), stored);
+        QVERIFY(!guard->hasUnsavedChanges());
+        const QString error = controller->errorMessage().value_or(QString());
+
+        if (reading == u"deleted") {
+            QCOMPARE(error, QStringLiteral("This product no longer exists."));
+            return;
+        }
+        if (reading == u"read") {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(shortDescription->toPlainText(), theirs);
+            QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::None);
+        } else {
+            QVERIFY2(error.startsWith(QStringLiteral("This product could not be read again: ")), qPrintable(error));
+            QCOMPARE(shortDescription->toPlainText(), before);
+            QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::Failed);
+        }
+
+        // The user types again and saves.
+        QTest::keyClicks(title, QStringLiteral(" again"));
+        auto *save = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(save->isEnabled());
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(save, Qt::LeftButton);
+        const auto storedValue = [&](const char *column) {
+            Query row = fixture->service().from(QStringLiteral("products"));
+            row.select(QStringLiteral("*")).eq(QStringLiteral("id"), id);
+            return awaitTask(row.execute()).toArray().first().toObject().value(QLatin1String(column)).toString();
+        };
+        if (reading == u"read") {
+            QTRY_COMPARE_WITH_TIMEOUT(storedValue("title"), stored + QStringLiteral(" again"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->isBusy() && !controller->hasChanges(), 10000);
+            QVERIFY(!form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion")));
+            QCOMPARE(title->text(), stored + QStringLiteral(" again"));
+            QCOMPARE(storedValue("short_description"), theirs);
+            return;
+        }
+        // Read first, found changed: the user is asked, and nothing is written meanwhile.
+        QMessageBox *changed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (changed = form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion"))) && changed->isVisible(),
+            10000);
+        QCOMPARE(rowReads(QStringLiteral("products"), id).size(), 1);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/products")).isEmpty());
+        QCOMPARE(storedValue("short_description"), theirs);
+        QCOMPARE(storedValue("title"), stored);
+        // The lock was held throughout: the question does not say otherwise.
+        QVERIFY2(!changed->informativeText().contains(QStringLiteral("edit lock")), qPrintable(changed->informativeText()));
+        changed->findChild<QPushButton *>(QStringLiteral("keepEditingButton"))->click();
+        QTRY_VERIFY(!changed->isVisible());
+        QCOMPARE(title->text(), stored + QStringLiteral(" again"));
+    }
+
     // The user saves; while the save's answer is on its way, the row changes
     // elsewhere in a way the lock does not stop, a reload shows it not
     // highlighted, and the user clicks it: "Discard Changes?", "Discard". The

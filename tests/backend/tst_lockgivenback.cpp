@@ -6,6 +6,7 @@
 #include "components/form/ContentFormView.h"
 #include "models/DateFormatting.h"
 #include "services/DocumentLockManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
 #include "backend/BackendClient.h"
@@ -757,6 +758,75 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form()->storedRowCheck(), StoredRowCheck::State::None, 10000);
         QCOMPARE(shownError(), QString());
         QVERIFY(!form()->errorMessage());
+    }
+
+    // The question stood, answered "Keep Editing", when the window's
+    // "Discard" left the form on screen (its row chosen again in the list):
+    // the edits go and the row is read again. Read, the form shows Eli's
+    // version and the question is over: what is typed next saves without it,
+    // and no "Load Stored Version" can drop it. Refused, the values read
+    // before stay on screen with the error, and the next save reads the row
+    // first and asks again.
+    void discardEndsTheQuestionOnceTheRowIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("post, read") << "post" << false;
+        QTest::newRow("product, read") << "product" << false;
+        QTest::newRow("product, refused") << "product" << true;
+    }
+
+    void discardEndsTheQuestionOnceTheRowIsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, refused);
+        QVERIFY(openForm(kind));
+        const QString before = m_title->text();
+        const QString theirs = QStringLiteral("Eli's, saved meanwhile");
+        type(QStringLiteral("Mine, dropped by the Discard"));
+        lockGoesAndComesBack(theirs);
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        answer(QStringLiteral("keepEditingButton"));
+        QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Changed);
+
+        UnsavedChangesManager *guard = fixture->guard();
+        guard->requestNavigation([] {});
+        QTRY_VERIFY(guard->showingDiscardConfirmation());
+        if (refused)
+            DevBackend::injectFault(QStringLiteral("GET"), restPath(), 500);
+        QSignalSpy read(form(), &FormController::loadFinished);
+        guard->confirmDiscard();
+        QVERIFY(form()->isLoading() || !read.isEmpty());
+        QVERIFY(!read.isEmpty() || read.wait(10000));
+        QVERIFY(!form()->hasChanges());
+        QVERIFY(!shownQuestion(*m_view));
+        if (refused) {
+            QCOMPARE(m_title->text(), before);
+            QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::Failed);
+            QVERIFY2(shownError().contains(QStringLiteral("could not be read again")), qPrintable(shownError()));
+        } else {
+            QCOMPARE(m_title->text(), theirs);
+            QCOMPARE(form()->storedRowCheck(), StoredRowCheck::State::None);
+            QCOMPARE(shownError(), QString());
+        }
+
+        const QString mine = QStringLiteral("Mine, typed after the Discard");
+        type(mine);
+        QTRY_VERIFY(m_save->isEnabled());
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(m_save, Qt::LeftButton);
+        if (refused) {
+            // Read first, found changed since the values shown were read: asked again, nothing written.
+            QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+            QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/") + m_kind.table).isEmpty());
+            QCOMPARE(storedTitle(), theirs);
+            QCOMPARE(m_title->text(), mine);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && !form()->hasChanges(), 10000);
+        QVERIFY(!shownQuestion(*m_view));
+        QCOMPARE(m_title->text(), mine);
     }
 
     // The question is open when the lock goes again: neither answer can act,

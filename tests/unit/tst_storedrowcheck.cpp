@@ -68,6 +68,8 @@ QString saveStepName(StoredRowCheck::SaveStep step)
 
 // Plays the events on a check as a form would, keeping the tickets it was
 // given; "old" uses the first reading's or reload's ticket instead of the last.
+// "discard" starts the form's reading after a "Discard", which "discarded
+// read" or "discarded failed" ends.
 class Run
 {
 public:
@@ -119,6 +121,14 @@ private:
             const quint64 ticket = old ? m_reloads.value(0) : m_reloads.value(m_reloads.size() - 1);
             return check.reloaded(ticket, applied) ? QStringLiteral("taken") : QStringLiteral("ignored");
         }
+        if (event == QLatin1String("discard")) {
+            m_discard = check.ticket();
+            return {};
+        }
+        if (event.startsWith(QLatin1String("discarded "))) {
+            const bool read = event.endsWith(QLatin1String(" read"));
+            return check.readAfterDiscard(m_discard, read) ? QStringLiteral("taken") : QStringLiteral("ignored");
+        }
         if (event == QLatin1String("left")) {
             check.formLeft();
             return {};
@@ -151,6 +161,7 @@ private:
 
     QList<quint64> m_readings;
     QList<quint64> m_reloads;
+    quint64 m_discard = 0;
 };
 
 } // namespace
@@ -247,6 +258,26 @@ private slots:
             {"", "read", "taken", "settled", "settled"}, "none", false, false);
         add("an answer twice", {"out", "held", "read changed, typed", "save mine", "save mine"},
             {"", "read", "taken", "acts", "settled"}, "none", false, false);
+
+        // "Discard" left the form on screen and it read its row again.
+        add("discarded, read", {"discard", "discarded read", "save"}, {"", "taken", "write"}, "none", false, false);
+        add("discarded, the reading failed: Save reads first", {"discard", "discarded failed", "save"},
+            {"", "taken", "read first"}, "checking", true, false);
+        add("discarded with the question standing, read: it is over",
+            {"out", "held", "read changed, typed", "discard", "discarded read", "save"},
+            {"", "read", "taken", "", "taken", "write"}, "none", false, false);
+        add("discarded with the question standing, the reading failed: asked again if still changed",
+            {"out", "held", "read changed, typed", "discard", "discarded failed", "save", "read changed, typed"},
+            {"", "read", "taken", "", "taken", "read first", "taken"}, "changed", false, false);
+        add("discarded after a failed reading, read",
+            {"out", "held", "read failed", "discard", "discarded read", "save"},
+            {"", "read", "taken", "", "taken", "write"}, "none", false, false);
+        add("discarded, the lock went during the reading", {"discard", "out", "discarded read"}, {"", "", "ignored"},
+            "due", true, false);
+        add("discarded while the row is read again", {"out", "held", "discard", "discarded read"},
+            {"", "read", "", "ignored"}, "checking", true, false);
+        add("discarded while the stored version loads", {"out", "held", "read changed", "discard", "discarded failed"},
+            {"", "read", "taken", "", "ignored"}, "reloading", true, true);
     }
 
     void transitions()

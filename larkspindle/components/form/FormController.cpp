@@ -290,7 +290,9 @@ QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
         break;
     case StoredRowCheck::State::Changed:
         setRowCheckError(std::nullopt);
-        printLine(QStringLiteral("The %1 was changed elsewhere while the edit lock was out of hand").arg(m_kind.noun));
+        printLine(m_rowCheck.lockWasOutOfHand()
+                      ? QStringLiteral("The %1 was changed elsewhere while the edit lock was out of hand").arg(m_kind.noun)
+                      : QStringLiteral("The %1 was changed elsewhere since this form last read it").arg(m_kind.noun));
         m_changedRow = rows.first().toObject();
         rowCheckMoved();
         emit storedRowChanged();
@@ -345,13 +347,18 @@ bool FormController::isOwnUnansweredSave(const QJsonObject &row) const
 
 QString FormController::storedRowChangeText() const
 {
-    // Without a time rather than with an empty one.
+    // Without a time rather than with an empty one. A change found by a save
+    // after the reading of a "Discard" failed may have come while the form
+    // held the lock: the lock is named only when it was out of hand.
+    const bool lockAway = m_rowCheck.lockWasOutOfHand();
     QString text = m_storedRowTime.isValid()
-                       ? tr("It was saved after this form last read or saved it (%1), while the form did not hold "
-                            "its edit lock.")
+                       ? (lockAway ? tr("It was saved after this form last read or saved it (%1), while the form did "
+                                        "not hold its edit lock.")
+                                   : tr("It was saved after this form last read or saved it (%1)."))
                              .arg(DateFormatting::displayDateTime(DateFormatting::isoText(m_storedRowTime)))
-                       : tr("It was saved after this form last read or saved it, while the form did not hold its "
-                            "edit lock.");
+                   : lockAway ? tr("It was saved after this form last read or saved it, while the form did not hold "
+                                   "its edit lock.")
+                              : tr("It was saved after this form last read or saved it.");
     // Tables that keep the time of the last edit (posts) carry it in `edited_at`.
     const QString editedAt = m_changedRow ? m_changedRow->value(QStringLiteral("edited_at")).toString() : QString();
     if (!editedAt.isEmpty())
@@ -474,10 +481,36 @@ void FormController::dropDiscardedEdits()
     }
     discardChanges();
     // The row as stored now: the copy chosen again may hold other values than those loaded.
-    if (rowId() && m_isOnScreen && !isBusy()) {
-        ++m_loadGeneration;
-        loadFormData();
-    }
+    if (rowId() && m_isOnScreen && !isBusy())
+        readAgainAfterDiscard();
+}
+
+QCoro::Task<void> FormController::readAgainAfterDiscard()
+{
+    QPointer<FormController> self(this);
+    const quint64 ticket = m_rowCheck.ticket();
+    ++m_loadGeneration;
+    const quint64 generation = m_loadGeneration;
+    co_await loadFormData();
+    // Cut short (the form left, or another load began): that one decides.
+    if (!self || !isCurrentLoad(generation))
+        co_return;
+    const bool found = !m_rowReadFailure;
+    // Shown as stored now, or gone: nothing typed from here on is typed over
+    // values a question stood about. A reading that failed leaves the values
+    // read before on screen: the next save reads the row first.
+    if (m_rowCheck.readAfterDiscard(ticket, found || m_rowReadGone) && found)
+        m_sentValues.reset();
+    if (found)
+        setRowCheckError(std::nullopt);
+    else if (m_rowReadGone)
+        setRowCheckError(m_rowReadFailure);
+    else
+        setRowCheckError(tr("This %1 could not be read again: %2 The values shown are those read before, and it "
+                            "may have been changed since; saving checks first.")
+                             .arg(m_kind.noun, asSentence(*m_rowReadFailure)));
+    rowCheckMoved();
+    checkIfDue();
 }
 
 void FormController::setErrorMessage(const std::optional<QString> &message)
@@ -701,6 +734,7 @@ QCoro::Task<void> FormController::loadFormData()
         m_rowReadFailure = found ? std::nullopt
                                  : std::optional<QString>(failure ? *failure
                                                                   : tr("This %1 no longer exists.").arg(m_kind.noun));
+        m_rowReadGone = !found && !failure;
         if (found) {
             m_rowLoaded = true;
             m_loadError.reset();

@@ -68,6 +68,9 @@ class UnsavedChangesManager;
 //   user has edits, nothing is written until the user chose between the
 //   stored version and their own; with nothing typed, the stored version is
 //   loaded while the form takes no input. StoredRowCheck holds the rule.
+//   A "Discard" that leaves the form on screen reads the row again: once it
+//   is read, a question that stood is over; a reading that fails says so,
+//   and the next save reads the row before it writes anything.
 class FormController : public QObject
 {
     Q_OBJECT
@@ -288,6 +291,8 @@ private:
     // The window's "Discard" left this form on screen (its own row chosen
     // again, as another copy): the edits go and the row is read again.
     void dropDiscardedEdits();
+    // That reading: it settles the row check, or says why it could not.
+    QCoro::Task<void> readAgainAfterDiscard();
     // The id of the row written; none when the save found the row of an
     // earlier insert whose answer was lost, which it holds, writing nothing.
     QCoro::Task<std::optional<qint64>> writeRow(BackendClient &backend, const SaveJob &job);
@@ -366,6 +371,8 @@ private:
     QSet<qint64> m_insertedIds;
     // Why the last reading of the row in loadFormData brought no row; none when it did.
     std::optional<QString> m_rowReadFailure;
+    // That reading answered, with no row.
+    bool m_rowReadGone = false;
     quint64 m_loadGeneration = 0;
     QList<std::function<QCoro::Task<>()>> m_viewLoads;
     // An insert whose answer was lost and whose row has not been found yet: it

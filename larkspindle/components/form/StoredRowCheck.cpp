@@ -3,6 +3,8 @@
 void StoredRowCheck::moveTo(State state, bool newTicket)
 {
     m_state = state;
+    if (state == State::None)
+        m_lockWasOutOfHand = false;
     if (newTicket)
         ++m_ticket;
 }
@@ -11,6 +13,7 @@ void StoredRowCheck::lockOutOfHand()
 {
     // Whatever was on its way was read or loaded while someone else could save.
     moveTo(State::Due, true);
+    m_lockWasOutOfHand = true;
 }
 
 std::optional<quint64> StoredRowCheck::readIfDue(bool lockHeld, bool formIdle)
@@ -60,6 +63,15 @@ void StoredRowCheck::formLeft()
     m_reloadTicket.reset();
     if (m_state == State::Checking || m_state == State::Reloading)
         moveTo(State::Due, true);
+}
+
+bool StoredRowCheck::readAfterDiscard(quint64 ticket, bool read)
+{
+    if (ticket != m_ticket || m_reloadTicket
+        || (m_state != State::None && m_state != State::Changed && m_state != State::Failed))
+        return false;
+    moveTo(read ? State::None : State::Failed, false);
+    return true;
 }
 
 StoredRowCheck::SaveStep StoredRowCheck::save()

@@ -23,6 +23,8 @@
 //             --"Save Mine Over It"-->           None       (the save runs)
 //   any       --lock out of hand-->              Due
 //   Checking, Reloading --form left the screen--> Due
+//   None, Changed, Failed --read again after "Discard"-->  None
+//                         --that reading failed-->         Failed
 //
 // A reading or reload carries the ticket it was started with; one overtaken
 // meanwhile (the lock went again, the form left) decides nothing. The form
@@ -90,6 +92,17 @@ public:
     bool reloaded(quint64 ticket, bool applied);
     // The form left the screen: a reading or reload cut short is due again.
     void formLeft();
+    // "Discard" dropped the edits and the form read its row again: `read`, it
+    // shows the row as stored now (or found it gone); otherwise it shows the
+    // values read before, which may no longer be stored, and the next save
+    // reads the row first. A question that stood is over either way, as the
+    // edits it was about are gone; that save asks again if the row still
+    // differs. `ticket` is the one when the reading began; false when it was
+    // overtaken, or a reading or reload of the check's own is due or on its way.
+    bool readAfterDiscard(quint64 ticket, bool read);
+    // Whether the lock was out of the form's hands since the row was last
+    // read as it stands: a change found since may have been saved then.
+    bool lockWasOutOfHand() const { return m_lockWasOutOfHand; }
 
     // Save was asked for; ReadFirst also starts the reading (see ticket()).
     SaveStep save();
@@ -108,4 +121,5 @@ private:
     quint64 m_ticket = 0;
     // The reload on its way, by its ticket.
     std::optional<quint64> m_reloadTicket;
+    bool m_lockWasOutOfHand = false;
 };
