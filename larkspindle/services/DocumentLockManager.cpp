@@ -148,6 +148,9 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
                 setLockUnavailable(true);
                 if (!isHeartbeatRunning())
                     startHeartbeat();
+            } else if (m_isLockedByOtherUser && m_triesAgainWhileLocked && !isHeartbeatRunning()) {
+                // Each pass reads the lock rows again and takes the lock once it is free.
+                startHeartbeat();
             }
             co_return;
         }
@@ -446,8 +449,11 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     const bool held = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     if (!self)
         co_return;
-    // Released meanwhile (the form went away): the row just taken goes too.
+    // Released meanwhile (the form went away): the row just taken goes too,
+    // also when someone else held the document before this pass took it.
     if (held && !isHeartbeatRunning()) {
+        setLockedByOtherUser(false);
+        setLockOwner(std::nullopt);
         co_await releaseLock();
         co_return;
     }

@@ -51,6 +51,12 @@ public:
     const std::optional<DocumentLockUser> &lockOwner() const { return m_lockOwner; }
     bool isHeartbeatRunning() const { return !m_heartbeat.isNull(); }
 
+    // A form that is not opened again to try anew (a create form holding the
+    // row its insert stored) has the lock tried again on the heartbeat's
+    // rhythm while another editor holds it, and taken once it is free. Off:
+    // a lock found held by someone else is left at that until the next acquire.
+    void setTriesAgainWhileLocked(bool triesAgain) { m_triesAgainWhileLocked = triesAgain; }
+
     // For tests: a shorter heartbeat and a chosen "now".
     void setHeartbeatInterval(std::chrono::milliseconds interval) { m_heartbeatInterval = interval; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -96,6 +102,7 @@ private:
     std::optional<QString> m_sessionUserId;
     // The last acquire inserted the lock row or took it over, rather than finding its own.
     bool m_tookRowAfresh = false;
+    bool m_triesAgainWhileLocked = false;
 
     std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;
     std::function<QDateTime()> m_now;

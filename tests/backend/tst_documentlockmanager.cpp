@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -454,6 +455,91 @@ private slots:
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
         awaitTask(manager->releaseLock());
+    }
+
+    // A lock found held by another editor at the acquire is tried again on the
+    // heartbeat's rhythm only by a manager told to (that of a create form
+    // holding the row its insert stored, which is never opened anew), and
+    // taken once it is free; otherwise it is left at that until the next
+    // acquire. Either way the other editor's row is only read, and a release
+    // ends the trying.
+    void lockHeldByAnotherIsTriedAgainOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("triesAgain");
+        QTest::newRow("tries again") << true;
+        QTest::newRow("leaves it") << false;
+    }
+
+    void lockHeldByAnotherIsTriedAgainOnlyWhenAsked()
+    {
+        QFETCH(bool, triesAgain);
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        seedLock(document, editorId, live, live);
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        manager->setTriesAgainWhileLocked(triesAgain);
+        StdoutCapture capture;
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockedByOtherUser());
+        QCOMPARE(manager->isHeartbeatRunning(), triesAgain);
+        const QString watching = QStringLiteral("Document is actively locked by user %1").arg(editorId);
+        if (triesAgain)
+            QTRY_VERIFY(lockLines(capture).count(watching) >= 3);
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat),
+                 DateFormatting::parseStoredDate(live));
+
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        if (triesAgain) {
+            QTRY_VERIFY(manager->holdsLock());
+            QVERIFY(!manager->isLockedByOtherUser());
+            QCOMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+        } else {
+            // Nothing to wait for but the absence of passes: several heartbeats' worth.
+            QTest::qWait(600);
+            QVERIFY(manager->isLockedByOtherUser());
+            QCOMPARE(lockLines(capture).count(watching), 1);
+            QCOMPARE(locksOf(document).size(), 0);
+        }
+        awaitTask(manager->releaseLock());
+        QVERIFY(!manager->isHeartbeatRunning());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    // A pass of that trying takes the lock just as its form goes: the release
+    // finds the document still another's and deletes nothing, so the row the
+    // pass inserted is given back once it is in, not left to expire.
+    void lockTakenByATryAsItsFormGoesIsGivenBack()
+    {
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        seedLock(document, editorId, live, live);
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        manager->setTriesAgainWhileLocked(true);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockedByOtherUser());
+
+        const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/document_locks"));
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        StdoutCapture capture;
+        awaitTask(manager->releaseLock());
+        QVERIFY(lockLines(capture).contains(QStringLiteral("Release skipped — locked by another user")));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY(lockLines(capture).contains(QStringLiteral("Lock released successfully")));
+        QCOMPARE(locksOf(document).size(), 0);
+        QVERIFY(!manager->isHeartbeatRunning());
+        QVERIFY(!manager->holdsLock());
     }
 
     // The user's own row is found, but the refresh changes none (removed since

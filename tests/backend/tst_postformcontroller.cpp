@@ -884,25 +884,33 @@ private slots:
     // An insert whose answer was lost lands, and before the next Create finds
     // it another editor opened the post: they hold its edit lock, or they
     // saved a corrected body (a long text, which the lookup does not filter
-    // on). The Create that finds the post holds it and writes nothing to it;
-    // the form waits for the lock, then reads the post and compares it with
-    // every value its insert sent. Changed, it asks; as sent, the next Create
-    // writes the form's values and tags to it.
+    // on), or gave it the image the insert left empty. The Create that finds
+    // the post holds it and writes nothing to it; the form waits for the
+    // lock (tried again on its heartbeat while the other editor has it: a
+    // create form never comes on screen anew), then reads the post and
+    // compares it with every value its insert left in it. Changed, it asks;
+    // as sent, the next Create writes the form's values and tags to it.
     void rowFoundAfterALostAnswerIsHeldBeforeAnythingIsWritten_data()
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::newRow("nothing") << QString();
         QTest::newRow("body saved elsewhere") << QStringLiteral("body");
+        QTest::newRow("image given elsewhere") << QStringLiteral("image");
         QTest::newRow("lock held by another editor") << QStringLiteral("lock");
+        QTest::newRow("lock not to be had at first") << QStringLiteral("unavailable");
     }
 
     void rowFoundAfterALostAnswerIsHeldBeforeAnythingIsWritten()
     {
+        using namespace std::chrono_literals;
         QFETCH(QString, meanwhile);
+        const bool changedElsewhere = meanwhile == QLatin1String("body") || meanwhile == QLatin1String("image");
         const QString sentBody = QStringLiteral("Dark, sour and dense. ").repeated(20);
         const QString theirBody = QStringLiteral("Dark, sour and dense; proofed overnight. ").repeated(10);
+        constexpr qint64 theirImage = 3;
         Calls calls;
         PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.lockManager()->setHeartbeatInterval(200ms);
         QSignalSpy asked(&form, &FormController::storedRowChanged);
         form.appear();
         fillNewPost(form);
@@ -914,9 +922,12 @@ private slots:
         QVERIFY(form.errorMessage());
         QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
         const qint64 landed = ryePosts().first();
-        if (meanwhile == QLatin1String("body")) {
+        if (changedElsewhere) {
+            const QJsonObject theirs = meanwhile == QLatin1String("body")
+                                           ? QJsonObject{{QStringLiteral("body"), theirBody}}
+                                           : QJsonObject{{QStringLiteral("main_image"), theirImage}};
             awaitTask(fixture->service().from(QStringLiteral("posts"))
-                          .update(QJsonObject{{QStringLiteral("body"), theirBody}})
+                          .update(theirs)
                           .eq(QStringLiteral("id"), landed)
                           .executeWithoutResult());
         } else if (meanwhile == QLatin1String("lock")) {
@@ -930,6 +941,9 @@ private slots:
             awaitTask(fixture->service().from(QStringLiteral("document_locks")).insert(lock).executeWithoutResult());
         }
 
+        // The lock's rows cannot be read for a few passes of its heartbeat.
+        if (meanwhile == QLatin1String("unavailable"))
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503, 4);
         DevBackend::clearRequestLog();
         awaitTask(form.savePost());
         const auto nothingWritten = [this] {
@@ -945,32 +959,55 @@ private slots:
         QVERIFY2(form.errorMessage()->startsWith(heldWords), qPrintable(*form.errorMessage()));
 
         if (meanwhile == QLatin1String("lock")) {
-            // Held back while the other editor has it, saying so; then theirs to let go.
+            // Held back while the other editor has it, saying what it waits for, not to Create again.
             QTRY_VERIFY_WITH_TIMEOUT(form.isLockedByOtherUser(), 10000);
             QVERIFY(!form.canSave());
             awaitTask(form.savePost());
             QVERIFY(nothingWritten());
             QVERIFY(form.errorMessage() && form.errorMessage()->startsWith(heldWords));
-            // They leave; the form takes the lock when it comes on screen again, as an edit form does.
+            QVERIFY2(form.errorMessage()->contains(QStringLiteral("Eli Brook is editing it. Once they have closed "
+                                                                  "it, this form reads it again"))
+                         && !form.errorMessage()->contains(QStringLiteral("Create again")),
+                     qPrintable(*form.errorMessage()));
+            // They leave: on the lock's heartbeat the form takes it and reads the post, staying on screen.
             awaitTask(fixture->service().from(QStringLiteral("document_locks")).remove()
                           .eq(QStringLiteral("document_type"), QStringLiteral("post"))
                           .eq(QStringLiteral("document_id"), landed).executeWithoutResult());
-            form.disappear();
-            form.appear();
-        } else if (meanwhile == QLatin1String("body")) {
+        } else if (meanwhile == QLatin1String("unavailable")) {
+            // Nor while the lock cannot be had: it is tried again.
+            const auto waitsForTheLock = [&form] {
+                return form.lockManager()->isLockUnavailable() && form.errorMessage()
+                       && form.errorMessage()->contains(QStringLiteral("its edit lock could not be taken so far and "
+                                                                       "is tried again"))
+                       && !form.errorMessage()->contains(QStringLiteral("Create again"));
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(waitsForTheLock(), 10000);
+            QVERIFY(!form.canSave());
+        } else if (changedElsewhere) {
             QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
             QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::Changed);
+            // The question says what is known of a row this form never read or saved before.
+            const QString told = form.storedRowChangeText();
+            QVERIFY2(told.startsWith(QStringLiteral("It no longer holds what your earlier Create stored, whose "
+                                                    "answer was lost")),
+                     qPrintable(told));
+            QVERIFY2(!told.contains(QStringLiteral("this form last read or saved it")), qPrintable(told));
             awaitTask(form.savePost());
             QCOMPARE(asked.size(), 2);
             QVERIFY(nothingWritten());
-            // Their body is kept: the form loads it, still holding the post and saying so.
+            // Theirs is kept: the form loads it, still holding the post and saying so.
             awaitTask(form.loadStoredVersion());
-            QCOMPARE(form.state().values().postBody, theirBody);
+            if (meanwhile == QLatin1String("body"))
+                QCOMPARE(form.state().values().postBody, theirBody);
+            else
+                QCOMPARE(form.state().values().selectedImageId, std::optional<qint64>(theirImage));
             QVERIFY2(form.errorMessage() && form.errorMessage()->startsWith(heldWords),
                      qPrintable(form.errorMessage().value_or(QString())));
         }
         QTRY_VERIFY_WITH_TIMEOUT(form.canSave(), 10000);
-        QCOMPARE(asked.size(), meanwhile == QLatin1String("body") ? 2 : 0);
+        QVERIFY(form.lockManager()->holdsLock());
+        QCOMPARE(form.storedRowCheck(), StoredRowCheck::State::None);
+        QCOMPARE(asked.size(), changedElsewhere ? 2 : 0);
         awaitTask(form.savePost());
         QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
         QCOMPARE(calls.onSave, 1);
@@ -982,8 +1019,11 @@ private slots:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first()[QStringLiteral("body")].toString(),
                  meanwhile == QLatin1String("body") ? theirBody : sentBody);
+        const QJsonValue image = stored.first()[QStringLiteral("main_image")];
+        QCOMPARE(image.isNull() ? std::nullopt : std::optional<qint64>(image.toInteger()),
+                 meanwhile == QLatin1String("image") ? std::optional<qint64>(theirImage) : std::nullopt);
         // Loading their version dropped the tag picked here, as it drops every edit.
-        QCOMPARE(tagIdsOf(links), meanwhile == QLatin1String("body") ? QSet<qint64>() : QSet<qint64>({1}));
+        QCOMPARE(tagIdsOf(links), changedElsewhere ? QSet<qint64>() : QSet<qint64>({1}));
         QCOMPARE(ryePosts(), QList<qint64>{landed});
         form.disappear();
     }
@@ -1077,6 +1117,36 @@ private slots:
                  qPrintable(*firstError));        form.disappear();
     }
 
+    // The gateway refuses the insert at the signed-in role's time limit (it
+    // waited there past it): the statement was cut, so nothing was stored,
+    // and the error row says so and that Create stores it; the next Create
+    // does, once.
+    void insertRefusedAtItsTimeLimitSaysNothingWasStored()
+    {
+        Calls calls;
+        PostFormController form(bakeryWebsite(true), std::nullopt, counting(calls, false), fixture->environment());
+        form.appear();
+        fillNewPost(form);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 8500);
+        awaitTask(form.savePost());
+        QCOMPARE(form.errorMessage(),
+                 std::optional<QString>(QStringLiteral("The post was not created: the server stopped its insert at "
+                                                       "its time limit (canceling statement due to statement "
+                                                       "timeout). Nothing was stored; your changes are kept, and "
+                                                       "Create stores it.")));
+        QVERIFY(ryePosts().isEmpty());
+        QVERIFY(!form.heldRowId());
+        QCOMPARE(calls.onSave, 0);
+        QCOMPARE(form.state().values().title, QStringLiteral("Rye Week"));
+
+        QVERIFY(form.canSave());
+        awaitTask(form.savePost());
+        QVERIFY2(!form.errorMessage(), qPrintable(form.errorMessage().value_or(QString())));
+        QCOMPARE(calls.onSave, 1);
+        QCOMPARE(ryePosts().size(), 1);
+        form.disappear();
+    }
+
     // An insert whose answer was lost lands, and another editor deletes or
     // retitles the post before this form finds it. Until the server could no
     // longer carry the insert out, Create sends nothing again; after that the
@@ -1128,8 +1198,12 @@ private slots:
         QVERIFY2(sinceTheLostAnswer.elapsed() < 1500, "the machine was too slow to save within the insert's lifetime");
         awaitTask(form.savePost());
         QVERIFY(form.errorMessage());
-        QVERIFY2(form.errorMessage()->contains(QStringLiteral("has not reached the server yet")),
-                 qPrintable(*form.errorMessage()));
+        // Not found is all that is known: it may still be on its way.
+        QCOMPARE(form.errorMessage(),
+                 std::optional<QString>(QStringLiteral("The post from your earlier save was not found on the server. "
+                                                       "It may still be on its way: nothing was sent again, so that "
+                                                       "it is not stored twice. Save again in a moment to look for "
+                                                       "it again.")));
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
 
         // The insert's lifetime (counted from its lost answer, just before the

@@ -10,7 +10,12 @@
 #include "components/form/SaveState.h"
 #include "components/form/SlugField.h"
 #include "components/editor/webengine/TipTapWebView.h"
+#include "services/DocumentLockManager.h"
 #include "services/UnsavedChangesManager.h"
+#include "backend/Auth.h"
+#include "backend/BackendClient.h"
+#include "backend/MemorySessionStore.h"
+#include "services/AuthManager.h"
 #include "models/DateFormatting.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
@@ -496,6 +501,137 @@ private slots:
         for (const QJsonValue &row : fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf))
             postLocks += row.toObject().value(QLatin1String("document_type")).toString() == QLatin1String("post");
         QCOMPARE(postLocks, 1);
+    }
+
+    // A Create whose insert lost its answer: the post lands, Eli (another
+    // administrator of the bakery) opens it in a session of his own, holding
+    // its lock, and the user, having typed on, presses Create again. The form
+    // finds the post and holds back, saying what it waits for; Close works
+    // and asks. Once Eli lets go, within the lock's heartbeat the form takes
+    // the lock, reads the post and compares it, and Create stores what was
+    // typed after the lost answer. Or the user leaves meanwhile: the form
+    // gives up the post and tries its lock no more.
+    void foundPostLockedByAColleagueIsTakenOnceFree_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("colleague lets go") << false;
+        QTest::newRow("form left meanwhile") << true;
+    }
+
+    void foundPostLockedByAColleagueIsTakenOnceFree()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(bool, leave);
+        const auto ryePosts = [this] {
+            QList<qint64> ids;
+            for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
+                if (row.toObject().value("slug").toString() == QLatin1String("rye-week"))
+                    ids.append(row.toObject().value("id").toInteger());
+            return ids;
+        };
+        const auto shownError = [](QWidget *form) {
+            auto *label = form->findChild<QLabel *>(QStringLiteral("errorLabel"));
+            return label->isVisibleTo(form) ? label->text() : QString();
+        };
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        // Eli administers the bakery too, and signs in in a session of his own.
+        awaitTask(fixture->service().from(QStringLiteral("website_permissions"))
+                      .update(QJsonObject{{QStringLiteral("permission_type"), QStringLiteral("admin")}})
+                      .eq(QStringLiteral("user_id"), editorId)
+                      .eq(QStringLiteral("website_id"), bakery)
+                      .executeWithoutResult());
+        const QString eli = QStringLiteral("editor@example.com");
+        BackendClient elisClient(QUrl(DevBackend::url()), DevBackend::anonKey(), std::make_unique<MemorySessionStore>());
+        awaitTask(elisClient.auth().signInWithOtp(eli));
+        awaitTask(elisClient.auth().verifyOtp(eli, DevBackend::latestCode(eli)));
+        auto elisLock = std::make_shared<DocumentLockManager>(elisClient);
+        const auto elisLockGoes = qScopeGuard([elisLock] { awaitTask(elisLock->releaseLock()); });
+
+        Calls calls;
+        auto form = showForm(std::nullopt, calls);
+        PostFormController *controller = form->controller();
+        controller->lockManager()->setHeartbeatInterval(300ms);
+        QTest::keyClicks(child<QLineEdit>(form.get(), "titleField"), QStringLiteral("Rye Week"));
+        child<MarkdownEditorField>(form.get(), "markdownEditorField")->setText(QStringLiteral("Dark and sour."));
+        // The gateway holds the insert past the client's wait, then carries it out.
+        client.setRequestTimeout(700ms);
+        DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"), 0, 1, 1500);
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shownError(form.get()).startsWith(QStringLiteral("It is not known whether the post "
+                                                                                  "was created")),
+                                 timeoutMs);
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ryePosts().size(), 1, 10000);
+        const qint64 landed = ryePosts().first();
+        awaitTask(elisLock->acquireLock(bakery, QStringLiteral("post"), landed, editorId));
+        QVERIFY(elisLock->holdsLock());
+
+        // Typed after the lost answer.
+        auto *excerpt = child<QPlainTextEdit>(form.get(), "excerptField");
+        QTest::keyClicks(excerpt, QStringLiteral("Baked on Fridays."));
+        QTRY_VERIFY(!saveButton(form.get())->isSaveDisabled());
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isLockedByOtherUser(), timeoutMs);
+        QCOMPARE(controller->heldRowId(), std::optional<qint64>(landed));
+        const QString waiting = shownError(form.get());
+        QVERIFY2(waiting.startsWith(QStringLiteral("The post from your earlier Create was stored after all"))
+                     && waiting.contains(QStringLiteral("Eli Brook is editing it. Once they have closed it, this form "
+                                                        "reads it again"))
+                     && !waiting.contains(QStringLiteral("Create again")),
+                 qPrintable(waiting));
+        QVERIFY(saveButton(form.get())->isSaveDisabled());
+        QCOMPARE(excerpt->toPlainText(), QStringLiteral("Baked on Fridays."));
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+
+        // Close works and asks; "Cancel" keeps the form as it is.
+        auto *close = child<QPushButton>(form.get(), "closeButton");
+        QVERIFY(close->isEnabled());
+        {
+            DiscardChangesDialog discard(fixture->guard(), form.get());
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(discard.shownDialog());
+            if (leave) {
+                QTest::mouseClick(discard.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                                  Qt::LeftButton);
+            } else {
+                discard.shownDialog()->reject();
+                QTRY_VERIFY(!discard.shownDialog());
+            }
+        }
+        if (leave) {
+            QCOMPARE(calls.onCancel, 1);
+            // The host takes the form away; Eli lets go after that. Nothing tries the lock any more:
+            // there is only the absence of requests to wait for, over several heartbeats.
+            form.reset();
+            DevBackend::clearRequestLog();
+            awaitTask(elisLock->releaseLock());
+            QTest::qWait(1500);
+            QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/document_locks")).isEmpty());
+            QVERIFY(fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), landed).isEmpty());
+            QCOMPARE(ryePosts().size(), 1);
+            return;
+        }
+        QCOMPARE(calls.onCancel, 0);
+        QCOMPARE(excerpt->toPlainText(), QStringLiteral("Baked on Fridays."));
+
+        // Eli closes the post: the form takes its lock on the heartbeat, reads the post and finds it as sent.
+        DevBackend::clearRequestLog();
+        awaitTask(elisLock->releaseLock());
+        QTRY_VERIFY_WITH_TIMEOUT(!saveButton(form.get())->isSaveDisabled(), 10000);
+        QVERIFY(controller->lockManager()->holdsLock());
+        QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::None);
+        QVERIFY(!fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts")).isEmpty());
+        QVERIFY2(shownError(form.get()).endsWith(QStringLiteral("Create again to save this form's values to it.")),
+                 qPrintable(shownError(form.get())));
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+        QCOMPARE(shownError(form.get()), QString());
+        QCOMPARE(ryePosts(), QList<qint64>{landed});
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), landed).first().toObject();
+        QCOMPARE(row.value(QLatin1String("excerpt")).toString(), QStringLiteral("Baked on Fridays."));
+        QCOMPARE(row.value(QLatin1String("body")).toString(), QStringLiteral("Dark and sour."));
     }
 
     void deleteAsksFirst()

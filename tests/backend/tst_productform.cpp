@@ -355,6 +355,81 @@ private slots:
         form->disappear();
     }
 
+    // A product whose insert lost its answer is found by the next Create,
+    // held, and read once its lock is in hand, compared with every value the
+    // insert left in it: a price corrected elsewhere (a fraction, which the
+    // lookup does not filter on) or a field the insert left empty and a
+    // colleague filled in is a change, and the form asks before anything is
+    // written; as sent, the next Create writes the form's values to it.
+    void foundProductIsComparedWithWhatItsInsertLeftInIt_data()
+    {
+        QTest::addColumn<QJsonObject>("theirs");
+        QTest::newRow("as sent") << QJsonObject{};
+        QTest::newRow("price corrected from 8.75 to 9.25") << QJsonObject{{"price_amount", 9.25}};
+        QTest::newRow("description filled in") << QJsonObject{{"description", "Baked on Fridays."}};
+    }
+
+    void foundProductIsComparedWithWhatItsInsertLeftInIt()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QJsonObject, theirs);
+        BackendClient &client = fixture->authManager()->client();
+        const std::chrono::milliseconds timeout = client.requestTimeout();
+        const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
+        const auto seededRyes = [this] {
+            QJsonArray found;
+            for (const QJsonValue &row : fixture->rows("products", "website_id", bakery))
+                if (row.toObject().value("slug").toString() == QLatin1String("seeded-rye"))
+                    found.append(row);
+            return found;
+        };
+        auto form = openController(std::nullopt);
+        QSignalSpy asked(form.get(), &FormController::storedRowChanged);
+        form->update([](ProductFormState &state) { state.setTitle(QStringLiteral("Seeded rye")); });
+        edit(*form, [](ProductFormValues &values) {
+            values.priceCurrency = QStringLiteral("EUR");
+            values.priceAmountText = QStringLiteral("8.75");
+        });
+        client.setRequestTimeout(700ms);
+        // The gateway holds the insert past the client's wait, then carries it out.
+        DevBackend::injectFault("POST", "/rest/v1/products", 0, 1, 1500);
+        awaitTask(form->save());
+        QVERIFY(form->errorMessage());
+        client.setRequestTimeout(timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(seededRyes().size(), 1, 10000);
+        const qint64 landed = seededRyes().first()["id"].toInteger();
+        QCOMPARE(seededRyes().first()["price_amount"].toDouble(), 8.75);
+        if (!theirs.isEmpty())
+            awaitTask(fixture->service().from("products").update(theirs).eq("id", landed).executeWithoutResult());
+
+        DevBackend::clearRequestLog();
+        awaitTask(form->save());
+        QCOMPARE(form->heldRowId(), std::optional<qint64>(landed));
+        QVERIFY(fixture->requests("PATCH", "/products").isEmpty());
+        if (theirs.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(form->canSave(), 10000);
+            QCOMPARE(form->storedRowCheck(), StoredRowCheck::State::None);
+            awaitTask(form->save());
+            QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+            QCOMPARE(saves, 1);
+            QCOMPARE(fixture->requests("PATCH", "/products").size(), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 10000);
+            QCOMPARE(form->storedRowCheck(), StoredRowCheck::State::Changed);
+            // Create asks again and writes nothing over theirs.
+            awaitTask(form->save());
+            QCOMPARE(asked.size(), 2);
+            QVERIFY(fixture->requests("PATCH", "/products").isEmpty());
+            QCOMPARE(saves, 0);
+            const QJsonObject stored = seededRyes().first().toObject();
+            for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it)
+                QCOMPARE(stored.value(it.key()), it.value());
+        }
+        QCOMPARE(asked.size(), theirs.isEmpty() ? 0 : 2);
+        QCOMPARE(seededRyes().size(), 1);
+        form->disappear();
+    }
+
     // Per table the removals come first; the tables follow one fixed order; a
     // tag swap is one delete filtered by product and tag, then one insert.
     void joinTablesFollowTheSelection()

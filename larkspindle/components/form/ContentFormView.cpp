@@ -367,8 +367,10 @@ void ContentFormView::refreshEnabled()
     m_page->setEnabled(m_form->hasLoadedRow());
     // While someone else holds the row the form is theirs: its navigation row
     // ("Close") and its header bar ("View on website", Save) take no input
-    // either. The list and the sidebar beside it stay usable.
-    const bool heldElsewhere = m_form->isLockedByOtherUser();
+    // either. The list and the sidebar beside it stay usable. A create form
+    // waiting for the row its insert stored holds values of the user's own:
+    // it can be left ("Close" asks), and Create stays off until it may write.
+    const bool heldElsewhere = m_form->isLockedByOtherUser() && !m_form->isCreating();
     m_toolbar->setEnabled(!heldElsewhere);
     m_chrome->headerBar()->setEnabled(!heldElsewhere);
     showBlockedByLock(m_form->isBlockedByLock());

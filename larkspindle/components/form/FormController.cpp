@@ -36,6 +36,19 @@ bool sameStoredValue(const QJsonValue &sent, const QJsonValue &stored)
     return sentTime.isValid() && storedTime.isValid() && sentTime == storedTime;
 }
 
+// What a row holds as its insert left it: every value the insert sent, and
+// null for each field the form left empty, which the insert leaves out (its
+// update writes it as null). A colleague who fills one in has changed the row.
+QJsonObject valuesAsInserted(const QJsonObject &insertBody, const QJsonObject &updateBody)
+{
+    QJsonObject values = insertBody;
+    for (auto it = updateBody.constBegin(); it != updateBody.constEnd(); ++it) {
+        if (it.value().isNull() && !values.contains(it.key()))
+            values.insert(it.key(), QJsonValue::Null);
+    }
+    return values;
+}
+
 // Whether the row holds every value an insert sent: nulls, long texts and
 // fractional numbers as much as the short values its lookup filtered on.
 bool holdsSentValues(const QJsonObject &row, const QJsonObject &sent)
@@ -94,6 +107,10 @@ FormController::FormController(Kind kind, const Website &website, std::optional<
     if (!m_kind.lockDocumentType.isEmpty()) {
         m_lockTicket = std::make_shared<LockTicket>();
         m_lockTicket->manager = std::make_shared<DocumentLockManager>(client());
+        // A create form takes a lock only for a row it holds, and never comes on
+        // screen again to take it anew: while another editor has the row, the
+        // lock is tried again on its heartbeat until it is free.
+        m_lockTicket->manager->setTriesAgainWhileLocked(!m_itemId);
         watchLock(m_lockTicket->manager.get());
     }
     connect(m_saveState, &SaveState::isSavingChanged, this, &FormController::busyChanged);
@@ -154,21 +171,26 @@ void FormController::setEditsOnTheirWay(std::function<bool()> pending, std::func
 
 void FormController::watchLock(DocumentLockManager *manager)
 {
+    // What the held row's words say the form waits for follows the lock.
     connect(manager, &DocumentLockManager::holdsLockChanged, this, [this](bool holds) {
         if (holds)
             checkIfDue();
         else
             lockOutOfHand();
+        errorShownChanged();
     });
     connect(manager, &DocumentLockManager::isLockedByOtherUserChanged, this, [this](bool locked) {
         if (locked)
             lockOutOfHand();
+        errorShownChanged();
     });
     connect(manager, &DocumentLockManager::isLockUnavailableChanged, this, [this](bool unavailable) {
         if (unavailable)
             lockOutOfHand();
+        errorShownChanged();
     });
     connect(manager, &DocumentLockManager::lockOwnerChanged, this, [this, manager] {
+        errorShownChanged();
         if (!manager->isLockedByOtherUser() || m_rowCheck.state() == StoredRowCheck::State::None)
             return;
         m_otherHolderSeen = true;
@@ -214,6 +236,8 @@ void FormController::rowCheckMoved()
     }
     changed();
     emit busyChanged(isBusy());
+    // A found row's words say whether it is still to be read.
+    errorShownChanged();
 }
 
 void FormController::setRowCheckError(const std::optional<QString> &message)
@@ -347,11 +371,16 @@ bool FormController::isOwnUnansweredSave(const QJsonObject &row) const
 
 QString FormController::storedRowChangeText() const
 {
-    // Without a time rather than with an empty one. A change found by a save
-    // after the reading of a "Discard" failed may have come while the form
-    // held the lock: the lock is named only when it was out of hand.
+    // A row found after a lost insert answer was never read or saved by this
+    // form before: what is known is that it differs from what that insert stored.
+    // Otherwise without a time rather than with an empty one. A change found
+    // by a save after the reading of a "Discard" failed may have come while
+    // the form held the lock: the lock is named only when it was out of hand.
     const bool lockAway = m_rowCheck.lockWasOutOfHand();
-    QString text = m_storedRowTime.isValid()
+    QString text = m_sentValues
+                       ? tr("It no longer holds what your earlier Create stored, whose answer was lost: it was "
+                            "changed elsewhere between that Create and this form's reading of it.")
+                   : m_storedRowTime.isValid()
                        ? (lockAway ? tr("It was saved after this form last read or saved it (%1), while the form did "
                                         "not hold its edit lock.")
                                    : tr("It was saved after this form last read or saved it (%1)."))
@@ -543,12 +572,36 @@ std::optional<QString> FormController::heldRowWords() const
     if (!m_heldRowId)
         return std::nullopt;
     const QString noun = m_kind.noun;
+    // While the lock keeps Create from being pressed, the words say what the
+    // form waits for instead of asking for it (the lock is tried again on its
+    // heartbeat, see the constructor).
+    const DocumentLockManager *manager = lockManager();
+    const bool lockedByOther = !m_heldRowElsewhere && manager && manager->isLockedByOtherUser();
+    const bool lockUnavailable = !m_heldRowElsewhere && !lockedByOther && isBlockedByLock();
+    const QString holder = lockedByOther ? DocumentLockBanner::holderName(manager->lockOwner()) : QString();
     if (m_heldRowFound) {
         if (m_heldRowElsewhere)
             return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
                       "more was written to it: it is open in %2, which saves it. Once it is closed there, Create "
                       "again here to save this form's values to it.")
                 .arg(noun, *m_heldRowElsewhere);
+        if (lockedByOther)
+            return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
+                      "more was written to it: %2 is editing it. Once they have closed it, this form reads it "
+                      "again, and Create can then save this form's values to it.")
+                .arg(noun, holder);
+        if (lockUnavailable)
+            return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
+                      "more was written to it yet: its edit lock could not be taken so far and is tried again. "
+                      "Once this form holds it and has read the %1 again, Create can save this form's values to "
+                      "it.")
+                .arg(noun);
+        // Not written to before it was read as its insert sent it, or the user chose a version.
+        if (m_rowCheck.holdsSaveBack())
+            return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
+                      "more was written to it yet: it is read again first, and Create can then save this form's "
+                      "values to it.")
+                .arg(noun);
         return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing more "
                   "was written to it yet: Create again to save this form's values to it.")
             .arg(noun);
@@ -557,6 +610,14 @@ std::optional<QString> FormController::heldRowWords() const
         return tr("The %1 was saved, but its %2 were not: %3 It is open in %4, which saves it. Once it is closed "
                   "there, Create again here to retry them.")
             .arg(noun, m_heldRowUnsaved, m_heldRowReason, *m_heldRowElsewhere);
+    if (lockedByOther)
+        return tr("The %1 was saved, but its %2 were not: %3 %4 is editing it meanwhile. Once they have closed "
+                  "it, this form reads it again, and Create can then retry them.")
+            .arg(noun, m_heldRowUnsaved, m_heldRowReason, holder);
+    if (lockUnavailable)
+        return tr("The %1 was saved, but its %2 were not: %3 Its edit lock could not be taken so far and is "
+                  "tried again. Once this form holds it and has read the %1 again, Create can retry them.")
+            .arg(noun, m_heldRowUnsaved, m_heldRowReason);
     return tr("The %1 was saved, but its %2 were not: %3 Create again to retry them.")
         .arg(noun, m_heldRowUnsaved, m_heldRowReason);
 }
@@ -823,15 +884,16 @@ QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backe
         const QJsonValue found = co_await lookForInsert(backend, table, noun, m_pendingInsert->body, QString());
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty() && !settled)
-            throw BackendError(tr("The %1 from your earlier save has not reached the server yet. Nothing was sent "
-                                  "again, as the server may still be storing it; save again in a moment.")
+            throw BackendError(tr("The %1 from your earlier save was not found on the server. It may still be on "
+                                  "its way: nothing was sent again, so that it is not stored twice. Save again in a "
+                                  "moment to look for it again.")
                                    .arg(noun));
         if (rows.size() > 1)
             throw BackendError(tr("The %1 may have been created more than once.").arg(noun));
         // A form gone meanwhile writes nothing more.
         if (!self)
             throw BackendError(tr("Nothing was saved."));
-        const QJsonObject sent = m_pendingInsert->body;
+        const QJsonObject sent = m_pendingInsert->asInserted;
         m_pendingInsert.reset();
         if (!rows.isEmpty()) {
             takeFoundRow(rows, sent);
@@ -846,6 +908,12 @@ QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backe
         const QJsonValue insertedRows = co_await query.execute();
         rows = insertedRows.toArray();
     } catch (const BackendError &error) {
+        // Stopped by the server's time limit: rolled back, so nothing of it is stored.
+        if (error.code() == QLatin1String("57014"))
+            throw BackendError(tr("The %1 was not created: the server stopped its insert at its time limit (%2). "
+                                  "Nothing was stored; your changes are kept, and Create stores it.")
+                                   .arg(noun, error.description().trimmed()),
+                               error.httpStatus(), error.code());
         if (!error.mayHaveReachedServer())
             throw;
         lostAnswer = error.description();
@@ -856,7 +924,8 @@ QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backe
         // twice. Until it is found (a lookup that fails found nothing either)
         // the insert stays pending.
         if (self)
-            m_pendingInsert = PendingInsert{job.insertBody, QDeadlineTimer(backend.requestLifetime())};
+            m_pendingInsert = PendingInsert{job.insertBody, valuesAsInserted(job.insertBody, job.updateBody),
+                                            QDeadlineTimer(backend.requestLifetime())};
         const QJsonValue found = co_await lookForInsert(backend, table, noun, job.insertBody, *lostAnswer);
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty()) {
@@ -870,7 +939,7 @@ QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backe
         if (!self)
             throw BackendError(tr("Nothing was saved."));
         // Landed before it was looked for, and as open to others as any row since.
-        takeFoundRow(rows, job.insertBody);
+        takeFoundRow(rows, valuesAsInserted(job.insertBody, job.updateBody));
         co_return std::nullopt;
     }
     if (rows.isEmpty() || !rows.first().toObject().value(QStringLiteral("id")).isDouble())
@@ -885,14 +954,14 @@ QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backe
     co_return id;
 }
 
-void FormController::takeFoundRow(const QJsonArray &rows, const QJsonObject &sent)
+void FormController::takeFoundRow(const QJsonArray &rows, const QJsonObject &asInserted)
 {
     const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
     m_insertedIds.insert(id);
     mode().rememberCreatedItem(id);
     // Someone may have saved it since it landed: nothing read of it counts as
-    // seen, only what the insert sent, until a reading finds that stored.
-    m_sentValues = sent;
+    // seen, only what the insert left in it, until a reading finds that stored.
+    m_sentValues = asInserted;
     m_storedRow.reset();
     m_unansweredUpdates.clear();
     m_storedRowTime = QDateTime::currentDateTimeUtc();

@@ -296,8 +296,9 @@ private:
     // The id of the row written; none when the save found the row of an
     // earlier insert whose answer was lost, which it holds, writing nothing.
     QCoro::Task<std::optional<qint64>> writeRow(BackendClient &backend, const SaveJob &job);
-    // The row of an earlier insert, found: held from now on, compared with what the insert sent.
-    void takeFoundRow(const QJsonArray &rows, const QJsonObject &sent);
+    // The row of an earlier insert, found: held from now on, compared with
+    // what the insert left in it (`asInserted`).
+    void takeFoundRow(const QJsonArray &rows, const QJsonObject &asInserted);
     QCoro::Task<qint64> updateRow(BackendClient &backend, QJsonObject body, qint64 id);
     // The update of the row a create form's earlier insert stored: a row gone
     // meanwhile is let go of, so the next save inserts anew.
@@ -380,15 +381,18 @@ private:
     // server can no longer carry it out (`settled`).
     struct PendingInsert {
         QJsonObject body;
+        // What its row holds as the insert left it, which a found row is compared with.
+        QJsonObject asInserted;
         QDeadlineTimer settled;
     };
     std::optional<PendingInsert> m_pendingInsert;
 
     // The row as the form read or saved it last, and when.
     std::optional<QJsonObject> m_storedRow;
-    // A row found after a lost insert answer: the values that insert sent,
-    // which readings compare with (not a row read meanwhile) until one found
-    // them stored, or the user chose a version, or a save wrote the row.
+    // A row found after a lost insert answer: the values that insert left in
+    // it (see valuesAsInserted), which readings compare with (not a row read
+    // meanwhile) until one found them stored, or the user chose a version, or
+    // a save wrote the row.
     std::optional<QJsonObject> m_sentValues;
     // Update bodies sent since then whose answers were lost: each may have been carried out.
     QList<QJsonObject> m_unansweredUpdates;
