@@ -827,6 +827,51 @@ private slots:
         QVERIFY(!left);
     }
 
+    // Letters typed into the body while its page loads again, then the user
+    // chooses "Discard": they go with the other edits, also where the body
+    // itself is unchanged, and do not land once the page is back. The form
+    // has no edits and shows the stored body.
+    void discardDropsLettersHeldForTheBodysPage()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        const QString body = editor->text();
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        const QString storedTitle = title->text();
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("!"));
+        QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
+        QVERIFY(input);
+        TipTapWebView *view = EditorPageTest::webView(*editor);
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+        EditorPageTest::StalledPage stall(*editor);
+        QVERIFY(stall.isStalled());
+        QTest::keyClicks(input, QStringLiteral("xyz"));
+        QVERIFY(view->holdsInput());
+
+        UnsavedChangesManager *guard = fixture->guard();
+        DiscardChangesDialog discard(guard, form.get());
+        bool left = false;
+        guard->requestNavigation([&left] { left = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog(), timeoutMs);
+        discard.shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(left, timeoutMs);
+        QVERIFY(!view->holdsInput());
+        QCOMPARE(title->text(), storedTitle);
+
+        QVERIFY(stall.resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([editor, &body] {
+            return EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(),
+                                            QStringLiteral("editorBridge.getMarkdown()")).toString() == body;
+        }, timeoutMs));
+        awaitTask(editor->takePageText());
+        QCOMPARE(editor->text(), body);
+        QVERIFY(!guard->hasUnsavedChanges());
+    }
+
     // An episode's Show Notes, the second Markdown field of a form built in
     // one turn, loads a page of its own while Description takes the spare
     // one; the user clicks and types into it at once, while the form still

@@ -7,8 +7,10 @@
 #include "support/EditorPageTest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -88,6 +90,14 @@ class TestMarkdownEditorField : public QObject
                                    [mark](const QList<QVariant> &height) { return height.first().toDouble() == mark; });
             },
             timeoutMs);
+    }
+
+    // Whether `view` holds input back the whole time, checked as the event
+    // loop runs, for as long as `ms` (twice the wait for the page's editor
+    // to take the focus, which gives held input at its end).
+    static bool holdsInputThroughout(TipTapWebView *view, int ms = 1000)
+    {
+        return !EditorPageTest::waitUntil([view] { return !view->holdsInput(); }, ms);
     }
 
     static void clickTab(MarkdownEditorField *field, int index)
@@ -489,11 +499,18 @@ private slots:
             QWebEnginePage *loaded = webView(*field)->page();
             const QString oldDocument = evaluate(loaded, QStringLiteral("editorBridge.pageId")).toString();
             QVERIFY(!oldDocument.isEmpty());
+            // The new document cannot greet by itself: its greeting is given
+            // below, once the old one's came in after the load finished.
+            loaded->setWebChannel(nullptr);
+            QSignalSpy finished(loaded, &QWebEnginePage::loadFinished);
             loaded->triggerAction(QWebEnginePage::Reload);
-            QTRY_VERIFY_WITH_TIMEOUT(!webView(*field)->isReady(), timeoutMs);
+            QVERIFY(EditorPageTest::waitUntil([&finished] { return !finished.isEmpty(); }, timeoutMs));
+            QVERIFY(!webView(*field)->isReady());
             auto *coordinator = loaded->findChild<TipTapWebViewCoordinator *>();
             QVERIFY(coordinator);
             coordinator->ready(oldDocument);
+            // The page answers in order: the check of the document it shows is over.
+            evaluate(loaded, QStringLiteral("true"));
         }
         TipTapWebView *view = webView(*field);
         QVERIFY(view);
@@ -513,12 +530,17 @@ private slots:
             QVERIFY(field->hasTextOnItsWay());
             QCOMPARE(field->text(), QStringLiteral("Hello"));
         }
+        if (page == u"reloaded") {
+            // The new document's greeting, late.
+            auto *coordinator = view->page()->findChild<TipTapWebViewCoordinator *>();
+            coordinator->ready(evaluate(view->page(), QStringLiteral("editorBridge.pageId")).toString());
+        }
 
         // The click put the caret after the first letter, as in a page that was ready.
-        EditorPageTest::waitUntil([&field] { return field->text() == u"Hxyzello"; }, startTimeoutMs);
-        QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
+        EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"Hxyzello"; }, startTimeoutMs);
         QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Hxyzello"));
         awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
         QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
         QVERIFY(!field->hasTextOnItsWay());
 
@@ -543,6 +565,10 @@ private slots:
         QTest::addColumn<Qt::Key>("key");
         QTest::newRow("page loading, Tab") << QStringLiteral("loading") << Qt::Key_Tab;
         QTest::newRow("page ready, Tab") << QStringLiteral("ready") << Qt::Key_Tab;
+        // Not pinned: the engine moves the page's focus in from the end on a
+        // channel of its own, which may reach the page before the keys or
+        // after them, so this row passes without the focus request whenever
+        // the engine's own move comes first. It still pins where the keys land.
         QTest::newRow("page ready, Shift+Tab") << QStringLiteral("ready") << Qt::Key_Backtab;
         QTest::newRow("two fields, Tab") << QStringLiteral("two") << Qt::Key_Tab;
         QTest::newRow("two fields, Shift+Tab") << QStringLiteral("two") << Qt::Key_Backtab;
@@ -674,8 +700,7 @@ private slots:
         QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
         if (otherWindow) {
             // Held while the form's window is not the active one.
-            QTest::qWait(200);
-            QVERIFY(view->holdsInput());
+            QVERIFY(holdsInputThroughout(view));
             form->window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
         }
@@ -711,9 +736,24 @@ private slots:
         QFETCH(bool, backWhileAsking);
         auto field = makeField(QStringLiteral("Hello"));
         std::optional<EditorPageTest::StalledPage> stalled;
-        QWidget *input = typeIntoAStalledReload(*field, stalled);
+        QWidget *input = nullptr;
+        if (backWhileSwitching) {
+            // A page loaded again that says it is ready only when the test
+            // gives its greeting: it is back the moment the switch begins.
+            input = EditorPageTest::focusAtEnd(*field, field->text());
+            QVERIFY(input);
+            QWebEnginePage *page = webView(*field)->page();
+            page->setWebChannel(nullptr);
+            QSignalSpy finished(page, &QWebEnginePage::loadFinished);
+            page->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(EditorPageTest::waitUntil([&finished] { return !finished.isEmpty(); }, timeoutMs));
+            QTest::keyClicks(input, QStringLiteral("xyz"));
+        } else {
+            input = typeIntoAStalledReload(*field, stalled);
+        }
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
+        QVERIFY(!view->isReady());
         QVERIFY(view->holdsInput());
         clickTab(field.get(), 1);
 
@@ -723,23 +763,21 @@ private slots:
             return question && question->isVisible();
         };
         if (backWhileSwitching) {
-            QVERIFY(stalled->resume());
+            auto *coordinator = view->page()->findChild<TipTapWebViewCoordinator *>();
+            coordinator->ready(evaluate(view->page(), QStringLiteral("editorBridge.pageId")).toString());
             QVERIFY(EditorPageTest::waitUntil([&] {
                 return asking() || (sourceEditor(field.get()) && sourceEditor(field.get())->isVisible());
             }, timeoutMs));
-            // A reload that outlasts the wait on a busy machine asks, as below.
-            if (!question) {
-                QVERIFY2(field->text().contains(u"xyz"), qPrintable(field->text()));
-                QCOMPARE(sourceEditor(field.get())->toPlainText(), field->text());
-                return;
-            }
+            QVERIFY2(!question, "the page came back within the switch's wait, yet the switch asked");
+            QVERIFY2(field->text().contains(u"xyz"), qPrintable(field->text()));
+            QCOMPARE(sourceEditor(field.get())->toPlainText(), field->text());
+            return;
         }
         QVERIFY(EditorPageTest::waitUntil(asking, timeoutMs));
         if (backWhileAsking) {
             QVERIFY(stalled->resume());
             QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
-            QTest::qWait(200);
-            QVERIFY(view->holdsInput());
+            QVERIFY(holdsInputThroughout(view));
         }
         question->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
         QCOMPARE(field->selectedTab(), Tab::Edit);
@@ -807,6 +845,184 @@ private slots:
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("Stored"));
         QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Stored"));
+    }
+
+    // Gives `field`'s rich editor the steps of a user, into whatever takes
+    // them: "keys:" letters, a key combination ("Ctrl+V", "Left"), "ime:" an
+    // input method's text, "click" a click into the text, "button:" a
+    // formatting button, "link:" an address through the Insert Link alert.
+    // A ready page runs a command at once, on a way of its own beside the
+    // keys: given `paced`, the page has handled the keys before a command
+    // when it is given and has run the command before the next step, as
+    // with a user's hands.
+    static void giveSteps(MarkdownEditorField *field, QWidget *input, const QStringList &steps, bool paced)
+    {
+        for (const QString &step : steps) {
+            const bool command = step.startsWith(u"button:") || step.startsWith(u"link:");
+            if (paced && command)
+                awaitTask(field->takePageText());
+            if (step.startsWith(u"keys:")) {
+                QTest::keyClicks(input, step.mid(5));
+            } else if (step.startsWith(u"ime:")) {
+                QInputMethodEvent commit;
+                commit.setCommitString(step.mid(4));
+                QCoreApplication::sendEvent(input, &commit);
+            } else if (step == u"click") {
+                QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+            } else if (step.startsWith(u"button:")) {
+                field->findChild<QToolButton *>(step.mid(7))->click();
+            } else if (step.startsWith(u"link:")) {
+                field->findChild<QToolButton *>(QStringLiteral("linkButton"))->click();
+                auto *dialog = field->findChild<QDialog *>(QStringLiteral("insertLinkDialog"));
+                QTRY_VERIFY(dialog && dialog->isVisible());
+                dialog->findChild<QLineEdit *>(QStringLiteral("linkURLField"))->setText(step.mid(5));
+                dialog->findChild<QPushButton *>(QStringLiteral("insertLinkButton"))->click();
+                // The window gets the focus back as the alert closes (the
+                // offscreen platform gives it back to no one).
+                field->window()->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(field->window()));
+                input->setFocus();
+            } else {
+                const QKeyCombination combination = QKeySequence::fromString(step)[0];
+                QVERIFY2(combination.key() != Qt::Key_unknown, qPrintable(step));
+                QTest::keyClick(input, combination.key(), combination.keyboardModifiers());
+            }
+            if (paced && command)
+                evaluate(webView(*field)->page(), QStringLiteral("true"));
+        }
+    }
+
+    // How the user came into the rich editor of the form's only field:
+    // "focused" it had the focus already (with its page loading again, since
+    // before the reload), "click" a click into it, "tab" Tab from the line
+    // edit before it. Returns the widget that takes its keys.
+    static QWidget *enterEditor(Form &form, const QString &way)
+    {
+        TipTapWebView *view = webView(*form.fields.first());
+        QWidget *input = view ? view->focusProxy() : nullptr;
+        if (!input)
+            return nullptr;
+        if (way == u"click") {
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
+        } else if (way == u"tab") {
+            form.before->setFocus();
+            if (!tabInto(form.fields.first(), Qt::Key_Tab))
+                return nullptr;
+        } else if (!input->hasFocus()) {
+            input = EditorPageTest::focusEditor(view);
+        }
+        return input && input->hasFocus() ? input : nullptr;
+    }
+
+    // Input held for a page loading again is given to it once it is back
+    // exactly as it was typed: each key with the shortcut step that comes
+    // before its press (the web engine takes an editing shortcut, a paste or
+    // a caret move, from that step for the press after it), and the
+    // formatting buttons and the link alert in their places among the keys.
+    // Each row gives first a ready page and then one loading again the same
+    // steps, and both must come to the text the row names.
+    void heldInputIsGivenAsItWasTyped_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        const QStringList paste{QStringLiteral("keys:ab"), QStringLiteral("Ctrl+V"), QStringLiteral("keys:cd")};
+        const QStringList bold{QStringLiteral("keys:ab"), QStringLiteral("button:boldButton"), QStringLiteral("keys:cd")};
+        QTest::newRow("letters, Enter, Backspace")
+            << QStringLiteral("focused")
+            << QStringList{QStringLiteral("keys:ab"), QStringLiteral("Return"), QStringLiteral("keys:c"),
+                           QStringLiteral("Backspace"), QStringLiteral("Backspace"), QStringLiteral("keys:d")}
+            << QStringLiteral("abd");
+        QTest::newRow("arrows") << QStringLiteral("focused")
+                                << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Left"), QStringLiteral("Left"),
+                                               QStringLiteral("Backspace"), QStringLiteral("keys:X")}
+                                << QStringLiteral("Xbc");
+        QTest::newRow("Ctrl+V") << QStringLiteral("focused") << paste << QStringLiteral("abPASTEcd");
+        QTest::newRow("Ctrl+V after a click") << QStringLiteral("click") << paste << QStringLiteral("abPASTEcd");
+        QTest::newRow("Ctrl+V after Tab") << QStringLiteral("tab") << paste << QStringLiteral("abPASTEcd");
+        QTest::newRow("Ctrl+B") << QStringLiteral("focused")
+                                << QStringList{QStringLiteral("keys:ab"), QStringLiteral("Ctrl+B"), QStringLiteral("keys:cd"),
+                                               QStringLiteral("Ctrl+B"), QStringLiteral("keys:ef")}
+                                << QStringLiteral("ab**cd**ef");
+        QTest::newRow("Ctrl+Z") << QStringLiteral("focused")
+                                << QStringList{QStringLiteral("keys:ab"), QStringLiteral("Ctrl+Z"), QStringLiteral("keys:c")}
+                                << QStringLiteral("c");
+        QTest::newRow("input method") << QStringLiteral("focused")
+                                      << QStringList{QStringLiteral("keys:a"), QStringLiteral("ime:\u00e9"),
+                                                     QStringLiteral("keys:b")}
+                                      << QStringLiteral("a\u00e9b");
+        QTest::newRow("click") << QStringLiteral("focused")
+                               << QStringList{QStringLiteral("click"), QStringLiteral("keys:ab")} << QStringLiteral("ab");
+        QTest::newRow("Bold button") << QStringLiteral("focused") << bold << QStringLiteral("ab**cd**");
+        QTest::newRow("Bold button after Tab") << QStringLiteral("tab") << bold << QStringLiteral("ab**cd**");
+        QTest::newRow("link") << QStringLiteral("focused")
+                              << QStringList{QStringLiteral("keys:ab"), QStringLiteral("link:https://x.test/\u00e9"),
+                                             QStringLiteral("Ctrl+B"), QStringLiteral("keys:cd")}
+                              << QStringLiteral("ab<https://x.test/\u00e9>**cd**");
+    }
+
+    void heldInputIsGivenAsItWasTyped()
+    {
+        QFETCH(QString, way);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        QGuiApplication::clipboard()->setText(QStringLiteral("PASTE"));
+        auto form = makeForm({QString()});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+
+        // A ready page.
+        QVERIFY(waitForEditor(field));
+        QWidget *input = enterEditor(*form, way);
+        QVERIFY(input);
+        giveSteps(field, input, steps, true);
+        EditorPageTest::waitUntil([field, &expected] { return pageMarkdown(field) == expected; }, timeoutMs);
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), expected);
+
+        // The same steps for a page loading again, stalled while they are given.
+        field->setText(QString());
+        QVERIFY(EditorPageTest::waitUntil([field] { return pageMarkdown(field).isEmpty(); }, timeoutMs));
+        TipTapWebView *view = webView(*field);
+        if (way == u"focused")
+            QVERIFY(EditorPageTest::focusAtEnd(*field, QString()));
+        else
+            form->after->setFocus();
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        stalled.emplace(*field);
+        QVERIFY(stalled->isStalled());
+        input = enterEditor(*form, way);
+        QVERIFY(input);
+        giveSteps(field, input, steps, false);
+        QVERIFY(view->holdsInput());
+        QCOMPARE(field->text(), QString());
+        QVERIFY(stalled->resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
+        EditorPageTest::waitUntil([field, &expected] { return pageMarkdown(field) == expected; }, timeoutMs);
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), expected);
+    }
+
+    // The form set its values anew ("Discard", "Load Stored Version") to a
+    // text the field already shows: what was typed against the values before
+    // is dropped all the same, and does not come back once the page is.
+    void droppedHeldInputNeverLands()
+    {
+        auto field = makeField(QStringLiteral("Hello"));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        QVERIFY(typeIntoAStalledReload(*field, stalled));
+        TipTapWebView *view = webView(*field);
+        field->dropHeldInput();
+        QVERIFY(!field->hasTextOnItsWay());
+        QVERIFY(stalled->resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+        QVERIFY(pageReportsHandled(field.get()));
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
+        QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Hello"));
     }
 
     // An input method may end its composition with an empty input-method
@@ -987,22 +1203,54 @@ private slots:
         QVERIFY(!second->hasTextOnItsWay());
     }
 
-    // A page that never says it is ready, however often it is loaded again
-    // (its greeting cannot reach the application), leaves no editor that
-    // takes nothing for as long as the form is open: the field says the rich
-    // editor stopped and shows its text as source, as for a page whose
-    // process ended, and nothing is on its way from the page any more.
-    void aPageThatNeverSaysReadyStopsTheEditor()
+    // A page that never gets to be ready leaves no editor that takes nothing
+    // for as long as the form is open: loaded again, and once its loads are
+    // used up the field says the rich editor stopped and shows its text as
+    // source, as for a page whose process ended. The letters typed meanwhile
+    // never reached a page: the notice says they were not kept, and nothing
+    // is on its way any more. "Edit" then starts a new page, which takes
+    // typing. The page never says it is ready (its greeting cannot reach the
+    // application), or its load never finishes (its renderer hangs as it
+    // starts): each load is given its while from its start, not only from
+    // its finish, so the hung load stops the editor though the wait of the
+    // load before it ran out long ago.
+    void aPageThatNeverGetsReadyStopsTheEditor_data()
     {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("never says it is ready") << false;
+        QTest::newRow("load never finishes") << true;
+    }
+
+    void aPageThatNeverGetsReadyStopsTheEditor()
+    {
+        QFETCH(bool, hangs);
         auto warm = makeField(QStringLiteral("Warm"));
         QVERIFY(waitForEditor(warm.get()));
         QTest::qWait(0);
         auto first = makeField(QStringLiteral("First"));
         auto field = makeField(QStringLiteral("Hello"));
         TipTapWebView *view = webView(*field);
-        QVERIFY(view && !view->isReady());
-        view->page()->setWebChannel(nullptr);
+        QVERIFY(view);
+        qint64 renderer = 0;
+        auto resume = qScopeGuard([&renderer] {
+            if (renderer > 0)
+                ::kill(pid_t(renderer), SIGCONT);
+        });
+        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
+        if (hangs) {
+            QVERIFY(waitForEditor(field.get()));
+            // The wait that began with the last load's finish is over.
+            QTest::qWait(11000);
+            renderer = view->page()->renderProcessPid();
+            QVERIFY(renderer > 0);
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+            finished.clear();
+        } else {
+            QVERIFY(!view->isReady());
+            view->page()->setWebChannel(nullptr);
+        }
         view->page()->load(TipTapEditorPage::editorUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
         QVERIFY(EditorPageTest::waitUntil([view] { return view->focusProxy() != nullptr; }, startTimeoutMs));
         QWidget *input = view->focusProxy();
         field->window()->activateWindow();
@@ -1012,18 +1260,22 @@ private slots:
 
         auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
         QVERIFY(notice);
-        // Three loads, each given its while to say it is ready.
+        // Three loads, each given its while.
         QVERIFY(EditorPageTest::waitUntil([&field] {
             return sourceEditor(field.get()) && sourceEditor(field.get())->isVisible();
         }, 3 * startTimeoutMs));
+        if (hangs)
+            QCOMPARE(finished.count(), 0);
         QCOMPARE(field->selectedTab(), Tab::Source);
         QVERIFY(notice->isVisible());
+        QVERIFY2(notice->text().contains(u"was not kept"), qPrintable(notice->text()));
         QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello"));
         QCOMPARE(field->text(), QStringLiteral("Hello"));
         QVERIFY(!field->hasTextOnItsWay());
         awaitTask(field->takePageText());
 
-        // "Edit" starts a new page, which takes typing.
+        if (renderer > 0)
+            QCOMPARE(::kill(pid_t(std::exchange(renderer, 0)), SIGCONT), 0);
         clickTab(field.get(), 0);
         QVERIFY(!notice->isVisible());
         QWidget *typing = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
@@ -1031,43 +1283,6 @@ private slots:
         QTest::keyClicks(typing, QStringLiteral(" again"));
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("Hello again"));
-    }
-
-    // A load that never finishes (the page's renderer hangs while it loads)
-    // leaves no editor that takes nothing for as long as the form is open
-    // either: it is loaded again, and once its loads are used up the field
-    // says the rich editor stopped and shows its text as source, with the
-    // text typed meanwhile no longer on its way.
-    void aLoadThatNeverFinishesStopsTheEditor()
-    {
-        auto field = makeField(QStringLiteral("Hello"));
-        QVERIFY(waitForEditor(field.get()));
-        TipTapWebView *view = webView(*field);
-        const qint64 renderer = view->page()->renderProcessPid();
-        QVERIFY(renderer > 0);
-        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
-        auto resume = qScopeGuard([renderer] { ::kill(pid_t(renderer), SIGCONT); });
-        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
-        view->page()->load(TipTapEditorPage::editorUrl());
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isReady(), timeoutMs);
-        QWidget *input = view->focusProxy();
-        QVERIFY(input);
-        field->window()->activateWindow();
-        input->setFocus();
-        QTest::keyClicks(input, QStringLiteral("xyz"));
-        QVERIFY(field->hasTextOnItsWay());
-
-        auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
-        QVERIFY(notice);
-        QVERIFY(EditorPageTest::waitUntil([&field] {
-            return sourceEditor(field.get()) && sourceEditor(field.get())->isVisible();
-        }, 3 * startTimeoutMs));
-        // Stopped without ever finishing a load.
-        QCOMPARE(finished.count(), 0);
-        QVERIFY(notice->isVisible());
-        QCOMPARE(sourceEditor(field.get())->toPlainText(), QStringLiteral("Hello"));
-        QCOMPARE(field->text(), QStringLiteral("Hello"));
-        QVERIFY(!field->hasTextOnItsWay());
     }
 
     // A page whose process ended is not ready: the field shows its text as

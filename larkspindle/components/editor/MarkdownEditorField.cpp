@@ -84,9 +84,7 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
                       QStringLiteral("markdownFidelityNotice"), box);
     m_notice->hide();
     boxLayout->addWidget(m_notice);
-    m_stoppedNotice = notice(tr("The rich editor stopped, so this text is shown as source. Your text is kept and "
-                                "can be edited here."),
-                             QStringLiteral("markdownEditorStoppedNotice"), box);
+    m_stoppedNotice = notice(QString(), QStringLiteral("markdownEditorStoppedNotice"), box);
     m_stoppedNotice->hide();
     boxLayout->addWidget(m_stoppedNotice);
     // Without the editor library the text is edited as source, and the field says why.
@@ -161,6 +159,12 @@ void MarkdownEditorField::setText(const QString &text)
         view->setMarkdown(text);
     emit textChanged(text);
 }
+void MarkdownEditorField::dropHeldInput()
+{
+    if (RichTextEditor *view = webView())
+        view->dropHeldInput();
+}
+
 
 void MarkdownEditorField::applyEdit(const QString &text)
 {
@@ -437,7 +441,7 @@ void MarkdownEditorField::showEditor()
         fitWebView();
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
-    view->onPageStopped(this, [this] { showRichEditorStopped(); });
+    view->onPageStopped(this, [this](bool inputLost) { showRichEditorStopped(inputLost); });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     applyReadOnly();
@@ -472,6 +476,13 @@ void MarkdownEditorField::fitWebView()
         if (m_formViewport)
             m_formViewport->removeEventFilter(this);
         m_formViewport = viewport;
+    // What was typed while the page was not ready lands in no text: editing
+    // keys, clicks and commands make sense only in the page they were meant for.
+    m_stoppedNotice->setText(
+        inputLost ? tr("The rich editor stopped before it took what you typed while it was loading, so that typing "
+                       "was not kept. The rest of your text is kept and shown here as source, where it can be edited.")
+                  : tr("The rich editor stopped, so this text is shown as source. Your text is kept and can be edited "
+                       "here."));
         if (viewport)
             viewport->installEventFilter(this);
     }
@@ -495,7 +506,7 @@ void MarkdownEditorField::showRichTextFallback(bool roundTrips)
 
 // A stopped page holds nothing that can be read, whichever mode the user chose:
 // the field shows the text it holds as source and says why.
-void MarkdownEditorField::showRichEditorStopped()
+void MarkdownEditorField::showRichEditorStopped(bool inputLost)
 {
     m_stoppedNotice->show();
     switchTab(EditorTab::Source, false);

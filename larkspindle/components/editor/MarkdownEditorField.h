@@ -61,6 +61,10 @@ public:
     // without a rich editor; within a fraction of a second in any case: a page
     // that does not answer in time leaves the field with the text it holds,
     // and its inputs on their way.
+    // The form set its values anew ("Discard", "Load Stored Version"): input
+    // held for the rich editor's page, typed against the values before, is
+    // dropped, also where the text itself stays the same.
+    void dropHeldInput();
     QCoro::Task<void> takePageText();
     // Whether the rich editor was given input that no take has seen the page
     // handle, or holds input back for a page still loading: an edit may still
@@ -91,7 +95,7 @@ private:
     void showEditor();
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
-    void showRichEditorStopped();
+    void showRichEditorStopped(bool inputLost);
     void showLinkAlert();
     // The height the rich editor is given for the text its page reports.
     int webViewHeightShown() const;

@@ -28,6 +28,10 @@ public:
     // Runs a script in the editor page once it is ready; dropped otherwise.
     virtual void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) = 0;
     virtual void sendContent(const QString &markdown) = 0;
+    // A formatting command of the toolbar or the link alert, as a script of
+    // the page's bridge. The ready page runs it at once; one that takes no
+    // input yet has it held with the keys, in the order the user gave them.
+    virtual void runCommand(const QString &script) = 0;
     // Counts what was given to the ready page that may change its text: keys,
     // text input, drops, clicks and formatting commands. The page's edit
     // reaches markdown() a moment after each. Keys, text input and clicks
@@ -36,6 +40,9 @@ public:
     virtual quint64 inputsGiven() const = 0;
     // Input is held back for the page: it is still on its way.
     virtual bool holdsInput() const = 0;
+    // The form set its values anew ("Discard", "Load Stored Version"): what
+    // was typed against the ones before is dropped, even where the text stays.
+    virtual void dropHeldInput() = 0;
     virtual void noteInput() = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see
@@ -46,8 +53,9 @@ public:
     virtual QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) = 0;
     virtual QMetaObject::Connection onContentHeightChanged(QObject *context, std::function<void(double)> slot) = 0;
     virtual QMetaObject::Connection onContentRoundTripChecked(QObject *context, std::function<void(bool)> slot) = 0;
-    // The page's process ended: the editor is no longer ready and answers nothing.
-    virtual QMetaObject::Connection onPageStopped(QObject *context, std::function<void()> slot) = 0;
+    // The page's process ended: the editor is no longer ready and answers
+    // nothing. `inputLost`: it stopped holding input of the user's it never got.
+    virtual QMetaObject::Connection onPageStopped(QObject *context, std::function<void(bool inputLost)> slot) = 0;
 };
 
 // What the editor library provides.

@@ -2,10 +2,8 @@
 
 void TipTapEditorController::runCommand(const QString &script) const
 {
-    if (RichTextEditor *view = webView()) {
-        view->evaluate(script);
-        view->noteInput();
-    }
+    if (RichTextEditor *view = webView())
+        view->runCommand(script);
 }
 
 void TipTapEditorController::setLink(const QString &url) const

@@ -21,7 +21,8 @@ public:
         m_widget = webView ? webView->widget() : nullptr;
     }
 
-    // Evaluates a script in the page; its result and any error are ignored.
+    // Evaluates a script in the page, in order with the user's input (see
+    // RichTextEditor::runCommand()); its result and any error are ignored.
     void runCommand(const QString &script) const;
     void setContent(const QString &markdown) const
     {

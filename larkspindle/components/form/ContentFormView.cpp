@@ -207,6 +207,11 @@ void ContentFormView::finishLayout()
     connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::busyChanged, this, &ContentFormView::refreshEnabled);
     connect(m_form, &FormController::storedRowChanged, this, &ContentFormView::askAboutStoredRow);
+    // Input held for a rich editor's page was typed against the values just dropped.
+    connect(m_form, &FormController::editsDiscarded, this, [this] {
+        for (MarkdownEditorField *field : m_page->findChildren<MarkdownEditorField *>())
+            field->dropHeldInput();
+    });
     // Deleted in a host that gave no onDelete: leave the way the host offers, or close our own window.
     connect(m_form, &FormController::dismissRequested, this, [this] {
         if (const std::function<void()> onCancel = m_form->callbacks().onCancel)

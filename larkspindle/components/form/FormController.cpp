@@ -438,6 +438,7 @@ QCoro::Task<void> FormController::loadStoredVersion()
     }
     setErrorMessage(std::nullopt);
     discardChanges();
+    emit editsDiscarded();
     co_await reloadStoredVersion(m_rowCheck.ticket());
 }
 
@@ -509,6 +510,7 @@ void FormController::dropDiscardedEdits()
         return;
     }
     discardChanges();
+    emit editsDiscarded();
     // The row as stored now: the copy chosen again may hold other values than those loaded.
     if (rowId() && m_isOnScreen && !isBusy())
         readAgainAfterDiscard();

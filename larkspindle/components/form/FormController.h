@@ -244,6 +244,9 @@ signals:
     void storedRowChanged();
     // A create form took hold of the row its insert stored, or let it go.
     void heldRowChanged();
+    // The user dropped the form's edits ("Discard", "Load Stored Version"):
+    // its values are set anew, and nothing typed against the ones before counts.
+    void editsDiscarded();
 
 protected:
     virtual FormMode &mode() = 0;

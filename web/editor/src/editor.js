@@ -186,16 +186,25 @@ function chain() {
 // has handled everything passed on before it. Only the last marker counts: one
 // lost (to a page still loading, say) is settled by the next. A marker
 // without a number (F24 then F23) asks the editor to take the focus, ahead of
-// the keys passed on after it.
+// the keys passed on after it. One that starts with F24 twice carries a
+// formatting command, given where the keys typed around it go, so it lands
+// among them as the user gave it: see runHeldCommand().
 let inputMarker = 0;
 let markerDigits = null;
+let markerIsCommand = false;
 window.addEventListener('keyup', (event) => {
   const key = event.key;
   const digit = /^F(1[3-9]|2[0-2])$/.test(key) ? Number(key.slice(1)) - 13 : null;
   if (key === 'F24') {
+    markerIsCommand = markerDigits === '' && !markerIsCommand;
     markerDigits = '';
   } else if (digit !== null && markerDigits !== null) {
     markerDigits += String(digit);
+  } else if (key === 'F23' && markerIsCommand) {
+    const digits = markerDigits;
+    markerDigits = null;
+    markerIsCommand = false;
+    runHeldCommand(digits);
   } else if (key === 'F23' && markerDigits) {
     inputMarker = Number(markerDigits);
     markerDigits = null;
@@ -204,11 +213,42 @@ window.addEventListener('keyup', (event) => {
     window.editorBridge.takeFocus();
   } else {
     markerDigits = null;
+    markerIsCommand = false;
     return;
   }
   event.stopImmediatePropagation();
   event.preventDefault();
 }, true);
+
+// The commands the application can give in their place among the keys,
+// numbered as it numbers them; the one after the last sets a link.
+const heldCommands = [
+  () => window.editorBridge.toggleBold(),
+  () => window.editorBridge.toggleItalic(),
+  () => window.editorBridge.toggleStrike(),
+  () => window.editorBridge.toggleHeading(1),
+  () => window.editorBridge.toggleHeading(2),
+  () => window.editorBridge.toggleHeading(3),
+  () => window.editorBridge.toggleBulletList(),
+  () => window.editorBridge.toggleOrderedList(),
+  () => window.editorBridge.toggleCode(),
+  () => window.editorBridge.toggleCodeBlock(),
+  () => window.editorBridge.toggleBlockquote(),
+  () => window.editorBridge.insertHorizontalRule(),
+];
+
+// The command's number in two digits; a link's address follows, each of its
+// UTF-16 units in five digits.
+function runHeldCommand(digits) {
+  const number = Number(digits.slice(0, 2));
+  if (number < heldCommands.length && digits.length === 2) {
+    heldCommands[number]();
+  } else if (number === heldCommands.length && (digits.length - 2) % 5 === 0) {
+    let url = '';
+    for (let at = 2; at < digits.length; at += 5) url += String.fromCharCode(Number(digits.slice(at, at + 5)));
+    window.editorBridge.setLink(url);
+  }
+}
 
 // Names this document when it says it is ready: a greeting that comes in
 // after a reload has replaced the document is told apart from the new one's.

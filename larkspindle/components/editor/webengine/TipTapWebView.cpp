@@ -10,12 +10,17 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QWindow>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QPalette>
 #include <QPointer>
+
+#include <algorithm>
+#include <optional>
 
 TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent)
     : QWebEngineView(parent)
@@ -87,22 +92,6 @@ void TipTapWebView::noteInput()
         ++m_inputsGiven;
 }
 
-quint64 TipTapWebView::sendInputMarker()
-{
-    QWidget *input = focusProxy();
-    if (!isReady() || !input)
-        return 0;
-    // Numbered across every page, so no page ever names back a marker meant for another.
-    static quint64 markersSent = 0;
-    const quint64 marker = ++markersSent;
-    QList<int> keys{Qt::Key_F24};
-    for (const QChar digit : QString::number(marker))
-        keys.append(Qt::Key_F13 + digit.digitValue());
-    keys.append(Qt::Key_F23);
-    sendMarkerKeys(input, keys);
-    return marker;
-}
-
 namespace {
 
 // A marker without a number: the page's editor takes the focus.
@@ -112,7 +101,88 @@ const QList<int> &focusRequestKeys()
     return keys;
 }
 
+void appendDigits(QList<int> &keys, const QString &number)
+{
+    for (const QChar digit : number)
+        keys.append(Qt::Key_F13 + digit.digitValue());
+}
+
+// The commands a page that takes no input yet can be given later in their
+// place among the keys, numbered as the page's `heldCommands` are.
+const QStringList &heldCommandScripts()
+{
+    static const QStringList scripts{
+        QStringLiteral("editorBridge.toggleBold()"),        QStringLiteral("editorBridge.toggleItalic()"),
+        QStringLiteral("editorBridge.toggleStrike()"),      QStringLiteral("editorBridge.toggleHeading(1)"),
+        QStringLiteral("editorBridge.toggleHeading(2)"),    QStringLiteral("editorBridge.toggleHeading(3)"),
+        QStringLiteral("editorBridge.toggleBulletList()"),  QStringLiteral("editorBridge.toggleOrderedList()"),
+        QStringLiteral("editorBridge.toggleCode()"),        QStringLiteral("editorBridge.toggleCodeBlock()"),
+        QStringLiteral("editorBridge.toggleBlockquote()"),  QStringLiteral("editorBridge.insertHorizontalRule()"),
+    };
+    return scripts;
+}
+
+// A command as the key releases that carry it to the page, behind the keys
+// given before it: F24 twice, the command's number in two digits (the link
+// after it, each UTF-16 unit in five digits), then F23. None for a script
+// the page cannot be given that way.
+std::optional<QList<int>> commandKeys(const QString &script)
+{
+    QList<int> keys{Qt::Key_F24, Qt::Key_F24};
+    const qsizetype number = heldCommandScripts().indexOf(script);
+    static const QString linkCall = QStringLiteral("editorBridge.setLink(");
+    if (number >= 0) {
+        appendDigits(keys, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
+    } else if (script.startsWith(linkCall) && script.endsWith(QLatin1Char(')'))) {
+        const QString argument = script.mid(linkCall.size(), script.size() - linkCall.size() - 1);
+        const QJsonDocument read = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(argument).toUtf8());
+        if (!read.isArray() || !read.array().at(0).isString())
+            return std::nullopt;
+        appendDigits(keys, QString::number(heldCommandScripts().size()));
+        for (const QChar unit : read.array().at(0).toString())
+            appendDigits(keys, QStringLiteral("%1").arg(unit.unicode(), 5, 10, QLatin1Char('0')));
+    } else {
+        return std::nullopt;
+    }
+    keys.append(Qt::Key_F23);
+    return keys;
+}
+
 } // namespace
+
+quint64 TipTapWebView::sendInputMarker()
+{
+    QWidget *input = focusProxy();
+    if (!isReady() || !input)
+        return 0;
+    // Numbered across every page, so no page ever names back a marker meant for another.
+    static quint64 markersSent = 0;
+    const quint64 marker = ++markersSent;
+    QList<int> keys{Qt::Key_F24};
+    appendDigits(keys, QString::number(marker));
+    keys.append(Qt::Key_F23);
+    sendMarkerKeys(input, keys);
+    return marker;
+}
+
+void TipTapWebView::runCommand(const QString &script)
+{
+    if (takesInput() || !isEnabled()) {
+        evaluate(script);
+        noteInput();
+        return;
+    }
+    // Keys typed before it wait for the page: so does the command, behind them.
+    if (commandKeys(script))
+        m_heldInput.push_back({focusProxy(), std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier),
+                               false, script});
+}
+
+bool TipTapWebView::holdsUserInput() const
+{
+    return std::any_of(m_heldInput.cbegin(), m_heldInput.cend(),
+                       [](const HeldInput &input) { return !input.focusRequest; });
+}
 
 void TipTapWebView::sendMarkerKeys(QWidget *input, const QList<int> &keys)
 {
@@ -220,6 +290,9 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
             giveEditorFocus();
         break;
     }
+    // A key's shortcut step comes first: the web engine takes an editing
+    // shortcut (paste, a caret move) from it for the press that follows.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
@@ -248,7 +321,7 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
     const QEvent::Type type = event->type();
     if (!m_givingHeldInput && !takesInput()) {
         // Focus still moves on through a page that is loading.
-        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
                 return false;
@@ -259,8 +332,8 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
         return true;
     }
     // What can change the page's text: the one receiving it passes it on to the page after this.
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::DragEnter
-        && type != QEvent::DragMove)
+    if (type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
+        && type != QEvent::DragEnter && type != QEvent::DragMove)
         noteInput();
     return false;
 }
@@ -293,10 +366,12 @@ void TipTapWebView::giveHeldInput()
     const QPointer<TipTapWebView> self(this);
     const QPointer<QWidget> focused = QApplication::focusWidget();
     const HeldInput &first = m_heldInput.front();
-    // Held input that starts with typing, not with a click or a focus request.
-    auto *typedInto = first.event->type() != QEvent::MouseButtonPress && !first.focusRequest
-                          ? qobject_cast<QWidget *>(first.receiver.data())
-                          : nullptr;
+    // Held input that starts with typing, not with a click, a focus request
+    // or a command of the toolbar's.
+    auto *typedInto =
+        first.event->type() != QEvent::MouseButtonPress && !first.focusRequest && first.command.isEmpty()
+            ? qobject_cast<QWidget *>(first.receiver.data())
+            : nullptr;
     if (typedInto && (!focused || focused == typedInto) && !m_refocused) {
         m_refocusing = true;
         m_refocused = true;
@@ -327,7 +402,13 @@ void TipTapWebView::giveHeldInput()
     // which is not held back) it goes back.
     m_givingHeldInput = true;
     for (HeldInput &input : held) {
-        if (input.receiver && input.focusRequest)
+        if (!input.command.isEmpty()) {
+            // Given where the keys go, so the page runs it behind them.
+            if (QWidget *into = focusProxy()) {
+                sendMarkerKeys(into, *commandKeys(input.command));
+                noteInput();
+            }
+        } else if (input.receiver && input.focusRequest)
             sendMarkerKeys(static_cast<QWidget *>(input.receiver.data()), focusRequestKeys());
         else if (input.receiver)
             QCoreApplication::sendEvent(input.receiver, input.event.get());

@@ -36,10 +36,17 @@ public:
     // Runs a script in the editor page once it is ready; dropped otherwise.
     void evaluate(const QString &script, const std::function<void(const QVariant &)> &resultCallback = {}) override;
     void sendContent(const QString &markdown) override;
+    void runCommand(const QString &script) override;
     // Texts sent to the page; the page names the number of the one its reports are about.
     quint64 contentsSent() const { return m_contentsSent; }
     quint64 inputsGiven() const override { return m_inputsGiven; }
     bool holdsInput() const override { return !m_heldInput.empty(); }
+    void dropHeldInput() override
+    {
+        m_heldInput.clear();
+        m_refocusing = false;
+        m_refocused = false;
+    }
     void noteInput() override;
     quint64 sendInputMarker() override;
 
@@ -55,7 +62,7 @@ public:
     {
         return connect(this, &TipTapWebView::contentRoundTripChecked, context, std::move(slot));
     }
-    QMetaObject::Connection onPageStopped(QObject *context, std::function<void()> slot) override
+    QMetaObject::Connection onPageStopped(QObject *context, std::function<void(bool)> slot) override
     {
         return connect(this, &TipTapWebView::pageStopped, context, std::move(slot));
     }
@@ -75,7 +82,7 @@ signals:
     void pageReady();
     void contentSent(const QString &markdown);
     void contentRoundTripChecked(bool exact);
-    void pageStopped();
+    void pageStopped(bool inputLost);
 
 private:
     friend class TipTapWebViewCoordinator;
@@ -98,12 +105,8 @@ private:
     // Key releases that only the page reads (see sendInputMarker()), passed
     // on to `input` without being taken for the user's input.
     void sendMarkerKeys(QWidget *input, const QList<int> &keys);
-    void dropHeldInput()
-    {
-        m_heldInput.clear();
-        m_refocusing = false;
-        m_refocused = false;
-    }
+    // Whether input of the user's is held back (not only a focus request).
+    bool holdsUserInput() const;
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;
@@ -124,6 +127,9 @@ private:
     };
     std::vector<HeldInput> m_heldInput;
     bool m_givingHeldInput = false;
+        // A formatting command (the event stands in for it), given in its
+        // place among the keys.
+        QString command;
     // The view took the focus back for the input held for it, and waits for
     // the page's editor to have it too; once it has, the input is given.
     bool m_refocusing = false;

@@ -93,8 +93,10 @@ void TipTapWebViewCoordinator::pageStopped()
     m_pageLoaded = false;
     m_textGiven = false;
     if (m_parent) {
+        // What was held for the page never reached it: the field says so.
+        const bool inputLost = m_parent->holdsUserInput();
         m_parent->dropHeldInput();
-        emit m_parent->pageStopped();
+        emit m_parent->pageStopped(inputLost);
     }
 }
 
