@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -19,15 +21,18 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -42,6 +47,66 @@ using EditorPageTest::startTimeoutMs;
 using EditorPageTest::timeoutMs;
 using EditorPageTest::webView;
 using Tab = MarkdownEditorField::EditorTab;
+
+namespace {
+
+// `count` paragraphs of a line each.
+QString shortParagraphs(int count)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < count; ++i)
+        paragraphs << QStringLiteral("Paragraph %1").arg(i);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+// A body of about `size` characters in paragraphs of a post's usual shape.
+QString postBody(qsizetype size)
+{
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += QStringLiteral("Paragraph %1 has *some* text, `code` and [a link](https://example.com/%1).\n\n").arg(i);
+    return text + QStringLiteral("End");
+}
+
+// A form that scrolls, as the application shows one: the field, and more of
+// the form below it.
+struct ScrollingForm
+{
+    std::unique_ptr<QScrollArea> area = std::make_unique<QScrollArea>();
+    MarkdownEditorField *field = new MarkdownEditorField(QStringLiteral("Body"));
+};
+
+std::unique_ptr<ScrollingForm> makeScrollingForm(const QString &text)
+{
+    auto form = std::make_unique<ScrollingForm>();
+    form->area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->addWidget(form->field);
+    auto *below = new QWidget;
+    below->setFixedHeight(2000);
+    layout->addWidget(below);
+    form->area->setWidget(content);
+    form->area->resize(640, 500);
+    form->field->setText(text);
+    form->area->show();
+    return form;
+}
+
+// Turns the wheel by a notch (down for a negative `delta`) over the middle of
+// the page's first screen, where the view's page takes it; whether the wheel
+// was taken there.
+bool turnWheelOver(TipTapWebView *view, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *input = view->focusProxy();
+    const QPoint inside(view->width() / 2, std::min(view->height(), 400) / 2);
+    QWheelEvent wheel(inside, input->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(input, &wheel);
+    return wheel.isAccepted();
+}
+
+} // namespace
 
 class TestMarkdownEditorField : public QObject
 {
@@ -1516,52 +1581,72 @@ private slots:
         QCOMPARE(url->text(), QString());
     }
 
-    void editorHeightFollowsThePage()
+    // The editor is as tall as its text, so the form around it scrolls, a
+    // post many screens long included; only past its limit does it stop growing.
+    void editorHeightFollowsThePage_data()
     {
-        auto field = makeField(QStringLiteral("Short"));
-        QVERIFY(waitForEditor(field.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() != MarkdownEditorField::minimumEditorHeight, timeoutMs);
-        QVERIFY(field->webViewHeight() < MarkdownEditorField::minimumEditorHeight);
-        QCOMPARE(webView(*field)->height(), MarkdownEditorField::minimumEditorHeight);
-
-        QStringList paragraphs;
-        for (int i = 0; i < 15; ++i)
-            paragraphs << QStringLiteral("Paragraph %1").arg(i);
-        field->setText(paragraphs.join(QStringLiteral("\n\n")));
-        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 400, timeoutMs);
-        QVERIFY(field->webViewHeight() < field->maximumEditorHeight());
-        QCOMPARE(webView(*field)->height(), qCeil(field->webViewHeight()));
+        QTest::addColumn<QString>("text");
+        // A height the page reports, past what any text here needs; 0: the text's own.
+        QTest::addColumn<double>("reported");
+        // Taller than this: a text that reaches past a screen.
+        QTest::addColumn<int>("atLeast");
+        QTest::newRow("short text") << QStringLiteral("Short") << 0.0 << 0;
+        QTest::newRow("a few paragraphs") << shortParagraphs(15) << 0.0 << 400;
+        QTest::newRow("a post of a few screens") << shortParagraphs(150) << 0.0 << 4000;
+        QTest::newRow("20,000 characters") << postBody(20000) << 0.0 << 8000;
+        QTest::newRow("a reported height past the limit")
+            << QStringLiteral("Short") << double(MarkdownEditorField::editorHeightLimit + 20000) << 0;
     }
 
-    // Past the height of the screen the editor stops growing and its page
-    // scrolls the text: drawing an editor many screens tall would hold up the
-    // whole application on every key. Typing, taking the text and the wheel
-    // work there as in a short text.
+    void editorHeightFollowsThePage()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, reported);
+        QFETCH(int, atLeast);
+        auto form = makeScrollingForm(text);
+        MarkdownEditorField *field = form->field;
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = webView(*field);
+        if (reported > 0) {
+            view->page()->runJavaScript(QStringLiteral("editorHost.postMessage('heightChanged', %1)").arg(reported));
+            QTRY_COMPARE_WITH_TIMEOUT(field->webViewHeight(), reported, timeoutMs);
+            // On a screen of scale 1 the limit stands as it is.
+            QCOMPARE(field->devicePixelRatioF(), 1.0);
+            QCOMPARE(view->height(), MarkdownEditorField::editorHeightLimit);
+            QCOMPARE(field->maximumEditorHeight(), MarkdownEditorField::editorHeightLimit);
+            return;
+        }
+        // The field has the height of the text the page shows.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            field->webViewHeight()
+                == evaluate(view->page(), QStringLiteral("document.body.scrollHeight")).toDouble(),
+            timeoutMs);
+        if (atLeast == 0) {
+            QVERIFY(field->webViewHeight() < MarkdownEditorField::minimumEditorHeight);
+            QCOMPARE(view->height(), MarkdownEditorField::minimumEditorHeight);
+            return;
+        }
+        QVERIFY(field->webViewHeight() > atLeast);
+        QCOMPARE(view->height(), qCeil(field->webViewHeight()));
+        // The form scrolls over all of it.
+        QScrollBar *formBar = form->area->verticalScrollBar();
+        formBar->setValue(formBar->maximum());
+        QVERIFY(view->mapTo(form->area->viewport(), QPoint(0, view->height())).y() <= form->area->viewport()->height());
+    }
+
+    // Past its limit the editor stops growing and its page scrolls the text:
+    // drawing an editor taller holds up the whole application on every key.
+    // Typing and taking the text work there as in a short text, and the
+    // wheel scrolls the page's text as far as it goes, then the form.
     void longTextScrollsInsideTheEditor()
     {
-        QScrollArea form;
-        form.setWidgetResizable(true);
-        auto *content = new QWidget;
-        auto *layout = new QVBoxLayout(content);
-        auto *field = new MarkdownEditorField(QStringLiteral("Body"));
-        layout->addWidget(field);
-        auto *below = new QWidget;
-        below->setFixedHeight(2000);
-        layout->addWidget(below);
-        form.setWidget(content);
-        form.resize(640, 500);
-        QStringList paragraphs;
-        for (int i = 0; i < 150; ++i)
-            paragraphs << QStringLiteral("Paragraph %1").arg(i);
-        const QString text = paragraphs.join(QStringLiteral("\n\n"));
-        field->setText(text);
-        form.show();
+        const QString text = shortParagraphs(400);
+        auto form = makeScrollingForm(text);
+        MarkdownEditorField *field = form->field;
         QWidget *input = EditorPageTest::focusAtEnd(*field, text);
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
-        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > 2 * field->maximumEditorHeight(), timeoutMs);
-        // As tall as the form shows: scrolled to, the editor is seen whole, its caret too.
-        QCOMPARE(field->maximumEditorHeight(), form.viewport()->height());
+        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > field->maximumEditorHeight() + 2000, timeoutMs);
         QCOMPARE(view->height(), field->maximumEditorHeight());
 
         // Where the last paragraph, which holds the caret, stands in the page's viewport.
@@ -1572,29 +1657,194 @@ private slots:
         };
         evaluate(view->page(), QStringLiteral("scrollTo(0, 0)"));
         QVERIFY(!lastParagraphShown());
-        EditorPageTest::HeldPageEdits held(view);
-        QTest::keyClick(input, Qt::Key_Z);
-        awaitTask(field->takePageText());
-        QCOMPARE(field->text(), text + u'z');
-        QVERIFY(!field->hasTextOnItsWay());
-        QVERIFY(EditorPageTest::waitUntil(lastParagraphShown, timeoutMs));
+        {
+            EditorPageTest::HeldPageEdits held(view);
+            QTest::keyClick(input, Qt::Key_Z);
+            awaitTask(field->takePageText());
+            QCOMPARE(field->text(), text + u'z');
+            QVERIFY(!field->hasTextOnItsWay());
+            QVERIFY(EditorPageTest::waitUntil(lastParagraphShown, timeoutMs));
+        }
         QCOMPARE(view->height(), field->maximumEditorHeight());
 
-        // The wheel scrolls the page's text, not the form around it.
-        evaluate(view->page(), QStringLiteral("scrollTo(0, 0)"));
-        QScrollBar *scrollBar = form.verticalScrollBar();
-        const int formAt = scrollBar->value();
-        const QPoint inside(view->width() / 2, view->height() / 2);
-        QWheelEvent wheel(inside, input->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(input, &wheel);
-        QVERIFY(EditorPageTest::waitUntil(
-            [view] { return evaluate(view->page(), QStringLiteral("scrollY > 0")).toBool(); }, timeoutMs));
-        QCOMPARE(scrollBar->value(), formAt);
+        QScrollBar *formBar = form->area->verticalScrollBar();
+        const double pageBottom = view->page()->contentsSize().height() - view->height();
+        QVERIFY(pageBottom > 2000);
+        const auto pageAt = [view] { return view->page()->scrollPosition().y(); };
+        struct Turn
+        {
+            const char *pageAt;
+            int delta;
+            bool pageScrolls;
+        };
+        for (const Turn &turn : {Turn{"0", -120, true}, Turn{"0", 120, false},
+                                 Turn{"document.body.scrollHeight", -120, false},
+                                 Turn{"document.body.scrollHeight", 120, true}}) {
+            const bool atTop = qstrcmp(turn.pageAt, "0") == 0;
+            evaluate(view->page(), QStringLiteral("scrollTo(0, %1)").arg(QLatin1String(turn.pageAt)));
+            QVERIFY2(EditorPageTest::waitUntil(
+                         [&] { return atTop ? pageAt() == 0 : pageAt() >= pageBottom - 1; }, timeoutMs),
+                     qPrintable(QStringLiteral("the page's text stands at %1 of %2").arg(pageAt()).arg(pageBottom)));
+            const double pageFrom = pageAt();
+            formBar->setValue(formBar->maximum() / 2);
+            const int formFrom = formBar->value();
+            turnWheelOver(view, turn.delta);
+            if (turn.pageScrolls) {
+                // Down the text from its top, up from its bottom; the form stays.
+                QVERIFY(EditorPageTest::waitUntil([&] { return pageAt() != pageFrom; }, timeoutMs));
+                QCOMPARE(pageAt() > pageFrom, turn.delta < 0);
+                QCOMPARE(formBar->value(), formFrom);
+                // The page's scroll runs on for a moment, and would carry on past the next turn's start.
+                double lastAt = pageAt();
+                QElapsedTimer still;
+                still.start();
+                QVERIFY(EditorPageTest::waitUntil(
+                    [&] {
+                        if (pageAt() != lastAt) {
+                            lastAt = pageAt();
+                            still.restart();
+                        }
+                        return still.elapsed() > 300;
+                    },
+                    timeoutMs));
+            } else {
+                // Up at the text's top, down at its bottom: the form moves, the text stays.
+                QCOMPARE(formBar->value() > formFrom, turn.delta < 0);
+                QVERIFY(formBar->value() != formFrom);
+                QCOMPARE(evaluate(view->page(), QStringLiteral("scrollY")).toDouble(), pageFrom);
+            }
+        }
+    }
 
-        // A taller form shows more of the text.
-        form.resize(640, 700);
-        QTRY_COMPARE_WITH_TIMEOUT(view->height(), form.viewport()->height(), timeoutMs);
+    // Ctrl and the wheel over the editor do what they do anywhere on the
+    // form: its page is never zoomed, which would leave the editor too short
+    // for its text. Outside a form the wheel is left to the widgets around.
+    void ctrlWheelOverTheEditorDoesWhatItDoesOverTheForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inForm");
+        QTest::newRow("a few paragraphs") << shortParagraphs(15) << true;
+        QTest::newRow("a text past the limit") << shortParagraphs(400) << true;
+        QTest::newRow("outside a form") << shortParagraphs(15) << false;
+    }
+
+    void ctrlWheelOverTheEditorDoesWhatItDoesOverTheForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, inForm);
+        std::unique_ptr<ScrollingForm> form;
+        std::unique_ptr<MarkdownEditorField> alone;
+        MarkdownEditorField *field = nullptr;
+        if (inForm) {
+            form = makeScrollingForm(text);
+            field = form->field;
+        } else {
+            alone = makeField(text);
+            field = alone.get();
+        }
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = webView(*field);
+        QTRY_VERIFY_WITH_TIMEOUT(view->contentHeight() > 0, timeoutMs);
+        const double scale = evaluate(view->page(), QStringLiteral("devicePixelRatio")).toDouble();
+        const double width = evaluate(view->page(), QStringLiteral("innerWidth")).toDouble();
+
+        int formFrom = 0;
+        if (inForm) {
+            // What the form does with Ctrl and the wheel over a part that takes no wheel.
+            QScrollBar *formBar = form->area->verticalScrollBar();
+            QWidget *viewport = form->area->viewport();
+            formFrom = formBar->maximum() / 2;
+            formBar->setValue(formFrom);
+            const QPoint over(viewport->width() / 2, viewport->height() / 2);
+            QWheelEvent overForm(over, viewport->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                 Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &overForm);
+            const int formTo = formBar->value();
+            QVERIFY(formTo > formFrom);
+            formBar->setValue(formFrom);
+            turnWheelOver(view, -120, Qt::ControlModifier);
+            QCOMPARE(formBar->value(), formTo);
+        } else {
+            QVERIFY(!turnWheelOver(view, -120, Qt::ControlModifier));
+        }
+        // Not zoomed, for as long as a zoom would take to show.
+        QVERIFY(!EditorPageTest::waitUntil(
+            [&] {
+                return view->page()->zoomFactor() != 1.0
+                       || evaluate(view->page(), QStringLiteral("devicePixelRatio")).toDouble() != scale
+                       || evaluate(view->page(), QStringLiteral("innerWidth")).toDouble() != width;
+            },
+            1000));
+        // And back.
+        if (inForm) {
+            turnWheelOver(view, 120, Qt::ControlModifier);
+            QCOMPARE(form->area->verticalScrollBar()->value(), formFrom);
+        } else {
+            QVERIFY(!turnWheelOver(view, 120, Qt::ControlModifier));
+        }
+    }
+
+    // A screen of scale 2 draws four device pixels for each point of the
+    // editor: its limit there is a quarter of the one at scale 1, and follows
+    // the window from one screen to the other. Where the platform has no such
+    // pair of screens, the test runs again in a process of its own that has.
+    void theEditorsLimitFollowsTheScreensScale()
+    {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        const bool twoScales = screens.size() == 2 && screens.at(0)->devicePixelRatio() == 1
+                               && screens.at(1)->devicePixelRatio() == 2;
+        const QString onTwoScreens = QStringLiteral("LARKSPINDLE_TEST_TWO_SCREENS");
+        if (!twoScales) {
+            QVERIFY2(!qEnvironmentVariableIsSet(qPrintable(onTwoScreens)), "the platform did not make the two screens");
+            QTemporaryDir directory;
+            QVERIFY(directory.isValid());
+            QFile configuration(directory.filePath(QStringLiteral("screens.json")));
+            QVERIFY(configuration.open(QIODevice::WriteOnly));
+            configuration.write(R"({"screens": [
+                {"name": "one", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+                {"name": "two", "x": 1600, "y": 0, "width": 1600, "height": 1000,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
+            configuration.close();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                               QStringLiteral("offscreen:configfile=") + configuration.fileName());
+            environment.insert(onTwoScreens, QStringLiteral("1"));
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(child.waitForFinished(2 * startTimeoutMs));
+            const QByteArray log = child.readAll();
+            // What the child's checks said, without the web engine's chatter.
+            QByteArray verdicts;
+            for (const QByteArray &line : log.split('\n')) {
+                if (line.startsWith("FAIL") || line.startsWith("   "))
+                    verdicts += line + '\n';
+            }
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
+            QVERIFY2(log.contains(QByteArray("PASS   : TestMarkdownEditorField::") + QTest::currentTestFunction()),
+                     log.right(1000).constData());
+            return;
+        }
+        auto form = makeScrollingForm(QStringLiteral("Short"));
+        MarkdownEditorField *field = form->field;
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = webView(*field);
+        const double reported = MarkdownEditorField::editorHeightLimit + 20000;
+        view->page()->runJavaScript(QStringLiteral("editorHost.postMessage('heightChanged', %1)").arg(reported));
+        QTRY_COMPARE_WITH_TIMEOUT(field->webViewHeight(), reported, timeoutMs);
+        QCOMPARE(field->devicePixelRatioF(), 1.0);
+        QCOMPARE(view->height(), MarkdownEditorField::editorHeightLimit);
+        for (QScreen *screen : {screens.at(1), screens.at(0)}) {
+            form->area->windowHandle()->setScreen(screen);
+            form->area->move(screen->geometry().topLeft() + QPoint(10, 10));
+            QTRY_COMPARE_WITH_TIMEOUT(field->devicePixelRatioF(), screen->devicePixelRatio(), timeoutMs);
+            const qreal scale = screen->devicePixelRatio();
+            QTRY_COMPARE_WITH_TIMEOUT(view->height(), int(MarkdownEditorField::editorHeightLimit / (scale * scale)),
+                                      timeoutMs);
+        }
     }
 
     void emptySourceEditorKeepsMinimumHeight()

@@ -11,7 +11,6 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QAbstractScrollArea>
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QPromise>
-#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -128,6 +126,15 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
     showEditor();
 }
 
+bool MarkdownEditorField::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A screen of another scale draws the editor with other device pixels.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        fitWebView();
+    return handled;
+}
+
 // A wheel turned over the mode picker scrolls the form around the field, as
 // anywhere else on it; it never switches the mode as the form moves past the pointer.
 bool MarkdownEditorField::eventFilter(QObject *watched, QEvent *event)
@@ -136,15 +143,7 @@ bool MarkdownEditorField::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     }
-    if (watched == m_formViewport && event->type() == QEvent::Resize)
-        fitWebView();
     return QWidget::eventFilter(watched, event);
-}
-
-void MarkdownEditorField::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    fitWebView();
 }
 
 void MarkdownEditorField::setText(const QString &text)
@@ -447,52 +446,21 @@ void MarkdownEditorField::showEditor()
     applyReadOnly();
 }
 
-namespace {
-
-// The visible part of the scroll area `widget` sits in, if any.
-QWidget *viewportAround(const QWidget *widget)
-{
-    for (QWidget *ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(ancestor))
-            return area->viewport();
-    }
-    return nullptr;
-}
-
-} // namespace
-
 int MarkdownEditorField::maximumEditorHeight() const
 {
-    if (const QWidget *viewport = viewportAround(this))
-        return std::max(viewport->height(), minimumEditorHeight);
-    const QScreen *shownOn = screen();
-    return shownOn ? std::max(shownOn->availableGeometry().height(), minimumEditorHeight) : QWIDGETSIZE_MAX;
-}
-
-void MarkdownEditorField::fitWebView()
-{
-    QWidget *viewport = viewportAround(this);
-    if (viewport != m_formViewport) {
-        if (m_formViewport)
-            m_formViewport->removeEventFilter(this);
-        m_formViewport = viewport;
-    // What was typed while the page was not ready lands in no text: editing
-    // keys, clicks and commands make sense only in the page they were meant for.
-    m_stoppedNotice->setText(
-        inputLost ? tr("The rich editor stopped before it took what you typed while it was loading, so that typing "
-                       "was not kept. The rest of your text is kept and shown here as source, where it can be edited.")
-                  : tr("The rich editor stopped, so this text is shown as source. Your text is kept and can be edited "
-                       "here."));
-        if (viewport)
-            viewport->installEventFilter(this);
-    }
-    if (RichTextEditor *current = webView())
-        current->widget()->setFixedHeight(webViewHeightShown());
+    const qreal scale = std::max<qreal>(devicePixelRatioF(), 1);
+    return std::max(int(editorHeightLimit / (scale * scale)), minimumEditorHeight);
 }
 
 int MarkdownEditorField::webViewHeightShown() const
 {
     return std::clamp(qCeil(m_webViewHeight), minimumEditorHeight, maximumEditorHeight());
+}
+
+void MarkdownEditorField::fitWebView()
+{
+    if (RichTextEditor *view = webView())
+        view->widget()->setFixedHeight(webViewHeightShown());
 }
 
 // A text the rich editor cannot write back unchanged opens as source, unless

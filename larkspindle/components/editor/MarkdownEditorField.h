@@ -45,12 +45,6 @@ public:
     RichTextEditor *webView() const { return m_editorController.webView(); }
     // The height of the rich editor's text as its page reports it.
     double webViewHeight() const { return m_webViewHeight; }
-    // The rich editor grows with its text up to the visible height of the
-    // form it scrolls in (the screen's, outside one), and scrolls its text
-    // past that: a taller editor is never seen whole, its caret may stand
-    // out of sight, and drawing one many screens tall holds up the whole
-    // application on a long text.
-    int maximumEditorHeight() const;
 
     // An edit typed in the rich editor reaches text() a moment after the
     // keystroke, on its way from the page. Takes the page's current text into
@@ -73,13 +67,23 @@ public:
     bool hasTextOnItsWay() const;
 
     static constexpr int minimumEditorHeight = 150;
+    // The rich editor is as tall as its text, so the form around it scrolls,
+    // up to this many points on a screen of scale 1; a taller text scrolls in
+    // the page itself. Drawing the page costs by its device pixels: past about
+    // eight million (this height in the widest form) each key holds up the
+    // whole application several times as long, and an editor more than 16,384
+    // of them tall is not drawn at all.
+    static constexpr int editorHeightLimit = 10000;
+    // That limit on the screen the field is on, in as many device pixels: at
+    // a scale of 2, a quarter of the points.
+    int maximumEditorHeight() const;
 
 signals:
     void textChanged(const QString &text);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     // A switch the user did not ask for (a text the rich editor cannot keep,
@@ -99,8 +103,7 @@ private:
     void showLinkAlert();
     // The height the rich editor is given for the text its page reports.
     int webViewHeightShown() const;
-    // Gives the rich editor that height again, and follows the visible
-    // height of the form the field now scrolls in.
+    // Gives the rich editor that height.
     void fitWebView();
 
     QString m_text;
@@ -119,8 +122,6 @@ private:
     QLabel *m_stoppedNotice;
     QVBoxLayout *m_contentLayout;
     QPointer<QWidget> m_editPane;
-    // The visible part of the form the field scrolls in, followed for its height.
-    QPointer<QWidget> m_formViewport;
     MarkdownSourceEditor *m_sourceEditor = nullptr;
     InsertLinkDialog *m_linkDialog = nullptr;
 };

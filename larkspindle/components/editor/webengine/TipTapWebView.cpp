@@ -420,25 +420,42 @@ void TipTapWebView::giveHeldInput()
         focused->setFocus(Qt::OtherFocusReason);
 }
 
-// The editor grows with its text, so it has nothing to scroll up or down: a
-// vertical wheel scrolls the form around it instead of stopping at the editor.
-// Only a text taller than the editor grew to scrolls in the page itself.
+// The editor grows with its text, so the form around it scrolls: a vertical
+// wheel moves the form instead of stopping at the editor. Only a text taller
+// than the editor may grow scrolls in the page itself, as far as it goes; at
+// its top or bottom the wheel moves the form again. With Ctrl the wheel does
+// what it does anywhere on the form: the page is never zoomed, which would
+// leave the editor too short for its text.
 bool TipTapWebView::passWheelOn(QWheelEvent *event)
 {
     const QPoint delta = event->angleDelta();
-    if (delta.y() == 0 || qAbs(delta.x()) > qAbs(delta.y()) || m_contentHeight > height() + 1)
+    const bool withCtrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (!withCtrl && (delta.y() == 0 || qAbs(delta.x()) > qAbs(delta.y()) || pageScrollsOn(delta.y())))
         return false;
     QAbstractScrollArea *area = nullptr;
     for (QWidget *ancestor = parentWidget(); ancestor && !area; ancestor = ancestor->parentWidget())
         area = qobject_cast<QAbstractScrollArea *>(ancestor);
-    if (!area)
-        return false;
+    if (!area) {
+        if (!withCtrl)
+            return false;
+        // Left to the widgets around the editor, as any widget that takes no wheel leaves it.
+        event->ignore();
+        return true;
+    }
     QWidget *viewport = area->viewport();
     const QPointF position = viewport->mapFromGlobal(event->globalPosition());
     QWheelEvent forwarded(position, event->globalPosition(), event->pixelDelta(), delta, event->buttons(),
                           event->modifiers(), event->phase(), event->inverted(), event->source());
     QCoreApplication::sendEvent(viewport, &forwarded);
     return true;
+}
+
+bool TipTapWebView::pageScrollsOn(int wheelDelta) const
+{
+    const double top = page()->scrollPosition().y();
+    if (wheelDelta > 0)
+        return top > 1;
+    return top < page()->contentsSize().height() - height() - 1;
 }
 
 void TipTapWebView::applyPalette()

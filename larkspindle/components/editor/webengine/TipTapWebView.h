@@ -90,6 +90,9 @@ private:
     void applyContentHeight(double height);
     void applyPalette();
     bool passWheelOn(QWheelEvent *event);
+    // Whether the page can scroll its text further the way a wheel turned by
+    // `wheelDelta` goes (up when positive).
+    bool pageScrollsOn(int wheelDelta) const;
     // Whether input goes on to the page now: it is ready, holds its text and
     // has been given what was held back for it.
     bool takesInput() const;
