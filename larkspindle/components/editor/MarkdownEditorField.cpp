@@ -158,12 +158,12 @@ void MarkdownEditorField::setText(const QString &text)
         view->setMarkdown(text);
     emit textChanged(text);
 }
+
 void MarkdownEditorField::dropHeldInput()
 {
     if (RichTextEditor *view = webView())
         view->dropHeldInput();
 }
-
 
 void MarkdownEditorField::applyEdit(const QString &text)
 {
@@ -476,6 +476,13 @@ void MarkdownEditorField::showRichTextFallback(bool roundTrips)
 // the field shows the text it holds as source and says why.
 void MarkdownEditorField::showRichEditorStopped(bool inputLost)
 {
+    // What was typed while the page was not ready lands in no text: editing
+    // keys, clicks and commands make sense only in the page they were meant for.
+    m_stoppedNotice->setText(
+        inputLost ? tr("The rich editor stopped before it took what you typed while it was loading, so that typing "
+                       "was not kept. The rest of your text is kept and shown here as source, where it can be edited.")
+                  : tr("The rich editor stopped, so this text is shown as source. Your text is kept and can be edited "
+                       "here."));
     m_stoppedNotice->show();
     switchTab(EditorTab::Source, false);
 }

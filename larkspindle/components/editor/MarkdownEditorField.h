@@ -55,16 +55,16 @@ public:
     // without a rich editor; within a fraction of a second in any case: a page
     // that does not answer in time leaves the field with the text it holds,
     // and its inputs on their way.
-    // The form set its values anew ("Discard", "Load Stored Version"): input
-    // held for the rich editor's page, typed against the values before, is
-    // dropped, also where the text itself stays the same.
-    void dropHeldInput();
     QCoro::Task<void> takePageText();
     // Whether the rich editor was given input that no take has seen the page
     // handle, or holds input back for a page still loading: an edit may still
     // be on its way. A page that stopped has nothing on its way. Told without
     // asking the page.
     bool hasTextOnItsWay() const;
+    // The form set its values anew ("Discard", "Load Stored Version"): input
+    // held for the rich editor's page, typed against the values before, is
+    // dropped, also where the text itself stays the same.
+    void dropHeldInput();
 
     static constexpr int minimumEditorHeight = 150;
     // The rich editor is as tall as its text, so the form around it scrolls,

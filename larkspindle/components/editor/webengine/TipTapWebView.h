@@ -127,12 +127,12 @@ private:
         // Asks the page's editor to take the focus (the event only stands in
         // for it); no input of the user's.
         bool focusRequest = false;
-    };
-    std::vector<HeldInput> m_heldInput;
-    bool m_givingHeldInput = false;
         // A formatting command (the event stands in for it), given in its
         // place among the keys.
         QString command;
+    };
+    std::vector<HeldInput> m_heldInput;
+    bool m_givingHeldInput = false;
     // The view took the focus back for the input held for it, and waits for
     // the page's editor to have it too; once it has, the input is given.
     bool m_refocusing = false;
