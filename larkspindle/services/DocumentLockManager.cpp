@@ -445,6 +445,10 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
 
 QCoro::Task<void> DocumentLockManager::checkAgain()
 {
+    // A pass may take the lock just as its form goes and lets go of the
+    // manager: it is kept until the pass is over, so that the row it took is
+    // given back below, not left to expire.
+    const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
     QPointer<DocumentLockManager> self(this);
     const bool held = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     if (!self)

@@ -22,7 +22,8 @@ class BoottimeTimer;
 //
 // Own it through a std::shared_ptr: a running release keeps the manager
 // alive until its delete has been answered, so a form may release and go
-// away at once. The heartbeat never keeps the manager alive.
+// away at once. The heartbeat never keeps the manager alive; a pass of it that
+// reads the lock rows again keeps it until its requests are answered.
 class DocumentLockManager : public QObject, public std::enable_shared_from_this<DocumentLockManager>
 {
     Q_OBJECT

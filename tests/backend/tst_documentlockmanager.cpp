@@ -513,9 +513,18 @@ private slots:
 
     // A pass of that trying takes the lock just as its form goes: the release
     // finds the document still another's and deletes nothing, so the row the
-    // pass inserted is given back once it is in, not left to expire.
+    // pass inserted is given back once it is in, not left to expire; also when
+    // the form has let go of its manager meanwhile (it is gone with the form).
+    void lockTakenByATryAsItsFormGoesIsGivenBack_data()
+    {
+        QTest::addColumn<bool>("managerGoes");
+        QTest::newRow("manager kept") << false;
+        QTest::newRow("manager gone with its form") << true;
+    }
+
     void lockTakenByATryAsItsFormGoesIsGivenBack()
     {
+        QFETCH(bool, managerGoes);
         const qint64 document = m_nextDocument;
         const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
         seedLock(document, editorId, live, live);
@@ -535,9 +544,17 @@ private slots:
         StdoutCapture capture;
         awaitTask(manager->releaseLock());
         QVERIFY(lockLines(capture).contains(QStringLiteral("Release skipped — locked by another user")));
+        const std::weak_ptr<DocumentLockManager> watched = manager;
+        if (managerGoes)
+            manager.reset();
         DevBackend::releaseHeldRequests();
         QTRY_VERIFY(lockLines(capture).contains(QStringLiteral("Lock released successfully")));
         QCOMPARE(locksOf(document).size(), 0);
+        if (managerGoes) {
+            // Kept only until that pass was over.
+            QTRY_VERIFY(watched.expired());
+            return;
+        }
         QVERIFY(!manager->isHeartbeatRunning());
         QVERIFY(!manager->holdsLock());
     }
