@@ -359,10 +359,14 @@ private slots:
     {
         QTest::addColumn<QString>("reading");
         QTest::addColumn<bool>("asked");
-        QTest::newRow("read") << QStringLiteral("read") << false;
-        QTest::newRow("read, after Changed Elsewhere") << QStringLiteral("read") << true;
-        QTest::newRow("refused") << QStringLiteral("refused") << false;
-        QTest::newRow("row deleted") << QStringLiteral("deleted") << false;
+        // The reading is slow: meanwhile the form takes no input, which the
+        // reading would leave standing over the stored values unasked.
+        QTest::addColumn<bool>("late");
+        QTest::newRow("read") << QStringLiteral("read") << false << false;
+        QTest::newRow("read late") << QStringLiteral("read") << false << true;
+        QTest::newRow("read, after Changed Elsewhere") << QStringLiteral("read") << true << false;
+        QTest::newRow("refused") << QStringLiteral("refused") << false << false;
+        QTest::newRow("row deleted") << QStringLiteral("deleted") << false << false;
     }
 
     // The user types into the open product's form; another editor changes its
@@ -380,6 +384,7 @@ private slots:
     {
         QFETCH(QString, reading);
         QFETCH(bool, asked);
+        QFETCH(bool, late);
         Shown shown = make(QStringLiteral("home products"));
         shown.window->resize(1400, 860);
         shown.window->show();
@@ -451,6 +456,8 @@ private slots:
         }
         if (reading == u"refused")
             DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/products"), 500);
+        if (late)
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/products"), 0, 1, 1500);
 
         SectionTestHelpers::clickRow(view, 1);
         QMessageBox *question = nullptr;
@@ -462,6 +469,12 @@ private slots:
         QTRY_VERIFY(!question->isVisible());
         QCOMPARE(shown.detail(), form);
         QVERIFY(controller->isLoading() || !read.isEmpty());
+        if (late) {
+            QVERIFY(read.isEmpty());
+            QVERIFY(controller->isBusy());
+            QTest::keyClicks(shortDescription, QStringLiteral(" mine"));
+            QCOMPARE(shortDescription->toPlainText(), before);
+        }
         QVERIFY(!read.isEmpty() || read.wait(10000));
         // That reading was the one of the row, answered as the row wants.
         const QList<QJsonObject> reads = rowReads(QStringLiteral("products"), id);

@@ -1202,7 +1202,7 @@ private slots:
         QCOMPARE(form.errorMessage(),
                  std::optional<QString>(QStringLiteral("The post from your earlier save was not found on the server. "
                                                        "It may still be on its way: nothing was sent again, so that "
-                                                       "it is not stored twice. Save again in a moment to look for "
+                                                       "it is not stored twice. Create again in a moment to look for "
                                                        "it again.")));
         QCOMPARE(fixture->requests(QStringLiteral("POST"), QStringLiteral("/posts")).size(), 1);
 

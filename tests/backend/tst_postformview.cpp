@@ -510,18 +510,22 @@ private slots:
     // and asks. Once Eli lets go, within the lock's heartbeat the form takes
     // the lock, reads the post and compares it, and Create stores what was
     // typed after the lost answer. Or the user leaves meanwhile: the form
-    // gives up the post and tries its lock no more.
+    // gives up the post and tries its lock no more. Or Eli deletes the post
+    // before he lets go: the form says so and holds it no more, and Create
+    // stores the form as a new post. The lock's banner leaves Close in reach.
     void foundPostLockedByAColleagueIsTakenOnceFree_data()
     {
-        QTest::addColumn<bool>("leave");
-        QTest::newRow("colleague lets go") << false;
-        QTest::newRow("form left meanwhile") << true;
+        QTest::addColumn<QString>("end");
+        QTest::newRow("colleague lets go") << QStringLiteral("free");
+        QTest::newRow("form left meanwhile") << QStringLiteral("leave");
+        QTest::newRow("colleague deletes it") << QStringLiteral("deleted");
     }
 
     void foundPostLockedByAColleagueIsTakenOnceFree()
     {
         using namespace std::chrono_literals;
-        QFETCH(bool, leave);
+        QFETCH(QString, end);
+        const bool leave = end == u"leave";
         const auto ryePosts = [this] {
             QList<qint64> ids;
             for (const QJsonValue &row : fixture->rows(QStringLiteral("posts"), QStringLiteral("website_id"), bakery))
@@ -588,6 +592,8 @@ private slots:
         // Close works and asks; "Cancel" keeps the form as it is.
         auto *close = child<QPushButton>(form.get(), "closeButton");
         QVERIFY(close->isEnabled());
+        // What a click there reaches: the button, not the banner over the form.
+        QCOMPARE(form->childAt(close->mapTo(form.get(), close->rect().center())), close);
         {
             DiscardChangesDialog discard(fixture->guard(), form.get());
             QTest::mouseClick(close, Qt::LeftButton);
@@ -615,6 +621,26 @@ private slots:
         }
         QCOMPARE(calls.onCancel, 0);
         QCOMPARE(excerpt->toPlainText(), QStringLiteral("Baked on Fridays."));
+
+        if (end == u"deleted") {
+            awaitTask(fixture->service().from(QStringLiteral("posts")).remove().eq(QStringLiteral("id"), landed)
+                          .executeWithoutResult());
+            awaitTask(elisLock->releaseLock());
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->heldRowId(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!saveButton(form.get())->isSaveDisabled(), 10000);
+            const QString gone = shownError(form.get());
+            QVERIFY2(gone.startsWith(QStringLiteral("The post your earlier Create stored no longer exists"))
+                         && !gone.contains(QStringLiteral("stored after all")),
+                     qPrintable(gone));
+            QVERIFY(ryePosts().isEmpty());
+            QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+            QCOMPARE(ryePosts().size(), 1);
+            const QJsonObject stored =
+                fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), ryePosts().first()).first().toObject();
+            QCOMPARE(stored.value(QLatin1String("excerpt")).toString(), QStringLiteral("Baked on Fridays."));
+            return;
+        }
 
         // Eli closes the post: the form takes its lock on the heartbeat, reads the post and finds it as sent.
         DevBackend::clearRequestLog();

@@ -198,8 +198,12 @@ void ContentFormView::finishLayout()
     m_pageLayout->addStretch();
 
     if (DocumentLockManager *lock = m_form->lockManager()) {
-        // Only the banner; what the form offers also depends on the save.
-        DocumentLockBanner::attach(lock, this, nullptr);
+        // Only the banner; what the form offers also depends on the save. A
+        // create form's Close works while another user holds its row: the
+        // banner leaves it in reach.
+        DocumentLockBanner *banner = DocumentLockBanner::attach(lock, this, nullptr);
+        if (m_form->isCreating())
+            banner->keepBelow(m_toolbar);
         connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, this, &ContentFormView::refresh);
         connect(lock, &DocumentLockManager::isLockUnavailableChanged, this, &ContentFormView::refresh);
     }

@@ -154,7 +154,7 @@ qint64 FormController::userId() const
 
 bool FormController::isBusy() const
 {
-    return m_saveState->isSaving() || m_handingOver || m_rowCheck.blocksInput();
+    return m_saveState->isSaving() || m_handingOver || m_readingsAfterDiscard > 0 || m_rowCheck.blocksInput();
 }
 
 bool FormController::canSave() const
@@ -289,6 +289,15 @@ QCoro::Task<void> FormController::checkStoredRow(quint64 ticket)
     // The lock went out of hand again, or the form away: this reading decides nothing.
     if (!m_rowCheck.read(ticket, reading, typed))
         co_return;
+    // The row an earlier Create stored was deleted elsewhere: the form holds
+    // it no longer, and is a create form as before it found it.
+    if (reading == Reading::Gone && isCreating() && m_heldRowId) {
+        letGoOfCreatedRow();
+        setErrorMessage(tr("The %1 your earlier Create stored no longer exists: it was deleted elsewhere. Nothing "
+                           "of this form was written to it; Create stores it as a new %1.")
+                            .arg(m_kind.noun));
+        co_return;
+    }
     if (ownSave) {
         // Later readings compare with the row as that save left it.
         m_unansweredUpdates.clear();
@@ -522,9 +531,15 @@ QCoro::Task<void> FormController::readAgainAfterDiscard()
     const quint64 ticket = m_rowCheck.ticket();
     ++m_loadGeneration;
     const quint64 generation = m_loadGeneration;
+    ++m_readingsAfterDiscard;
+    emit busyChanged(isBusy());
     co_await loadFormData();
+    if (!self)
+        co_return;
+    --m_readingsAfterDiscard;
+    emit busyChanged(isBusy());
     // Cut short (the form left, or another load began): that one decides.
-    if (!self || !isCurrentLoad(generation))
+    if (!isCurrentLoad(generation))
         co_return;
     const bool found = !m_rowReadFailure;
     // Shown as stored now, or gone: nothing typed from here on is typed over
@@ -887,7 +902,7 @@ QCoro::Task<std::optional<qint64>> FormController::writeRow(BackendClient &backe
         rows = withoutIds(found.toArray(), earlier);
         if (rows.isEmpty() && !settled)
             throw BackendError(tr("The %1 from your earlier save was not found on the server. It may still be on "
-                                  "its way: nothing was sent again, so that it is not stored twice. Save again in a "
+                                  "its way: nothing was sent again, so that it is not stored twice. Create again in a "
                                   "moment to look for it again.")
                                    .arg(noun));
         if (rows.size() > 1)
@@ -1173,7 +1188,8 @@ QCoro::Task<void> FormController::save()
         // The row could not be read again after the lock came back: it is read
         // first, and the save goes ahead only when it was not changed elsewhere.
         co_await checkStoredRow(m_rowCheck.ticket());
-        if (self && m_rowCheck.state() == StoredRowCheck::State::None)
+        // A held row found gone is let go of: Create stores anew only when pressed again.
+        if (self && rowId() && m_rowCheck.state() == StoredRowCheck::State::None)
             co_await save();
         co_return;
     case StoredRowCheck::SaveStep::Ask:

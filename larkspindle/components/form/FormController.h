@@ -358,6 +358,10 @@ private:
     bool m_rowLoaded = false;
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
+    // The reading after a "Discard" that left the form on screen is on its
+    // way: what was typed meanwhile would be typed over values it may replace,
+    // so the form takes no input until it is in. Counts the readings running.
+    int m_readingsAfterDiscard = 0;
     // A "Discard" came while a save ran: the edits go once it is over.
     bool m_dropEditsAfterSave = false;
     std::optional<qint64> m_heldRowId;

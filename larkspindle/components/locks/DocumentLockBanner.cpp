@@ -117,17 +117,33 @@ QString DocumentLockBanner::text() const
     return m_text->text();
 }
 
+void DocumentLockBanner::keepBelow(QWidget *above)
+{
+    if (m_above)
+        m_above->removeEventFilter(this);
+    m_above = above;
+    if (above)
+        above->installEventFilter(this);
+    placeOverParent();
+}
+
 bool DocumentLockBanner::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    const QEvent::Type type = event->type();
+    if ((watched == parentWidget() && type == QEvent::Resize)
+        || (watched == m_above
+            && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide)))
         placeOverParent();
     return QWidget::eventFilter(watched, event);
 }
 
 void DocumentLockBanner::placeOverParent()
 {
-    if (parentWidget())
-        setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
+    QWidget *form = parentWidget();
+    if (!form)
+        return;
+    const int top = m_above && m_above->isVisibleTo(form) ? m_above->mapTo(form, QPoint(0, m_above->height())).y() : 0;
+    setGeometry(0, top, form->width(), sizeHint().height());
 }
 
 void DocumentLockBanner::paintEvent(QPaintEvent *)

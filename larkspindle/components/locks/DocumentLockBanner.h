@@ -2,6 +2,7 @@
 
 #include "models/DocumentLock.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -26,6 +27,10 @@ public:
     // holder, while another user holds the lock (or saying that the lock could not be
     // taken while that is so), with `content` disabled meanwhile.
     static DocumentLockBanner *attach(DocumentLockManager *manager, QWidget *form, QWidget *content);
+    // Lays the banner under `above` (a row of the form's own that must stay in
+    // reach, as a Close that works while another user holds the lock) rather
+    // than over the form's top edge.
+    void keepBelow(QWidget *above);
 
     // First and last name joined, or "Another user" when that leaves nothing.
     static QString holderName(const std::optional<DocumentLockUser> &lockOwner);
@@ -41,4 +46,5 @@ private:
 
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
+    QPointer<QWidget> m_above;
 };
