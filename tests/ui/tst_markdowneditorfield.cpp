@@ -6,6 +6,7 @@
 #include "support/AwaitTask.h"
 #include "support/EditorPageTest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -1024,6 +1025,19 @@ private slots:
                               << QStringList{QStringLiteral("keys:ab"), QStringLiteral("link:https://x.test/\u00e9"),
                                              QStringLiteral("Ctrl+B"), QStringLiteral("keys:cd")}
                               << QStringLiteral("ab<https://x.test/\u00e9>**cd**");
+        // A command acts on the selection the keys before it made.
+        const QStringList selected{QStringLiteral("keys:abc"), QStringLiteral("Shift+Left"), QStringLiteral("Shift+Left")};
+        QTest::newRow("Bold button over a selection")
+            << QStringLiteral("focused") << (selected + QStringList{QStringLiteral("button:boldButton")})
+            << QStringLiteral("a**bc**");
+        QTest::newRow("link over a selection")
+            << QStringLiteral("focused") << (selected + QStringList{QStringLiteral("link:https://x.test/")})
+            << QStringLiteral("a[bc](https://x.test/)");
+        // The keys after a command land though the focus moved on before the page took them.
+        QTest::newRow("Bold button, then Tab away")
+            << QStringLiteral("focused")
+            << QStringList{QStringLiteral("button:boldButton"), QStringLiteral("keys:ab"), QStringLiteral("Tab")}
+            << QStringLiteral("**ab**");
     }
 
     void heldInputIsGivenAsItWasTyped()
@@ -1375,6 +1389,47 @@ private slots:
         QVERIFY(input);
         QTest::keyClicks(input, QStringLiteral(" again"));
         QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello again"), timeoutMs);
+    }
+
+    // A page that stops while it holds only a shortcut the window took (Ctrl
+    // and W, which closes it) lost none of the user's typing, and its notice
+    // says the text is kept; one that held a letter says that typing was not kept.
+    void aStoppedPageSaysTypingWasLostOnlyWhereSomeWas_data()
+    {
+        QTest::addColumn<bool>("letter");
+        QTest::newRow("a shortcut the window took") << false;
+        QTest::newRow("and a letter") << true;
+    }
+
+    void aStoppedPageSaysTypingWasLostOnlyWhereSomeWas()
+    {
+        QFETCH(bool, letter);
+        auto field = makeField(QStringLiteral("Hello"));
+        auto *close = new QAction(field.get());
+        close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+        field->addAction(close);
+        QSignalSpy closed(close, &QAction::triggered);
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+        EditorPageTest::StalledPage stalled(*field);
+        QVERIFY(stalled.isStalled());
+        // As a keyboard gives it: Ctrl down, W, Ctrl up.
+        QTest::keyPress(input, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(input, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyRelease(input, Qt::Key_Control);
+        QCOMPARE(closed.count(), 1);
+        if (letter)
+            QTest::keyClick(input, Qt::Key_X);
+        QVERIFY(view->holdsInput());
+
+        auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
+        QCOMPARE(::kill(pid_t(view->page()->renderProcessPid()), SIGKILL), 0);
+        QVERIFY(EditorPageTest::waitUntil([notice] { return notice->isVisible(); }, timeoutMs));
+        QVERIFY2(notice->text().contains(u"was not kept") == letter, qPrintable(notice->text()));
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
     }
 
     // The page draws its text in the colours of the editor's state: an editor

@@ -240,6 +240,10 @@ const heldCommands = [
 // The command's number in two digits; a link's address follows, each of its
 // UTF-16 units in five digits.
 function runHeldCommand(digits) {
+  // The browser tells the editor of the caret moves and selections of the
+  // keys given just before (Shift+Left, a click) only on a later turn: the
+  // editor reads them now, so the command acts on the selection they made.
+  document.dispatchEvent(new Event('selectionchange'));
   const number = Number(digits.slice(0, 2));
   if (number < heldCommands.length && digits.length === 2) {
     heldCommands[number]();

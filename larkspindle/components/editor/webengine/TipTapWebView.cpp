@@ -180,8 +180,42 @@ void TipTapWebView::runCommand(const QString &script)
 
 bool TipTapWebView::holdsUserInput() const
 {
-    return std::any_of(m_heldInput.cbegin(), m_heldInput.cend(),
-                       [](const HeldInput &input) { return !input.focusRequest; });
+    // A modifier alone changes no text, nor does a key's shortcut step or its
+    // release: where the key went on to the page, its press is held as well,
+    // and where the window took it as a shortcut (Ctrl+W), it did what the
+    // user asked. A release without a key code may carry an input method's text.
+    const auto typed = [](const HeldInput &input) {
+        if (input.focusRequest)
+            return false;
+        if (!input.command.isEmpty())
+            return true;
+        switch (input.event->type()) {
+        case QEvent::KeyPress:
+            switch (static_cast<const QKeyEvent *>(input.event.get())->key()) {
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta:
+            case Qt::Key_Super_L:
+            case Qt::Key_Super_R:
+                return false;
+            default:
+                return true;
+            }
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<const QKeyEvent *>(input.event.get());
+            return key->key() == 0 && !key->text().isEmpty();
+        }
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+        }
+    };
+    return std::any_of(m_heldInput.cbegin(), m_heldInput.cend(), typed);
 }
 
 void TipTapWebView::sendMarkerKeys(QWidget *input, const QList<int> &keys)
@@ -365,13 +399,16 @@ void TipTapWebView::giveHeldInput()
     // the focus itself; a focus the user moved to another field stays there.
     const QPointer<TipTapWebView> self(this);
     const QPointer<QWidget> focused = QApplication::focusWidget();
-    const HeldInput &first = m_heldInput.front();
-    // Held input that starts with typing, not with a click, a focus request
-    // or a command of the toolbar's.
-    auto *typedInto =
-        first.event->type() != QEvent::MouseButtonPress && !first.focusRequest && first.command.isEmpty()
-            ? qobject_cast<QWidget *>(first.receiver.data())
-            : nullptr;
+    // Held input that starts with typing, not with a click or a focus request.
+    // A command of the toolbar's before it brings the page's editor no focus
+    // in time for the keys after it (the editor takes it on its next frame),
+    // so the typing after the commands counts.
+    const auto firstTyped = std::find_if(m_heldInput.cbegin(), m_heldInput.cend(),
+                                         [](const HeldInput &input) { return input.command.isEmpty(); });
+    auto *typedInto = firstTyped != m_heldInput.cend() && firstTyped->event->type() != QEvent::MouseButtonPress
+                              && !firstTyped->focusRequest
+                          ? qobject_cast<QWidget *>(firstTyped->receiver.data())
+                          : nullptr;
     if (typedInto && (!focused || focused == typedInto) && !m_refocused) {
         m_refocusing = true;
         m_refocused = true;

@@ -108,7 +108,9 @@ private:
     // Key releases that only the page reads (see sendInputMarker()), passed
     // on to `input` without being taken for the user's input.
     void sendMarkerKeys(QWidget *input, const QList<int> &keys);
-    // Whether input of the user's is held back (not only a focus request).
+    // Whether input of the user's that may change the text is held back:
+    // not only a focus request, modifiers, or the shortcut steps and releases
+    // of keys.
     bool holdsUserInput() const;
 
     TipTapEditorController *m_controller;
