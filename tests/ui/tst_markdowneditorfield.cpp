@@ -1003,6 +1003,9 @@ private slots:
                                 << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Left"), QStringLiteral("Left"),
                                                QStringLiteral("Backspace"), QStringLiteral("keys:X")}
                                 << QStringLiteral("Xbc");
+        QTest::newRow("Home") << QStringLiteral("focused")
+                              << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Home"), QStringLiteral("keys:X")}
+                              << QStringLiteral("Xabc");
         QTest::newRow("Ctrl+V") << QStringLiteral("focused") << paste << QStringLiteral("abPASTEcd");
         QTest::newRow("Ctrl+V after a click") << QStringLiteral("click") << paste << QStringLiteral("abPASTEcd");
         QTest::newRow("Ctrl+V after Tab") << QStringLiteral("tab") << paste << QStringLiteral("abPASTEcd");
@@ -1083,6 +1086,26 @@ private slots:
         EditorPageTest::waitUntil([field, &expected] { return pageMarkdown(field) == expected; }, timeoutMs);
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), expected);
+    }
+
+    // A page that is ready but busy (its renderer held up) gets the keys
+    // typed into it and a formatting button clicked between them in the
+    // order they were given: the button acts where the keys before it left
+    // the caret, not ahead of them.
+    void aButtonOnABusyPageKeepsItsPlaceAmongTheKeys()
+    {
+        auto field = makeField(QString());
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QString());
+        QVERIFY(input);
+        EditorPageTest::StalledPage stalled(*field);
+        QVERIFY(stalled.isStalled());
+        QTest::keyClicks(input, QStringLiteral("ab"));
+        field->findChild<QToolButton *>(QStringLiteral("boldButton"))->click();
+        QTest::keyClicks(input, QStringLiteral("cd"));
+        QVERIFY(stalled.resume());
+        EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"ab**cd**"; }, timeoutMs);
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), QStringLiteral("ab**cd**"));
     }
 
     // The form set its values anew ("Discard", "Load Stored Version") to a
@@ -1423,7 +1446,10 @@ private slots:
         QCOMPARE(closed.count(), 1);
         if (letter)
             QTest::keyClick(input, Qt::Key_X);
-        QVERIFY(view->holdsInput());
+        // A shortcut the window took is no edit on its way: a way out asks
+        // nothing for it.
+        QCOMPARE(view->holdsInput(), letter);
+        QCOMPARE(field->hasTextOnItsWay(), letter);
 
         auto *notice = field->findChild<QLabel *>(QStringLiteral("markdownEditorStoppedNotice"));
         QCOMPARE(::kill(pid_t(view->page()->renderProcessPid()), SIGKILL), 0);

@@ -294,6 +294,11 @@ window.editorBridge = {
   // what is typed next goes there. Returns once it has.
   takeFocus() {
     if (!editor.view.hasFocus()) editor.view.focus();
+    // The view puts back a caret that moves to the very start soon after it
+    // took the focus, taking the move for the browser's own: keys given right
+    // after this (held while the page loaded, or typed after a Tab) move it
+    // there on purpose (Home, Ctrl+Home, Up).
+    if (editor.view.input) editor.view.input.lastFocus = 0;
     return true;
   },
   // The text, with the last input marker handled before it was read and

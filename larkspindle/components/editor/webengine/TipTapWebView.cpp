@@ -168,7 +168,14 @@ quint64 TipTapWebView::sendInputMarker()
 void TipTapWebView::runCommand(const QString &script)
 {
     if (takesInput() || !isEnabled()) {
-        evaluate(script);
+        // Where the keys go, so a busy page runs it behind the keys given
+        // before it, not ahead of them as a script would.
+        QWidget *input = focusProxy();
+        const std::optional<QList<int>> keys = commandKeys(script);
+        if (input && keys && isReady() && isEnabled())
+            sendMarkerKeys(input, *keys);
+        else
+            evaluate(script);
         noteInput();
         return;
     }
@@ -249,7 +256,8 @@ void TipTapWebView::giveEditorFocus()
     if (takesInput())
         sendMarkerKeys(input, focusRequestKeys());
     else
-        m_heldInput.push_back({input, std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier), true});
+        m_heldInput.push_back(
+            {input, std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier), true, {}});
 }
 
 void TipTapWebView::applyPageMarkdown(const QString &markdown)
@@ -362,7 +370,7 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
         }
         // The page would lose it, typed into a document it is about to
         // replace with the field's text: it waits for the page.
-        m_heldInput.push_back({receiver, std::unique_ptr<QEvent>(event->clone())});
+        m_heldInput.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), false, {}});
         return true;
     }
     // What can change the page's text: the one receiving it passes it on to the page after this.

@@ -40,7 +40,9 @@ public:
     // Texts sent to the page; the page names the number of the one its reports are about.
     quint64 contentsSent() const { return m_contentsSent; }
     quint64 inputsGiven() const override { return m_inputsGiven; }
-    bool holdsInput() const override { return !m_heldInput.empty(); }
+    // Only what may change the text counts: a modifier or a shortcut the
+    // window took (Ctrl+W) held alone is given all the same, but is no edit.
+    bool holdsInput() const override { return holdsUserInput(); }
     void dropHeldInput() override
     {
         m_heldInput.clear();
