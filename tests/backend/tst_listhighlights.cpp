@@ -110,6 +110,27 @@ class ListHighlightsTest : public SignedInTest
                 [view] { return view->detailColumn(); }};
     }
 
+    // The home products screen, shown wide, with the second product's form open.
+    struct OpenProduct
+    {
+        Shown shown;
+        ListColumnBase *column = nullptr;
+        ContentFormView *form = nullptr;
+    };
+
+    OpenProduct openSecondProduct()
+    {
+        OpenProduct open{make(QStringLiteral("home products"))};
+        open.shown.window->resize(1400, 860);
+        open.shown.window->show();
+        if (!QTest::qWaitFor([&open] { return (open.column = open.shown.column()) && !open.column->isLoading(); },
+                             15000))
+            return open;
+        SectionTestHelpers::clickRow(open.column->listView(), 1);
+        QTest::qWaitFor([&open] { return (open.form = qobject_cast<ContentFormView *>(open.shown.detail())); }, 10000);
+        return open;
+    }
+
     Shown make(const QString &name)
     {
         const Website website = fixture->website(bakery);
@@ -385,16 +406,13 @@ private slots:
         QFETCH(QString, reading);
         QFETCH(bool, asked);
         QFETCH(bool, late);
-        Shown shown = make(QStringLiteral("home products"));
-        shown.window->resize(1400, 860);
-        shown.window->show();
-        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
-        ListColumnBase *column = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
+        OpenProduct open = openSecondProduct();
+        QVERIFY(open.form);
+        Shown &shown = open.shown;
+        ListColumnBase *column = open.column;
         QListView *view = column->listView();
-        SectionTestHelpers::clickRow(view, 1);
-        ContentFormView *form = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<ContentFormView *>(shown.detail())), 10000);
+        ContentFormView *form = open.form;
+        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
         FormController *controller = form->formController();
         // Before the lock is taken, so a takeover is seen soon.
         QVERIFY(!controller->lockManager()->isHeartbeatRunning());
@@ -471,7 +489,7 @@ private slots:
         QVERIFY(controller->isLoading() || !read.isEmpty());
         if (late) {
             QVERIFY(read.isEmpty());
-            QVERIFY(controller->isBusy());
+            QVERIFY(!shortDescription->isEnabled());
             QTest::keyClicks(shortDescription, QStringLiteral(" mine"));
             QCOMPARE(shortDescription->toPlainText(), before);
         }
@@ -541,16 +559,13 @@ private slots:
     // (The form took no input while it saved.)
     void discardingWhileTheOpenRowSaves()
     {
-        Shown shown = make(QStringLiteral("home products"));
-        shown.window->resize(1400, 860);
-        shown.window->show();
-        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
-        ListColumnBase *column = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((column = shown.column()) && !column->isLoading(), 15000);
+        OpenProduct open = openSecondProduct();
+        QVERIFY(open.form);
+        Shown &shown = open.shown;
+        ListColumnBase *column = open.column;
         QListView *view = column->listView();
-        SectionTestHelpers::clickRow(view, 1);
-        ContentFormView *form = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((form = qobject_cast<ContentFormView *>(shown.detail())), 10000);
+        ContentFormView *form = open.form;
+        UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
         FormController *controller = form->formController();
         QVERIFY(SectionTestHelpers::awaitLoad(*controller));
         auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));

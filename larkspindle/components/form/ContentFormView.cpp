@@ -372,8 +372,9 @@ void ContentFormView::refresh()
 void ContentFormView::refreshEnabled()
 {
     m_content->setEnabled(!m_form->isBusy());
-    // An edited row that never arrived leaves nothing to edit.
-    m_page->setEnabled(m_form->hasLoadedRow());
+    // An edited row that never arrived leaves nothing to edit; nor does a
+    // reading after "Discard", until it is in.
+    m_page->setEnabled(m_form->hasLoadedRow() && !m_form->isReadingAfterDiscard());
     // While someone else holds the row the form is theirs: its navigation row
     // ("Close") and its header bar ("View on website", Save) take no input
     // either. The list and the sidebar beside it stay usable. A create form

@@ -154,7 +154,7 @@ qint64 FormController::userId() const
 
 bool FormController::isBusy() const
 {
-    return m_saveState->isSaving() || m_handingOver || m_readingsAfterDiscard > 0 || m_rowCheck.blocksInput();
+    return m_saveState->isSaving() || m_handingOver || m_rowCheck.blocksInput();
 }
 
 bool FormController::canSave() const
@@ -532,12 +532,12 @@ QCoro::Task<void> FormController::readAgainAfterDiscard()
     ++m_loadGeneration;
     const quint64 generation = m_loadGeneration;
     ++m_readingsAfterDiscard;
-    emit busyChanged(isBusy());
+    changed();
     co_await loadFormData();
     if (!self)
         co_return;
     --m_readingsAfterDiscard;
-    emit busyChanged(isBusy());
+    changed();
     // Cut short (the form left, or another load began): that one decides.
     if (!isCurrentLoad(generation))
         co_return;

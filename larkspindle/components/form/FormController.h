@@ -145,6 +145,11 @@ public:
     // Saving or deleting, or loading the stored version over the values: the
     // whole form takes no input meanwhile.
     bool isBusy() const;
+    // The reading after a "Discard" that left the form on screen is on its
+    // way: what was typed meanwhile would stand over the values it brings
+    // unasked, so the form's fields take no input until it is in. The way
+    // out stays open.
+    bool isReadingAfterDiscard() const { return m_readingsAfterDiscard > 0; }
     // The loads of this appearance are still running.
     bool isLoading() const { return m_isLoading; }
     // In edit mode: the row has arrived at least once. Always true while creating.
@@ -358,9 +363,7 @@ private:
     bool m_rowLoaded = false;
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
-    // The reading after a "Discard" that left the form on screen is on its
-    // way: what was typed meanwhile would be typed over values it may replace,
-    // so the form takes no input until it is in. Counts the readings running.
+    // Counts the readings after a "Discard" running.
     int m_readingsAfterDiscard = 0;
     // A "Discard" came while a save ran: the edits go once it is over.
     bool m_dropEditsAfterSave = false;
