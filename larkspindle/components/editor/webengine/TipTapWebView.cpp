@@ -185,7 +185,7 @@ void TipTapWebView::runCommand(const QString &script)
                                false, script});
 }
 
-bool TipTapWebView::holdsUserInput() const
+bool TipTapWebView::holdsInput() const
 {
     // A modifier alone changes no text, nor does a key's shortcut step or its
     // release: where the key went on to the page, its press is held as well,

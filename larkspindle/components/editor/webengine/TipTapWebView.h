@@ -40,9 +40,10 @@ public:
     // Texts sent to the page; the page names the number of the one its reports are about.
     quint64 contentsSent() const { return m_contentsSent; }
     quint64 inputsGiven() const override { return m_inputsGiven; }
-    // Only what may change the text counts: a modifier or a shortcut the
-    // window took (Ctrl+W) held alone is given all the same, but is no edit.
-    bool holdsInput() const override { return holdsUserInput(); }
+    // Only what may change the text counts: a focus request, a modifier, or
+    // the shortcut step and release of a key held alone (a shortcut the
+    // window took, Ctrl+W) is given all the same, but is no edit.
+    bool holdsInput() const override;
     void dropHeldInput() override
     {
         m_heldInput.clear();
@@ -110,10 +111,6 @@ private:
     // Key releases that only the page reads (see sendInputMarker()), passed
     // on to `input` without being taken for the user's input.
     void sendMarkerKeys(QWidget *input, const QList<int> &keys);
-    // Whether input of the user's that may change the text is held back:
-    // not only a focus request, modifiers, or the shortcut steps and releases
-    // of keys.
-    bool holdsUserInput() const;
 
     TipTapEditorController *m_controller;
     TipTapWebViewCoordinator *m_coordinator;

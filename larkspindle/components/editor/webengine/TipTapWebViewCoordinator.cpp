@@ -94,7 +94,7 @@ void TipTapWebViewCoordinator::pageStopped()
     m_textGiven = false;
     if (m_parent) {
         // What was held for the page never reached it: the field says so.
-        const bool inputLost = m_parent->holdsUserInput();
+        const bool inputLost = m_parent->holdsInput();
         m_parent->dropHeldInput();
         emit m_parent->pageStopped(inputLost);
     }
