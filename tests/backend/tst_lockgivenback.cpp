@@ -645,6 +645,46 @@ private slots:
         QCOMPARE(storedRow().value(QLatin1String("body")).toString(), body);
     }
 
+    // Letters typed into the body while its editor page loads again are held
+    // for it when the row is found changed: they count as typed, and "Load
+    // Stored Version" drops them with the other edits, so they never land
+    // on Eli's version once the page is back.
+    void loadStoredVersionDropsLettersHeldForTheBodysPage()
+    {
+        QVERIFY(openForm(QStringLiteral("post")));
+        auto *editor = m_view->findChild<MarkdownEditorField *>(QStringLiteral("markdownEditorField"));
+        QVERIFY(editor);
+        const QString body = editor->text();
+        QWidget *input = EditorPageTest::focusAtEnd(*editor, body);
+        QVERIFY(input);
+        TipTapWebView *view = EditorPageTest::webView(*editor);
+        view->page()->triggerAction(QWebEnginePage::Reload);
+        QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, EditorPageTest::timeoutMs));
+        EditorPageTest::StalledPage stall(*editor);
+        QVERIFY(stall.isStalled());
+        QTest::keyClicks(input, QStringLiteral("XY"));
+        QVERIFY(view->holdsInput());
+
+        const QString theirs = QStringLiteral("Eli's, saved while the page loaded again");
+        lockGoesAndComesBack(theirs);
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        QVERIFY(view->holdsInput());
+        answer(QStringLiteral("loadStoredVersionButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_title->text(), theirs, 10000);
+        QVERIFY(!view->holdsInput());
+
+        QVERIFY(stall.resume());
+        QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, EditorPageTest::timeoutMs));
+        QVERIFY(EditorPageTest::waitUntil([view, &body] {
+            return EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")).toString() == body;
+        }, EditorPageTest::timeoutMs));
+        awaitTask(editor->takePageText());
+        QTRY_VERIFY(!form()->isBusy());
+        QCOMPARE(editor->text(), body);
+        QVERIFY(!form()->hasChanges());
+        QCOMPARE(storedRow().value(QLatin1String("body")).toString(), body);
+    }
+
     // The reload of Eli's version reads the row's links again, and that read
     // fails: the links count as unread, as in a form that never read them.
     // Their field says so and offers nothing, and a save stores the rest and

@@ -107,6 +107,58 @@ bool turnWheelOver(TipTapWebView *view, int delta, Qt::KeyboardModifiers modifie
     return wheel.isAccepted();
 }
 
+// Runs the current test function's current row again in a process of its
+// own, its environment changed by `changes`; fails the test with what the
+// child's checks said when the child does not pass.
+void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : changes)
+        environment.insert(name, value);
+    QString test = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *row = QTest::currentDataTag())
+        test += u':' + QString::fromUtf8(row);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {test});
+    QVERIFY(child.waitForFinished(3 * startTimeoutMs));
+    const QByteArray log = child.readAll();
+    // What the child's checks said, without the web engine's chatter.
+    QByteArray verdicts;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.startsWith("FAIL") || line.startsWith("   "))
+            verdicts += line + '\n';
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
+    QVERIFY2(log.contains(QByteArray("PASS   : TestMarkdownEditorField::") + QTest::currentTestFunction()),
+             log.right(1000).constData());
+}
+
+// Whether this process draws at `scale`; where it does not, the test's row
+// runs again in a process of its own whose screens have that scale.
+bool drawsAtScale(double scale)
+{
+    if (qFuzzyCompare(qApp->devicePixelRatio(), scale))
+        return true;
+    const QString scaled = QStringLiteral("LARKSPINDLE_TEST_SCALED");
+    if (qEnvironmentVariableIsSet(qPrintable(scaled))) {
+        qWarning("the platform did not draw at scale %g but %g", scale, qApp->devicePixelRatio());
+        QTest::qFail("the platform did not draw at the scale asked for", __FILE__, __LINE__);
+        return false;
+    }
+    passInAProcessOfItsOwn({{QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale)}, {scaled, QStringLiteral("1")}});
+    return false;
+}
+
+// The screen scales the wheel is tried at: whole and fractional.
+void addScaleRows(const char *name)
+{
+    for (const double scale : {1.0, 1.25, 1.5, 2.0})
+        QTest::addRow("%s at scale %g", name, scale) << scale;
+}
+
 } // namespace
 
 class TestMarkdownEditorField : public QObject
@@ -142,14 +194,18 @@ class TestMarkdownEditorField : public QObject
     // far. The page's reports come in the order it made them, so once a mark
     // it posts after them (a height half a pixel off the one shown) has come
     // in, so have they.
-    static bool pageReportsHandled(MarkdownEditorField *field)
+    // With `afterAFrame`, the mark is posted once the page has drawn a frame
+    // more, so a scroll made before has been reported as well.
+    static bool pageReportsHandled(MarkdownEditorField *field, bool afterAFrame = false)
     {
         TipTapWebView *view = webView(*field);
         if (!view)
             return false;
         const double mark = view->contentHeight() + 0.5;
         QSignalSpy heights(view, &TipTapWebView::contentHeightChanged);
-        view->page()->runJavaScript(QStringLiteral("editorHost.postMessage('heightChanged', %1)").arg(mark));
+        const QString post = QStringLiteral("editorHost.postMessage('heightChanged', %1)").arg(mark);
+        view->page()->runJavaScript(
+            afterAFrame ? QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => %1))").arg(post) : post);
         return EditorPageTest::waitUntil(
             [&heights, mark] {
                 return std::any_of(heights.cbegin(), heights.cend(),
@@ -607,7 +663,6 @@ private slots:
         QCOMPARE(pageMarkdown(field.get()), QStringLiteral("Hxyzello"));
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
-        QCOMPARE(field->text(), QStringLiteral("Hxyzello"));
         QVERIFY(!field->hasTextOnItsWay());
 
         // Typing goes on as ever, and each take collects it.
@@ -1003,6 +1058,12 @@ private slots:
                                 << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Left"), QStringLiteral("Left"),
                                                QStringLiteral("Backspace"), QStringLiteral("keys:X")}
                                 << QStringLiteral("Xbc");
+        // The caret move's shortcut step, were it not held, would turn the
+        // first key given later into the move.
+        QTest::newRow("an arrow, then letters") << QStringLiteral("focused")
+                                                << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Left"),
+                                                               QStringLiteral("keys:X")}
+                                                << QStringLiteral("abXc");
         QTest::newRow("Home") << QStringLiteral("focused")
                               << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Home"), QStringLiteral("keys:X")}
                               << QStringLiteral("Xabc");
@@ -1106,6 +1167,208 @@ private slots:
         EditorPageTest::waitUntil([&field] { return pageMarkdown(field.get()) == u"ab**cd**"; }, timeoutMs);
         awaitTask(field->takePageText());
         QCOMPARE(field->text(), QStringLiteral("ab**cd**"));
+    }
+
+    // F13 to F24 carry the application's markers to the page. The user's own
+    // (a macro key, a push-to-talk key, keys our keyboards lack) change
+    // nothing, and a formatting button, a take or Tab right after them does
+    // what it does without them. The page holds "Hello", all of it selected.
+    void theUsersOwnFunctionKeysChangeNothing_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        QStringList everyKey;
+        for (int key = 13; key <= 24; ++key)
+            everyKey << QStringLiteral("F%1").arg(key);
+        const QStringList bold{QStringLiteral("button:boldButton")};
+        QTest::newRow("F24, then Bold") << QStringList{QStringLiteral("F24"), bold.first()} << QStringLiteral("**Hello**");
+        QTest::newRow("F13 to F24, then Bold") << everyKey + bold << QStringLiteral("**Hello**");
+        QTest::newRow("the keys that make italic")
+            << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F13"), QStringLiteral("F14"),
+                           QStringLiteral("F23")}
+            << QStringLiteral("Hello");
+        QTest::newRow("the keys that make a rule")
+            << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F14"), QStringLiteral("F14"),
+                           QStringLiteral("F23")}
+            << QStringLiteral("Hello");
+        // A marker the page took for one of the application's would count
+        // every later take as collected while its keys are still on their way.
+        QTest::newRow("a marker numbered far ahead, then typing")
+            << QStringList{QStringLiteral("F24"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"),
+                           QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F23"),
+                           QStringLiteral("no marker 999999"), QStringLiteral("Right"), QStringLiteral("keys:!")}
+            << QStringLiteral("Hello!");
+        QTest::newRow("F24, then a take")
+            << QStringList{QStringLiteral("Right"), QStringLiteral("keys:!"), QStringLiteral("F24")}
+            << QStringLiteral("Hello!");
+        QTest::newRow("F24, then a click out, back by Tab and typing")
+            << QStringList{QStringLiteral("F24"), QStringLiteral("click out, tab back")} << QStringLiteral("ab");
+    }
+
+    void theUsersOwnFunctionKeysChangeNothing()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        auto form = makeForm({QStringLiteral("Hello")});
+        MarkdownEditorField *field = form->fields.first();
+        QVERIFY(waitForEditor(field));
+        selectFirstParagraph(field);
+        QWidget *input = webView(*field)->focusProxy();
+        // Nothing is on its way: only what the steps give counts.
+        awaitTask(field->takePageText());
+        for (const QString &step : steps) {
+            if (step == u"no marker 999999") {
+                QVERIFY(!EditorPageTest::waitUntil([field] {
+                    return evaluate(webView(*field)->page(), QStringLiteral("editorBridge.getMarkdownAfterInputs().marker"))
+                               .toInt() == 999999;
+                }, 1000));
+            } else if (step == u"click out, tab back") {
+                // The page's editor is asked to take the focus as the Tab
+                // brings it in: the request reaches the page.
+                QTest::mouseClick(form->before, Qt::LeftButton);
+                QVERIFY(EditorPageTest::waitUntil([input] { return !input->hasFocus(); }, timeoutMs));
+                evaluate(webView(*field)->page(), QStringLiteral(
+                    "(() => { const take = editorBridge.takeFocus; window.focusRequests = 0;"
+                    " editorBridge.takeFocus = () => { ++window.focusRequests; return take(); }; })()"));
+                QVERIFY(tabInto(field, Qt::Key_Tab));
+                QTest::keyClicks(input, QStringLiteral("ab"));
+                QVERIFY(EditorPageTest::waitUntil(
+                    [field] { return evaluate(webView(*field)->page(), QStringLiteral("focusRequests")).toInt() == 1; },
+                    timeoutMs));
+            } else {
+                giveSteps(field, input, {step}, false);
+            }
+        }
+        // A take finds everything in: no marker was cut short or taken over.
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), expected);
+        QVERIFY(!field->hasTextOnItsWay());
+        QCOMPARE(pageMarkdown(field), expected);
+    }
+
+    // A drag over text on a page that takes no input yet selects what the
+    // user dragged over once the page is back, as on a ready page: the moves
+    // of a held press go with it. Then Bold, or a letter typed over it.
+    void aDragOnAPageNotReadySelectsWhatItCrossed_data()
+    {
+        QTest::addColumn<QStringList>("then");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("then Bold") << QStringList{QStringLiteral("button:boldButton")}
+                                   << QStringLiteral("Hello **world**");
+        QTest::newRow("then a letter") << QStringList{QStringLiteral("keys:x")} << QStringLiteral("Hello x");
+    }
+
+    void aDragOnAPageNotReadySelectsWhatItCrossed()
+    {
+        QFETCH(QStringList, then);
+        QFETCH(QString, expected);
+        const QString text = QStringLiteral("Hello world");
+        for (const bool ready : {true, false}) {
+            auto field = makeField(text);
+            QWidget *input = EditorPageTest::focusAtEnd(*field, text);
+            QVERIFY(input);
+            TipTapWebView *view = webView(*field);
+            // Where "world" starts and ends on the page, in the view's points.
+            const QVariantList bounds = evaluate(view->page(), QStringLiteral(
+                "(() => { const text = document.querySelector('.ProseMirror p').firstChild;"
+                " const range = document.createRange(); range.setStart(text, 6); range.setEnd(text, 11);"
+                " const r = range.getBoundingClientRect(); return [r.left, r.right, (r.top + r.bottom) / 2]; })()"))
+                                            .toList();
+            QCOMPARE(bounds.size(), 3);
+            const QPoint from(qFloor(bounds.at(0).toDouble()) + 1, qRound(bounds.at(2).toDouble()));
+            const QPoint to(qCeil(bounds.at(1).toDouble()) + 2, from.y());
+            std::optional<EditorPageTest::StalledPage> stalled;
+            if (!ready) {
+                view->page()->triggerAction(QWebEnginePage::Reload);
+                QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+                stalled.emplace(*field);
+                QVERIFY(stalled->isStalled());
+                input = view->focusProxy();
+            }
+            QTest::mousePress(input, Qt::LeftButton, {}, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(input, from + (to - from) * step / 4);
+            QTest::mouseRelease(input, Qt::LeftButton, {}, to);
+            if (ready) {
+                QTRY_COMPARE_WITH_TIMEOUT(evaluate(view->page(), QStringLiteral("getSelection().toString()")).toString(),
+                                          QStringLiteral("world"), timeoutMs);
+            } else {
+                QVERIFY(view->holdsInput());
+            }
+            giveSteps(field.get(), input, then, false);
+            if (stalled)
+                QVERIFY(stalled->resume());
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
+            EditorPageTest::waitUntil([&field, &expected] { return pageMarkdown(field.get()) == expected; }, timeoutMs);
+            awaitTask(field->takePageText());
+            QVERIFY2(field->text() == expected, qPrintable(QStringLiteral("%1 page: %2")
+                                                               .arg(ready ? u"ready" : u"loading again", field->text())));
+        }
+    }
+
+    // A link's address travels to the page in one piece, the keys among the
+    // user's only naming it: a long one (a pasted data: address) costs the
+    // handful of keys a short one does, on a ready page and on one loading
+    // again. On a ready page a take right after "Insert" and the keys after
+    // it finds them all; a link of 32,000 characters makes the editor some
+    // thousands of points tall, which the page takes a while to draw, so
+    // that one is looked for once the page shows it.
+    void aLongLinkTravelsInOnePiece_data()
+    {
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<int>("length");
+        QTest::newRow("ready page, 2,000 characters") << true << 2000;
+        QTest::newRow("ready page, 32,000 characters") << true << 32000;
+        QTest::newRow("page loading again, 32,000 characters") << false << 32000;
+    }
+
+    void aLongLinkTravelsInOnePiece()
+    {
+        QFETCH(bool, ready);
+        QFETCH(int, length);
+        const QString address = QStringLiteral("data:text/plain,") + QString(length, u'a');
+        auto form = makeForm({QString()});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QString());
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        std::optional<EditorPageTest::StalledPage> stalled;
+        if (!ready) {
+            view->page()->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+            stalled.emplace(*field);
+            QVERIFY(stalled->isStalled());
+            input = view->focusProxy();
+        }
+        // The keys the application gives the page for its markers.
+        struct MarkerKeys : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyRelease) {
+                    const int key = static_cast<QKeyEvent *>(event)->key();
+                    count += key >= Qt::Key_F13 && key <= Qt::Key_F24;
+                }
+                return false;
+            }
+        } markerKeys;
+        input->installEventFilter(&markerKeys);
+        giveSteps(field, input, {QStringLiteral("keys:ab"), QStringLiteral("link:") + address, QStringLiteral("keys:cd")},
+                  false);
+        const QString expected = QStringLiteral("ab<%1>cd").arg(address);
+        if (stalled)
+            QVERIFY(stalled->resume());
+        if (!ready || length > 2000)
+            EditorPageTest::waitUntil([field, &expected] { return pageMarkdown(field) == expected; }, timeoutMs);
+        awaitTask(field->takePageText());
+        QVERIFY2(field->text() == expected,
+                 qPrintable(field->text().left(30) + QStringLiteral("…") + field->text().right(30)));
+        QVERIFY(!field->hasTextOnItsWay());
+        // The link's own marker, a take's and a focus request or two: nothing by the address's length.
+        QVERIFY2(markerKeys.count < 40, qPrintable(QString::number(markerKeys.count)));
     }
 
     // The form set its values anew ("Discard", "Load Stored Version") to a
@@ -1342,7 +1605,9 @@ private slots:
         if (hangs) {
             QVERIFY(waitForEditor(field.get()));
             // The wait that began with the last load's finish is over.
-            QTest::qWait(11000);
+            auto *page = qobject_cast<TipTapEditorPage *>(view->page());
+            QVERIFY(page);
+            QVERIFY(EditorPageTest::waitUntil([page] { return !page->awaitsReady(); }, startTimeoutMs));
             renderer = view->page()->renderProcessPid();
             QVERIFY(renderer > 0);
             QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
@@ -1715,12 +1980,55 @@ private slots:
         QVERIFY(view->mapTo(form->area->viewport(), QPoint(0, view->height())).y() <= form->area->viewport()->height());
     }
 
+    // Below its limit the editor is as tall as its text and has nothing to
+    // scroll: the wheel over it moves the form, down and up, on a screen of
+    // any scale (the page's sizes may come in device pixels there).
+    void theWheelOverTheEditorMovesTheForm_data()
+    {
+        QTest::addColumn<double>("scale");
+        addScaleRows("a post of a few screens");
+    }
+
+    void theWheelOverTheEditorMovesTheForm()
+    {
+        QFETCH(double, scale);
+        if (!drawsAtScale(scale))
+            return;
+        auto form = makeScrollingForm(shortParagraphs(60));
+        MarkdownEditorField *field = form->field;
+        QVERIFY(waitForEditor(field));
+        TipTapWebView *view = webView(*field);
+        QTRY_VERIFY_WITH_TIMEOUT(view->contentHeight() > 1000, timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), qCeil(field->webViewHeight()), timeoutMs);
+        QVERIFY(view->height() < field->maximumEditorHeight());
+        QVERIFY(pageReportsHandled(field));
+        QScrollBar *formBar = form->area->verticalScrollBar();
+        formBar->setValue(formBar->maximum() / 2);
+        for (const int delta : {-120, -120, 120, 120, 120}) {
+            const int formFrom = formBar->value();
+            turnWheelOver(view, delta);
+            QVERIFY2(formBar->value() != formFrom, qPrintable(QStringLiteral("turned by %1").arg(delta)));
+            QCOMPARE(formBar->value() > formFrom, delta < 0);
+            QCOMPARE(evaluate(view->page(), QStringLiteral("scrollY")).toDouble(), 0.0);
+        }
+    }
+
     // Past its limit the editor stops growing and its page scrolls the text:
     // drawing an editor taller holds up the whole application on every key.
     // Typing and taking the text work there as in a short text, and the
-    // wheel scrolls the page's text as far as it goes, then the form.
+    // wheel scrolls the page's text as far as it goes, then the form, on a
+    // screen of any scale.
+    void longTextScrollsInsideTheEditor_data()
+    {
+        QTest::addColumn<double>("scale");
+        addScaleRows("a text past the limit");
+    }
+
     void longTextScrollsInsideTheEditor()
     {
+        QFETCH(double, scale);
+        if (!drawsAtScale(scale))
+            return;
         const QString text = shortParagraphs(400);
         auto form = makeScrollingForm(text);
         MarkdownEditorField *field = form->field;
@@ -1748,10 +2056,12 @@ private slots:
         }
         QCOMPARE(view->height(), field->maximumEditorHeight());
 
+        // The page's own measures, in its own pixels.
         QScrollBar *formBar = form->area->verticalScrollBar();
-        const double pageBottom = view->page()->contentsSize().height() - view->height();
+        const double pageBottom =
+            evaluate(view->page(), QStringLiteral("document.scrollingElement.scrollHeight - innerHeight")).toDouble();
         QVERIFY(pageBottom > 2000);
-        const auto pageAt = [view] { return view->page()->scrollPosition().y(); };
+        const auto pageAt = [view] { return evaluate(view->page(), QStringLiteral("scrollY")).toDouble(); };
         struct Turn
         {
             const char *pageAt;
@@ -1766,6 +2076,8 @@ private slots:
             QVERIFY2(EditorPageTest::waitUntil(
                          [&] { return atTop ? pageAt() == 0 : pageAt() >= pageBottom - 1; }, timeoutMs),
                      qPrintable(QStringLiteral("the page's text stands at %1 of %2").arg(pageAt()).arg(pageBottom)));
+            // The view has heard from the page where it stands.
+            QVERIFY(pageReportsHandled(field, true));
             const double pageFrom = pageAt();
             formBar->setValue(formBar->maximum() / 2);
             const int formFrom = formBar->value();
@@ -1792,7 +2104,7 @@ private slots:
                 // Up at the text's top, down at its bottom: the form moves, the text stays.
                 QCOMPARE(formBar->value() > formFrom, turn.delta < 0);
                 QVERIFY(formBar->value() != formFrom);
-                QCOMPARE(evaluate(view->page(), QStringLiteral("scrollY")).toDouble(), pageFrom);
+                QCOMPARE(pageAt(), pageFrom);
             }
         }
     }
@@ -1887,26 +2199,9 @@ private slots:
                 {"name": "two", "x": 1600, "y": 0, "width": 1600, "height": 1000,
                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})");
             configuration.close();
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                               QStringLiteral("offscreen:configfile=") + configuration.fileName());
-            environment.insert(onTwoScreens, QStringLiteral("1"));
-            QProcess child;
-            child.setProcessEnvironment(environment);
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
-            QVERIFY(child.waitForFinished(2 * startTimeoutMs));
-            const QByteArray log = child.readAll();
-            // What the child's checks said, without the web engine's chatter.
-            QByteArray verdicts;
-            for (const QByteArray &line : log.split('\n')) {
-                if (line.startsWith("FAIL") || line.startsWith("   "))
-                    verdicts += line + '\n';
-            }
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                     (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
-            QVERIFY2(log.contains(QByteArray("PASS   : TestMarkdownEditorField::") + QTest::currentTestFunction()),
-                     log.right(1000).constData());
+            passInAProcessOfItsOwn(
+                {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + configuration.fileName()},
+                 {onTwoScreens, QStringLiteral("1")}});
             return;
         }
         auto form = makeScrollingForm(QStringLiteral("Short"));

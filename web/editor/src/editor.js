@@ -188,7 +188,8 @@ function chain() {
 // without a number (F24 then F23) asks the editor to take the focus, ahead of
 // the keys passed on after it. One that starts with F24 twice carries a
 // formatting command, given where the keys typed around it go, so it lands
-// among them as the user gave it: see runHeldCommand().
+// among them as the user gave it: see runHeldCommand(). The application
+// keeps the user's own F13 to F24 from the page.
 let inputMarker = 0;
 let markerDigits = null;
 let markerIsCommand = false;
@@ -237,8 +238,12 @@ const heldCommands = [
   () => window.editorBridge.insertHorizontalRule(),
 ];
 
-// The command's number in two digits; a link's address follows, each of its
-// UTF-16 units in five digits.
+// Link addresses the application handed over ahead of the keys that name
+// them, by their numbers.
+const stagedLinks = new Map();
+
+// The command's number in two digits; for a link, the number its address
+// was handed over under follows.
 function runHeldCommand(digits) {
   // The browser tells the editor of the caret moves and selections of the
   // keys given just before (Shift+Left, a click) only on a later turn: the
@@ -247,10 +252,11 @@ function runHeldCommand(digits) {
   const number = Number(digits.slice(0, 2));
   if (number < heldCommands.length && digits.length === 2) {
     heldCommands[number]();
-  } else if (number === heldCommands.length && (digits.length - 2) % 5 === 0) {
-    let url = '';
-    for (let at = 2; at < digits.length; at += 5) url += String.fromCharCode(Number(digits.slice(at, at + 5)));
-    window.editorBridge.setLink(url);
+  } else if (number === heldCommands.length && digits.length > 2) {
+    const link = Number(digits.slice(2));
+    const url = stagedLinks.get(link);
+    stagedLinks.delete(link);
+    if (url !== undefined) window.editorBridge.setLink(url);
   }
 }
 
@@ -305,6 +311,16 @@ window.editorBridge = {
   // whether the user changed the document since its text was given.
   getMarkdownAfterInputs() {
     return { markdown: pageText(), marker: inputMarker, changed: changedSinceGiven() };
+  },
+  // Keeps link addresses, as [number, address] pairs, for the keys that
+  // will name them among the user's input.
+  stageLinks(links) {
+    if (!Array.isArray(links)) return false;
+    for (const link of links) {
+      if (Array.isArray(link) && Number.isSafeInteger(link[0]) && typeof link[1] === 'string')
+        stagedLinks.set(link[0], link[1]);
+    }
+    return true;
   },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;

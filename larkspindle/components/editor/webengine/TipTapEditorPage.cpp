@@ -76,8 +76,12 @@ TipTapEditorPage::TipTapEditorPage(QObject *parent)
 // Only the last load's, or its finish's, wait counts: each replaces the one before.
 void TipTapEditorPage::awaitReady(std::chrono::milliseconds wait)
 {
+    m_awaitingReady = true;
     QTimer::singleShot(wait, this, [this, step = ++m_loadSteps] {
-        if (step != m_loadSteps || m_coordinator->pageSaidReady())
+        if (step != m_loadSteps)
+            return;
+        m_awaitingReady = false;
+        if (m_coordinator->pageSaidReady())
             return;
         if (m_reloads < maxReloads) {
             ++m_reloads;

@@ -21,6 +21,10 @@ public:
     static TipTapEditorPage *take();
     TipTapWebViewCoordinator *coordinator() const { return m_coordinator; }
 
+    // A load, or its finish, is still given its while to say the page is
+    // ready (after which the page is loaded again, or stops).
+    bool awaitsReady() const { return m_awaitingReady; }
+
     static QUrl editorUrl();
     // One off-the-record profile for every editor, made when the first editor is.
     static QWebEngineProfile *sharedProfile();
@@ -39,5 +43,6 @@ private:
 
     TipTapWebViewCoordinator *m_coordinator;
     int m_loadSteps = 0;
+    bool m_awaitingReady = false;
     int m_reloads = 0;
 };

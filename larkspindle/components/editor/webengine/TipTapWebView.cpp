@@ -33,7 +33,14 @@ TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent
     m_coordinator = page->coordinator();
     m_coordinator->attach(this, controller);
     setPage(page);
-    connect(this, &QWebEngineView::loadStarted, this, [this] { m_contentHeight = 0; });
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        m_contentHeight = 0;
+        m_pageScroll = {};
+        // The page that had the held links' addresses is gone.
+        m_stagingLinks = false;
+        for (HeldInput &input : m_heldInput)
+            input.linkStaged = false;
+    });
     m_controller->setWebView(this);
 }
 
@@ -108,7 +115,8 @@ void appendDigits(QList<int> &keys, const QString &number)
 }
 
 // The commands a page that takes no input yet can be given later in their
-// place among the keys, numbered as the page's `heldCommands` are.
+// place among the keys, numbered as the page's `heldCommands` are; the
+// number after the last sets a link.
 const QStringList &heldCommandScripts()
 {
     static const QStringList scripts{
@@ -122,30 +130,47 @@ const QStringList &heldCommandScripts()
     return scripts;
 }
 
+// A command the page can be given among the keys: its number, and for a
+// link the address; none for a script that cannot travel that way.
+struct KeyedCommand
+{
+    qsizetype number = 0;
+    std::optional<QString> address;
+};
+
+std::optional<KeyedCommand> keyedCommand(const QString &script)
+{
+    const qsizetype number = heldCommandScripts().indexOf(script);
+    if (number >= 0)
+        return KeyedCommand{number, std::nullopt};
+    static const QString linkCall = QStringLiteral("editorBridge.setLink(");
+    if (!script.startsWith(linkCall) || !script.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    const QString argument = script.mid(linkCall.size(), script.size() - linkCall.size() - 1);
+    const QJsonDocument read = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(argument).toUtf8());
+    if (!read.isArray() || read.array().size() != 1 || !read.array().at(0).isString())
+        return std::nullopt;
+    return KeyedCommand{heldCommandScripts().size(), read.array().at(0).toString()};
+}
+
 // A command as the key releases that carry it to the page, behind the keys
-// given before it: F24 twice, the command's number in two digits (the link
-// after it, each UTF-16 unit in five digits), then F23. None for a script
-// the page cannot be given that way.
-std::optional<QList<int>> commandKeys(const QString &script)
+// given before it: F24 twice, the command's number in two digits, for a link
+// the number its address was handed to the page under, then F23. However
+// long the address, the keys are a handful.
+QList<int> commandKeys(qsizetype number, quint64 link)
 {
     QList<int> keys{Qt::Key_F24, Qt::Key_F24};
-    const qsizetype number = heldCommandScripts().indexOf(script);
-    static const QString linkCall = QStringLiteral("editorBridge.setLink(");
-    if (number >= 0) {
-        appendDigits(keys, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
-    } else if (script.startsWith(linkCall) && script.endsWith(QLatin1Char(')'))) {
-        const QString argument = script.mid(linkCall.size(), script.size() - linkCall.size() - 1);
-        const QJsonDocument read = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(argument).toUtf8());
-        if (!read.isArray() || !read.array().at(0).isString())
-            return std::nullopt;
-        appendDigits(keys, QString::number(heldCommandScripts().size()));
-        for (const QChar unit : read.array().at(0).toString())
-            appendDigits(keys, QStringLiteral("%1").arg(unit.unicode(), 5, 10, QLatin1Char('0')));
-    } else {
-        return std::nullopt;
-    }
+    appendDigits(keys, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')));
+    if (link != 0)
+        appendDigits(keys, QString::number(link));
     keys.append(Qt::Key_F23);
     return keys;
+}
+
+bool isFunctionKeyOfTheMarkers(const QEvent *event)
+{
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key >= Qt::Key_F13 && key <= Qt::Key_F24;
 }
 
 } // namespace
@@ -167,22 +192,35 @@ quint64 TipTapWebView::sendInputMarker()
 
 void TipTapWebView::runCommand(const QString &script)
 {
-    if (takesInput() || !isEnabled()) {
+    const std::optional<KeyedCommand> command = keyedCommand(script);
+    const bool takingInput = takesInput();
+    // A link's address goes to the page ahead of the keys that name it, so
+    // it waits its turn with the input held for the page.
+    if (!isEnabled() || (takingInput && (!command || !command->address))) {
         // Where the keys go, so a busy page runs it behind the keys given
         // before it, not ahead of them as a script would.
         QWidget *input = focusProxy();
-        const std::optional<QList<int>> keys = commandKeys(script);
-        if (input && keys && isReady() && isEnabled())
-            sendMarkerKeys(input, *keys);
+        if (input && command && !command->address && isReady() && isEnabled())
+            sendMarkerKeys(input, commandKeys(command->number, 0));
         else
             evaluate(script);
         noteInput();
         return;
     }
     // Keys typed before it wait for the page: so does the command, behind them.
-    if (commandKeys(script))
-        m_heldInput.push_back({focusProxy(), std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier),
-                               false, script});
+    if (!command)
+        return;
+    static quint64 linksNamed = 0;
+    HeldInput held{focusProxy(), std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_F24, Qt::NoModifier), false,
+                   script};
+    held.commandNumber = command->number;
+    if (command->address) {
+        held.link = ++linksNamed;
+        held.address = *command->address;
+    }
+    m_heldInput.push_back(std::move(held));
+    if (takingInput)
+        giveHeldInput();
 }
 
 bool TipTapWebView::holdsInput() const
@@ -337,10 +375,22 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // F13 to F24 carry the application's markers to the page, which
+        // does nothing else with them: the user's own (a macro key, say)
+        // never reach it, and go where keys the editor does not take go.
+        if (!m_sendingMarker && isFunctionKeyOfTheMarkers(event)) {
+            if (event->type() != QEvent::ShortcutOverride)
+                event->ignore();
+            return true;
+        }
+        if (holdsBackInput(watched, event))
+            return true;
+        break;
     case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
         if (holdsBackInput(watched, event))
             return true;
         break;
@@ -368,6 +418,14 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
                 return false;
         }
+        // The pointer moving over the page selects only while a held press
+        // drags it: those moves go with the press.
+        if (type == QEvent::MouseMove && !m_pressHeld)
+            return false;
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+            m_pressHeld = true;
+        else if (type == QEvent::MouseButtonRelease)
+            m_pressHeld = false;
         // The page would lose it, typed into a document it is about to
         // replace with the field's text: it waits for the page.
         m_heldInput.push_back({receiver, std::unique_ptr<QEvent>(event->clone()), false, {}});
@@ -375,7 +433,7 @@ bool TipTapWebView::holdsBackInput(QObject *receiver, QEvent *event)
     }
     // What can change the page's text: the one receiving it passes it on to the page after this.
     if (type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
-        && type != QEvent::DragEnter && type != QEvent::DragMove)
+        && type != QEvent::MouseMove && type != QEvent::DragEnter && type != QEvent::DragMove)
         noteInput();
     return false;
 }
@@ -385,19 +443,22 @@ void TipTapWebView::giveHeldInput()
     // A disabled view (a read-only field, one the lock holds) drops what it
     // is given: what was typed before it was disabled waits for it, still on
     // its way for every way out.
-    if (m_heldInput.empty() || !isEnabled())
+    if (m_heldInput.empty() || !isEnabled() || !m_coordinator->hasGivenText())
         return;
     // The page takes keys only in the active window: while a question is
     // open over it, or another program has the keyboard, what was typed for
     // the page waits for the window to have the focus back (an answer that
-    // leaves the page drops it with the page).
+    // leaves the page drops it with the page). Formatting commands alone
+    // reach it all the same, as they do a page that takes input.
     const QWidget *modal = QApplication::activeModalWidget();
-    if (!isActiveWindow() || (modal && !modal->isAncestorOf(this))) {
+    const bool commandsAlone = std::all_of(m_heldInput.cbegin(), m_heldInput.cend(),
+                                           [](const HeldInput &input) { return !input.command.isEmpty(); });
+    if (!commandsAlone && (!isActiveWindow() || (modal && !modal->isAncestorOf(this)))) {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, &TipTapWebView::giveHeldInput,
                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         return;
     }
-    if (m_refocusing)
+    if (m_refocusing || stagesLinks())
         return;
     // Keys typed into the view go to it with the focus they were typed with.
     // A question open meanwhile had the focus: as it closes, the view gets it
@@ -440,6 +501,7 @@ void TipTapWebView::giveHeldInput()
     // ahead of them, on their way; the focus stays where the user put it.
     QWidget *const askFocusOf = typedInto && focused && focused != typedInto ? typedInto : nullptr;
     std::vector<HeldInput> held = std::exchange(m_heldInput, {});
+    m_pressHeld = false;
     if (askFocusOf)
         sendMarkerKeys(askFocusOf, focusRequestKeys());
     // Passed on as the user gave it, counted as it goes. A click given now
@@ -450,7 +512,7 @@ void TipTapWebView::giveHeldInput()
         if (!input.command.isEmpty()) {
             // Given where the keys go, so the page runs it behind them.
             if (QWidget *into = focusProxy()) {
-                sendMarkerKeys(into, *commandKeys(input.command));
+                sendMarkerKeys(into, commandKeys(input.commandNumber, input.link));
                 noteInput();
             }
         } else if (input.receiver && input.focusRequest)
@@ -463,6 +525,47 @@ void TipTapWebView::giveHeldInput()
     m_givingHeldInput = false;
     if (focused && QApplication::focusWidget() != focused)
         focused->setFocus(Qt::OtherFocusReason);
+}
+
+// A script and the keys given after it may reach a busy page in either
+// order, so a link's address is handed to the page first, and the keys that
+// name it follow once the page has it. Meanwhile more input waits behind it.
+bool TipTapWebView::stagesLinks()
+{
+    if (m_stagingLinks)
+        return true;
+    QJsonArray links;
+    quint64 last = 0;
+    for (const HeldInput &input : m_heldInput) {
+        if (input.link != 0 && !input.linkStaged) {
+            links.append(QJsonArray{double(input.link), input.address});
+            last = input.link;
+        }
+    }
+    if (links.isEmpty())
+        return false;
+    m_stagingLinks = true;
+    const QPointer<TipTapWebView> self(this);
+    const quint64 round = ++m_stagingRound;
+    // Only this request's answer or time ends this wait. A page that has not
+    // answered in time (a busy one) is handed the addresses again, and the
+    // input waits on, still on its way for every way out: keys sent before
+    // the page has an address would name one it does not know.
+    const auto staged = [self, round, last](bool answered) {
+        if (!self || !self->m_stagingLinks || self->m_stagingRound != round)
+            return;
+        self->m_stagingLinks = false;
+        for (HeldInput &input : self->m_heldInput) {
+            if (answered && input.link != 0 && input.link <= last)
+                input.linkStaged = true;
+        }
+        self->giveHeldInput();
+    };
+    evaluate(QStringLiteral("editorBridge.stageLinks(%1)")
+                 .arg(QString::fromUtf8(QJsonDocument(links).toJson(QJsonDocument::Compact))),
+             [staged](const QVariant &result) { staged(result.typeId() == QMetaType::Bool && result.toBool()); });
+    QTimer::singleShot(stagingWait, this, [staged] { staged(false); });
+    return true;
 }
 
 // The editor grows with its text, so the form around it scrolls: a vertical
@@ -497,10 +600,15 @@ bool TipTapWebView::passWheelOn(QWheelEvent *event)
 
 bool TipTapWebView::pageScrollsOn(int wheelDelta) const
 {
-    const double top = page()->scrollPosition().y();
-    if (wheelDelta > 0)
-        return top > 1;
-    return top < page()->contentsSize().height() - height() - 1;
+    // The page's own report, in its own unit: the web engine may give its
+    // scroll position and size in device pixels, which are not the view's
+    // points on a screen of another scale than 1.
+    return wheelDelta > 0 ? m_pageScroll.above > 1 : m_pageScroll.below > 1;
+}
+
+void TipTapWebView::applyPageScroll(double above, double below)
+{
+    m_pageScroll = {above, below};
 }
 
 void TipTapWebView::applyPalette()
@@ -538,16 +646,30 @@ QString TipTapWebView::heightReporterScript()
 {
     return QStringLiteral(R"JS((function () {
     var lastHeight = 0;
+    var lastScroll = '';
+    // How far the text can scroll up and down, in the page's own pixels.
+    function reportScroll() {
+        var root = document.scrollingElement || document.documentElement;
+        var above = root.scrollTop;
+        var below = Math.max(root.scrollHeight - root.clientHeight - above, 0);
+        var scroll = above + ' ' + below;
+        if (scroll !== lastScroll) {
+            lastScroll = scroll;
+            try { window.editorHost.postMessage('scrolled', { above: above, below: below }); } catch (e) {}
+        }
+    }
     function reportHeight() {
         var h = document.body.scrollHeight;
         if (h !== lastHeight) {
             lastHeight = h;
             try { window.editorHost.postMessage('heightChanged', h); } catch (e) {}
         }
+        reportScroll();
     }
     new MutationObserver(reportHeight).observe(document.body,
         { childList: true, subtree: true, attributes: true, characterData: true });
     window.addEventListener('resize', reportHeight);
+    window.addEventListener('scroll', reportScroll, { passive: true });
     reportHeight();
 })();)JS");
 }

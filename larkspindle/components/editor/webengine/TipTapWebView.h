@@ -49,6 +49,8 @@ public:
         m_heldInput.clear();
         m_refocusing = false;
         m_refocused = false;
+        m_stagingLinks = false;
+        m_pressHeld = false;
     }
     void noteInput() override;
     quint64 sendInputMarker() override;
@@ -96,6 +98,8 @@ private:
     // Whether the page can scroll its text further the way a wheel turned by
     // `wheelDelta` goes (up when positive).
     bool pageScrollsOn(int wheelDelta) const;
+    // The page says how far its text scrolls up and down from where it stands.
+    void applyPageScroll(double above, double below);
     // Whether input goes on to the page now: it is ready, holds its text and
     // has been given what was held back for it.
     bool takesInput() const;
@@ -105,6 +109,9 @@ private:
     bool holdsBackInput(QObject *receiver, QEvent *event);
     // Gives the page, in order, what was held back for it.
     void giveHeldInput();
+    // Hands the page the addresses of the links held for it; true while it
+    // waits for the page to have them.
+    bool stagesLinks();
     // The view took the keyboard focus by Tab or Shift+Tab: the page's editor
     // is asked to take it ahead of the keys that follow.
     void giveEditorFocus();
@@ -116,6 +123,12 @@ private:
     TipTapWebViewCoordinator *m_coordinator;
     QString m_markdown;
     double m_contentHeight = 0;
+    struct PageScroll
+    {
+        double above = 0;
+        double below = 0;
+    };
+    PageScroll m_pageScroll;
     bool m_contentRoundTrips = true;
     quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
@@ -131,6 +144,12 @@ private:
         // A formatting command (the event stands in for it), given in its
         // place among the keys.
         QString command;
+        qsizetype commandNumber = 0;
+        // A link's address, handed to the page under this number (from 1)
+        // before the keys that name it.
+        quint64 link = 0;
+        QString address;
+        bool linkStaged = false;
     };
     std::vector<HeldInput> m_heldInput;
     bool m_givingHeldInput = false;
@@ -140,4 +159,10 @@ private:
     bool m_refocused = false;
     quint64 m_refocusRound = 0;
     static constexpr std::chrono::milliseconds refocusWait{500};
+    bool m_stagingLinks = false;
+    quint64 m_stagingRound = 0;
+    static constexpr std::chrono::milliseconds stagingWait{2000};
+    // A mouse button's press is held: the moves until its release are held
+    // with it, so a drag is given whole.
+    bool m_pressHeld = false;
 };

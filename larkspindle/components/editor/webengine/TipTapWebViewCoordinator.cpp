@@ -124,6 +124,9 @@ void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue
             if (self && self->m_parent && (!given || *given == self->m_parent->contentsSent()))
                 self->m_parent->applyPageMarkdown(markdown);
         });
+    } else if (name == QLatin1String("scrolled") && body.isObject()) {
+        if (m_parent)
+            m_parent->applyPageScroll(body[QLatin1String("above")].toDouble(), body[QLatin1String("below")].toDouble());
     } else if (name == QLatin1String("heightChanged") && body.isDouble()) {
         const double height = body.toDouble();
         QTimer::singleShot(0, this, [self, height] {
