@@ -121,6 +121,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
+    bool readAgainAfterLostAnswer = true;
     for (;;) {
         while (releases.isPending(releaseKey)) {
             co_await qCoro(&releases, &PendingReleases::finished);
@@ -129,28 +130,33 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
         }
         const int releasesBefore = releases.started(releaseKey);
         m_tookRowAfresh = false;
-        const bool held = co_await acquireOnce(websiteId, documentType, documentId, userId);
+        const Pass pass = co_await acquireOnce(websiteId, documentType, documentId, userId);
         // A late answer for a manager that is gone changes nothing.
         if (!self)
             co_return;
         // A release of this document by this user that ran meanwhile may have
         // deleted the row just taken or refreshed, or held the row an insert
         // collided with: take it again once it is done.
-        if (releases.started(releaseKey) != releasesBefore && !m_isLockedByOtherUser) {
+        if (releases.started(releaseKey) != releasesBefore && pass != Pass::LockedByOtherUser) {
             log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
             continue;
         }
-        if (!held) {
+        // The row may be this user's now: the rows tell at once, not a heartbeat later.
+        if (pass == Pass::AnswerLost && std::exchange(readAgainAfterLostAnswer, false)) {
+            log(QStringLiteral("The answer was lost, querying the locks again..."));
+            continue;
+        }
+        if (pass != Pass::Held) {
             // Neither taken nor held by someone else (the rows could not be
             // read or written): the form must not pass for locked, so it
             // waits, and the lock is tried again on the heartbeat's rhythm.
-            if (!m_holdsLock && !m_isLockedByOtherUser) {
-                setLockUnavailable(true);
-                if (!isHeartbeatRunning())
+            // While someone else holds it, each pass reads the lock rows again
+            // and takes the lock once it is free, when the form asked for that.
+            if (!m_holdsLock) {
+                if (pass != Pass::LockedByOtherUser)
+                    setNotHeld(pass);
+                if (!isHeartbeatRunning() && (pass != Pass::LockedByOtherUser || m_triesAgainWhileLocked))
                     startHeartbeat();
-            } else if (m_isLockedByOtherUser && m_triesAgainWhileLocked && !isHeartbeatRunning()) {
-                // Each pass reads the lock rows again and takes the lock once it is free.
-                startHeartbeat();
             }
             co_return;
         }
@@ -169,18 +175,46 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
 
 void DocumentLockManager::setHeld()
 {
+    m_rowMayBeHeld = false;
     setLockedByOtherUser(false);
     setLockOwner(std::nullopt);
+    setLockUnchecked(false);
     setLockUnavailable(false);
     // Last: whoever learns that the lock is held finds the rest in place.
     setHoldsLock(true);
 }
 
-QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType, qint64 documentId,
-                                                   qint64 userId)
+void DocumentLockManager::setHeldByOtherUser(std::optional<DocumentLockUser> owner)
+{
+    setHoldsLock(false);
+    setLockUnchecked(false);
+    setLockedByOtherUser(true);
+    setLockOwner(std::move(owner));
+    setLockUnavailable(false);
+}
+
+void DocumentLockManager::setNotHeld(Pass pass)
+{
+    // Unavailable first, so the form never looks free in between. A reading
+    // that failed knows nothing newer than the last one that worked: another
+    // user's lock it showed may be gone by now, or taken by this very user.
+    setLockUnchecked(pass == Pass::NotRead && (m_isLockedByOtherUser || m_isLockUnchecked));
+    setLockUnavailable(true);
+    setLockedByOtherUser(false);
+    if (m_lockOwner)
+        setLockOwner(std::nullopt);
+}
+
+QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType,
+                                                                        qint64 documentId, qint64 userId)
 {
     QPointer<DocumentLockManager> self(this);
     log(QStringLiteral("Querying existing locks..."));
+    bool rowsRead = false;
+    // An insert or take-over is on its way: it may be carried out though its answer is lost.
+    bool writing = false;
+    bool failed = false;
+    bool answerLost = false;
     try {
         const QJsonValue answer = co_await m_client.from(lockTable)
                                       .select(QString::fromLatin1(DocumentLock::selection))
@@ -190,7 +224,8 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                                       .execute();
         const QList<DocumentLock> rows = decodeRecords<DocumentLock>(answer);
         if (!self)
-            co_return false;
+            co_return Pass::NotRead;
+        rowsRead = true;
         log(QStringLiteral("Found %1 existing lock(s)").arg(rows.size()));
 
         const QDateTime now = m_now();
@@ -209,7 +244,11 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                 {QStringLiteral("locked_at"), nowText},
                 {QStringLiteral("last_heartbeat"), nowText},
             };
+            writing = true;
             co_await m_client.from(lockTable).insert(newLock).executeWithoutResult();
+            writing = false;
+            if (!self)
+                co_return Pass::NotTaken;
             m_tookRowAfresh = true;
             log(QStringLiteral("Lock inserted successfully"));
         } else if (decision.action == Action::RefreshOwn) {
@@ -221,11 +260,11 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                                                  .returning(QStringLiteral("id"))
                                                  .execute();
             if (!self)
-                co_return false;
+                co_return Pass::NotTaken;
             // Removed since it was read, or refused: the row holds nothing for this user.
             if (refreshedRows.toArray().isEmpty()) {
                 log(QStringLiteral("Own lock was not refreshed: no row changed"));
-                co_return false;
+                co_return Pass::NotTaken;
             }
             log(QStringLiteral("Heartbeat refreshed successfully"));
         } else {
@@ -234,12 +273,9 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                          decision.expired ? QStringLiteral("true") : QStringLiteral("false"),
                          decision.row->lastHeartbeat));
             if (decision.action == Action::LockedByOtherUser) {
-                setHoldsLock(false);
-                setLockUnavailable(false);
-                setLockedByOtherUser(true);
-                setLockOwner(decision.row->lockedByUser);
+                setHeldByOtherUser(decision.row->lockedByUser);
                 log(QStringLiteral("Document is actively locked by user %1").arg(decision.row->lockedByUserId));
-                co_return false;
+                co_return Pass::LockedByOtherUser;
             }
             log(QStringLiteral("Taking over expired lock..."));
             // Only the abandoned row as it was read: when another editor took it over
@@ -250,6 +286,7 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                 {QStringLiteral("last_heartbeat"), nowText},
             };
             const qint64 rowId = decision.row->id;
+            writing = true;
             const QJsonValue takenRows = co_await m_client.from(lockTable)
                                              .update(takeOver)
                                              .eq(QStringLiteral("id"), rowId)
@@ -257,8 +294,9 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                                              .eq(QStringLiteral("last_heartbeat"), decision.row->lastHeartbeat)
                                              .returning(QStringLiteral("id"))
                                              .execute();
+            writing = false;
             if (!self)
-                co_return false;
+                co_return Pass::NotTaken;
             if (takenRows.toArray().isEmpty()) {
                 log(QStringLiteral("Expired lock was taken over by someone else meanwhile"));
                 const QJsonValue current = co_await m_client.from(lockTable)
@@ -266,7 +304,7 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                                                .eq(QStringLiteral("id"), rowId)
                                                .execute();
                 if (!self)
-                    co_return false;
+                    co_return Pass::NotTaken;
                 const QList<DocumentLock> holders = decodeRecords<DocumentLock>(current);
                 if (holders.isEmpty()) {
                     // Given back or cleared meanwhile, not taken: nobody holds the document, so it is
@@ -274,21 +312,27 @@ QCoro::Task<bool> DocumentLockManager::acquireOnce(qint64 websiteId, QString doc
                     log(QStringLiteral("Expired lock was removed meanwhile, trying again..."));
                     co_return co_await acquireOnce(websiteId, documentType, documentId, userId);
                 }
-                setHoldsLock(false);
-                setLockUnavailable(false);
-                setLockedByOtherUser(true);
-                setLockOwner(holders.first().lockedByUser);
-                co_return false;
+                setHeldByOtherUser(holders.first().lockedByUser);
+                co_return Pass::LockedByOtherUser;
             }
             m_tookRowAfresh = true;
             log(QStringLiteral("Took over expired lock successfully"));
         }
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR acquiring lock: ") + describe(error));
-        co_return false;
+        failed = true;
+        const auto *backendError = dynamic_cast<const BackendError *>(&error);
+        answerLost = writing && backendError && backendError->mayHaveReachedServer();
     }
-
-    co_return true;
+    if (!self)
+        co_return Pass::NotTaken;
+    if (!failed)
+        co_return Pass::Held;
+    if (answerLost) {
+        m_rowMayBeHeld = true;
+        co_return Pass::AnswerLost;
+    }
+    co_return rowsRead ? Pass::NotTaken : Pass::NotRead;
 }
 
 QCoro::Task<void> DocumentLockManager::releaseLock()
@@ -303,7 +347,9 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
         log(QStringLiteral("Release skipped — no lock parameters set"));
         co_return;
     }
-    if (m_isLockedByOtherUser) {
+    // The delete matches only this user's row, so it is skipped only where the
+    // form cannot hold one.
+    if (m_isLockedByOtherUser && !m_rowMayBeHeld) {
         log(QStringLiteral("Release skipped — locked by another user"));
         co_return;
     }
@@ -344,6 +390,14 @@ void DocumentLockManager::setLockedByOtherUser(bool locked)
         return;
     m_isLockedByOtherUser = locked;
     emit isLockedByOtherUserChanged(locked);
+}
+
+void DocumentLockManager::setLockUnchecked(bool unchecked)
+{
+    if (m_isLockUnchecked == unchecked)
+        return;
+    m_isLockUnchecked = unchecked;
+    emit isLockUncheckedChanged(unchecked);
 }
 
 void DocumentLockManager::setHoldsLock(bool holds)
@@ -450,21 +504,33 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     // given back below, not left to expire.
     const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
     QPointer<DocumentLockManager> self(this);
-    const bool held = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+    Pass pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     if (!self)
         co_return;
-    // Released meanwhile (the form went away): the row just taken goes too,
-    // also when someone else held the document before this pass took it.
-    if (held && !isHeartbeatRunning()) {
-        setLockedByOtherUser(false);
-        setLockOwner(std::nullopt);
-        co_await releaseLock();
+    // The row may be this user's now: the rows tell at once, not a heartbeat later.
+    if (pass == Pass::AnswerLost && isHeartbeatRunning()) {
+        log(QStringLiteral("The answer was lost, querying the locks again..."));
+        pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+        if (!self)
+            co_return;
+    }
+    // Released meanwhile (the form went away or let go of its row): the row
+    // just taken goes too, also when someone else held the document before
+    // this pass took it, and so does one an insert whose answer was lost may
+    // have stored. Nothing is tried again.
+    if (!isHeartbeatRunning()) {
+        if (pass == Pass::Held) {
+            setLockedByOtherUser(false);
+            setLockOwner(std::nullopt);
+        }
+        if (pass == Pass::Held || m_rowMayBeHeld)
+            co_await releaseLock();
         co_return;
     }
-    if (held)
+    if (pass == Pass::Held)
         setHeld();
-    else if (!m_isLockedByOtherUser)
-        setLockUnavailable(true);
+    else if (pass != Pass::LockedByOtherUser)
+        setNotHeld(pass);
 }
 
 #include "DocumentLockManager.moc"

@@ -29,6 +29,7 @@ class DocumentLockManager : public QObject, public std::enable_shared_from_this<
     Q_OBJECT
     Q_PROPERTY(bool isLockedByOtherUser READ isLockedByOtherUser NOTIFY isLockedByOtherUserChanged)
     Q_PROPERTY(bool isLockUnavailable READ isLockUnavailable NOTIFY isLockUnavailableChanged)
+    Q_PROPERTY(bool isLockUnchecked READ isLockUnchecked NOTIFY isLockUncheckedChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultHeartbeatInterval = std::chrono::seconds(60);
@@ -46,6 +47,9 @@ public:
     // manager tries again on the heartbeat's rhythm, and the form must not
     // save meanwhile.
     bool isLockUnavailable() const { return m_isLockUnavailable; }
+    // Unavailable because the lock rows could not be read since they last
+    // showed another user's live lock: who holds the document now is not known.
+    bool isLockUnchecked() const { return m_isLockUnchecked; }
     // The last acquire or heartbeat found this user's row in place.
     bool holdsLock() const { return m_holdsLock; }
     // The holder of another user's live lock; absent when its row names nobody.
@@ -65,24 +69,38 @@ public:
 signals:
     void isLockedByOtherUserChanged(bool locked);
     void isLockUnavailableChanged(bool unavailable);
+    void isLockUncheckedChanged(bool unchecked);
     // Emitted on every assignment, also when the holder did not change.
     void lockOwnerChanged();
     // The lock was taken (or taken back), or found lost, taken by someone else or given back.
     void holdsLockChanged(bool holds);
 
 private:
+    // What one reading of the lock rows (and the write it decided) came to.
+    enum class Pass {
+        Held,                // inserted, refreshed or taken over
+        LockedByOtherUser,   // another user's live lock was read
+        NotRead,             // the lock rows could not be read
+        NotTaken,            // read, but the write was refused or failed
+        AnswerLost,          // an insert or take-over was sent and its answer lost: it may have been carried out
+    };
+
     void setLockedByOtherUser(bool locked);
     void setLockUnavailable(bool unavailable);
+    void setLockUnchecked(bool unchecked);
     void setHoldsLock(bool holds);
     void setHeld();
+    void setHeldByOtherUser(std::optional<DocumentLockUser> owner);
+    // Neither held nor known to be another's after a pass that came to `pass`.
+    void setNotHeld(Pass pass);
     // The lock is not held while the form is open: read the rows again and
     // take the lock when it is free; otherwise say why it is not.
     QCoro::Task<void> checkAgain();
     void setLockOwner(std::optional<DocumentLockUser> owner);
     bool hasLockParameters() const;
 
-    // One reading of the lock rows and what it decides; true when the lock is held.
-    QCoro::Task<bool> acquireOnce(qint64 websiteId, QString documentType, qint64 documentId, qint64 userId);
+    // One reading of the lock rows and what it decides.
+    QCoro::Task<Pass> acquireOnce(qint64 websiteId, QString documentType, qint64 documentId, qint64 userId);
     void startHeartbeat();
     void cancelHeartbeat();
     QCoro::Task<void> runHeartbeatPass(QPointer<BoottimeTimer> timer);
@@ -91,6 +109,7 @@ private:
     BackendClient &m_client;
     bool m_isLockedByOtherUser = false;
     bool m_isLockUnavailable = false;
+    bool m_isLockUnchecked = false;
     bool m_holdsLock = false;
     std::optional<DocumentLockUser> m_lockOwner;
     QPointer<BoottimeTimer> m_heartbeat;
@@ -103,6 +122,9 @@ private:
     std::optional<QString> m_sessionUserId;
     // The last acquire inserted the lock row or took it over, rather than finding its own.
     bool m_tookRowAfresh = false;
+    // A lock row this user may hold without knowing it: an insert or take-over
+    // was sent and its answer lost. Its release is never skipped.
+    bool m_rowMayBeHeld = false;
     bool m_triesAgainWhileLocked = false;
 
     std::chrono::milliseconds m_heartbeatInterval = defaultHeartbeatInterval;

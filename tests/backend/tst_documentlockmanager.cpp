@@ -9,6 +9,7 @@
 #include "support/AwaitTask.h"
 #include "support/BackendTest.h"
 #include "support/DevBackend.h"
+#include "support/FaultProxy.h"
 #include "support/StdoutCapture.h"
 
 #include <QJsonArray>
@@ -557,6 +558,170 @@ private slots:
         }
         QVERIFY(!manager->isHeartbeatRunning());
         QVERIFY(!manager->holdsLock());
+    }
+
+    // A pass of that trying finds the document free and inserts the lock row,
+    // which is carried out while its answer is lost: the only row is the
+    // user's own. The rows are read again at once, not a heartbeat later, and
+    // the lock is held; a form that goes meanwhile gives the row back, and
+    // rows that cannot be read say only that the lock could not be checked.
+    // The heartbeat is made an hour long during the pass, so whatever follows
+    // is that pass's doing.
+    void insertOfATryWhoseAnswerIsLostLeavesNoStaleLock_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("rows read again at once") << QStringLiteral("held");
+        QTest::newRow("form goes as the rows are read again") << QStringLiteral("goes while reading");
+        QTest::newRow("form goes before the answer is lost") << QStringLiteral("goes while inserting");
+        QTest::newRow("rows cannot be read again") << QStringLiteral("unread");
+    }
+
+    void insertOfATryWhoseAnswerIsLostLeavesNoStaleLock()
+    {
+        QFETCH(QString, then);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        // The admin's session, through a proxy that loses answers.
+        FaultProxy proxy{QUrl(DevBackend::url())};
+        BackendClient client(proxy.url(), DevBackend::anonKey(),
+                             std::make_unique<MemorySessionStore>(
+                                 QJsonDocument(m_admin->auth().currentSession()->toJson()).toJson()));
+        QVERIFY(awaitTask(client.auth().session()).user.email == u"admin@example.com");
+
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        seedLock(document, editorId, live, live);
+        auto manager = newManager(client);
+        manager->setHeartbeatInterval(100ms);
+        manager->setTriesAgainWhileLocked(true);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockedByOtherUser());
+
+        // The next pass's reading waits in the proxy while the editor lets go.
+        proxy.hold("GET", locks, false);
+        QTRY_COMPARE(proxy.heldCount(), 1);
+        manager->setHeartbeatInterval(1h);
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        // The insert is carried out; its answer is lost at once, or only after the form went.
+        proxy.dropAnswer("POST", locks, 1, then == u"goes while inserting" ? 1500ms : 0ms);
+        if (then == u"goes while reading")
+            proxy.hold("GET", locks, false);
+        if (then == u"unread")
+            proxy.answerWith("GET", locks,
+                             "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n"
+                             "Content-Length: 2\r\n\r\n{}");
+        StdoutCapture capture;
+        proxy.release("GET", locks);
+
+        if (then == u"held") {
+            QTRY_VERIFY(manager->holdsLock());
+            QVERIFY(!manager->isLockedByOtherUser());
+            QVERIFY(!manager->isLockUnavailable());
+            QVERIFY(!manager->lockOwner());
+            QVERIFY(lockLines(capture).contains(QStringLiteral("The answer was lost, querying the locks again...")));
+            // Found as the user's own and refreshed, not inserted twice.
+            QCOMPARE(proxy.requestCount("POST", locks), 1);
+            QCOMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 0);
+            return;
+        }
+        if (then == u"unread") {
+            QTRY_VERIFY(manager->isLockUnavailable());
+            QVERIFY(manager->isLockUnchecked());
+            QVERIFY(!manager->isLockedByOtherUser());
+            QVERIFY(!manager->holdsLock());
+            QCOMPARE(locksOf(document).size(), 1);
+            // The release is not skipped, and takes only the user's own row.
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 0);
+            return;
+        }
+
+        // The form goes: its release stops the trying and takes the row, also
+        // while its manager outlives it (it keeps the pass until answered).
+        const std::weak_ptr<DocumentLockManager> watched = manager;
+        if (then == u"goes while reading") {
+            QTRY_COMPARE(proxy.heldCount(), 1);
+            QCOMPARE(locksOf(document).size(), 1);
+            // The insert's answer is known to be lost: the release deletes at once.
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 0);
+            manager.reset();
+            proxy.release("GET", locks);
+        } else {
+            QTRY_COMPARE(proxy.requestCount("POST", locks), 1);
+            QTRY_COMPARE(locksOf(document).size(), 1);
+            awaitTask(manager->releaseLock());
+            manager.reset();
+        }
+        QTRY_VERIFY(watched.expired());
+        QVERIFY(lockLines(capture).contains(QStringLiteral("Lock released successfully")));
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    // While the lock rows cannot be read, another user's lock read before is
+    // no longer said to be held now: the lock could not be checked, and it is
+    // tried again. Once they can be read, what they show stands again. Both
+    // for a create form waiting for its row and for a form whose held lock
+    // was taken over.
+    void unreadableLockRowsAreNotTakenForTheLastHolder_data()
+    {
+        QTest::addColumn<bool>("lostItsLock");
+        QTest::newRow("waiting for another's lock") << false;
+        QTest::newRow("lock taken over by another") << true;
+    }
+
+    void unreadableLockRowsAreNotTakenForTheLastHolder()
+    {
+        QFETCH(bool, lostItsLock);
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        if (lostItsLock) {
+            awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+            awaitTask(m_service->from(QStringLiteral("document_locks"))
+                          .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
+                                               {QStringLiteral("last_heartbeat"), live}})
+                          .eq(QStringLiteral("document_id"), document)
+                          .executeWithoutResult());
+            QTRY_VERIFY(manager->isLockedByOtherUser());
+        } else {
+            seedLock(document, editorId, live, live);
+            manager->setTriesAgainWhileLocked(true);
+            awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        }
+        QWidget form;
+        auto *content = new QWidget(&form);
+        const DocumentLockBanner *banner = DocumentLockBanner::attach(manager.get(), &form, content);
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 500);
+        QTRY_VERIFY(manager->isLockUnchecked());
+        QVERIFY(manager->isLockUnavailable());
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(!manager->holdsLock());
+        QCOMPARE(banner->text(), QStringLiteral("This document's edit lock could not be checked; saving waits until "
+                                                "this form holds it. Trying again…"));
+        QVERIFY(banner->isVisibleTo(&form));
+        QVERIFY(!content->isEnabled());
+
+        QTRY_VERIFY(manager->isLockedByOtherUser());
+        QVERIFY(!manager->isLockUnchecked());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY(manager->lockOwner());
+        QCOMPARE(manager->lockOwner()->id, editorId);
+        QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+        QVERIFY(!content->isEnabled());
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat),
+                 DateFormatting::parseStoredDate(live));
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 1);
     }
 
     // The user's own row is found, but the refresh changes none (removed since

@@ -519,6 +519,8 @@ private slots:
         QTest::newRow("colleague lets go") << QStringLiteral("free");
         QTest::newRow("form left meanwhile") << QStringLiteral("leave");
         QTest::newRow("colleague deletes it") << QStringLiteral("deleted");
+        QTest::newRow("lock rows unreadable meanwhile") << QStringLiteral("unreadable");
+        QTest::newRow("answer lost as the colleague lets go") << QStringLiteral("lost");
     }
 
     void foundPostLockedByAColleagueIsTakenOnceFree()
@@ -551,6 +553,9 @@ private slots:
         awaitTask(elisClient.auth().signInWithOtp(eli));
         awaitTask(elisClient.auth().verifyOtp(eli, DevBackend::latestCode(eli)));
         auto elisLock = std::make_shared<DocumentLockManager>(elisClient);
+        // His heartbeats measure how long nothing happened once the form left, as long as the form's.
+        if (leave)
+            elisLock->setHeartbeatInterval(300ms);
         const auto elisLockGoes = qScopeGuard([elisLock] { awaitTask(elisLock->releaseLock()); });
 
         Calls calls;
@@ -608,13 +613,19 @@ private slots:
         }
         if (leave) {
             QCOMPARE(calls.onCancel, 1);
-            // The host takes the form away; Eli lets go after that. Nothing tries the lock any more:
-            // there is only the absence of requests to wait for, over several heartbeats.
+            // The host takes the form away. Its lock manager may outlive it (a
+            // release or a pass on its way keeps it until answered): it is kept
+            // here, so that one trying on after its form would show.
+            const std::shared_ptr<DocumentLockManager> outlived = controller->lockManager()->shared_from_this();
             form.reset();
+            QVERIFY(!outlived->isHeartbeatRunning());
+            // Nothing tries the lock any more, over three of Eli's heartbeats; then Eli lets go.
             DevBackend::clearRequestLog();
-            awaitTask(elisLock->releaseLock());
-            QTest::qWait(1500);
+            QTRY_VERIFY_WITH_TIMEOUT(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/document_locks")).size()
+                                         >= 3,
+                                     10000);
             QVERIFY(fixture->requests(QStringLiteral("GET"), QStringLiteral("/document_locks")).isEmpty());
+            awaitTask(elisLock->releaseLock());
             QVERIFY(fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), landed).isEmpty());
             QCOMPARE(ryePosts().size(), 1);
             return;
@@ -627,6 +638,9 @@ private slots:
                           .executeWithoutResult());
             awaitTask(elisLock->releaseLock());
             QTRY_VERIFY_WITH_TIMEOUT(!controller->heldRowId(), 10000);
+            // Let go of with its lock, which is tried no more.
+            QVERIFY(!controller->lockManager()->isHeartbeatRunning());
+            QTRY_VERIFY(fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), landed).isEmpty());
             QTRY_VERIFY_WITH_TIMEOUT(!saveButton(form.get())->isSaveDisabled(), 10000);
             const QString gone = shownError(form.get());
             QVERIFY2(gone.startsWith(QStringLiteral("The post your earlier Create stored no longer exists"))
@@ -642,10 +656,47 @@ private slots:
             return;
         }
 
+        if (end == u"unreadable") {
+            // The lock rows cannot be read for a pass: nothing says Eli is editing now, only what is known.
+            const auto *banner = form->findChild<DocumentLockBanner *>();
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 500);
+            QTRY_VERIFY_WITH_TIMEOUT(shownError(form.get()).contains(QStringLiteral("its edit lock could not be "
+                                                                                    "checked and is tried again")),
+                                     10000);
+            const QString unchecked = shownError(form.get());
+            QVERIFY2(unchecked.startsWith(QStringLiteral("The post from your earlier Create was stored after all"))
+                         && !unchecked.contains(QStringLiteral("Eli Brook"))
+                         && !unchecked.contains(QStringLiteral("Create again")),
+                     qPrintable(unchecked));
+            QCOMPARE(banner->text(), QStringLiteral("This document's edit lock could not be checked; saving waits "
+                                                    "until this form holds it. Trying again…"));
+            QVERIFY(banner->isVisibleTo(form.get()));
+            QVERIFY(saveButton(form.get())->isSaveDisabled());
+            QVERIFY(close->isEnabled());
+            // The next pass reads them: Eli still has it.
+            QTRY_VERIFY_WITH_TIMEOUT(shownError(form.get()).contains(QStringLiteral("Eli Brook is editing it")), 10000);
+            QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+            QVERIFY(saveButton(form.get())->isSaveDisabled());
+        }
+
         // Eli closes the post: the form takes its lock on the heartbeat, reads the post and finds it as sent.
         DevBackend::clearRequestLog();
-        awaitTask(elisLock->releaseLock());
+        if (end == u"lost") {
+            // The pass that finds the post free has its insert carried out after the client gave
+            // up on it. The heartbeat is made an hour long meanwhile: what follows is that pass's doing.
+            const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+            DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+            QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+            controller->lockManager()->setHeartbeatInterval(1h);
+            awaitTask(elisLock->releaseLock());
+            client.setRequestTimeout(700ms);
+            DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/document_locks"), 0, 1, 3000);
+            DevBackend::releaseHeldRequests();
+        } else {
+            awaitTask(elisLock->releaseLock());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!saveButton(form.get())->isSaveDisabled(), 10000);
+        client.setRequestTimeout(timeout);
         QVERIFY(controller->lockManager()->holdsLock());
         QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::None);
         QVERIFY(!fixture->requests(QStringLiteral("GET"), QStringLiteral("/posts")).isEmpty());

@@ -189,6 +189,7 @@ void FormController::watchLock(DocumentLockManager *manager)
             lockOutOfHand();
         errorShownChanged();
     });
+    connect(manager, &DocumentLockManager::isLockUncheckedChanged, this, &FormController::errorShownChanged);
     connect(manager, &DocumentLockManager::lockOwnerChanged, this, [this, manager] {
         errorShownChanged();
         if (!manager->isLockedByOtherUser() || m_rowCheck.state() == StoredRowCheck::State::None)
@@ -595,6 +596,8 @@ std::optional<QString> FormController::heldRowWords() const
     const DocumentLockManager *manager = lockManager();
     const bool lockedByOther = !m_heldRowElsewhere && manager && manager->isLockedByOtherUser();
     const bool lockUnavailable = !m_heldRowElsewhere && !lockedByOther && isBlockedByLock();
+    // Someone else held it when the lock rows were last read, and they could not be read since.
+    const bool lockUnchecked = lockUnavailable && manager->isLockUnchecked();
     const QString holder = lockedByOther ? DocumentLockBanner::holderName(manager->lockOwner()) : QString();
     if (m_heldRowFound) {
         if (m_heldRowElsewhere)
@@ -607,6 +610,11 @@ std::optional<QString> FormController::heldRowWords() const
                       "more was written to it: %2 is editing it. Once they have closed it, this form reads it "
                       "again, and Create can then save this form's values to it.")
                 .arg(noun, holder);
+        if (lockUnchecked)
+            return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
+                      "more was written to it yet: its edit lock could not be checked and is tried again. Once "
+                      "this form holds it and has read the %1 again, Create can save this form's values to it.")
+                .arg(noun);
         if (lockUnavailable)
             return tr("The %1 from your earlier Create was stored after all, though its answer was lost. Nothing "
                       "more was written to it yet: its edit lock could not be taken so far and is tried again. "
@@ -631,6 +639,10 @@ std::optional<QString> FormController::heldRowWords() const
         return tr("The %1 was saved, but its %2 were not: %3 %4 is editing it meanwhile. Once they have closed "
                   "it, this form reads it again, and Create can then retry them.")
             .arg(noun, m_heldRowUnsaved, m_heldRowReason, holder);
+    if (lockUnchecked)
+        return tr("The %1 was saved, but its %2 were not: %3 Its edit lock could not be checked and is tried "
+                  "again. Once this form holds it and has read the %1 again, Create can retry them.")
+            .arg(noun, m_heldRowUnsaved, m_heldRowReason);
     if (lockUnavailable)
         return tr("The %1 was saved, but its %2 were not: %3 Its edit lock could not be taken so far and is "
                   "tried again. Once this form holds it and has read the %1 again, Create can retry them.")

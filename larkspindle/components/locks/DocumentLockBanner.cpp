@@ -74,6 +74,12 @@ void DocumentLockBanner::showLockUnavailable()
     m_text->setText(tr("This document could not be locked for editing; saving waits until it is. Trying again…"));
 }
 
+void DocumentLockBanner::showLockUnchecked()
+{
+    m_text->setText(tr("This document's edit lock could not be checked; saving waits until this form holds it. "
+                       "Trying again…"));
+}
+
 DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWidget *form, QWidget *content)
 {
     auto *banner = new DocumentLockBanner(form);
@@ -86,6 +92,8 @@ DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWi
         const bool locked = source->isLockedByOtherUser() || source->isLockUnavailable();
         if (source->isLockedByOtherUser())
             banner->setLockOwner(source->lockOwner());
+        else if (source->isLockUnchecked())
+            banner->showLockUnchecked();
         else
             banner->showLockUnavailable();
         if (guardedContent)
@@ -100,6 +108,7 @@ DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWi
     connect(manager, &DocumentLockManager::isLockedByOtherUserChanged, banner, follow);
     connect(manager, &DocumentLockManager::lockOwnerChanged, banner, follow);
     connect(manager, &DocumentLockManager::isLockUnavailableChanged, banner, follow);
+    connect(manager, &DocumentLockManager::isLockUncheckedChanged, banner, follow);
     follow();
     return banner;
 }

@@ -22,10 +22,12 @@ public:
     void setLockOwner(const std::optional<DocumentLockUser> &lockOwner);
     // The lock could not be taken or confirmed, and no holder is known.
     void showLockUnavailable();
+    // Another user held the lock when it was last read, and it could not be read since.
+    void showLockUnchecked();
 
     // A banner laid over the top edge of `form` that follows `manager`: shown, naming the
     // holder, while another user holds the lock (or saying that the lock could not be
-    // taken while that is so), with `content` disabled meanwhile.
+    // taken or checked while that is so), with `content` disabled meanwhile.
     static DocumentLockBanner *attach(DocumentLockManager *manager, QWidget *form, QWidget *content);
     // Lays the banner under `above` (a row of the form's own that must stay in
     // reach, as a Close that works while another user holds the lock) rather
