@@ -121,7 +121,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
-    bool readAgainAfterLostAnswer = true;
+    bool readAgainAtOnce = true;
     for (;;) {
         while (releases.isPending(releaseKey)) {
             co_await qCoro(&releases, &PendingReleases::finished);
@@ -141,9 +141,9 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             log(QStringLiteral("A release of this document ran meanwhile, acquiring again..."));
             continue;
         }
-        // The row may be this user's now: the rows tell at once, not a heartbeat later.
-        if (pass == Pass::AnswerLost && std::exchange(readAgainAfterLostAnswer, false)) {
-            log(QStringLiteral("The answer was lost, querying the locks again..."));
+        // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
+        if (readsAgainAtOnce(pass) && std::exchange(readAgainAtOnce, false)) {
+            log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
             continue;
         }
         if (pass != Pass::Held) {
@@ -195,9 +195,10 @@ void DocumentLockManager::setHeldByOtherUser(std::optional<DocumentLockUser> own
 
 void DocumentLockManager::setNotHeld(Pass pass)
 {
-    // Unavailable first, so the form never looks free in between. A reading
-    // that failed knows nothing newer than the last one that worked: another
-    // user's lock it showed may be gone by now, or taken by this very user.
+    // A reading that failed knows nothing newer than the last one that
+    // worked: another user's lock it showed may be gone by now, or taken by
+    // this very user. Said before the rest changes, and unavailable before
+    // the other user's lock goes, so the form never looks free in between.
     setLockUnchecked(pass == Pass::NotRead && (m_isLockedByOtherUser || m_isLockUnchecked));
     setLockUnavailable(true);
     setLockedByOtherUser(false);
@@ -215,6 +216,7 @@ QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 w
     bool writing = false;
     bool failed = false;
     bool answerLost = false;
+    bool collided = false;
     try {
         const QJsonValue answer = co_await m_client.from(lockTable)
                                       .select(QString::fromLatin1(DocumentLock::selection))
@@ -323,6 +325,8 @@ QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 w
         failed = true;
         const auto *backendError = dynamic_cast<const BackendError *>(&error);
         answerLost = writing && backendError && backendError->mayHaveReachedServer();
+        // Refused as a second row of the document: someone took the lock since the reading.
+        collided = writing && backendError && backendError->httpStatus() == 409;
     }
     if (!self)
         co_return Pass::NotTaken;
@@ -332,6 +336,8 @@ QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 w
         m_rowMayBeHeld = true;
         co_return Pass::AnswerLost;
     }
+    if (collided)
+        co_return Pass::Collided;
     co_return rowsRead ? Pass::NotTaken : Pass::NotRead;
 }
 
@@ -507,9 +513,9 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     Pass pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     if (!self)
         co_return;
-    // The row may be this user's now: the rows tell at once, not a heartbeat later.
-    if (pass == Pass::AnswerLost && isHeartbeatRunning()) {
-        log(QStringLiteral("The answer was lost, querying the locks again..."));
+    // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
+    if (readsAgainAtOnce(pass) && isHeartbeatRunning()) {
+        log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
         pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
         if (!self)
             co_return;

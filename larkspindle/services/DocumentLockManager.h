@@ -83,7 +83,10 @@ private:
         NotRead,             // the lock rows could not be read
         NotTaken,            // read, but the write was refused or failed
         AnswerLost,          // an insert or take-over was sent and its answer lost: it may have been carried out
+        Collided,            // the insert met a lock row inserted since the reading
     };
+    // A pass whose rows changed under it, or may have: the next reading, at once, tells.
+    static bool readsAgainAtOnce(Pass pass) { return pass == Pass::AnswerLost || pass == Pass::Collided; }
 
     void setLockedByOtherUser(bool locked);
     void setLockUnavailable(bool unavailable);

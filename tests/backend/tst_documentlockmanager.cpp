@@ -620,7 +620,7 @@ private slots:
             QVERIFY(!manager->isLockedByOtherUser());
             QVERIFY(!manager->isLockUnavailable());
             QVERIFY(!manager->lockOwner());
-            QVERIFY(lockLines(capture).contains(QStringLiteral("The answer was lost, querying the locks again...")));
+            QVERIFY(lockLines(capture).contains(QStringLiteral("The lock rows changed meanwhile, querying the locks again...")));
             // Found as the user's own and refreshed, not inserted twice.
             QCOMPARE(proxy.requestCount("POST", locks), 1);
             QCOMPARE(locksOf(document).size(), 1);
@@ -661,6 +661,55 @@ private slots:
         QTRY_VERIFY(watched.expired());
         QVERIFY(lockLines(capture).contains(QStringLiteral("Lock released successfully")));
         QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    // A pass of that trying finds the document free, but its insert meets a
+    // row the other editor inserted meanwhile: the rows are read again at
+    // once, and the form goes on saying who has the document rather than
+    // that the lock could not be taken.
+    void insertOfATryThatCollidesReadsTheRowsAgainAtOnce()
+    {
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        seedLock(document, editorId, live, live);
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        manager->setTriesAgainWhileLocked(true);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->isLockedByOtherUser());
+
+        // The next pass reads the rows as the editor lets go; its insert waits
+        // while the editor takes the document again.
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("GET"), locks);
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        manager->setHeartbeatInterval(1h);
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        DevBackend::holdRequests(QStringLiteral("POST"), locks);
+        QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
+        QSignalSpy unavailableSpy(manager.get(), &DocumentLockManager::isLockUnavailableChanged);
+        StdoutCapture capture;
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        seedLock(document, editorId, live, live);
+        DevBackend::releaseHeldRequests();
+
+        const QString watching = QStringLiteral("Document is actively locked by user %1").arg(editorId);
+        QTRY_COMPARE(lockLines(capture).count(watching), 1);
+        QVERIFY(lockLines(capture).contains(QStringLiteral("The lock rows changed meanwhile, querying the locks again...")));
+        QVERIFY(manager->isLockedByOtherUser());
+        QVERIFY(lockedSpy.isEmpty());
+        QVERIFY(unavailableSpy.isEmpty());
+        QVERIFY(manager->lockOwner());
+        QCOMPARE(manager->lockOwner()->id, editorId);
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 1);
     }
 
     // While the lock rows cannot be read, another user's lock read before is
