@@ -389,8 +389,10 @@ private slots:
         // when it had the lock back ("Keep Editing").
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("reading");
-        // A read of the form's after the row that the backend holds (empty: none).
+        // A read of the form's after the row that the backend holds (empty:
+        // none), and how it ends once let go: carried out, or refused (a status).
         QTest::addColumn<QString>("heldLoad");
+        QTest::addColumn<int>("heldEnd");
         const QString products = QStringLiteral("product");
         const QString posts = QStringLiteral("post");
         const QString read = QStringLiteral("read");
@@ -399,25 +401,36 @@ private slots:
         const QString late = QStringLiteral("read late");
         const QString refused = QStringLiteral("refused");
         const QString deleted = QStringLiteral("deleted");
-        QTest::newRow("product, row chosen again, read") << products << true << false << read << QString();
-        QTest::newRow("product, row chosen again, read late") << products << true << false << late << QString();
+        const QString none;
+        const QString postTags = QStringLiteral("/rest/v1/posts_tags");
+        const QString productTags = QStringLiteral("/rest/v1/product_tags");
+        QTest::newRow("product, row chosen again, read")
+            << products << true << false << read << none << 0;
+        QTest::newRow("product, row chosen again, read late")
+            << products << true << false << late << none << 0;
         QTest::newRow("product, row chosen again, read, after Changed Elsewhere")
-            << products << true << true << read << QString();
-        QTest::newRow("product, row chosen again, refused") << products << true << false << refused << QString();
-        QTest::newRow("product, row chosen again, row deleted") << products << true << false << deleted << QString();
-        QTest::newRow("post, a way out, read, after Changed Elsewhere") << posts << false << true << read << QString();
+            << products << true << true << read << none << 0;
+        QTest::newRow("product, row chosen again, refused")
+            << products << true << false << refused << none << 0;
+        QTest::newRow("product, row chosen again, row deleted")
+            << products << true << false << deleted << none << 0;
+        QTest::newRow("post, a way out, read, after Changed Elsewhere")
+            << posts << false << true << read << none << 0;
         QTest::newRow("product, a way out, read, after Changed Elsewhere")
-            << products << false << true << read << QString();
+            << products << false << true << read << none << 0;
         QTest::newRow("product, a way out, refused, after Changed Elsewhere")
-            << products << false << true << refused << QString();
+            << products << false << true << refused << none << 0;
         // The row is read and shown while a later read of the form's is still
-        // out: the fields take input at once, and what is typed stays when that read answers.
+        // out: the fields take input at once, and what is typed stays when
+        // that read answers, or fails.
         QTest::newRow("post, row chosen again, read, its tags held")
-            << posts << true << false << read << QStringLiteral("/rest/v1/posts_tags");
+            << posts << true << false << read << postTags << 0;
         QTest::newRow("product, row chosen again, read, its tags held")
-            << products << true << false << read << QStringLiteral("/rest/v1/product_tags");
+            << products << true << false << read << productTags << 0;
+        QTest::newRow("product, row chosen again, read, its tags held, then refused")
+            << products << true << false << read << productTags << 500;
         QTest::newRow("post, a way out, read, after Changed Elsewhere, its tags held")
-            << posts << false << true << read << QStringLiteral("/rest/v1/posts_tags");
+            << posts << false << true << read << postTags << 0;
     }
 
     // The user types into the open post's or product's form; another editor
@@ -431,7 +444,9 @@ private slots:
     // longer exists. "Changed Elsewhere": the other editor had taken the lock
     // over and saved, and the form asked when it had the lock back ("Keep
     // Editing"); once the row is read after the "Discard", that question is
-    // over: what is typed next saves without it.
+    // over: what is typed next saves without it. A later read of the form's
+    // (its tags) held: the fields take input once the row is shown, and what
+    // is typed then stays when that read ends; Save waits for it.
     void discardingReadsTheRowAgain()
     {
         QFETCH(QString, kind);
@@ -439,6 +454,7 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(QString, reading);
         QFETCH(QString, heldLoad);
+        QFETCH(int, heldEnd);
         const bool post = kind == u"post";
         const QString table = post ? QStringLiteral("posts") : QStringLiteral("products");
         const QString column = post ? QStringLiteral("excerpt") : QStringLiteral("short_description");
@@ -523,7 +539,7 @@ private slots:
         QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
                     && question->isVisible());
         if (!heldLoad.isEmpty())
-            DevBackend::holdRequests(QStringLiteral("GET"), heldLoad);
+            DevBackend::holdRequests(QStringLiteral("GET"), heldLoad, 1, heldEnd);
         QSignalSpy read(controller, &FormController::loadFinished);
         DevBackend::clearRequestLog();
         question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
