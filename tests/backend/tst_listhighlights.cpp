@@ -4,6 +4,8 @@
 // highlights no row, its badges keep their plain look, the open form stays,
 // and the keys move on from that row, not from the top of the list. The
 // sections' screens of their own highlight the row with the open record's id.
+// Choosing that row again asks about the form's edits; "Discard" drops them
+// and reads the row again, and the form takes input once the row is shown.
 #include "backend/Query.h"
 #include "components/list/ListColumnBase.h"
 #include "components/list/ListColumnModel.h"
@@ -36,10 +38,11 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <functional>
@@ -110,17 +113,17 @@ class ListHighlightsTest : public SignedInTest
                 [view] { return view->detailColumn(); }};
     }
 
-    // The home products screen, shown wide, with the second product's form open.
-    struct OpenProduct
+    // A home screen ("home products", "home posts"), shown wide, with its second row's form open.
+    struct OpenForm
     {
         Shown shown;
         ListColumnBase *column = nullptr;
         ContentFormView *form = nullptr;
     };
 
-    OpenProduct openSecondProduct()
+    OpenForm openSecondRow(const QString &name)
     {
-        OpenProduct open{make(QStringLiteral("home products"))};
+        OpenForm open{make(name)};
         open.shown.window->resize(1400, 860);
         open.shown.window->show();
         if (!QTest::qWaitFor([&open] { return (open.column = open.shown.column()) && !open.column->isLoading(); },
@@ -378,39 +381,87 @@ private slots:
     }
     void discardingReadsTheRowAgain_data()
     {
-        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("kind");
+        // How "Discard" is reached: the row chosen again in the list, or a way
+        // out whose action leaves the form where it is.
+        QTest::addColumn<bool>("byTheRow");
+        // The other editor took the lock over and saved, and the form asked
+        // when it had the lock back ("Keep Editing").
         QTest::addColumn<bool>("asked");
-        // The reading is slow: meanwhile the form takes no input, which the
-        // reading would leave standing over the stored values unasked.
-        QTest::addColumn<bool>("late");
-        QTest::newRow("read") << QStringLiteral("read") << false << false;
-        QTest::newRow("read late") << QStringLiteral("read") << false << true;
-        QTest::newRow("read, after Changed Elsewhere") << QStringLiteral("read") << true << false;
-        QTest::newRow("refused") << QStringLiteral("refused") << false << false;
-        QTest::newRow("row deleted") << QStringLiteral("deleted") << false << false;
+        QTest::addColumn<QString>("reading");
+        // A read of the form's after the row that the backend holds (empty:
+        // none), and how it ends once let go: carried out, or refused (a status).
+        QTest::addColumn<QString>("heldLoad");
+        QTest::addColumn<int>("heldEnd");
+        const QString products = QStringLiteral("product");
+        const QString posts = QStringLiteral("post");
+        const QString read = QStringLiteral("read");
+        // The row itself answers late: meanwhile the form takes no input,
+        // which the reading would leave standing over the stored values unasked.
+        const QString late = QStringLiteral("read late");
+        const QString refused = QStringLiteral("refused");
+        const QString deleted = QStringLiteral("deleted");
+        const QString none;
+        const QString postTags = QStringLiteral("/rest/v1/posts_tags");
+        const QString productTags = QStringLiteral("/rest/v1/product_tags");
+        QTest::newRow("product, row chosen again, read")
+            << products << true << false << read << none << 0;
+        QTest::newRow("product, row chosen again, read late")
+            << products << true << false << late << none << 0;
+        QTest::newRow("product, row chosen again, read, after Changed Elsewhere")
+            << products << true << true << read << none << 0;
+        QTest::newRow("product, row chosen again, refused")
+            << products << true << false << refused << none << 0;
+        QTest::newRow("product, row chosen again, row deleted")
+            << products << true << false << deleted << none << 0;
+        QTest::newRow("post, a way out, read, after Changed Elsewhere")
+            << posts << false << true << read << none << 0;
+        QTest::newRow("product, a way out, read, after Changed Elsewhere")
+            << products << false << true << read << none << 0;
+        QTest::newRow("product, a way out, refused, after Changed Elsewhere")
+            << products << false << true << refused << none << 0;
+        // The row is read and shown while a later read of the form's is still
+        // out: the fields take input at once, and what is typed stays when
+        // that read answers, or fails.
+        QTest::newRow("post, row chosen again, read, its tags held")
+            << posts << true << false << read << postTags << 0;
+        QTest::newRow("product, row chosen again, read, its tags held")
+            << products << true << false << read << productTags << 0;
+        QTest::newRow("product, row chosen again, read, its tags held, then refused")
+            << products << true << false << read << productTags << 500;
+        QTest::newRow("post, a way out, read, after Changed Elsewhere, its tags held")
+            << posts << false << true << read << postTags << 0;
     }
 
-    // The user types into the open product's form; another editor changes its
-    // short description, which the form's lock does not stop, and the reload
-    // shows the row changed. The user clicks it: "Discard Changes?",
-    // "Discard", and the form reads the row again. Read: the form shows the
-    // row as stored, and what is typed next saves without a question. Refused
-    // by the server: the form says the row could not be read, and a save
-    // writes nothing before it has read the row, then asks, as it changed.
-    // Deleted meanwhile: the form says it no longer exists. "Changed
-    // Elsewhere": the other editor had taken the lock over and saved, and the
-    // form asked when it had the lock back ("Keep Editing"); once the row is
-    // read after the "Discard", that question is over.
+    // The user types into the open post's or product's form; another editor
+    // changes a text of the row (a post's excerpt, a product's short
+    // description), which the form's lock does not stop, and the reload shows
+    // the row changed. "Discard Changes?", "Discard", and the form reads the
+    // row again. Read: the form shows the row as stored, and what is typed
+    // next saves without a question. Refused by the server: the form says the
+    // row could not be read, and a save writes nothing before it has read the
+    // row, then asks, as it changed. Deleted meanwhile: the form says it no
+    // longer exists. "Changed Elsewhere": the other editor had taken the lock
+    // over and saved, and the form asked when it had the lock back ("Keep
+    // Editing"); once the row is read after the "Discard", that question is
+    // over: what is typed next saves without it. A later read of the form's
+    // (its tags) held: the fields take input once the row is shown, and what
+    // is typed then stays when that read ends; Save waits for it.
     void discardingReadsTheRowAgain()
     {
-        QFETCH(QString, reading);
+        QFETCH(QString, kind);
+        QFETCH(bool, byTheRow);
         QFETCH(bool, asked);
-        QFETCH(bool, late);
-        OpenProduct open = openSecondProduct();
+        QFETCH(QString, reading);
+        QFETCH(QString, heldLoad);
+        QFETCH(int, heldEnd);
+        const bool post = kind == u"post";
+        const QString table = post ? QStringLiteral("posts") : QStringLiteral("products");
+        const QString column = post ? QStringLiteral("excerpt") : QStringLiteral("short_description");
+        OpenForm open = openSecondRow(post ? QStringLiteral("home posts") : QStringLiteral("home products"));
         QVERIFY(open.form);
         Shown &shown = open.shown;
-        ListColumnBase *column = open.column;
-        QListView *view = column->listView();
+        ListColumnBase *list = open.column;
         ContentFormView *form = open.form;
         UnsavedChangesManager *guard = fixture->environment().unsavedChangesManager;
         FormController *controller = form->formController();
@@ -421,10 +472,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(controller->lockManager()->holdsLock(), 10000);
         const qint64 id = *controller->itemId();
         auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
-        auto *shortDescription = form->findChild<QPlainTextEdit *>(QStringLiteral("shortDescriptionField"));
-        QVERIFY(title && shortDescription);
+        auto *text = form->findChild<QPlainTextEdit *>(post ? QStringLiteral("excerptField")
+                                                            : QStringLiteral("shortDescriptionField"));
+        auto *save = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QVERIFY(title && text && save);
         const QString stored = title->text();
-        const QString before = shortDescription->toPlainText();
+        const QString before = text->toPlainText();
         const QString theirs = QStringLiteral("Changed elsewhere.");
         QVERIFY(before != theirs);
         QTest::keyClicks(title, QStringLiteral(" typed"));
@@ -432,7 +485,7 @@ private slots:
 
         const auto locks = [&] {
             Query query = fixture->service().from(QStringLiteral("document_locks"));
-            query.eq(QStringLiteral("document_type"), QStringLiteral("product")).eq(QStringLiteral("document_id"), id);
+            query.eq(QStringLiteral("document_type"), kind).eq(QStringLiteral("document_id"), id);
             return query;
         };
         if (asked) {
@@ -444,8 +497,8 @@ private slots:
             awaitTask(takeover.executeWithoutResult());
             QTRY_VERIFY_WITH_TIMEOUT(controller->isLockedByOtherUser(), 10000);
         }
-        Query change = fixture->service().from(QStringLiteral("products"));
-        change.update(QJsonObject{{"short_description", theirs}}).eq(QStringLiteral("id"), id);
+        Query change = fixture->service().from(table);
+        change.update(QJsonObject{{column, theirs}}).eq(QStringLiteral("id"), id);
         awaitTask(change.executeWithoutResult());
         if (asked) {
             Query leaving = locks();
@@ -460,79 +513,111 @@ private slots:
             QTRY_VERIFY(!form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion")));
             QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::Changed);
         }
-        QSignalSpy finished(column, &ListColumnBase::loadFinished);
-        column->reload();
+        QSignalSpy finished(list, &ListColumnBase::loadFinished);
+        list->reload();
         QVERIFY(finished.wait(15000));
-        QCOMPARE(highlightedRow(column), -1);
+        QCOMPARE(highlightedRow(list), -1);
         if (reading == u"deleted") {
             Query orders = fixture->service().from(QStringLiteral("orders"));
             orders.remove().eq(QStringLiteral("product_id"), id);
             awaitTask(orders.executeWithoutResult());
-            Query deletion = fixture->service().from(QStringLiteral("products"));
+            Query deletion = fixture->service().from(table);
             deletion.remove().eq(QStringLiteral("id"), id);
             awaitTask(deletion.executeWithoutResult());
         }
+        const QString rowPath = QStringLiteral("/rest/v1/") + table;
         if (reading == u"refused")
-            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/products"), 500);
-        if (late)
-            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/products"), 0, 1, 1500);
+            DevBackend::injectFault(QStringLiteral("GET"), rowPath, 500);
+        if (reading == u"read late")
+            DevBackend::injectFault(QStringLiteral("GET"), rowPath, 0, 1, 1500);
 
-        SectionTestHelpers::clickRow(view, 1);
+        if (byTheRow)
+            SectionTestHelpers::clickRow(list->listView(), 1);
+        else
+            guard->requestNavigation([] {});
         QMessageBox *question = nullptr;
         QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
                     && question->isVisible());
+        if (!heldLoad.isEmpty())
+            DevBackend::holdRequests(QStringLiteral("GET"), heldLoad, 1, heldEnd);
         QSignalSpy read(controller, &FormController::loadFinished);
         DevBackend::clearRequestLog();
         question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
         QTRY_VERIFY(!question->isVisible());
         QCOMPARE(shown.detail(), form);
         QVERIFY(controller->isLoading() || !read.isEmpty());
-        if (late) {
+        if (reading == u"read late") {
             QVERIFY(read.isEmpty());
-            QVERIFY(!shortDescription->isEnabled());
-            QTest::keyClicks(shortDescription, QStringLiteral(" mine"));
-            QCOMPARE(shortDescription->toPlainText(), before);
+            QVERIFY(!text->isEnabled());
+            QTest::keyClicks(text, QStringLiteral(" mine"));
+            QCOMPARE(text->toPlainText(), before);
+        }
+        QString typedTitle = stored;
+        const QString mine = QStringLiteral("Mine. ");
+        if (!heldLoad.isEmpty()) {
+            // The row is in and shown, the later read still out: the fields take input.
+            QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+            QCOMPARE(title->text(), stored);
+            QCOMPARE(text->toPlainText(), theirs);
+            QVERIFY(!guard->hasUnsavedChanges());
+            QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::None);
+            QTest::keyClicks(title, QStringLiteral(" mine"));
+            text->setFocus();
+            text->moveCursor(QTextCursor::Start);
+            QTest::keyClicks(text, mine);
+            typedTitle = stored + QStringLiteral(" mine");
+            QCOMPARE(title->text(), typedTitle);
+            QCOMPARE(text->toPlainText(), mine + theirs);
+            QVERIFY(guard->hasUnsavedChanges());
+            // Nothing is saved before the form's loads are in.
+            QVERIFY(controller->isLoading());
+            QVERIFY(!save->isEnabled());
+            DevBackend::releaseHeldRequests();
         }
         QVERIFY(!read.isEmpty() || read.wait(10000));
         // That reading was the one of the row, answered as the row wants.
-        const QList<QJsonObject> reads = rowReads(QStringLiteral("products"), id);
+        const QList<QJsonObject> reads = rowReads(table, id);
         QCOMPARE(reads.size(), 1);
         QCOMPARE(reads.first().value(QLatin1String("status")).toInt(), reading == u"refused" ? 500 : 200);
-        QCOMPARE(title->text(), stored);
-        QVERIFY(!guard->hasUnsavedChanges());
+        // What was typed while the later read was out stands, and is guarded.
+        QCOMPARE(title->text(), typedTitle);
+        QCOMPARE(guard->hasUnsavedChanges(), !heldLoad.isEmpty());
+        QVERIFY(!form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion")));
         const QString error = controller->errorMessage().value_or(QString());
 
         if (reading == u"deleted") {
-            QCOMPARE(error, QStringLiteral("This product no longer exists."));
+            QCOMPARE(error, QStringLiteral("This %1 no longer exists.").arg(kind));
             return;
         }
-        if (reading == u"read") {
-            QVERIFY2(error.isEmpty(), qPrintable(error));
-            QCOMPARE(shortDescription->toPlainText(), theirs);
-            QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::None);
-        } else {
-            QVERIFY2(error.startsWith(QStringLiteral("This product could not be read again: ")), qPrintable(error));
-            QCOMPARE(shortDescription->toPlainText(), before);
+        if (reading == u"refused") {
+            QVERIFY2(error.startsWith(QStringLiteral("This %1 could not be read again: ").arg(kind)),
+                     qPrintable(error));
+            QCOMPARE(text->toPlainText(), before);
             QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::Failed);
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(text->toPlainText(), heldLoad.isEmpty() ? theirs : mine + theirs);
+            QCOMPARE(controller->storedRowCheck(), StoredRowCheck::State::None);
         }
 
         // The user types again and saves.
         QTest::keyClicks(title, QStringLiteral(" again"));
-        auto *save = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        const QString typedText = text->toPlainText();
         QTRY_VERIFY(save->isEnabled());
         DevBackend::clearRequestLog();
         QTest::mouseClick(save, Qt::LeftButton);
-        const auto storedValue = [&](const char *column) {
-            Query row = fixture->service().from(QStringLiteral("products"));
+        const auto storedValue = [&](const QString &name) {
+            Query row = fixture->service().from(table);
             row.select(QStringLiteral("*")).eq(QStringLiteral("id"), id);
-            return awaitTask(row.execute()).toArray().first().toObject().value(QLatin1String(column)).toString();
+            return awaitTask(row.execute()).toArray().first().toObject().value(name).toString();
         };
-        if (reading == u"read") {
-            QTRY_COMPARE_WITH_TIMEOUT(storedValue("title"), stored + QStringLiteral(" again"), 10000);
+        if (reading != u"refused") {
+            QTRY_COMPARE_WITH_TIMEOUT(storedValue(QStringLiteral("title")), typedTitle + QStringLiteral(" again"),
+                                      10000);
             QTRY_VERIFY_WITH_TIMEOUT(!controller->isBusy() && !controller->hasChanges(), 10000);
             QVERIFY(!form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion")));
-            QCOMPARE(title->text(), stored + QStringLiteral(" again"));
-            QCOMPARE(storedValue("short_description"), theirs);
+            QCOMPARE(title->text(), typedTitle + QStringLiteral(" again"));
+            QCOMPARE(storedValue(column), typedText);
             return;
         }
         // Read first, found changed: the user is asked, and nothing is written meanwhile.
@@ -540,12 +625,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             (changed = form->findChild<QMessageBox *>(QStringLiteral("storedRowChangedQuestion"))) && changed->isVisible(),
             10000);
-        QCOMPARE(rowReads(QStringLiteral("products"), id).size(), 1);
-        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/products")).isEmpty());
-        QCOMPARE(storedValue("short_description"), theirs);
-        QCOMPARE(storedValue("title"), stored);
-        // The lock was held throughout: the question does not say otherwise.
-        QVERIFY2(!changed->informativeText().contains(QStringLiteral("edit lock")), qPrintable(changed->informativeText()));
+        QCOMPARE(rowReads(table, id).size(), 1);
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/") + table).isEmpty());
+        QCOMPARE(storedValue(column), theirs);
+        QCOMPARE(storedValue(QStringLiteral("title")), stored);
+        // Held throughout since the form last read the row: the question does not say otherwise.
+        if (!asked)
+            QVERIFY2(!changed->informativeText().contains(QStringLiteral("edit lock")),
+                     qPrintable(changed->informativeText()));
         changed->findChild<QPushButton *>(QStringLiteral("keepEditingButton"))->click();
         QTRY_VERIFY(!changed->isVisible());
         QCOMPARE(title->text(), stored + QStringLiteral(" again"));
@@ -559,7 +646,7 @@ private slots:
     // (The form took no input while it saved.)
     void discardingWhileTheOpenRowSaves()
     {
-        OpenProduct open = openSecondProduct();
+        OpenForm open = openSecondRow(QStringLiteral("home products"));
         QVERIFY(open.form);
         Shown &shown = open.shown;
         ListColumnBase *column = open.column;

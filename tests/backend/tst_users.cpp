@@ -16,6 +16,7 @@
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
 #include "support/ScreenPictures.h"
+#include "views/users/LinksAndTagsEditor.h"
 #include "views/users/UserFormView.h"
 #include "views/users/UserListView.h"
 #include "views/users/UsersView.h"
@@ -355,6 +356,44 @@ private slots:
         QVERIFY(fixture->guard()->hasUnsavedChanges());
         form.reset();
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
+    }
+
+    // "Discard" leaves the user's form on screen (a way out whose action
+    // keeps it), and the row is read again. The form takes input once the row
+    // is shown, while its later reads (links, the website's tags, the
+    // person's tags) are still out, and what is typed then stays. A tag picked
+    // while the person's tags are read again is not taken only to be replaced
+    // by their answer.
+    void aDiscardedFormTakesInputOnceItsRowIsShown()
+    {
+        auto form = openForm(websiteUser(3));
+        QVERIFY(form);
+        auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        auto *editor = form->findChild<LinksAndTagsEditor *>();
+        QVERIFY(firstName && editor && editor->canEditTags());
+        QTest::keyClicks(firstName, QStringLiteral("x"));
+        UnsavedChangesManager *guard = fixture->guard();
+        QVERIFY(guard->hasUnsavedChanges());
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"));
+        QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+        guard->requestNavigation([] {});
+        QVERIFY(guard->showingDiscardConfirmation());
+        guard->confirmDiscard();
+
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QCOMPARE(firstName->text(), QStringLiteral("Uma"));
+        QVERIFY(!guard->hasUnsavedChanges());
+        firstName->setFocus();
+        QTest::keyClicks(firstName, QStringLiteral(" Lee"));
+        QCOMPARE(firstName->text(), QStringLiteral("Uma Lee"));
+        QVERIFY(guard->hasUnsavedChanges());
+        editor->selectTag(2);
+        const QSet<qint64> picked = editor->selectedTagIds();
+        DevBackend::releaseHeldRequests();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(firstName->text(), QStringLiteral("Uma Lee"));
+        QVERIFY(guard->hasUnsavedChanges());
+        QCOMPARE(editor->selectedTagIds(), picked);
     }
 
     void formReadsTheUsersOwnRow()

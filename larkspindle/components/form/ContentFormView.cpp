@@ -373,7 +373,7 @@ void ContentFormView::refreshEnabled()
 {
     m_content->setEnabled(!m_form->isBusy());
     // An edited row that never arrived leaves nothing to edit; nor does a
-    // reading after "Discard", until it is in.
+    // reading after "Discard", until its row is in.
     m_page->setEnabled(m_form->hasLoadedRow() && !m_form->isReadingAfterDiscard());
     // While someone else holds the row the form is theirs: its navigation row
     // ("Close") and its header bar ("View on website", Save) take no input

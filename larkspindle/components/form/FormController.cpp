@@ -534,14 +534,18 @@ QCoro::Task<void> FormController::readAgainAfterDiscard()
     const quint64 generation = m_loadGeneration;
     ++m_readingsAfterDiscard;
     changed();
-    co_await loadFormData();
+    const bool current = co_await loadRowPart(generation);
     if (!self)
         co_return;
+    // The row is on screen: the fields take input from here on. The loads
+    // after it (an image, links, the lists of what can be linked) may take
+    // long, and each keeps what is typed meanwhile.
     --m_readingsAfterDiscard;
-    changed();
     // Cut short (the form left, or another load began): that one decides.
-    if (!isCurrentLoad(generation))
+    if (!current) {
+        changed();
         co_return;
+    }
     const bool found = !m_rowReadFailure;
     // Shown as stored now, or gone: nothing typed from here on is typed over
     // values a question stood about. A reading that failed leaves the values
@@ -557,7 +561,7 @@ QCoro::Task<void> FormController::readAgainAfterDiscard()
                             "may have been changed since; saving checks first.")
                              .arg(m_kind.noun, asSentence(*m_rowReadFailure)));
     rowCheckMoved();
-    checkIfDue();
+    co_await loadAfterRow(generation);
 }
 
 void FormController::setErrorMessage(const std::optional<QString> &message)
@@ -806,36 +810,49 @@ void FormController::disappear()
 
 QCoro::Task<void> FormController::loadFormData()
 {
-    QPointer<FormController> self(this);
     const quint64 generation = m_loadGeneration;
+    if (co_await loadRowPart(generation))
+        co_await loadAfterRow(generation);
+}
+
+QCoro::Task<bool> FormController::loadRowPart(quint64 generation)
+{
+    QPointer<FormController> self(this);
     m_isLoading = true;
     changed();
-    if (const std::optional<qint64> id = rowId()) {
-        std::optional<QString> failure;
-        bool found = false;
-        try {
-            found = co_await loadRow(*id);
-        } catch (const std::exception &error) {
-            failure = describe(error);
-            printLine(QStringLiteral("Failed to load %1: %2").arg(m_kind.noun, *failure));
-        }
-        if (!self || !isCurrentLoad(generation))
-            co_return;
-        m_rowReadFailure = found ? std::nullopt
-                                 : std::optional<QString>(failure ? *failure
-                                                                  : tr("This %1 no longer exists.").arg(m_kind.noun));
-        m_rowReadGone = !found && !failure;
-        if (found) {
-            m_rowLoaded = true;
-            m_loadError.reset();
-        } else if (!m_rowLoaded) {
-            // A row read once stays editable when a later reload fails; a row
-            // never read leaves nothing that could be saved safely.
-            m_loadError = failure ? tr("The %1 could not be loaded: %2").arg(m_kind.noun, *failure)
-                                  : tr("This %1 no longer exists.").arg(m_kind.noun);
-        }
-        changed();
+    const std::optional<qint64> id = rowId();
+    if (!id)
+        co_return true;
+    std::optional<QString> failure;
+    bool found = false;
+    try {
+        found = co_await loadRow(*id);
+    } catch (const std::exception &error) {
+        failure = describe(error);
+        printLine(QStringLiteral("Failed to load %1: %2").arg(m_kind.noun, *failure));
     }
+    if (!self || !isCurrentLoad(generation))
+        co_return false;
+    m_rowReadFailure = found ? std::nullopt
+                             : std::optional<QString>(failure ? *failure
+                                                              : tr("This %1 no longer exists.").arg(m_kind.noun));
+    m_rowReadGone = !found && !failure;
+    if (found) {
+        m_rowLoaded = true;
+        m_loadError.reset();
+    } else if (!m_rowLoaded) {
+        // A row read once stays editable when a later reload fails; a row
+        // never read leaves nothing that could be saved safely.
+        m_loadError = failure ? tr("The %1 could not be loaded: %2").arg(m_kind.noun, *failure)
+                              : tr("This %1 no longer exists.").arg(m_kind.noun);
+    }
+    changed();
+    co_return true;
+}
+
+QCoro::Task<void> FormController::loadAfterRow(quint64 generation)
+{
+    QPointer<FormController> self(this);
     const QList<std::function<QCoro::Task<>()>> steps = dependentLoads() + m_viewLoads;
     for (const std::function<QCoro::Task<>()> &step : steps) {
         co_await step();

@@ -145,10 +145,11 @@ public:
     // Saving or deleting, or loading the stored version over the values: the
     // whole form takes no input meanwhile.
     bool isBusy() const;
-    // The reading after a "Discard" that left the form on screen is on its
-    // way: what was typed meanwhile would stand over the values it brings
-    // unasked, so the form's fields take no input until it is in. The way
-    // out stays open.
+    // The reading after a "Discard" that left the form on screen has not
+    // brought the row yet: what was typed meanwhile would stand over the
+    // values it brings unasked, so the form's fields take no input until the
+    // row is read and shown. The form's later loads keep what is typed, as
+    // on its first appearance. The way out stays open.
     bool isReadingAfterDiscard() const { return m_readingsAfterDiscard > 0; }
     // The loads of this appearance are still running.
     bool isLoading() const { return m_isLoading; }
@@ -199,7 +200,8 @@ public:
 
     // A read of the view's own, after the section's dependent loads, in the
     // same appearance (sections with reads of their own: a person's links).
-    // It reports its own failure and never throws.
+    // It reports its own failure and never throws, and, as those loads, keeps
+    // what the user changed while it ran.
     void addLoad(std::function<QCoro::Task<>()> load) { m_viewLoads.append(std::move(load)); }
     // A failure of something the view writes on its own (a link, tags),
     // shown in the form's error row until the next save starts.
@@ -258,7 +260,9 @@ protected:
     const FormMode &mode() const { return const_cast<FormController *>(this)->mode(); }
     // Reads the row by id into the values and the baseline; false when no row came back. Throws on failure.
     virtual QCoro::Task<bool> loadRow(qint64 id) = 0;
-    // The reads after the row, in order; each reports its own failure and never throws.
+    // The reads after the row, in order; each reports its own failure and
+    // never throws. The fields take input while they run: what they bring
+    // leaves every value the user changed meanwhile as it is.
     virtual QList<std::function<QCoro::Task<>()>> dependentLoads() { return {}; }
     virtual SaveJob prepareSave(const QDateTime &now) = 0;
     // Before the user's values are saved over a row changed elsewhere: reads
@@ -299,8 +303,14 @@ private:
     // The window's "Discard" left this form on screen (its own row chosen
     // again, as another copy): the edits go and the row is read again.
     void dropDiscardedEdits();
-    // That reading: it settles the row check, or says why it could not.
+    // That reading: it settles the row check once the row is read, or says
+    // why it could not, and then runs the form's later loads.
     QCoro::Task<void> readAgainAfterDiscard();
+    // The two parts of a load (see loadFormData): the row into the values,
+    // false when the load was cut short meanwhile; then the section's reads
+    // after it and the view's, to the end of the load.
+    QCoro::Task<bool> loadRowPart(quint64 generation);
+    QCoro::Task<void> loadAfterRow(quint64 generation);
     // The id of the row written; none when the save found the row of an
     // earlier insert whose answer was lost, which it holds, writing nothing.
     QCoro::Task<std::optional<qint64>> writeRow(BackendClient &backend, const SaveJob &job);

@@ -71,7 +71,9 @@ public:
     const QSet<qint64> &originalTagIds() const { return m_originalTagIds; }
     // The person's tags arrived: until then (and after a failed read) the
     // editor takes no change, so an empty selection never replaces stored tags.
-    bool canEditTags() const { return m_userTagsLoaded; }
+    // Nor while they are read again (the form's reading after "Discard"),
+    // whose answer replaces the selection.
+    bool canEditTags() const { return m_userTagsLoaded && !m_isLoadingUserTags; }
     // The selection differs from what is stored, or a tag whose insert lost
     // its answer was unticked and may still be stored.
     bool tagsChanged() const;
@@ -109,6 +111,7 @@ private:
     bool m_isLoadingTags = false;
     bool m_isSavingTags = false;
     bool m_userTagsLoaded = false;
+    bool m_isLoadingUserTags = false;
     // The read of the person's tags failed.
     bool m_userTagsFailed = false;
 
