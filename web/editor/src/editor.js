@@ -322,6 +322,11 @@ window.editorBridge = {
     }
     return true;
   },
+  // Addresses of links the application dropped before it named them.
+  forgetLinks(numbers) {
+    if (Array.isArray(numbers)) for (const number of numbers) stagedLinks.delete(number);
+    return true;
+  },
   setLink(url) {
     if (typeof url !== 'string' || url === '') return;
     if (editor.state.selection.empty && !editor.isActive('link')) {

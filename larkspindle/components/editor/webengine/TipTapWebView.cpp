@@ -547,25 +547,44 @@ bool TipTapWebView::stagesLinks()
     m_stagingLinks = true;
     const QPointer<TipTapWebView> self(this);
     const quint64 round = ++m_stagingRound;
-    // Only this request's answer or time ends this wait. A page that has not
-    // answered in time (a busy one) is handed the addresses again, and the
-    // input waits on, still on its way for every way out: keys sent before
-    // the page has an address would name one it does not know.
-    const auto staged = [self, round, last](bool answered) {
-        if (!self || !self->m_stagingLinks || self->m_stagingRound != round)
-            return;
-        self->m_stagingLinks = false;
-        for (HeldInput &input : self->m_heldInput) {
-            if (answered && input.link != 0 && input.link <= last)
-                input.linkStaged = true;
-        }
-        self->giveHeldInput();
-    };
+    // Only this request's answer ends this wait: keys sent before the page
+    // has an address would name one it does not know. A busy page answers
+    // once it is through, a page loading again is handed the addresses anew
+    // once it is ready, and one that stops drops the input; meanwhile the
+    // input is on its way for every way out, which asks about it.
     evaluate(QStringLiteral("editorBridge.stageLinks(%1)")
                  .arg(QString::fromUtf8(QJsonDocument(links).toJson(QJsonDocument::Compact))),
-             [staged](const QVariant &result) { staged(result.typeId() == QMetaType::Bool && result.toBool()); });
-    QTimer::singleShot(stagingWait, this, [staged] { staged(false); });
+             [self, round, last](const QVariant &answer) {
+                 if (!self || !self->m_stagingLinks || self->m_stagingRound != round)
+                     return;
+                 self->m_stagingLinks = false;
+                 const bool staged = answer.typeId() == QMetaType::Bool && answer.toBool();
+                 for (HeldInput &input : self->m_heldInput) {
+                     if (staged && input.link != 0 && input.link <= last)
+                         input.linkStaged = true;
+                 }
+                 if (staged)
+                     self->giveHeldInput();
+             });
     return true;
+}
+
+void TipTapWebView::dropHeldInput()
+{
+    // The addresses handed to the page for links dropped now are never named.
+    QJsonArray staged;
+    for (const HeldInput &input : m_heldInput) {
+        if (input.link != 0 && input.linkStaged)
+            staged.append(double(input.link));
+    }
+    if (!staged.isEmpty())
+        evaluate(QStringLiteral("editorBridge.forgetLinks(%1)")
+                     .arg(QString::fromUtf8(QJsonDocument(staged).toJson(QJsonDocument::Compact))));
+    m_heldInput.clear();
+    m_refocusing = false;
+    m_refocused = false;
+    m_stagingLinks = false;
+    m_pressHeld = false;
 }
 
 // The editor grows with its text, so the form around it scrolls: a vertical

@@ -44,14 +44,7 @@ public:
     // the shortcut step and release of a key held alone (a shortcut the
     // window took, Ctrl+W) is given all the same, but is no edit.
     bool holdsInput() const override;
-    void dropHeldInput() override
-    {
-        m_heldInput.clear();
-        m_refocusing = false;
-        m_refocused = false;
-        m_stagingLinks = false;
-        m_pressHeld = false;
-    }
+    void dropHeldInput() override;
     void noteInput() override;
     quint64 sendInputMarker() override;
 
@@ -161,7 +154,6 @@ private:
     static constexpr std::chrono::milliseconds refocusWait{500};
     bool m_stagingLinks = false;
     quint64 m_stagingRound = 0;
-    static constexpr std::chrono::milliseconds stagingWait{2000};
     // A mouse button's press is held: the moves until its release are held
     // with it, so a drag is given whole.
     bool m_pressHeld = false;
