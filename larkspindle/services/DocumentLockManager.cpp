@@ -121,7 +121,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
-    bool readAgainAtOnce = true;
+    int readsAgain = 0;
     for (;;) {
         while (releases.isPending(releaseKey)) {
             co_await qCoro(&releases, &PendingReleases::finished);
@@ -142,7 +142,8 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             continue;
         }
         // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
-        if (readsAgainAtOnce(pass) && std::exchange(readAgainAtOnce, false)) {
+        if (readsAgainAtOnce(pass, readsAgain)) {
+            ++readsAgain;
             log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
             continue;
         }
@@ -171,6 +172,16 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
     }
     setHeld();
     startHeartbeat();
+}
+
+bool DocumentLockManager::readsAgainAtOnce(Pass pass, int readsSoFar) const
+{
+    if (readsSoFar == 0)
+        return pass == Pass::AnswerLost || pass == Pass::Collided;
+    // An insert that met a row after an insert or take-over of this user lost
+    // its answer most likely met that very row, which landed late: one more
+    // reading finds it. Never more than that, so a pass always ends.
+    return readsSoFar == 1 && pass == Pass::Collided && m_rowMayBeHeld;
 }
 
 void DocumentLockManager::setHeld()
@@ -514,7 +525,7 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     if (!self)
         co_return;
     // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
-    if (readsAgainAtOnce(pass) && isHeartbeatRunning()) {
+    for (int readsAgain = 0; isHeartbeatRunning() && readsAgainAtOnce(pass, readsAgain); ++readsAgain) {
         log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
         pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
         if (!self)

@@ -86,7 +86,8 @@ private:
         Collided,            // the insert met a lock row inserted since the reading
     };
     // A pass whose rows changed under it, or may have: the next reading, at once, tells.
-    static bool readsAgainAtOnce(Pass pass) { return pass == Pass::AnswerLost || pass == Pass::Collided; }
+    // `readsSoFar` such readings came before it in the same acquire or heartbeat pass.
+    bool readsAgainAtOnce(Pass pass, int readsSoFar) const;
 
     void setLockedByOtherUser(bool locked);
     void setLockUnavailable(bool unavailable);
