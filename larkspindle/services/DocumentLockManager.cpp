@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <utility>
 
 #include <QCoro/QCoroSignal>
 
@@ -197,6 +198,9 @@ void DocumentLockManager::setHeld()
 
 void DocumentLockManager::setHeldByOtherUser(std::optional<DocumentLockUser> owner)
 {
+    // A document has one lock row: while it is another user's, a lost answer
+    // of this user's left none.
+    m_rowMayBeHeld = false;
     setHoldsLock(false);
     setLockUnchecked(false);
     setLockedByOtherUser(true);
@@ -376,6 +380,10 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     releases.begin(releaseKey);
+    // Settled once the delete is done; a lost answer that comes meanwhile
+    // marks a row it may have missed.
+    const bool rowMayBeHeld = std::exchange(m_rowMayBeHeld, false);
+    bool deleted = false;
     try {
         // Filtered by the holder as well, so only a row this user holds can go;
         // sent with the session that took the lock, also just after the
@@ -389,6 +397,7 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
             .eq(QStringLiteral("document_id"), *m_documentId)
             .eq(QStringLiteral("locked_by_user_id"), *m_userId)
             .executeWithoutResult();
+        deleted = true;
         log(QStringLiteral("Lock released successfully"));
     } catch (const BackendError &error) {
         if (Auth::isSessionEnded(error))
@@ -398,6 +407,8 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR releasing lock: ") + describe(error));
     }
+    if (!deleted && rowMayBeHeld)
+        m_rowMayBeHeld = true;
     releases.end(releaseKey);
 }
 

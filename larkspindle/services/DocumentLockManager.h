@@ -127,7 +127,8 @@ private:
     // The last acquire inserted the lock row or took it over, rather than finding its own.
     bool m_tookRowAfresh = false;
     // A lock row this user may hold without knowing it: an insert or take-over
-    // was sent and its answer lost. Its release is never skipped.
+    // was sent and its answer lost. Its release is never skipped. Forgotten
+    // once the row is found held, by this user or another, or deleted.
     bool m_rowMayBeHeld = false;
     bool m_triesAgainWhileLocked = false;
 
