@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <utility>
 
 #include <QCoro/QCoroSignal>
 
@@ -121,7 +122,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(websiteId, documentType, documentId, userId);
-    bool readAgainAtOnce = true;
+    int readsAgain = 0;
     for (;;) {
         while (releases.isPending(releaseKey)) {
             co_await qCoro(&releases, &PendingReleases::finished);
@@ -142,7 +143,8 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
             continue;
         }
         // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
-        if (readsAgainAtOnce(pass) && std::exchange(readAgainAtOnce, false)) {
+        if (readsAgainAtOnce(pass, readsAgain)) {
+            ++readsAgain;
             log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
             continue;
         }
@@ -173,6 +175,16 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
     startHeartbeat();
 }
 
+bool DocumentLockManager::readsAgainAtOnce(Pass pass, int readsSoFar) const
+{
+    if (readsSoFar == 0)
+        return pass == Pass::AnswerLost || pass == Pass::Collided;
+    // An insert that met a row after an insert or take-over of this user lost
+    // its answer most likely met that very row, which landed late: one more
+    // reading finds it. Never more than that, so a pass always ends.
+    return readsSoFar == 1 && pass == Pass::Collided && m_rowMayBeHeld;
+}
+
 void DocumentLockManager::setHeld()
 {
     m_rowMayBeHeld = false;
@@ -186,6 +198,9 @@ void DocumentLockManager::setHeld()
 
 void DocumentLockManager::setHeldByOtherUser(std::optional<DocumentLockUser> owner)
 {
+    // A document has one lock row: while it is another user's, a lost answer
+    // of this user's left none.
+    m_rowMayBeHeld = false;
     setHoldsLock(false);
     setLockUnchecked(false);
     setLockedByOtherUser(true);
@@ -365,6 +380,10 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     PendingReleases &releases = PendingReleases::instance();
     const QString releaseKey = PendingReleases::key(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     releases.begin(releaseKey);
+    // Settled once the delete is done; a lost answer that comes meanwhile
+    // marks a row it may have missed.
+    const bool rowMayBeHeld = std::exchange(m_rowMayBeHeld, false);
+    bool deleted = false;
     try {
         // Filtered by the holder as well, so only a row this user holds can go;
         // sent with the session that took the lock, also just after the
@@ -378,6 +397,7 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
             .eq(QStringLiteral("document_id"), *m_documentId)
             .eq(QStringLiteral("locked_by_user_id"), *m_userId)
             .executeWithoutResult();
+        deleted = true;
         log(QStringLiteral("Lock released successfully"));
     } catch (const BackendError &error) {
         if (Auth::isSessionEnded(error))
@@ -387,6 +407,8 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR releasing lock: ") + describe(error));
     }
+    if (!deleted && rowMayBeHeld)
+        m_rowMayBeHeld = true;
     releases.end(releaseKey);
 }
 
@@ -514,7 +536,7 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     if (!self)
         co_return;
     // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
-    if (readsAgainAtOnce(pass) && isHeartbeatRunning()) {
+    for (int readsAgain = 0; isHeartbeatRunning() && readsAgainAtOnce(pass, readsAgain); ++readsAgain) {
         log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
         pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
         if (!self)

@@ -86,7 +86,8 @@ private:
         Collided,            // the insert met a lock row inserted since the reading
     };
     // A pass whose rows changed under it, or may have: the next reading, at once, tells.
-    static bool readsAgainAtOnce(Pass pass) { return pass == Pass::AnswerLost || pass == Pass::Collided; }
+    // `readsSoFar` such readings came before it in the same acquire or heartbeat pass.
+    bool readsAgainAtOnce(Pass pass, int readsSoFar) const;
 
     void setLockedByOtherUser(bool locked);
     void setLockUnavailable(bool unavailable);
@@ -126,7 +127,8 @@ private:
     // The last acquire inserted the lock row or took it over, rather than finding its own.
     bool m_tookRowAfresh = false;
     // A lock row this user may hold without knowing it: an insert or take-over
-    // was sent and its answer lost. Its release is never skipped.
+    // was sent and its answer lost. Its release is never skipped. Forgotten
+    // once the row is found held, by this user or another, or deleted.
     bool m_rowMayBeHeld = false;
     bool m_triesAgainWhileLocked = false;
 

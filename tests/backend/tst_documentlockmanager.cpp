@@ -565,12 +565,21 @@ private slots:
     // user's own. The rows are read again at once, not a heartbeat later, and
     // the lock is held; a form that goes meanwhile gives the row back, and
     // rows that cannot be read say only that the lock could not be checked.
+    // When that insert lands only after the second reading found no row, the
+    // second insert meets it: the rows are read once more at once, and the
+    // lock is held, not said to be out of reach while the only row is the
+    // user's own. When the second reading finds that another editor took the
+    // document meanwhile, this user holds no row (a document has one): the
+    // form's release later leaves alone the row the same user took in another
+    // window once the document was free again.
     // The heartbeat is made an hour long during the pass, so whatever follows
     // is that pass's doing.
     void insertOfATryWhoseAnswerIsLostLeavesNoStaleLock_data()
     {
         QTest::addColumn<QString>("then");
         QTest::newRow("rows read again at once") << QStringLiteral("held");
+        QTest::newRow("insert lands after the rows were read again") << QStringLiteral("lands late");
+        QTest::newRow("document taken by another before the rows are read again") << QStringLiteral("taken meanwhile");
         QTest::newRow("form goes as the rows are read again") << QStringLiteral("goes while reading");
         QTest::newRow("form goes before the answer is lost") << QStringLiteral("goes while inserting");
         QTest::newRow("rows cannot be read again") << QStringLiteral("unread");
@@ -605,8 +614,15 @@ private slots:
                       .eq(QStringLiteral("document_id"), document)
                       .executeWithoutResult());
         // The insert is carried out; its answer is lost at once, or only after the form went.
-        proxy.dropAnswer("POST", locks, 1, then == u"goes while inserting" ? 1500ms : 0ms);
-        if (then == u"goes while reading")
+        // Landing late, it waits in the proxy, and the second insert in the gateway, until let go.
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        if (then == u"lands late") {
+            proxy.hold("POST", locks, true);
+            DevBackend::holdRequests(QStringLiteral("POST"), locks);
+        } else {
+            proxy.dropAnswer("POST", locks, 1, then == u"goes while inserting" ? 1500ms : 0ms);
+        }
+        if (then == u"goes while reading" || then == u"taken meanwhile")
             proxy.hold("GET", locks, false);
         if (then == u"unread")
             proxy.answerWith("GET", locks,
@@ -626,6 +642,56 @@ private slots:
             QCOMPARE(locksOf(document).size(), 1);
             QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
             awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 0);
+            return;
+        }
+        if (then == u"lands late") {
+            QTRY_COMPARE(DevBackend::heldRequests(), 1);
+            proxy.release("POST", locks);
+            QTRY_COMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY(manager->holdsLock());
+            QVERIFY(!manager->isLockUnavailable());
+            QVERIFY(!manager->isLockedByOtherUser());
+            QVERIFY(!manager->lockOwner());
+            // Both answers failed (the first lost, the second a collision), and the rows were read twice more.
+            QCOMPARE(lockLines(capture).filter(QStringLiteral("ERROR acquiring lock")).size(), 2);
+            QCOMPARE(lockLines(capture).count(QStringLiteral("The lock rows changed meanwhile, querying the locks again...")), 2);
+            QCOMPARE(proxy.requestCount("POST", locks), 2);
+            QCOMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 0);
+            return;
+        }
+        if (then == u"taken meanwhile") {
+            QTRY_COMPARE(proxy.heldCount(), 1);
+            QTRY_COMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+            awaitTask(m_service->from(QStringLiteral("document_locks"))
+                          .remove()
+                          .eq(QStringLiteral("document_id"), document)
+                          .executeWithoutResult());
+            seedLock(document, editorId, live, live);
+            proxy.release("GET", locks);
+            QTRY_VERIFY(lockLines(capture).contains(
+                QStringLiteral("Document is actively locked by user %1").arg(editorId)));
+            QVERIFY(manager->isLockedByOtherUser());
+            QVERIFY(!manager->holdsLock());
+            // The editor lets go, and the same user opens the document in another window.
+            awaitTask(m_service->from(QStringLiteral("document_locks"))
+                          .remove()
+                          .eq(QStringLiteral("document_id"), document)
+                          .executeWithoutResult());
+            auto elsewhere = newManager(*m_admin);
+            awaitTask(elsewhere->acquireLock(website, QStringLiteral("post"), document, adminId));
+            QVERIFY(elsewhere->holdsLock());
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+            QVERIFY(elsewhere->holdsLock());
+            awaitTask(elsewhere->releaseLock());
             QCOMPARE(locksOf(document).size(), 0);
             return;
         }
