@@ -362,10 +362,19 @@ private slots:
     // keeps it), and the row is read again. The form takes input once the row
     // is shown, while its later reads (links, the website's tags, the
     // person's tags) are still out, and what is typed then stays. A tag picked
-    // while the person's tags are read again is not taken only to be replaced
-    // by their answer.
+    // before the person's tags are read again, from the first of those reads
+    // on, is not taken only to be replaced by their answer.
+    void aDiscardedFormTakesInputOnceItsRowIsShown_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("the person's tags") << QStringLiteral("/rest/v1/app_user_tags");
+        QTest::newRow("the person's links") << QStringLiteral("/rest/v1/links");
+        QTest::newRow("the website's tags") << QStringLiteral("/rest/v1/tags");
+    }
+
     void aDiscardedFormTakesInputOnceItsRowIsShown()
     {
+        QFETCH(QString, held);
         auto form = openForm(websiteUser(3));
         QVERIFY(form);
         auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
@@ -374,7 +383,7 @@ private slots:
         QTest::keyClicks(firstName, QStringLiteral("x"));
         UnsavedChangesManager *guard = fixture->guard();
         QVERIFY(guard->hasUnsavedChanges());
-        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"));
+        DevBackend::holdRequests(QStringLiteral("GET"), held);
         QSignalSpy loaded(form->controller(), &FormController::loadFinished);
         guard->requestNavigation([] {});
         QVERIFY(guard->showingDiscardConfirmation());

@@ -77,6 +77,11 @@ LinksAndTagsEditor *LinksAndTagsEditor::forForm(FormController *form, Options op
     };
     auto *editor = new LinksAndTagsEditor(std::move(options), parent);
     connect(editor, &LinksAndTagsEditor::errorOccurred, form, &FormController::reportError);
+    // After "Discard" the form's later reads (an image, the links, the
+    // website's tags) come before the person's tags: the tags take no pick
+    // until the form has read them all.
+    editor->m_formIsLoading = [form = QPointer<FormController>(form)] { return form && form->isLoading(); };
+    connect(form, &FormController::stateChanged, editor, &LinksAndTagsEditor::refresh);
     form->addLoad([editor = QPointer<LinksAndTagsEditor>(editor)]() -> QCoro::Task<> {
         if (editor)
             co_await editor->load();

@@ -73,7 +73,12 @@ public:
     // editor takes no change, so an empty selection never replaces stored tags.
     // Nor while they are read again (the form's reading after "Discard"),
     // whose answer replaces the selection.
-    bool canEditTags() const { return m_userTagsLoaded && !m_isLoadingUserTags; }
+    // Not while its form reads its values: the person's tags, read last,
+    // would replace a pick made meanwhile.
+    bool canEditTags() const
+    {
+        return m_userTagsLoaded && !m_isLoadingUserTags && !(m_formIsLoading && m_formIsLoading());
+    }
     // The selection differs from what is stored, or a tag whose insert lost
     // its answer was unticked and may still be stored.
     bool tagsChanged() const;
@@ -97,6 +102,7 @@ private:
     QString tagNames(QSet<qint64> ids) const;
 
     Options m_options;
+    std::function<bool()> m_formIsLoading;
     QList<Link> m_links;
     bool m_isLoadingLinks = true;
     bool m_isAddingLink = false;
