@@ -2001,7 +2001,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view->contentHeight() > 1000, timeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(view->height(), qCeil(field->webViewHeight()), timeoutMs);
         QVERIFY(view->height() < field->maximumEditorHeight());
-        QVERIFY(pageReportsHandled(field));
+        // The page has seen the editor's height, and said what it scrolls then.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(evaluate(view->page(), QStringLiteral("innerHeight")).toDouble() - view->height()) < 1, timeoutMs);
+        QVERIFY(pageReportsHandled(field, true));
         QScrollBar *formBar = form->area->verticalScrollBar();
         formBar->setValue(formBar->maximum() / 2);
         for (const int delta : {-120, -120, 120, 120, 120}) {

@@ -619,6 +619,10 @@ bool TipTapWebView::passWheelOn(QWheelEvent *event)
 
 bool TipTapWebView::pageScrollsOn(int wheelDelta) const
 {
+    // An editor as tall as its text has nothing to scroll, though the page's
+    // last report may still be about the height the editor had before.
+    if (m_contentHeight <= height() + 1)
+        return false;
     // The page's own report, in its own unit: the web engine may give its
     // scroll position and size in device pixels, which are not the view's
     // points on a screen of another scale than 1.
