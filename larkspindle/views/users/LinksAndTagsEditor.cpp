@@ -308,8 +308,6 @@ QCoro::Task<> LinksAndTagsEditor::loadTags()
 QCoro::Task<> LinksAndTagsEditor::loadUserTags()
 {
     const QPointer<LinksAndTagsEditor> self(this);
-    m_isLoadingUserTags = true;
-    refresh();
     const std::optional<QList<AppUserTag>> rows = co_await fetchOrPrint<AppUserTag>([this] {
         Query query = client().from(QStringLiteral("app_user_tags"));
         query.select(QStringLiteral("*"))
@@ -319,7 +317,6 @@ QCoro::Task<> LinksAndTagsEditor::loadUserTags()
     }, QStringLiteral("Failed to load user tags: "));
     if (!self)
         co_return;
-    m_isLoadingUserTags = false;
     m_userTagsFailed = !rows;
     if (!rows) {
         refresh();

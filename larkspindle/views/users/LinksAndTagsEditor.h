@@ -71,14 +71,9 @@ public:
     const QSet<qint64> &originalTagIds() const { return m_originalTagIds; }
     // The person's tags arrived: until then (and after a failed read) the
     // editor takes no change, so an empty selection never replaces stored tags.
-    // Nor while they are read again (the form's reading after "Discard"),
-    // whose answer replaces the selection.
-    // Not while its form reads its values: the person's tags, read last,
-    // would replace a pick made meanwhile.
-    bool canEditTags() const
-    {
-        return m_userTagsLoaded && !m_isLoadingUserTags && !(m_formIsLoading && m_formIsLoading());
-    }
+    // Nor while its form reads its values again (after "Discard"): the
+    // person's tags, read last, would replace a pick made meanwhile.
+    bool canEditTags() const { return m_userTagsLoaded && !(m_formIsLoading && m_formIsLoading()); }
     // The selection differs from what is stored, or a tag whose insert lost
     // its answer was unticked and may still be stored.
     bool tagsChanged() const;
@@ -117,7 +112,6 @@ private:
     bool m_isLoadingTags = false;
     bool m_isSavingTags = false;
     bool m_userTagsLoaded = false;
-    bool m_isLoadingUserTags = false;
     // The read of the person's tags failed.
     bool m_userTagsFailed = false;
 
