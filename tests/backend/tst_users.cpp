@@ -5,6 +5,7 @@
 // (a permission that matches no row is an error);
 // the form hands the window's guard back when it leaves; pictures of the
 // section with a user open in the light and the dark palette.
+#include "backend/BackendClient.h"
 #include "backend/Query.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "platform/ImageCache.h"
@@ -32,11 +33,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,6 +55,16 @@ class UsersTest : public SignedInTest
 
 
     WebsiteUser websiteUser(qint64 id) const { return fixture->websiteUser(bakery, id); }
+
+    QList<qint64> storedTags(qint64 userId) const
+    {
+        QList<qint64> ids;
+        for (const QJsonValue &row : fixture->rows(QStringLiteral("app_user_tags"), QStringLiteral("user_id"), userId))
+            if (row.toObject().value(QLatin1String("website_id")).toInteger() == bakery)
+                ids.append(row.toObject().value(QLatin1String("tag_id")).toInteger());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
 
     // A shown form for the user, its loads finished.
     std::unique_ptr<UserFormView> openForm(const WebsiteUser &user, const FormCallbacks &callbacks = {})
@@ -396,13 +410,184 @@ private slots:
         QTest::keyClicks(firstName, QStringLiteral(" Lee"));
         QCOMPARE(firstName->text(), QStringLiteral("Uma Lee"));
         QVERIFY(guard->hasUnsavedChanges());
+        // A pick is taken exactly while the chips say they take one; while
+        // they do not, they show that they are loading. One taken stays.
+        auto *chips = editor->findChild<QWidget *>(QStringLiteral("userTagsField"));
+        auto *busy = editor->findChild<QWidget *>(QStringLiteral("tagsLoading"));
+        QVERIFY(chips && busy);
+        const bool takesPicks = editor->canEditTags();
+        QCOMPARE(chips->isEnabled(), takesPicks);
+        QCOMPARE(busy->isVisibleTo(form.get()), !takesPicks);
         editor->selectTag(2);
-        const QSet<qint64> picked = editor->selectedTagIds();
+        QCOMPARE(editor->selectedTagIds().contains(2), takesPicks);
         DevBackend::releaseHeldRequests();
         QVERIFY(loaded.wait(10000));
         QCOMPARE(firstName->text(), QStringLiteral("Uma Lee"));
         QVERIFY(guard->hasUnsavedChanges());
-        QCOMPARE(editor->selectedTagIds(), picked);
+        QCOMPARE(editor->selectedTagIds().contains(2), takesPicks);
+        // Read: the chips take picks again, and say nothing of loading.
+        QVERIFY(editor->canEditTags() && chips->isEnabled() && !busy->isVisibleTo(form.get()));
+        editor->selectTag(2);
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
+    }
+
+    // Two readings after two "Discard"s: the first one's person's tags are
+    // slow, the second one ends first and a tag is picked. The first one's
+    // late answer is dropped: the pick stays.
+    void anOlderReadingNeverReplacesANewerPick()
+    {
+        auto form = openForm(websiteUser(3));
+        QVERIFY(form);
+        auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        auto *editor = form->findChild<LinksAndTagsEditor *>();
+        UnsavedChangesManager *guard = fixture->guard();
+        const auto discard = [&](const QString &typed) {
+            QTest::keyClicks(firstName, typed);
+            guard->requestNavigation([] {});
+            QVERIFY(guard->showingDiscardConfirmation());
+            guard->confirmDiscard();
+        };
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"));
+        discard(QStringLiteral("x"));
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QSignalSpy loaded(form->controller(), &FormController::loadFinished);
+        QCOMPARE(firstName->text(), QStringLiteral("Uma"));
+        discard(QStringLiteral("y"));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        QVERIFY(editor->canEditTags());
+        editor->selectTag(2);
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
+
+        int tagAnswers = 0;
+        QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, form.get(),
+                         [&tagAnswers](QNetworkReply *reply) {
+                             if (reply->url().path().endsWith(QLatin1String("/app_user_tags")))
+                                 ++tagAnswers;
+                         });
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(tagAnswers, 1, 10000);
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
+        QVERIFY(form->findChild<QWidget *>(QStringLiteral("saveTagsButton"))->isVisibleTo(form.get()));
+        QVERIFY(guard->hasUnsavedChanges());
+        guard->reset();
+    }
+
+    // A pick not yet stored by "Save Tags" leaves Save off and the form's
+    // change test false, but the window's guard asks about it; "Discard"
+    // that leaves the form on screen drops it.
+    void aTagPickIsGuardedAndDiscarded()
+    {
+        auto form = openForm(websiteUser(3));
+        QVERIFY(form);
+        auto *editor = form->findChild<LinksAndTagsEditor *>();
+        UnsavedChangesManager *guard = fixture->guard();
+        auto *saveTags = form->findChild<QWidget *>(QStringLiteral("saveTagsButton"));
+        QVERIFY(!guard->hasUnsavedChanges());
+        QSignalSpy flips(guard, &UnsavedChangesManager::hasUnsavedChangesChanged);
+        editor->selectTag(2);
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        QVERIFY(!form->controller()->hasChanges());
+        QVERIFY(!form->controller()->canSave());
+        QVERIFY(guard->hasUnsavedChanges());
+        QCOMPARE(flips.count(), 1);
+
+        bool left = false;
+        guard->requestNavigation([&left] { left = true; });
+        QVERIFY(guard->showingDiscardConfirmation() && !left);
+        guard->cancelNavigation();
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
+        guard->requestNavigation([&left] { left = true; });
+        guard->confirmDiscard();
+        QVERIFY(left);
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1}));
+        QVERIFY(!saveTags->isVisibleTo(form.get()));
+        QVERIFY(!guard->hasUnsavedChanges());
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
+        QCOMPARE(storedTags(3), QList<qint64>({1}));
+    }
+
+    // Every way out of the user form in the window asks about a pick that
+    // "Save Tags" has not stored, the header's Save included (it stores the
+    // person and keeps the form, the pick and the question); "Cancel" keeps
+    // the form and the pick, "Discard" leaves and stores no tag.
+    void everyWayOutAsksAboutATagPick_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("another user") << QStringLiteral("user");
+        QTest::newRow("another section") << QStringLiteral("section");
+        QTest::newRow("Close") << QStringLiteral("close");
+        QTest::newRow("Save, then another user") << QStringLiteral("save");
+    }
+
+    void everyWayOutAsksAboutATagPick()
+    {
+        QFETCH(QString, way);
+        const AuthState session = fixture->authManager()->authState();
+        HomeView home(fixture->environment(), session.user(), session.websiteWithPermission());
+        home.resize(1366, 768);
+        home.show();
+        home.requestSectionChange(SidebarItem::Users);
+        ListColumnBase *column = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((column = qobject_cast<ListColumnBase *>(home.listColumn())) && !column->isLoading(),
+                                 15000);
+        auto *list = static_cast<UserListView *>(column);
+        const auto rowOf = [list](qint64 id) {
+            for (int row = 0; row < list->shownRows().size(); ++row)
+                if (list->shownRow(row).id == id)
+                    return row;
+            return -1;
+        };
+        SectionTestHelpers::clickRow(list->listView(), rowOf(3));
+        auto *form = qobject_cast<UserFormView *>(home.detailColumn());
+        QVERIFY(form);
+        QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
+        auto *editor = form->linksAndTags();
+        editor->selectTag(2);
+        auto *dialog = home.findChild<DiscardChangesDialog *>();
+        QVERIFY(dialog);
+
+        if (way == u"save") {
+            auto *firstName = form->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+            QTest::keyClicks(firstName, QStringLiteral("-Rose"));
+            auto *save = form->findChild<QPushButton *>(QStringLiteral("saveButton"));
+            // Uma has no last name: one is needed for a save.
+            QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("Lee"));
+            QVERIFY(form->controller()->canSave());
+            save->click();
+            QTRY_COMPARE_WITH_TIMEOUT(fixture->rows(QStringLiteral("app_users"), QStringLiteral("id"), 3)
+                                          .first().toObject().value(QLatin1String("first_name")).toString(),
+                                      QStringLiteral("Uma-Rose"), 15000);
+            QTRY_VERIFY(!form->controller()->isBusy() && !form->controller()->hasChanges());
+            QCOMPARE(home.detailColumn(), form);
+            QVERIFY(!dialog->shownDialog());
+        }
+        QVERIFY(form->findChild<QWidget *>(QStringLiteral("saveTagsButton"))->isVisibleTo(form));
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
+
+        const auto leave = [&] {
+            if (way == u"section")
+                home.requestSectionChange(SidebarItem::Tags);
+            else if (way == u"close")
+                QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
+            else
+                SectionTestHelpers::clickRow(list->listView(), rowOf(1));
+        };
+        leave();
+        QTRY_VERIFY(dialog->shownDialog());
+        QTest::mouseClick(dialog->shownDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!dialog->shownDialog());
+        QCOMPARE(home.detailColumn(), form);
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
+
+        QPointer<UserFormView> gone(form);
+        leave();
+        QTRY_VERIFY(dialog->shownDialog());
+        QTest::mouseClick(dialog->shownDialog()->findChild<QPushButton *>(QStringLiteral("discardButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!gone);
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(storedTags(3), QList<qint64>({1}));
     }
 
     void formReadsTheUsersOwnRow()

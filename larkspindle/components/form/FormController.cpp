@@ -865,6 +865,13 @@ QCoro::Task<void> FormController::loadAfterRow(quint64 generation)
     checkIfDue();
 }
 
+std::function<bool()> FormController::loadStillCurrent() const
+{
+    return [self = QPointer<FormController>(const_cast<FormController *>(this)), generation = m_loadGeneration] {
+        return self && self->isCurrentLoad(generation);
+    };
+}
+
 QCoro::Task<QJsonValue> FormController::readRow(qint64 id)
 {
     Query query = client().from(m_kind.table);

@@ -203,6 +203,10 @@ public:
     // It reports its own failure and never throws, and, as those loads, keeps
     // what the user changed while it ran.
     void addLoad(std::function<QCoro::Task<>()> load) { m_viewLoads.append(std::move(load)); }
+    // Taken by a load's step when it starts: true while that load is still the
+    // form's latest and the form on screen. An answer read after it turned
+    // false is dropped, so an older load never sets values over a newer one's.
+    std::function<bool()> loadStillCurrent() const;
     // A failure of something the view writes on its own (a link, tags),
     // shown in the form's error row until the next save starts.
     void reportError(const QString &message) { setErrorMessage(message); }

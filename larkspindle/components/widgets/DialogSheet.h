@@ -48,6 +48,15 @@ public:
     // Escape and the window's close button pass their way out to `check`,
     // which runs it now or after asking (the explicit cancel button does not).
     void setLeaveCheck(std::function<void(Action leave)> check) { m_leaveCheck = std::move(check); }
+    // A way out the content takes itself (a save that closes the sheet):
+    // passed to the leave check as Escape's is, or run at once without one.
+    void leaveThroughCheck(Action leave)
+    {
+        if (m_leaveCheck)
+            m_leaveCheck(std::move(leave));
+        else if (leave)
+            leave();
+    }
 
 private:
     void refresh();

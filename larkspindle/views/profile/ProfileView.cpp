@@ -126,8 +126,13 @@ DialogSheet *ProfileView::present(QWidget *over, const AppUser &user, const Webs
     callbacks.onSave = [closing, onSave = std::move(onSave)] {
         if (onSave)
             onSave();
-        if (*closing)
-            (*closing)->dismiss();
+        // A tag pick not yet stored by "Save Tags" is asked about before the
+        // sheet closes; "Cancel" keeps the sheet open with the pick.
+        if (const QPointer<DialogSheet> sheet = *closing)
+            sheet->leaveThroughCheck([sheet] {
+                if (sheet)
+                    sheet->dismiss();
+            });
     };
     auto *view = new ProfileView(user, website, isAdmin, callbacks, sheetEnvironment);
     auto *sheet = new DialogSheet(tr("Edit Profile"), view, over);

@@ -15,6 +15,7 @@
 #include "platform/ActivityIndicator.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "services/UnsavedChangesManager.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -82,10 +83,28 @@ LinksAndTagsEditor *LinksAndTagsEditor::forForm(FormController *form, Options op
     // until the form has read them all.
     editor->m_formIsLoading = [form = QPointer<FormController>(form)] { return form && form->isLoading(); };
     connect(form, &FormController::stateChanged, editor, &LinksAndTagsEditor::refresh);
-    form->addLoad([editor = QPointer<LinksAndTagsEditor>(editor)]() -> QCoro::Task<> {
+    form->addLoad([editor = QPointer<LinksAndTagsEditor>(editor), form = QPointer<FormController>(form)]()
+                      -> QCoro::Task<> {
+        // Taken now, as the step starts: its reads answer for this load only.
+        std::function<bool()> current = form ? form->loadStillCurrent() : std::function<bool()>();
         if (editor)
-            co_await editor->load();
+            co_await editor->load(std::move(current));
     });
+    // A pick not yet stored by "Save Tags" stays out of the form's change
+    // test (and its Save), but every way out of the form on screen asks
+    // about it, and "Discard" drops it.
+    if (UnsavedChangesManager *guard = form->guard()) {
+        editor->m_guard = guard;
+        guard->watchFormEdits(
+            editor,
+            [editor = QPointer<LinksAndTagsEditor>(editor), form = QPointer<FormController>(form)] {
+                return editor && form && form->isOnScreen() && editor->tagsChanged();
+            },
+            [editor = QPointer<LinksAndTagsEditor>(editor)] {
+                if (editor)
+                    editor->dropTagEdits();
+            });
+    }
     return editor;
 }
 
@@ -183,8 +202,23 @@ QWidget *LinksAndTagsEditor::buildTagsSection()
     saveLayout->addWidget(m_saveTagsButton);
     saveLayout->addStretch(1);
 
+    // While a read is out the chips take no pick: they say so, dimmed.
+    m_tagsLoading = new QWidget(this);
+    m_tagsLoading->setObjectName(QStringLiteral("tagsLoading"));
+    auto *loadingLayout = new QHBoxLayout(m_tagsLoading);
+    loadingLayout->setContentsMargins(0, 0, 0, 0);
+    loadingLayout->addWidget(new ActivityIndicator(m_tagsLoading, 16));
+    auto *loadingText = new QLabel(tr("Loading tags…"), m_tagsLoading);
+    loadingText->setObjectName(QStringLiteral("tagsLoadingText"));
+    loadingText->setFont(Theme::font(Theme::TextStyle::Subheadline));
+    loadingText->setForegroundRole(QPalette::PlaceholderText);
+    loadingLayout->addWidget(loadingText);
+    loadingLayout->addStretch(1);
+    m_tagsLoading->hide();
+
     QWidget *section = FormWidgets::section(
-        tr("User Tags"), {new FormField(tr("Tags"), false, m_tagChips, m_options.tagsDescription, this), saveRow},
+        tr("User Tags"),
+        {new FormField(tr("Tags"), false, m_tagChips, m_options.tagsDescription, this), m_tagsLoading, saveRow},
         this);
     section->setObjectName(QStringLiteral("userTagsSection"));
     return section;
@@ -253,19 +287,19 @@ void LinksAndTagsEditor::confirmDelete(const Link &link)
     dialog->open();
 }
 
-QCoro::Task<> LinksAndTagsEditor::load()
+QCoro::Task<> LinksAndTagsEditor::load(std::function<bool()> current)
 {
     const QPointer<LinksAndTagsEditor> self(this);
-    co_await loadLinks();
-    if (!self || !m_options.showsTags)
+    co_await loadLinks(current);
+    if (!self || !m_options.showsTags || (current && !current()))
         co_return;
-    co_await loadTags();
-    if (!self)
+    co_await loadTags(current);
+    if (!self || (current && !current()))
         co_return;
-    co_await loadUserTags();
+    co_await loadUserTags(current);
 }
 
-QCoro::Task<> LinksAndTagsEditor::loadLinks()
+QCoro::Task<> LinksAndTagsEditor::loadLinks(std::function<bool()> current)
 {
     const QPointer<LinksAndTagsEditor> self(this);
     m_isLoadingLinks = true;
@@ -277,7 +311,8 @@ QCoro::Task<> LinksAndTagsEditor::loadLinks()
             .order(QStringLiteral("created_at"), SortOrder::Descending);
         return query;
     }, QStringLiteral("Failed to load links: "));
-    if (!self)
+    // A newer load is out or done: its answer stands, not this one.
+    if (!self || (current && !current()))
         co_return;
     if (links)
         m_links = std::move(*links);
@@ -285,7 +320,7 @@ QCoro::Task<> LinksAndTagsEditor::loadLinks()
     refresh();
 }
 
-QCoro::Task<> LinksAndTagsEditor::loadTags()
+QCoro::Task<> LinksAndTagsEditor::loadTags(std::function<bool()> current)
 {
     const QPointer<LinksAndTagsEditor> self(this);
     m_isLoadingTags = true;
@@ -297,7 +332,7 @@ QCoro::Task<> LinksAndTagsEditor::loadTags()
             .order(QStringLiteral("tag_name"), SortOrder::Ascending);
         return query;
     }, QStringLiteral("Failed to load tags: "));
-    if (!self)
+    if (!self || (current && !current()))
         co_return;
     if (tags)
         m_allTags = std::move(*tags);
@@ -305,7 +340,7 @@ QCoro::Task<> LinksAndTagsEditor::loadTags()
     refresh();
 }
 
-QCoro::Task<> LinksAndTagsEditor::loadUserTags()
+QCoro::Task<> LinksAndTagsEditor::loadUserTags(std::function<bool()> current)
 {
     const QPointer<LinksAndTagsEditor> self(this);
     const std::optional<QList<AppUserTag>> rows = co_await fetchOrPrint<AppUserTag>([this] {
@@ -315,7 +350,8 @@ QCoro::Task<> LinksAndTagsEditor::loadUserTags()
             .eq(QStringLiteral("website_id"), m_options.website.id);
         return query;
     }, QStringLiteral("Failed to load user tags: "));
-    if (!self)
+    // The pick made since a newer load read the tags is kept.
+    if (!self || (current && !current()))
         co_return;
     m_userTagsFailed = !rows;
     if (!rows) {
@@ -408,6 +444,33 @@ QCoro::Task<> LinksAndTagsEditor::deleteLink(Link link)
         finish();
 }
 
+bool LinksAndTagsEditor::isBusyWithTags() const
+{
+    if (!m_options.showsTags || canEditTags())
+        return false;
+    const bool formLoading = m_formIsLoading && m_formIsLoading();
+    return formLoading || !m_userTagsFailed;
+}
+
+void LinksAndTagsEditor::dropTagEdits()
+{
+    // A save under way settles the selection itself.
+    if (m_isSavingTags)
+        return;
+    m_selectedTagIds = m_originalTagIds;
+    refresh();
+}
+
+void LinksAndTagsEditor::reportTagEdits()
+{
+    const bool edits = tagsChanged();
+    if (edits == m_reportedTagEdits)
+        return;
+    m_reportedTagEdits = edits;
+    if (m_guard)
+        m_guard->formEditsChanged(this);
+}
+
 bool LinksAndTagsEditor::tagsChanged() const
 {
     return m_selectedTagIds != m_originalTagIds || !(m_unsureTagIds - m_selectedTagIds).isEmpty();
@@ -430,6 +493,9 @@ void LinksAndTagsEditor::selectTag(qint64 tagId)
         return;
     m_selectedTagIds.insert(tagId);
     refresh();
+    // The user's own change: it counts again after a reset gave the edits up.
+    if (m_guard)
+        m_guard->formEditsChanged(this);
 }
 
 void LinksAndTagsEditor::deselectTag(qint64 tagId)
@@ -438,6 +504,8 @@ void LinksAndTagsEditor::deselectTag(qint64 tagId)
         return;
     m_selectedTagIds.remove(tagId);
     refresh();
+    if (m_guard)
+        m_guard->formEditsChanged(this);
 }
 
 QCoro::Task<> LinksAndTagsEditor::saveUserTags()
@@ -542,6 +610,9 @@ void LinksAndTagsEditor::refresh()
         m_tagChips->setTags(chips, false, anyAddable && !m_isLoadingTags, m_userTagsFailed,
                             m_selectedTagIds.isEmpty());
         m_tagChips->setEnabled(canEditTags() && !m_isSavingTags);
+        const bool busy = isBusyWithTags();
+        m_tagsLoading->setVisible(busy);
+        m_tagChips->setAccessibleDescription(busy ? tr("Loading tags…") : QString());
         // Shown only while the selection differs from what is stored.
         m_saveTagsRow->setVisible(tagsChanged());
         m_saveTagsButton->setEnabled(canEditTags() && !m_isSavingTags);
@@ -553,6 +624,7 @@ void LinksAndTagsEditor::refresh()
             m_saveTagsButton->setIcon(Symbols::icon(QStringLiteral("checkmark")));
         }
     }
+    reportTagEdits();
 }
 
 void LinksAndTagsEditor::refreshLinks()

@@ -22,6 +22,7 @@ class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 class TagChipsField;
+class UnsavedChangesManager;
 
 // A person's social links and their tags on a website, as both the profile
 // sheet and the user form show them. Links are written at once ("Add Link",
@@ -53,11 +54,12 @@ public:
     static LinksAndTagsEditor *forForm(FormController *form, Options options, QWidget *parent);
 
     // The reads of an opening, one after another: the links, then (when the
-    // tags are shown) the website's tags and the person's.
-    QCoro::Task<> load();
-    QCoro::Task<> loadLinks();
-    QCoro::Task<> loadTags();
-    QCoro::Task<> loadUserTags();
+    // tags are shown) the website's tags and the person's. An answer that
+    // comes once `current` says false (a newer load of the form began) sets nothing.
+    QCoro::Task<> load(std::function<bool()> current = {});
+    QCoro::Task<> loadLinks(std::function<bool()> current = {});
+    QCoro::Task<> loadTags(std::function<bool()> current = {});
+    QCoro::Task<> loadUserTags(std::function<bool()> current = {});
     QCoro::Task<> addLink();
     QCoro::Task<> deleteLink(Link link);
     QCoro::Task<> saveUserTags();
@@ -74,9 +76,14 @@ public:
     // Nor while its form reads its values again (after "Discard"): the
     // person's tags, read last, would replace a pick made meanwhile.
     bool canEditTags() const { return m_userTagsLoaded && !(m_formIsLoading && m_formIsLoading()); }
+    // The tags take no pick because a read is on its way (not after a failed
+    // read): the chips say they are loading.
+    bool isBusyWithTags() const;
     // The selection differs from what is stored, or a tag whose insert lost
     // its answer was unticked and may still be stored.
     bool tagsChanged() const;
+    // The selection back to what is stored: the pick is dropped.
+    void dropTagEdits();
 
     void selectTag(qint64 tagId);
     void deselectTag(qint64 tagId);
@@ -93,11 +100,16 @@ private:
     void refresh();
     void refreshLinks();
     void refreshDeleteButtons();
+    // Tells the window's guard when whether a pick waits for "Save Tags" changed.
+    void reportTagEdits();
     // The names of the tags of `ids`, in the order of the website's tags.
     QString tagNames(QSet<qint64> ids) const;
 
     Options m_options;
     std::function<bool()> m_formIsLoading;
+    // The window's guard of the form this editor is part of; none in a sheet.
+    QPointer<UnsavedChangesManager> m_guard;
+    bool m_reportedTagEdits = false;
     QList<Link> m_links;
     bool m_isLoadingLinks = true;
     bool m_isAddingLink = false;
@@ -126,6 +138,7 @@ private:
     TagChipsField *m_tagChips = nullptr;
     QPushButton *m_saveTagsButton = nullptr;
     QWidget *m_saveTagsRow = nullptr;
+    QWidget *m_tagsLoading = nullptr;
     BusySpinner *m_spinner = nullptr;
     QPointer<QMessageBox> m_deleteConfirmation;
 };

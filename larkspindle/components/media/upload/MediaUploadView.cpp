@@ -8,7 +8,7 @@
 #include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
-#include "services/UnsavedChangesManager.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "components/media/upload/MediaFileIntake.h"
 #include "components/media/upload/MediaUploadDropZone.h"
 #include "components/media/upload/MediaUploadFileRow.h"
@@ -150,13 +150,19 @@ QDialog *MediaUploadView::present(QWidget *over, const Website &website, OnUploa
     };
     connect(view, &MediaUploadView::stateChanged, sheet, syncButtons);
     syncButtons();
-    // The chosen files and what was typed for them count as the window's unsaved
-    // edits for every way out of it; "Cancel" still drops them as labelled.
-    if (UnsavedChangesManager *guard = UnsavedChangesManager::of(sheet))
-        guard->watchSheetEdits(sheet, [view] { return !view->batch().files().isEmpty(); });
+    // The chosen files (those still being read too) and what was typed for
+    // them: Escape and the sheet's close button ask before dropping them, and
+    // they count as the window's unsaved edits for every way out of it;
+    // "Cancel" still drops them as labelled.
+    DiscardChangesDialog::guardSheet(sheet, [view] { return view->holdsChoices(); });
     SheetPresentationModifier::apply(sheet, {SheetDetent::Medium, SheetDetent::Large});
     sheet->open();
     return sheet;
+}
+
+bool MediaUploadView::holdsChoices() const
+{
+    return !m_batch.files().isEmpty() || isReading();
 }
 
 bool MediaUploadView::canUpload() const

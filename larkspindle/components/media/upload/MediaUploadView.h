@@ -46,6 +46,9 @@ public:
     // Files chosen, within the limit, none still being read and no upload
     // under way: a run takes only the files that have joined the list.
     bool canUpload() const;
+    // Anything the user chose or typed that closing the sheet would drop:
+    // files in the list or still being read, with their captions.
+    bool holdsChoices() const;
 
     // Local files, read and decoded away from the GUI thread; those that are
     // images join the end of the list when the read is done.
