@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -278,6 +280,92 @@ private slots:
         QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("firstNameField")), QStringLiteral("!"));
         QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("sheetCancelButton")), Qt::LeftButton);
         QTRY_VERIFY(!sheet);
+    }
+
+    // A tag pick that "Save Tags" has not stored is asked about at every way
+    // out of the sheet, its Save included (which stores the names first):
+    // "Cancel" keeps the sheet and the pick, "Discard" closes it and stores no tag.
+    void aTagPickIsAskedAboutBeforeTheSheetCloses_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Save") << QStringLiteral("save");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("the window's close button") << QStringLiteral("close");
+    }
+
+    void aTagPickIsAskedAboutBeforeTheSheetCloses()
+    {
+        QFETCH(QString, way);
+        QWidget host;
+        host.resize(1000, 800);
+        host.show();
+        QPointer<DialogSheet> sheet =
+            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        QVERIFY(awaitLoad(view->controller()));
+        auto *firstName = view->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        QTest::keyClicks(firstName, QStringLiteral("line"));
+        view->linksAndTags()->selectTag(2);
+        QVERIFY(view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"))->isVisibleTo(view));
+        const auto leave = [&] {
+            if (way == u"save")
+                sheet->findChild<QPushButton *>(QStringLiteral("sheetConfirmButton"))->click();
+            else if (way == u"escape")
+                QTest::keyClick(firstName, Qt::Key_Escape);
+            else
+                sheet->close();
+        };
+        const auto question = [&]() -> QMessageBox * {
+            auto *dialog = sheet ? sheet->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")) : nullptr;
+            return dialog && dialog->isVisible() ? dialog : nullptr;
+        };
+
+        leave();
+        QTRY_VERIFY_WITH_TIMEOUT(question() || !sheet, 15000);
+        QVERIFY2(sheet, "The sheet closed without asking");
+        if (way == u"save")
+            QCOMPARE(appUser(ada).firstName, std::optional<QString>(QStringLiteral("Adaline")));
+        QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(view->linksAndTags()->selectedTagIds().contains(2), true);
+
+        leave();
+        QTRY_VERIFY_WITH_TIMEOUT(question(), 15000);
+        QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("discardButton")), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(storedTags(ada), QList<qint64>());
+        QCOMPARE(appUser(ada).firstName,
+                 std::optional<QString>(way == u"save" ? QStringLiteral("Adaline") : QStringLiteral("Ada")));
+    }
+
+    // The sheet scrolled to its end shows "Save Tags" whole, above the sheet's bottom edge.
+    void saveTagsShowsWholeAtTheEndOfTheSheet()
+    {
+        QWidget host;
+        host.resize(1366, 768);
+        host.show();
+        QPointer<DialogSheet> sheet =
+            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        QVERIFY(awaitLoad(view->controller()));
+        view->linksAndTags()->selectTag(2);
+        auto *saveTags = view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+        QVERIFY(saveTags && scroll);
+        QTRY_VERIFY(saveTags->isVisible());
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 || scroll->widget()->height() <= scroll->viewport()->height());
+        bar->setValue(bar->maximum());
+        const QRect shown(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("button %1,%2 %3x%4 in a viewport of height %5")
+                                .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                .arg(scroll->viewport()->height())));
+        const QRect inSheet(saveTags->mapTo(sheet, QPoint(0, 0)), saveTags->size());
+        QVERIFY(sheet->rect().contains(inSheet));
+        QVERIFY(ScreenPictures::save(*sheet, QStringLiteral("profile-save-tags.png")));
+        sheet->dismiss();
     }
 
     // A bio edit still on its way from the rich editor's page when the user

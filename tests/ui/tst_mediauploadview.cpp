@@ -394,6 +394,57 @@ private slots:
         }
     }
 
+    // Escape and the sheet's close button drop nothing chosen or typed
+    // without asking: "Cancel" keeps the files and their captions, "Discard"
+    // closes the sheet with no report. With nothing chosen they close at once.
+    void leavingWithChosenFilesAsks_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("the close button") << false;
+    }
+
+    void leavingWithChosenFilesAsks()
+    {
+        QFETCH(bool, escape);
+        const auto leave = [this, escape] {
+            if (escape)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                sheet->close();
+        };
+        const auto question = [this]() -> QWidget * {
+            auto *dialog = sheet ? sheet->findChild<QWidget *>(QStringLiteral("discardChangesDialog")) : nullptr;
+            return dialog && dialog->isVisible() ? dialog : nullptr;
+        };
+        QTemporaryDir dir;
+        view()->addFiles({writeFile(dir, "a.png", encoded("PNG"))});
+        QTRY_COMPARE(rows().size(), 1);
+        QTest::keyClicks(rows().first()->captionField(), QStringLiteral("Rye loaf"));
+
+        leave();
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(view()->batch().files().first().caption, QStringLiteral("Rye loaf"));
+
+        leave();
+        QTRY_VERIFY(question());
+        QTest::mouseClick(question()->findChild<QPushButton *>(QStringLiteral("discardButton")), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QVERIFY(reports.isEmpty());
+
+        // Nothing chosen: it closes at once.
+        Website website;
+        website.id = 1;
+        sheet = MediaUploadView::present(host.get(), website, [this](std::optional<Media> row) { reports << row; });
+        QTRY_VERIFY(sheet->isVisible());
+        leave();
+        QTRY_VERIFY(!sheet);
+    }
+
     void cancelClosesWithoutReport()
     {
         QTemporaryDir dir;
