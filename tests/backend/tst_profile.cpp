@@ -736,9 +736,9 @@ private slots:
         for (qint64 id : remove)
             editor->deselectTag(id);
         QVERIFY(saveTags->isVisibleTo(form.get()));
-        // Tag edits are not edits of the form.
+        // Tag edits are not edits of the form, but a way out asks about them.
         QVERIFY(!form->formController()->hasChanges());
-        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QVERIFY(fixture->guard()->hasUnsavedChanges());
 
         if (!failing.isEmpty())
             DevBackend::injectFault(failing, QStringLiteral("/rest/v1/app_user_tags"), status);

@@ -421,7 +421,8 @@ private slots:
         editor->selectTag(2);
         QCOMPARE(editor->selectedTagIds().contains(2), takesPicks);
         DevBackend::releaseHeldRequests();
-        QVERIFY(loaded.wait(10000));
+        // Counted from before the "Discard": the load may have ended already.
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 10000);
         QCOMPARE(firstName->text(), QStringLiteral("Uma Lee"));
         QVERIFY(guard->hasUnsavedChanges());
         QCOMPARE(editor->selectedTagIds().contains(2), takesPicks);
