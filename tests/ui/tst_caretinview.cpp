@@ -139,7 +139,7 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
         return nullptr;
     if (tab == Tab::Source) {
         form->field->setSelectedTab(Tab::Source);
-        if (!form->source())
+        if (!waitUntil([&form] { return form->source() && form->source()->isVisible(); }, startTimeoutMs))
             return nullptr;
         form->source()->setFocus();
         form->input = form->source();
@@ -147,6 +147,9 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
         form->input = EditorPageTest::focusAtEnd(*form->field, text);
         if (!form->input)
             return nullptr;
+        // The page's editor puts back a caret that moves to the text's start
+        // right after it took the focus, unless asked to take it.
+        evaluate(webView(*form->field)->page(), QStringLiteral("editorBridge.takeFocus()"));
     }
     QTest::keyClick(form->input, Qt::Key_Home, Qt::ControlModifier);
     if (!form->caretShownIn(0))
@@ -294,9 +297,9 @@ private slots:
         QVERIFY(form);
         QWidget *input = form->input;
         const int linesPerParagraph = tab == Tab::Source ? 2 : 1;
-        for (int down = 0; down < 10 * linesPerParagraph; ++down)
+        for (int down = 0; down < 20 * linesPerParagraph; ++down)
             QTest::keyClick(input, Qt::Key_Down);
-        QVERIFY2(form->caretShownIn(10), qPrintable(form->describe()));
+        QVERIFY2(form->caretShownIn(20), qPrintable(form->describe()));
         // The caret's line just inside the view's bottom, then its top.
         for (const bool nearTop : {false, true}) {
             const Caret at = *form->caret();
