@@ -4,10 +4,13 @@
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/editor/webengine/TipTapWebViewCoordinator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -135,6 +138,46 @@ bool StalledPage::resume()
 {
     const qint64 renderer = std::exchange(m_renderer, 0);
     return renderer > 0 && ::kill(pid_t(renderer), SIGCONT) == 0;
+}
+
+void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : changes)
+        environment.insert(name, value);
+    QString test = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *row = QTest::currentDataTag())
+        test += u':' + QString::fromUtf8(row);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {test});
+    QVERIFY(child.waitForFinished(3 * startTimeoutMs));
+    const QByteArray log = child.readAll();
+    // What the child's checks said, without the web engine's chatter.
+    QByteArray verdicts;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.startsWith("FAIL") || line.startsWith("   "))
+            verdicts += line + '\n';
+    }
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
+    QVERIFY2(log.contains(QByteArray("::") + QTest::currentTestFunction() + '(') && log.contains("PASS   : "),
+             log.right(1000).constData());
+}
+
+bool drawsAtScale(double scale)
+{
+    if (qFuzzyCompare(qApp->devicePixelRatio(), scale))
+        return true;
+    const QString scaled = QStringLiteral("LARKSPINDLE_TEST_SCALED");
+    if (qEnvironmentVariableIsSet(qPrintable(scaled))) {
+        qWarning("the platform did not draw at scale %g but %g", scale, qApp->devicePixelRatio());
+        QTest::qFail("the platform did not draw at the scale asked for", __FILE__, __LINE__);
+        return false;
+    }
+    passInAProcessOfItsOwn({{QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale)}, {scaled, QStringLiteral("1")}});
+    return false;
 }
 
 } // namespace EditorPageTest

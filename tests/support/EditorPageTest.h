@@ -2,11 +2,13 @@
 
 #include "TestMain.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class MarkdownEditorField;
 class QObject;
@@ -74,6 +76,16 @@ public:
 private:
     qint64 m_renderer = 0;
 };
+
+// Runs the current test function's current row again in a process of its
+// own, its environment changed by `changes`; fails the test with what the
+// child's checks said when the child does not pass.
+void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes);
+
+// Whether this process draws at `scale`; where it does not, the current row
+// runs again in a process of its own whose screens have that scale (and the
+// caller returns, its row judged by the child's).
+bool drawsAtScale(double scale);
 
 // Starting Qt WebEngine under the offscreen platform takes a while.
 constexpr int startTimeoutMs = 60000;

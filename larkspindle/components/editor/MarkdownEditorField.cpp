@@ -3,6 +3,7 @@
 #include "components/AsyncAction.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "components/form/FieldLabel.h"
+#include "components/editor/CaretInView.h"
 #include "components/editor/InsertLinkDialog.h"
 #include "components/editor/MarkdownFormattingToolbar.h"
 #include "components/editor/MarkdownSourceEditor.h"
@@ -404,6 +405,7 @@ void MarkdownEditorField::showEditor()
             m_sourceEditor = new MarkdownSourceEditor(this);
             connect(m_sourceEditor, &QTextEdit::textChanged, this,
                     [this] { applyEdit(m_sourceEditor->text()); });
+            connect(m_sourceEditor, &QTextEdit::cursorPositionChanged, this, [this] { followCaret(std::nullopt); });
             m_contentLayout->addWidget(m_sourceEditor);
         }
         m_sourceEditor->showText(m_text);
@@ -441,6 +443,7 @@ void MarkdownEditorField::showEditor()
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
     view->onPageStopped(this, [this](bool inputLost) { showRichEditorStopped(inputLost); });
+    view->onCaretMoved(this, [this](const QRect &caret) { followCaret(caret); });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     applyReadOnly();
@@ -461,6 +464,53 @@ void MarkdownEditorField::fitWebView()
 {
     if (RichTextEditor *view = webView())
         view->widget()->setFixedHeight(webViewHeightShown());
+}
+
+void MarkdownEditorField::followCaret(std::optional<QRect> inRichEditor)
+{
+    m_caretInRichEditor = inRichEditor;
+    if (m_followingCaret)
+        return;
+    m_followingCaret = true;
+    QTimer::singleShot(0, this, [this] { bringCaretIntoView(0); });
+}
+
+namespace {
+
+// How many turns of the event loop the form's layout is given to reach a
+// caret: as many as there are boxes around the editor, with room to spare.
+constexpr int caretFollowTurns = 20;
+
+bool hasFocusWithin(const QWidget *widget)
+{
+    const QWidget *focused = widget->window()->focusWidget();
+    return focused && (focused == widget || widget->isAncestorOf(focused));
+}
+
+} // namespace
+
+void MarkdownEditorField::bringCaretIntoView(int turn)
+{
+    QWidget *editor = nullptr;
+    QRect caret;
+    if (m_caretInRichEditor) {
+        editor = webView() ? webView()->widget() : nullptr;
+        caret = *m_caretInRichEditor;
+    } else if (m_sourceEditor) {
+        editor = m_sourceEditor;
+        const QRect inViewport = m_sourceEditor->cursorRect();
+        caret = QRect(m_sourceEditor->viewport()->mapTo(m_sourceEditor, inViewport.topLeft()), inViewport.size());
+    }
+    // Only a caret the user moves is followed: not one in an editor they left.
+    if (!editor || !editor->isVisible() || !hasFocusWithin(editor)) {
+        m_followingCaret = false;
+        return;
+    }
+    if (!CaretInView::bringIntoView(editor, caret) && turn < caretFollowTurns) {
+        QTimer::singleShot(0, this, [this, turn] { bringCaretIntoView(turn + 1); });
+        return;
+    }
+    m_followingCaret = false;
 }
 
 // A text the rich editor cannot write back unchanged opens as source, unless

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
@@ -105,6 +106,11 @@ private:
     int webViewHeightShown() const;
     // Gives the rich editor that height.
     void fitWebView();
+    // Brings the caret of the editor shown into the form's view once the
+    // layout has followed the move: `inRichEditor` is where the rich editor's
+    // page said its caret is; the source editor's is read then.
+    void followCaret(std::optional<QRect> inRichEditor);
+    void bringCaretIntoView(int turn);
 
     QString m_text;
     // Counts texts set from outside, so a page's answer older than one is not applied.
@@ -124,4 +130,6 @@ private:
     QPointer<QWidget> m_editPane;
     MarkdownSourceEditor *m_sourceEditor = nullptr;
     InsertLinkDialog *m_linkDialog = nullptr;
+    std::optional<QRect> m_caretInRichEditor;
+    bool m_followingCaret = false;
 };

@@ -1,9 +1,11 @@
 #include "components/editor/MarkdownSourceEditor.h"
 
+#include "components/editor/CaretInView.h"
 #include "components/widgets/ExactPlainText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -52,4 +54,40 @@ void MarkdownSourceEditor::updateHeight()
     if (height != this->height())
         setFixedHeight(height);
     verticalScrollBar()->setValue(0);
+}
+
+// The editor's own page is the whole text: PageUp and PageDown move the caret
+// by what the form around it shows instead, and the form moves as far, so
+// the caret keeps its place on the screen.
+void MarkdownSourceEditor::keyPressEvent(QKeyEvent *event)
+{
+    const bool down = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
+    const bool up =
+        event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+    const int step = CaretInView::pageStep(this);
+    if ((!down && !up) || step <= 0) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    // A read-only text has no caret to move: the form scrolls.
+    if (!isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard))
+        moveCaretBy(down ? step : -step,
+                    event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage));
+    CaretInView::scrollFormByPage(this, down);
+    event->accept();
+}
+
+void MarkdownSourceEditor::moveCaretBy(int step, bool extend)
+{
+    QTextCursor cursor = textCursor();
+    const QRect caret = cursorRect(cursor);
+    const int y = caret.center().y() + step;
+    const QTextCursor::MoveMode mode = extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+    if (y >= viewport()->height())
+        cursor.movePosition(QTextCursor::End, mode);
+    else if (y < 0)
+        cursor.movePosition(QTextCursor::Start, mode);
+    else
+        cursor.setPosition(cursorForPosition(QPoint(caret.x(), y)).position(), mode);
+    setTextCursor(cursor);
 }

@@ -22,9 +22,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateHeight();
+    // Moves the caret (with `extend`, the selection's end) by `step` pixels down or up.
+    void moveCaretBy(int step, bool extend);
 
     ExactPlainText *m_exactText;
 };

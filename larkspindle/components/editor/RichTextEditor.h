@@ -7,6 +7,7 @@
 #include <functional>
 
 class QObject;
+class QRect;
 class QVariant;
 class QWidget;
 class TipTapEditorController;
@@ -56,6 +57,8 @@ public:
     // The page's process ended: the editor is no longer ready and answers
     // nothing. `inputLost`: it stopped holding input of the user's it never got.
     virtual QMetaObject::Connection onPageStopped(QObject *context, std::function<void(bool inputLost)> slot) = 0;
+    // Where the caret moved to, in the editor widget's coordinates, while it has the focus.
+    virtual QMetaObject::Connection onCaretMoved(QObject *context, std::function<void(const QRect &)> slot) = 0;
 };
 
 // What the editor library provides.

@@ -10,7 +10,7 @@ import Image from '@tiptap/extension-image';
 import { TaskItem, TaskList } from '@tiptap/extension-list';
 import { Table, TableKit } from '@tiptap/extension-table';
 import { Markdown } from '@tiptap/markdown';
-import { EditorState, Plugin } from '@tiptap/pm/state';
+import { EditorState, Plugin, Selection, TextSelection } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { installQuickDefinitions } from './definitions.js';
 import { BlockPreservingWriter } from './fidelity.js';
@@ -154,6 +154,84 @@ editor.registerPlugin(new Plugin({
   },
 }));
 
+// Where the caret stands in the page's viewport, told once the page has
+// drawn it: after every move of it while the editor has the focus (keys,
+// typing, a paste, undo), and when the page's size changes (the text
+// reflows, or the application made the page as tall as its text). The
+// application keeps that line in view in the form around the editor. The
+// page scrolling on its own (the wheel) is no move of the caret.
+let caretReport = 0;
+function reportCaret() {
+  if (caretReport) return;
+  caretReport = requestAnimationFrame(() => {
+    caretReport = 0;
+    const view = editor.view;
+    if (!view.hasFocus()) return;
+    let rect;
+    try {
+      rect = view.coordsAtPos(view.state.selection.head);
+    } catch (error) {
+      return;
+    }
+    post('caret', { left: rect.left, top: rect.top, bottom: rect.bottom });
+  });
+}
+// A text the application gives comes with a new state, which makes this
+// plugin's view anew rather than updating it: no move of the user's.
+editor.registerPlugin(new Plugin({
+  view: () => ({
+    update(view, previous) {
+      if (!view.hasFocus()) return;
+      if (view.state.doc !== previous.doc || !view.state.selection.eq(previous.selection)) reportCaret();
+    },
+  }),
+}));
+window.addEventListener('resize', reportCaret);
+
+// PageUp and PageDown move the caret by the height the application names
+// (what the form around the editor shows), not the page's own, which is as
+// tall as the whole text. With Shift they move the selection's end.
+let pageStep = 0;
+function moveCaretByPage(down, extend) {
+  const view = editor.view;
+  const { state } = view;
+  const { doc, selection } = state;
+  let caret;
+  try {
+    caret = view.coordsAtPos(selection.head);
+  } catch (error) {
+    return;
+  }
+  let target = (caret.top + caret.bottom) / 2 + (down ? pageStep : -pageStep);
+  const text = view.dom.getBoundingClientRect();
+  let head;
+  if (target >= text.bottom) {
+    head = Selection.atEnd(doc).head;
+  } else if (target <= text.top) {
+    head = Selection.atStart(doc).head;
+  } else {
+    // The text is found only at a point the page shows: a page that
+    // scrolls its own text is scrolled there first.
+    if (target < 0 || target >= innerHeight) {
+      const before = scrollY;
+      scrollBy(0, target - innerHeight / 2);
+      target -= scrollY - before;
+    }
+    const found = view.posAtCoords({ left: caret.left, top: target });
+    head = found ? found.pos : selection.head;
+  }
+  const $head = doc.resolve(head);
+  const moved = extend ? TextSelection.between(doc.resolve(selection.anchor), $head) : Selection.near($head);
+  view.dispatch(state.tr.setSelection(moved).scrollIntoView());
+}
+window.addEventListener('keydown', (event) => {
+  if ((event.key !== 'PageDown' && event.key !== 'PageUp') || pageStep <= 0) return;
+  if (event.ctrlKey || event.altKey || event.metaKey || !editor.view.hasFocus()) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  moveCaretByPage(event.key === 'PageDown', event.shiftKey);
+}, true);
+
 // A link is followed only on purpose (Ctrl or Cmd click); the application opens it
 // in the default browser and the page itself never navigates.
 document.addEventListener('click', (event) => {
@@ -293,6 +371,12 @@ window.editorBridge = {
   },
   getMarkdown() {
     return currentMarkdown();
+  },
+  // How far PageUp and PageDown move the caret, in the page's pixels; 0
+  // leaves them to the page.
+  setPageStep(step) {
+    pageStep = Number.isFinite(step) && step > 0 ? step : 0;
+    return true;
   },
   // The view took the keyboard focus by Tab, which the page moves in on its
   // own only a moment later, or while the page was loading, which nothing in

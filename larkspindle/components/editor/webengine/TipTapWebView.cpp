@@ -1,5 +1,6 @@
 #include "components/editor/webengine/TipTapWebView.h"
 
+#include "components/editor/CaretInView.h"
 #include "components/editor/TipTapEditorController.h"
 #include "components/editor/webengine/TipTapEditorPage.h"
 #include "components/editor/webengine/TipTapWebViewCoordinator.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWindow>
+#include <QtMath>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QPalette>
@@ -36,12 +38,14 @@ TipTapWebView::TipTapWebView(TipTapEditorController *controller, QWidget *parent
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         m_contentHeight = 0;
         m_pageScroll = {};
+        m_pageStepSent = -1;
         // The page that had the held links' addresses is gone.
         m_stagingLinks = false;
         for (HeldInput &input : m_heldInput)
             input.linkStaged = false;
     });
     m_controller->setWebView(this);
+    connect(this, &TipTapWebView::pageReady, this, &TipTapWebView::sendPageStep);
 }
 
 bool TipTapWebView::isReady() const
@@ -368,6 +372,8 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (watched == focusProxy() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
             giveEditorFocus();
+        // The form may have changed its height since the page was told.
+        sendPageStep();
         break;
     }
     // A key's shortcut step comes first: the web engine takes an editing
@@ -385,6 +391,8 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
         }
         if (holdsBackInput(watched, event))
             return true;
+        if (event->type() == QEvent::KeyPress)
+            followPageKey(static_cast<QKeyEvent *>(event));
         break;
     case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
@@ -632,6 +640,33 @@ bool TipTapWebView::pageScrollsOn(int wheelDelta) const
 void TipTapWebView::applyPageScroll(double above, double below)
 {
     m_pageScroll = {above, below};
+}
+
+void TipTapWebView::applyCaret(double left, double top, double bottom)
+{
+    // The page's pixels are the view's points unless the page is zoomed.
+    const double zoom = page()->zoomFactor();
+    emit caretMoved(QRect(QPoint(qFloor(left * zoom), qFloor(top * zoom)),
+                          QPoint(qCeil(left * zoom), qCeil(bottom * zoom))));
+}
+
+void TipTapWebView::sendPageStep()
+{
+    const int step = CaretInView::pageStep(this);
+    if (step == m_pageStepSent || !isReady())
+        return;
+    m_pageStepSent = step;
+    evaluate(QStringLiteral("editorBridge.setPageStep(%1)").arg(step / page()->zoomFactor()));
+}
+
+void TipTapWebView::followPageKey(const QKeyEvent *key)
+{
+    if ((key->key() != Qt::Key_PageDown && key->key() != Qt::Key_PageUp)
+        || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return;
+    sendPageStep();
+    if (m_pageStepSent > 0)
+        CaretInView::scrollFormByPage(this, key->key() == Qt::Key_PageDown);
 }
 
 void TipTapWebView::applyPalette()

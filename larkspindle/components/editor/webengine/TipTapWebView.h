@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QKeyEvent;
 class QWheelEvent;
 class TipTapEditorController;
 class TipTapWebViewCoordinator;
@@ -64,6 +65,10 @@ public:
     {
         return connect(this, &TipTapWebView::pageStopped, context, std::move(slot));
     }
+    QMetaObject::Connection onCaretMoved(QObject *context, std::function<void(const QRect &)> slot) override
+    {
+        return connect(this, &TipTapWebView::caretMoved, context, std::move(slot));
+    }
 
     static QString heightReporterScript();
     // Gives the page the text, link, selection and code colours of a palette.
@@ -81,6 +86,7 @@ signals:
     void contentSent(const QString &markdown);
     void contentRoundTripChecked(bool exact);
     void pageStopped(bool inputLost);
+    void caretMoved(const QRect &caret);
 
 private:
     friend class TipTapWebViewCoordinator;
@@ -93,6 +99,14 @@ private:
     bool pageScrollsOn(int wheelDelta) const;
     // The page says how far its text scrolls up and down from where it stands.
     void applyPageScroll(double above, double below);
+    // The page says where its caret moved to, in its own pixels from the top left of what it shows.
+    void applyCaret(double left, double top, double bottom);
+    // Tells the page how far PageUp and PageDown move its caret: what the
+    // form around the editor shows, not the page's own height.
+    void sendPageStep();
+    // PageUp or PageDown given to the page: the form moves as far as the
+    // caret does, so the caret keeps its place on the screen.
+    void followPageKey(const QKeyEvent *key);
     // Whether input goes on to the page now: it is ready, holds its text and
     // has been given what was held back for it.
     bool takesInput() const;
@@ -122,6 +136,8 @@ private:
         double below = 0;
     };
     PageScroll m_pageScroll;
+    // The step the page was told last; -1 before the page was told any.
+    int m_pageStepSent = -1;
     bool m_contentRoundTrips = true;
     quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
