@@ -8,6 +8,7 @@
 #include "platform/BoottimeTimer.h"
 #include "services/DocumentLockDecision.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -84,6 +85,29 @@ private:
 
 } // namespace
 
+class DocumentLockManager::ReadingOut
+{
+public:
+    explicit ReadingOut(DocumentLockManager *manager)
+        : m_manager(manager)
+    {
+        ++manager->m_readingsOut;
+    }
+    ~ReadingOut()
+    {
+        if (!m_manager)
+            return;
+        --m_manager->m_readingsOut;
+        // Told from the event loop, not from inside the coroutine that is ending.
+        QMetaObject::invokeMethod(m_manager, &DocumentLockManager::readingEnded, Qt::QueuedConnection);
+    }
+    ReadingOut(const ReadingOut &) = delete;
+    ReadingOut &operator=(const ReadingOut &) = delete;
+
+private:
+    QPointer<DocumentLockManager> m_manager;
+};
+
 DocumentLockManager::DocumentLockManager(BackendClient &client)
     : m_client(client)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
@@ -117,6 +141,7 @@ QCoro::Task<void> DocumentLockManager::acquireLock(qint64 websiteId, QString doc
     m_userId = userId;
     if (const std::optional<Session> session = m_client.auth().currentSession())
         m_sessionUserId = session->user.id;
+    const ReadingOut reading(this);
 
     log(QStringLiteral("Acquiring lock: websiteId=%1, type=%2, docId=%3, userId=%4")
             .arg(idText(websiteId), documentType, idText(documentId), idText(userId)));
@@ -192,6 +217,7 @@ void DocumentLockManager::setHeld()
     setLockOwner(std::nullopt);
     setLockUnchecked(false);
     setLockUnavailable(false);
+    setLockUnconfirmed(false);
     // Last: whoever learns that the lock is held finds the rest in place.
     setHoldsLock(true);
 }
@@ -206,16 +232,22 @@ void DocumentLockManager::setHeldByOtherUser(std::optional<DocumentLockUser> own
     setLockedByOtherUser(true);
     setLockOwner(std::move(owner));
     setLockUnavailable(false);
+    setLockUnconfirmed(false);
 }
 
 void DocumentLockManager::setNotHeld(Pass pass)
 {
+    // A lock whose heartbeat failed stays unconfirmed while the rows cannot
+    // be read: a save reads them first, rather than waiting for the heartbeat.
+    if (pass == Pass::NotRead && m_isLockUnconfirmed)
+        return;
     // A reading that failed knows nothing newer than the last one that
     // worked: another user's lock it showed may be gone by now, or taken by
     // this very user. Said before the rest changes, and unavailable before
     // the other user's lock goes, so the form never looks free in between.
     setLockUnchecked(pass == Pass::NotRead && (m_isLockedByOtherUser || m_isLockUnchecked));
     setLockUnavailable(true);
+    setLockUnconfirmed(false);
     setLockedByOtherUser(false);
     if (m_lockOwner)
         setLockOwner(std::nullopt);
@@ -362,16 +394,26 @@ QCoro::Task<void> DocumentLockManager::releaseLock()
     // even when the form that owned it has already been destroyed.
     const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
 
+    // A row this form may hold: its own (also one whose heartbeat failed since),
+    // one a write whose answer was lost may have stored, or one an acquire or
+    // pass still on its way may store or refresh.
+    const bool mayHoldRow = m_holdsLock || m_isLockUnconfirmed || m_rowMayBeHeld || m_readingsOut > 0;
     cancelHeartbeat();
     setHoldsLock(false);
+    setLockUnconfirmed(false);
     if (!hasLockParameters()) {
         log(QStringLiteral("Release skipped — no lock parameters set"));
         co_return;
     }
-    // The delete matches only this user's row, so it is skipped only where the
-    // form cannot hold one.
+    // The delete matches this user's row wherever it was taken, so it is sent
+    // only where this form may hold the row: the same user may hold the
+    // document on another computer.
     if (m_isLockedByOtherUser && !m_rowMayBeHeld) {
         log(QStringLiteral("Release skipped — locked by another user"));
+        co_return;
+    }
+    if (!mayHoldRow) {
+        log(QStringLiteral("Release skipped — this form holds no lock row"));
         co_return;
     }
 
@@ -426,6 +468,14 @@ void DocumentLockManager::setLockUnchecked(bool unchecked)
         return;
     m_isLockUnchecked = unchecked;
     emit isLockUncheckedChanged(unchecked);
+}
+
+void DocumentLockManager::setLockUnconfirmed(bool unconfirmed)
+{
+    if (m_isLockUnconfirmed == unconfirmed)
+        return;
+    m_isLockUnconfirmed = unconfirmed;
+    emit isLockUnconfirmedChanged(unconfirmed);
 }
 
 void DocumentLockManager::setHoldsLock(bool holds)
@@ -515,8 +565,14 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
             co_return;
         }
     } catch (const std::exception &error) {
-        // The row may well still be ours: the next heartbeat tries again.
         log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
+        if (!self)
+            co_return;
+        // The row may still be ours, or may have expired and been taken: not
+        // held until a reading tells. The next pass reads the rows; a save
+        // reads them at once (confirmLock).
+        setLockUnconfirmed(true);
+        setHoldsLock(false);
         co_return;
     }
     // No row of this user any more: it expired and was taken over, or removed.
@@ -532,6 +588,7 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     // given back below, not left to expire.
     const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
     QPointer<DocumentLockManager> self(this);
+    const ReadingOut reading(this);
     Pass pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
     if (!self)
         co_return;
@@ -559,6 +616,25 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
         setHeld();
     else if (pass != Pass::LockedByOtherUser)
         setNotHeld(pass);
+}
+
+QCoro::Task<void> DocumentLockManager::confirmLock()
+{
+    const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
+    QPointer<DocumentLockManager> self(this);
+    if (isLockKnown())
+        co_return;
+    // Nothing on its way will tell: the heartbeat's next pass runs now, and
+    // its wait starts again after it.
+    if (m_readingsOut == 0 && m_heartbeat && hasLockParameters()) {
+        const QPointer<BoottimeTimer> timer = m_heartbeat;
+        timer->stop();
+        co_await runHeartbeatPass(timer);
+        co_return;
+    }
+    const QDeadlineTimer deadline(m_client.requestTimeout());
+    while (self && m_readingsOut > 0 && !deadline.hasExpired())
+        co_await qCoro(this, &DocumentLockManager::readingEnded, std::chrono::milliseconds(deadline.remainingTime()));
 }
 
 #include "DocumentLockManager.moc"

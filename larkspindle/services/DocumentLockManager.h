@@ -30,6 +30,7 @@ class DocumentLockManager : public QObject, public std::enable_shared_from_this<
     Q_PROPERTY(bool isLockedByOtherUser READ isLockedByOtherUser NOTIFY isLockedByOtherUserChanged)
     Q_PROPERTY(bool isLockUnavailable READ isLockUnavailable NOTIFY isLockUnavailableChanged)
     Q_PROPERTY(bool isLockUnchecked READ isLockUnchecked NOTIFY isLockUncheckedChanged)
+    Q_PROPERTY(bool isLockUnconfirmed READ isLockUnconfirmed NOTIFY isLockUnconfirmedChanged)
 
 public:
     static constexpr std::chrono::milliseconds defaultHeartbeatInterval = std::chrono::seconds(60);
@@ -50,8 +51,22 @@ public:
     // Unavailable because the lock rows could not be read since they last
     // showed another user's live lock: who holds the document now is not known.
     bool isLockUnchecked() const { return m_isLockUnchecked; }
+    // The lock was held, but a heartbeat failed since and no reading of the
+    // lock rows worked since then: the row may be another's by now. Not held
+    // meanwhile; the form may save only after confirmLock().
+    bool isLockUnconfirmed() const { return m_isLockUnconfirmed; }
     // The last acquire or heartbeat found this user's row in place.
     bool holdsLock() const { return m_holdsLock; }
+    // Who has the document is known: this form, another user, or nobody the
+    // form could take it from (unavailable). Not while the first reading is
+    // out, after a release, nor while the lock is unconfirmed.
+    bool isLockKnown() const { return m_holdsLock || m_isLockedByOtherUser || m_isLockUnavailable; }
+    // For a save: learns who has the document unless that is known. Waits for
+    // a reading already on its way, or reads the lock rows at once when the
+    // lock is unconfirmed (taking it when free). The wait ends after the
+    // client's request timeout at the latest; what is still unknown then is
+    // unknown.
+    QCoro::Task<void> confirmLock();
     // The holder of another user's live lock; absent when its row names nobody.
     const std::optional<DocumentLockUser> &lockOwner() const { return m_lockOwner; }
     bool isHeartbeatRunning() const { return !m_heartbeat.isNull(); }
@@ -70,10 +85,13 @@ signals:
     void isLockedByOtherUserChanged(bool locked);
     void isLockUnavailableChanged(bool unavailable);
     void isLockUncheckedChanged(bool unchecked);
+    void isLockUnconfirmedChanged(bool unconfirmed);
     // Emitted on every assignment, also when the holder did not change.
     void lockOwnerChanged();
     // The lock was taken (or taken back), or found lost, taken by someone else or given back.
     void holdsLockChanged(bool holds);
+    // An acquire or a pass of the heartbeat that reads the lock rows ended.
+    void readingEnded();
 
 private:
     // What one reading of the lock rows (and the write it decided) came to.
@@ -92,6 +110,7 @@ private:
     void setLockedByOtherUser(bool locked);
     void setLockUnavailable(bool unavailable);
     void setLockUnchecked(bool unchecked);
+    void setLockUnconfirmed(bool unconfirmed);
     void setHoldsLock(bool holds);
     void setHeld();
     void setHeldByOtherUser(std::optional<DocumentLockUser> owner);
@@ -109,12 +128,17 @@ private:
     void cancelHeartbeat();
     QCoro::Task<void> runHeartbeatPass(QPointer<BoottimeTimer> timer);
     QCoro::Task<void> sendHeartbeat();
+    // Counts a reading on its way for as long as it lives.
+    class ReadingOut;
 
     BackendClient &m_client;
     bool m_isLockedByOtherUser = false;
     bool m_isLockUnavailable = false;
     bool m_isLockUnchecked = false;
+    bool m_isLockUnconfirmed = false;
     bool m_holdsLock = false;
+    // Acquires and heartbeat passes that read the lock rows, on their way now.
+    int m_readingsOut = 0;
     std::optional<DocumentLockUser> m_lockOwner;
     QPointer<BoottimeTimer> m_heartbeat;
 

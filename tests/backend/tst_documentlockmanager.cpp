@@ -61,6 +61,18 @@ QStringList lockLines(const StdoutCapture &capture)
     return lines;
 }
 
+// Requests of this method to the lock table in the backend's log since it was last cleared.
+int lockRequests(const QString &method)
+{
+    int count = 0;
+    for (const QJsonValue &entry : DevBackend::requestLog()) {
+        const QJsonObject request = entry.toObject();
+        count += request.value(QStringLiteral("method")).toString() == method
+                 && request.value(QStringLiteral("path")).toString().startsWith(u"/rest/v1/document_locks");
+    }
+    return count;
+}
+
 // A form that owns its lock manager and releases when it goes away, as the content forms do.
 class LockedForm : public QWidget
 {
@@ -84,6 +96,7 @@ class TestDocumentLockManager : public BackendTest
     std::unique_ptr<BackendClient> m_service;   // sees and writes every row, for seeding and checking
     std::unique_ptr<BackendClient> m_admin;
     std::unique_ptr<BackendClient> m_editor;
+    std::unique_ptr<BackendClient> m_adminElsewhere;
     qint64 m_nextDocument = 1000;
 
     std::shared_ptr<DocumentLockManager> newManager(BackendClient &client, const QDateTime &now = {})
@@ -132,6 +145,10 @@ private slots:
     void initTestCase()
     {
         DevBackend::url();
+        DevBackend::reset();
+        // The same account on a second computer: a session of its own, signed
+        // in before the reset that lets the next code be sent at once.
+        m_adminElsewhere = signedInClient(QStringLiteral("admin@example.com"));
         DevBackend::reset();
         m_service = newClient(DevBackend::serviceKey());
         // Both editors administer website 1, so both may lock its documents.
@@ -358,19 +375,27 @@ private slots:
         const qint64 document = m_nextDocument;
         auto manager = newManager(*m_admin);
         manager->setHeartbeatInterval(100ms);
-        StdoutCapture capture;
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
         const QString firstHeartbeat = locksOf(document).at(0).lastHeartbeat;
 
-        QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) >= 2);
-        QVERIFY(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat)
-                > DateFormatting::parseStoredDate(firstHeartbeat));
+        QTRY_VERIFY(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat)
+                    > DateFormatting::parseStoredDate(firstHeartbeat));
 
-        // A failed heartbeat is logged and the loop goes on.
+        // A failed heartbeat leaves the lock unconfirmed, not held, and the
+        // loop goes on: its next pass reads the rows, finds the user's own
+        // row and holds it again.
+        QSignalSpy unconfirmed(manager.get(), &DocumentLockManager::isLockUnconfirmedChanged);
         DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 500);
-        QTRY_VERIFY(lockLines(capture).filter(QStringLiteral("ERROR sending heartbeat: ")).size() == 1);
-        const qsizetype sentBefore = lockLines(capture).count(QStringLiteral("Heartbeat sent"));
-        QTRY_VERIFY(lockLines(capture).count(QStringLiteral("Heartbeat sent")) > sentBefore);
+        QTRY_COMPARE(unconfirmed.count(), 1);
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(!manager->isLockKnown());
+        QTRY_VERIFY(manager->holdsLock());
+        QVERIFY(!manager->isLockUnconfirmed());
+        QVERIFY(manager->isLockKnown());
+        const QString afterFailure = locksOf(document).at(0).lastHeartbeat;
+        QTRY_VERIFY(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat)
+                    > DateFormatting::parseStoredDate(afterFailure));
+        QCOMPARE(locksOf(document).size(), 1);
 
         // Release stops the loop for good.
         awaitTask(manager->releaseLock());
@@ -866,6 +891,247 @@ private slots:
         awaitTask(manager->releaseLock());
     }
 
+    // A heartbeat fails while the network is away; meanwhile the row expires
+    // and is taken by another editor, or given up. Until a reading tells, the
+    // lock is not held, and the banner says it could not be checked; a save's
+    // confirmLock reads the rows at once and follows them. A reading that
+    // still fails leaves it unconfirmed, and its release still gives back the
+    // row, which may be the user's own.
+    void lockWhoseHeartbeatFailedIsConfirmedByReading_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("taken by another editor") << QStringLiteral("taken") << QStringLiteral("other");
+        QTest::newRow("given up, free") << QStringLiteral("free") << QStringLiteral("held");
+        QTest::newRow("still the user's own") << QStringLiteral("kept") << QStringLiteral("held");
+        QTest::newRow("rows still unreadable") << QStringLiteral("kept") << QStringLiteral("unconfirmed");
+    }
+
+    void lockWhoseHeartbeatFailedIsConfirmedByReading()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, then);
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QWidget form;
+        auto *content = new QWidget(&form);
+        const DocumentLockBanner *banner = DocumentLockBanner::attach(manager.get(), &form, content);
+        QVERIFY(!banner->isVisibleTo(&form));
+
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 503);
+        // No pass after the failing one: what follows is the save's doing.
+        manager->setHeartbeatInterval(1h);
+        QTRY_VERIFY(manager->isLockUnconfirmed());
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY(banner->isVisibleTo(&form));
+        QCOMPARE(banner->text(), QStringLiteral("This document's edit lock could not be checked; saving waits until "
+                                                "this form holds it. Trying again…"));
+        // Typing goes on; only saving waits.
+        QVERIFY(content->isEnabled());
+
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        if (meanwhile == u"taken")
+            awaitTask(m_service->from(QStringLiteral("document_locks"))
+                          .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
+                                               {QStringLiteral("last_heartbeat"), live}})
+                          .eq(QStringLiteral("document_id"), document)
+                          .executeWithoutResult());
+        if (meanwhile == u"free")
+            awaitTask(m_service->from(QStringLiteral("document_locks"))
+                          .remove()
+                          .eq(QStringLiteral("document_id"), document)
+                          .executeWithoutResult());
+        if (then == u"unconfirmed")
+            DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503);
+        DevBackend::clearRequestLog();
+        awaitTask(manager->confirmLock());
+        QCOMPARE(lockRequests(QStringLiteral("GET")), 1);
+
+        if (then == u"other") {
+            QVERIFY(manager->isLockedByOtherUser());
+            QVERIFY(!manager->isLockUnconfirmed());
+            QCOMPARE(manager->lockOwner()->id, editorId);
+            QCOMPARE(banner->text(), QStringLiteral("Eli Brook is currently editing this document"));
+            QVERIFY(!content->isEnabled());
+            QCOMPARE(lockRequests(QStringLiteral("PATCH")) + lockRequests(QStringLiteral("POST")), 0);
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
+            return;
+        }
+        if (then == u"held") {
+            QVERIFY(manager->holdsLock());
+            QVERIFY(!manager->isLockUnconfirmed());
+            QVERIFY(!banner->isVisibleTo(&form));
+            QCOMPARE(locksOf(document).size(), 1);
+            QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+            // The heartbeat's rhythm goes on from here.
+            QVERIFY(manager->isHeartbeatRunning());
+            awaitTask(manager->releaseLock());
+            QCOMPARE(locksOf(document).size(), 0);
+            return;
+        }
+        QVERIFY(manager->isLockUnconfirmed());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(content->isEnabled());
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    // A save waits for the first reading of the lock rows while it is out,
+    // and takes what it found; a wait that runs out knows nothing.
+    void confirmLockWaitsForTheReadingOut_data()
+    {
+        QTest::addColumn<bool>("otherHolds");
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("another editor's lock") << true << true;
+        QTest::newRow("free") << false << true;
+        QTest::newRow("no answer in time") << false << false;
+    }
+
+    void confirmLockWaitsForTheReadingOut()
+    {
+        QFETCH(bool, otherHolds);
+        QFETCH(bool, answers);
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        if (otherHolds)
+            seedLock(document, editorId, live, live);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+        auto manager = newManager(*m_admin);
+        QCoro::Task<void> acquiring = manager->acquireLock(website, QStringLiteral("post"), document, adminId);
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        QVERIFY(!manager->isLockKnown());
+        if (!answers)
+            m_admin->setRequestTimeout(300ms);
+        const auto timeoutBack = qScopeGuard([this] { m_admin->setRequestTimeout(30s); });
+        const auto confirmed = std::make_shared<bool>(false);
+        QCoro::Task<void> confirming = [](std::shared_ptr<DocumentLockManager> manager,
+                                          std::shared_ptr<bool> confirmed) -> QCoro::Task<void> {
+            co_await manager->confirmLock();
+            *confirmed = true;
+        }(manager, confirmed);
+        if (answers) {
+            // Still waiting while the reading is out.
+            QCoreApplication::processEvents();
+            QVERIFY(!*confirmed);
+            QCOMPARE(DevBackend::heldRequests(), 1);
+            DevBackend::releaseHeldRequests();
+        }
+        QTRY_VERIFY(*confirmed);
+        if (!answers) {
+            QVERIFY(!manager->isLockKnown());
+            DevBackend::releaseHeldRequests();
+            awaitTask(std::move(acquiring));
+            awaitTask(manager->releaseLock());
+            return;
+        }
+        QCOMPARE(manager->isLockedByOtherUser(), otherHolds);
+        QCOMPARE(manager->holdsLock(), !otherHolds);
+        awaitTask(std::move(acquiring));
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), otherHolds ? 1 : 0);
+    }
+
+    // A manager that never wrote a lock row sends no delete: the same user may
+    // hold the document on another computer, whose row the delete would take.
+    // Here the first computer's create form waited for another editor's lock
+    // and then could not read the rows; the other editor left, and the user
+    // took the document on a second computer.
+    void releaseLeavesTheRowOfTheUsersOtherComputer()
+    {
+        const qint64 document = m_nextDocument;
+        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        seedLock(document, editorId, live, live);
+        auto waiting = newManager(*m_admin);
+        waiting->setHeartbeatInterval(100ms);
+        waiting->setTriesAgainWhileLocked(true);
+        awaitTask(waiting->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(waiting->isLockedByOtherUser());
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503);
+        waiting->setHeartbeatInterval(1h);
+        QTRY_VERIFY(waiting->isLockUnchecked());
+        QVERIFY(!waiting->isLockedByOtherUser());
+
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+        auto elsewhere = newManager(*m_adminElsewhere);
+        awaitTask(elsewhere->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(elsewhere->holdsLock());
+
+        DevBackend::clearRequestLog();
+        awaitTask(waiting->releaseLock());
+        QCOMPARE(lockRequests(QStringLiteral("DELETE")), 0);
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+        awaitTask(elsewhere->releaseLock());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
+    // However often an insert meets a row, one acquire or heartbeat pass reads
+    // the rows at most three times: the first reading and two at once after
+    // it (after a lost answer, then after a collision with what that answer
+    // may have stored). Here every insert is refused as a second row while
+    // none can be read.
+    void readingsOfOnePassAreBounded_data()
+    {
+        QTest::addColumn<bool>("heartbeatPass");
+        QTest::newRow("acquire") << false;
+        QTest::newRow("heartbeat pass") << true;
+    }
+
+    void readingsOfOnePassAreBounded()
+    {
+        QFETCH(bool, heartbeatPass);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        FaultProxy proxy{QUrl(DevBackend::url())};
+        BackendClient client(proxy.url(), DevBackend::anonKey(),
+                             std::make_unique<MemorySessionStore>(
+                                 QJsonDocument(m_admin->auth().currentSession()->toJson()).toJson()));
+        QVERIFY(awaitTask(client.auth().session()).user.email == u"admin@example.com");
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(client);
+        const auto letGo = qScopeGuard([&proxy] { proxy.release("GET", QStringLiteral("/rest/v1/document_locks")); });
+        if (heartbeatPass) {
+            const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+            seedLock(document, editorId, live, live);
+            manager->setHeartbeatInterval(100ms);
+            manager->setTriesAgainWhileLocked(true);
+            awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+            QVERIFY(manager->isLockedByOtherUser());
+            proxy.hold("GET", locks, false);
+            QTRY_COMPARE(proxy.heldCount(), 1);
+            manager->setHeartbeatInterval(1h);
+            awaitTask(m_service->from(QStringLiteral("document_locks"))
+                          .remove()
+                          .eq(QStringLiteral("document_id"), document)
+                          .executeWithoutResult());
+        }
+        // The first insert's answer is lost, and every insert is refused: one
+        // more than the pass may send.
+        proxy.dropAnswer("POST", locks, 1, 0ms);
+        DevBackend::injectFault(QStringLiteral("POST"), locks, 409, 4);
+        DevBackend::clearRequestLog();
+        if (heartbeatPass)
+            proxy.release("GET", locks);
+        else
+            awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QTRY_VERIFY(manager->isLockUnavailable());
+        QCOMPARE(lockRequests(QStringLiteral("GET")), 3);
+        QCOMPARE(lockRequests(QStringLiteral("POST")), 3);
+        QVERIFY(!manager->holdsLock());
+        QCOMPARE(locksOf(document).size(), 0);
+        awaitTask(manager->releaseLock());
+    }
+
     void releaseDeletesOnlyTheUsersOwnRow()
     {
         const qint64 document = m_nextDocument;
@@ -884,7 +1150,7 @@ private slots:
         awaitTask(locked->releaseLock());
         QCOMPARE(locksOf(document).size(), 1);
 
-        // After a failed acquire the delete is still sent, filtered by the holder, so it removes nothing here.
+        // A failed acquire wrote no row: nothing is deleted.
         DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 500);
         auto failed = newManager(*m_admin, now);
         awaitTask(failed->acquireLock(website, QStringLiteral("post"), document, adminId));
@@ -893,11 +1159,19 @@ private slots:
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
 
+        // A held lock is given back, filtered by the holder.
+        const qint64 own = ++m_nextDocument;
+        auto holding = newManager(*m_admin, now);
+        awaitTask(holding->acquireLock(website, QStringLiteral("post"), own, adminId));
+        awaitTask(holding->releaseLock());
+        QCOMPARE(locksOf(own).size(), 0);
+
         const QStringList lines = lockLines(capture);
         QCOMPARE(lines.first(), QStringLiteral("Release skipped — no lock parameters set"));
         QVERIFY(lines.contains(QStringLiteral("Release skipped — locked by another user")));
         QVERIFY(lines.filter(QStringLiteral("ERROR acquiring lock: ")).size() == 1);
-        QCOMPARE(lines.count(QStringLiteral("Releasing lock: type=post, docId=%1, userId=1").arg(document)), 1);
+        QVERIFY(lines.contains(QStringLiteral("Release skipped — this form holds no lock row")));
+        QCOMPARE(lines.count(QStringLiteral("Releasing lock: type=post, docId=%1, userId=1").arg(own)), 1);
         QCOMPARE(lines.last(), QStringLiteral("Lock released successfully"));
 
         int deletes = 0;

@@ -4,6 +4,7 @@
 // row changed meanwhile makes it ask whether to load the stored version or to
 // save the typed one over it, and its default answer changes nothing.
 #include "components/form/ContentFormView.h"
+#include "components/locks/DocumentLockBanner.h"
 #include "models/DateFormatting.h"
 #include "services/DocumentLockManager.h"
 #include "services/UnsavedChangesManager.h"
@@ -782,6 +783,170 @@ private slots:
         answer(QStringLiteral("saveOverStoredVersionButton"));
         QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && !form()->hasChanges(), 10000);
+    }
+
+    // Every heartbeat fails (the network away) while the lock row expires and
+    // is taken over, or given up. From the first failed heartbeat the lock is
+    // not counted as held: the banner says it could not be checked, typing
+    // goes on, and Save, pressed before the next heartbeat, reads the lock
+    // rows and the row before anything is written, and follows them.
+    void saveAfterFailedHeartbeatsReadsTheLockFirst_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("post, taken by Eli, who saved") << "post" << "taken and saved";
+        QTest::newRow("episode, taken by Eli, who saved") << "episode" << "taken and saved";
+        QTest::newRow("product, free, unchanged") << "product" << "free";
+        QTest::newRow("post, free, unchanged") << "post" << "free";
+        QTest::newRow("post, free, saved by Eli meanwhile") << "post" << "saved and free";
+    }
+
+    void saveAfterFailedHeartbeatsReadsTheLockFirst()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, meanwhile);
+        QVERIFY(openForm(kind));
+        const QString mine = QStringLiteral("Mine, typed before the network went");
+        const QString theirs = QStringLiteral("Eli's title, saved while mine was away");
+        type(mine);
+        QTRY_VERIFY(m_save->isEnabled());
+
+        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 503);
+        // No heartbeat after the failing one: Save comes first.
+        form()->lockManager()->setHeartbeatInterval(1h);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->lockManager()->isLockUnconfirmed(), 10000);
+        QVERIFY(!form()->lockManager()->holdsLock());
+        const auto *banner = m_view->findChild<DocumentLockBanner *>();
+        QVERIFY(banner && banner->isVisibleTo(m_view.get()));
+        QVERIFY2(banner->text().contains(QStringLiteral("could not be checked")), qPrintable(banner->text()));
+        QVERIFY(!m_title->isReadOnly());
+        QTRY_VERIFY(m_save->isEnabled());
+
+        if (meanwhile != u"free")
+            editorTakesTheLock();
+        if (meanwhile != u"free")
+            editorSaves(theirs);
+        if (meanwhile != u"taken and saved")
+            editorLeaves();
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(m_save, Qt::LeftButton);
+
+        const QString rowPath = QStringLiteral("/") + m_kind.table;
+        if (meanwhile == u"taken and saved") {
+            QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
+            QTRY_VERIFY(!form()->isBusy());
+            QVERIFY2(banner->text().contains(QStringLiteral("Eli Brook is currently editing")), qPrintable(banner->text()));
+            QVERIFY(!m_save->isEnabled());
+            QVERIFY(fixture->requests(QStringLiteral("PATCH"), rowPath).isEmpty());
+            QCOMPARE(storedTitle(), theirs);
+            QCOMPARE(m_title->text(), mine);
+            editorLeaves();
+            return;
+        }
+        if (meanwhile == u"saved and free") {
+            QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+            QVERIFY(form()->lockManager()->holdsLock());
+            QVERIFY(fixture->requests(QStringLiteral("PATCH"), rowPath).isEmpty());
+            QCOMPARE(storedTitle(), theirs);
+            QCOMPARE(m_title->text(), mine);
+            answer(QStringLiteral("keepEditingButton"));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QTRY_VERIFY(!form()->isBusy() && !form()->hasChanges());
+        QCOMPARE(fixture->requests(QStringLiteral("PATCH"), rowPath).size(), 1);
+        QVERIFY(form()->lockManager()->holdsLock());
+        QVERIFY(!banner->isVisibleTo(m_view.get()));
+        QCOMPARE(locksOfTheRow().size(), 1);
+    }
+
+    // While the first reading of the lock rows is out (held by the gateway)
+    // the form takes typing, but Save writes nothing until it has answered:
+    // then another editor's live lock leaves the banner and nothing written,
+    // and a free lock is taken and the values stored once. The same when the
+    // form comes on screen again after its release gave the lock back.
+    void saveWaitsForTheFirstLockReading_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("eliHoldsIt");
+        QTest::addColumn<bool>("shownAgain");
+        QTest::newRow("post, Eli's live lock") << "post" << true << false;
+        QTest::newRow("product, Eli's live lock") << "product" << true << false;
+        QTest::newRow("episode, free") << "episode" << false << false;
+        QTest::newRow("post, free") << "post" << false << false;
+        QTest::newRow("post shown again, Eli's live lock") << "post" << true << true;
+        QTest::newRow("product shown again, free") << "product" << false << true;
+    }
+
+    void saveWaitsForTheFirstLockReading()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, eliHoldsIt);
+        QFETCH(bool, shownAgain);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        if (shownAgain) {
+            QVERIFY(openForm(kind));
+            m_view->hide();
+            QTRY_VERIFY_WITH_TIMEOUT(locksOfTheRow().isEmpty(), 10000);
+        } else {
+            m_kind = lockable(kind);
+        }
+        // Eli's row goes at the end, however the test ends.
+        const auto eliLeaves = qScopeGuard([this, eliHoldsIt] {
+            if (eliHoldsIt)
+                editorLeaves();
+        });
+        // Any row the seed keeps for it makes way for Eli's.
+        editorLeaves();
+        if (eliHoldsIt)
+            awaitTask(fixture->service()
+                          .from(QStringLiteral("document_locks"))
+                          .insert(QJsonObject{{"website_id", bakery},
+                                              {"document_type", m_kind.lockType},
+                                              {"document_id", m_kind.id},
+                                              {"locked_by_user_id", editorId},
+                                              {"locked_at", inAMinute()},
+                                              {"last_heartbeat", inAMinute()}})
+                          .executeWithoutResult());
+        DevBackend::holdRequests(QStringLiteral("GET"), locks);
+        if (!shownAgain)
+            m_view = m_kind.open(fixture->website(bakery), fixture->environment());
+        QSignalSpy loaded(form(), &FormController::loadFinished);
+        m_view->resize(m_view->minimumSizeHint().expandedTo(QSize(560, 480)));
+        m_view->show();
+        QVERIFY(loaded.wait(20000));
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        m_title = m_view->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        m_save = m_view->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QVERIFY(m_title && m_save);
+        const QString before = storedTitle();
+        const QString mine = QStringLiteral("Mine, typed while the lock was being read");
+        type(mine);
+        QCOMPARE(m_title->text(), mine);
+        QTRY_VERIFY(m_save->isEnabled());
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(m_save, Qt::LeftButton);
+        // The save waits for the reading, and nothing is written meanwhile.
+        QTRY_VERIFY(form()->isBusy());
+        QCOMPARE(DevBackend::heldRequests(), 1);
+        const QString rowPath = QStringLiteral("/") + m_kind.table;
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), rowPath).isEmpty());
+        DevBackend::releaseHeldRequests();
+
+        if (eliHoldsIt) {
+            QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
+            QTRY_VERIFY(!form()->isBusy());
+            QVERIFY(!m_save->isEnabled());
+            QVERIFY(fixture->requests(QStringLiteral("PATCH"), rowPath).isEmpty());
+            QCOMPARE(storedTitle(), before);
+            QCOMPARE(m_title->text(), mine);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
+        QTRY_VERIFY(!form()->isBusy() && !form()->hasChanges());
+        QCOMPARE(fixture->requests(QStringLiteral("PATCH"), rowPath).size(), 1);
+        QVERIFY(form()->lockManager()->holdsLock());
     }
 
     // The row could not be read when the lock came back; the next time it

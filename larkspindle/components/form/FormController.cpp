@@ -160,7 +160,15 @@ bool FormController::isBusy() const
 bool FormController::canSave() const
 {
     return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock()
-           && !(rowId() && m_rowCheck.holdsSaveBack()) && !m_heldRowElsewhere;
+           && !(rowId() && m_rowCheck.holdsSaveBack() && !readsLockBeforeRow()) && !m_heldRowElsewhere;
+}
+
+bool FormController::readsLockBeforeRow() const
+{
+    // The row is due to be read once the lock is held again; a save whose
+    // heartbeat failed takes the lock first, then reads the row.
+    const DocumentLockManager *manager = lockManager();
+    return manager && manager->isLockUnconfirmed() && m_rowCheck.state() == StoredRowCheck::State::Due;
 }
 
 void FormController::setEditsOnTheirWay(std::function<bool()> pending, std::function<QCoro::Task<>()> take)
@@ -190,6 +198,8 @@ void FormController::watchLock(DocumentLockManager *manager)
         errorShownChanged();
     });
     connect(manager, &DocumentLockManager::isLockUncheckedChanged, this, &FormController::errorShownChanged);
+    // Whether Save may be pressed to read the lock first follows it.
+    connect(manager, &DocumentLockManager::isLockUnconfirmedChanged, this, [this] { changed(); });
     connect(manager, &DocumentLockManager::lockOwnerChanged, this, [this, manager] {
         errorShownChanged();
         if (!manager->isLockedByOtherUser() || m_rowCheck.state() == StoredRowCheck::State::None)
@@ -1214,6 +1224,8 @@ QCoro::Task<void> FormController::save()
         setErrorMessage(std::nullopt);
         co_return;
     }
+    if (rowId() && !co_await lockConfirmedForSave())
+        co_return;
     // A create form minds no stored row, unless it holds the one it inserted.
     switch (rowId() ? m_rowCheck.save() : StoredRowCheck::SaveStep::Write) {
     case StoredRowCheck::SaveStep::Write:
@@ -1325,6 +1337,43 @@ QCoro::Task<void> FormController::save()
     // A copy: the host may take the form away from inside the callback.
     if (const std::function<void()> onSave = m_callbacks.onSave)
         onSave();
+}
+
+// Until the form knows who holds its lock (the first reading still out, or
+// a heartbeat failed since the lock was held), a save learns it first and
+// follows it: another editor's lock leaves the banner and writes nothing; a
+// lock held (taken again when free) has the row read first when it was out
+// of hand. True when the save may go on.
+QCoro::Task<bool> FormController::lockConfirmedForSave()
+{
+    DocumentLockManager *manager = lockManager();
+    if (!manager || manager->isLockKnown())
+        co_return true;
+    QPointer<FormController> self(this);
+    // The manager lives as long as the ticket, whatever happens to the form.
+    const std::shared_ptr<LockTicket> ticket = m_lockTicket;
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+    co_await manager->confirmLock();
+    if (!self)
+        co_return false;
+    if (manager->holdsLock()) {
+        if (const std::optional<quint64> reading = m_rowCheck.readIfDue(true, true))
+            co_await checkStoredRow(*reading);
+        if (!self)
+            co_return false;
+    }
+    setSaving(false);
+    if (!manager->holdsLock()) {
+        // Another editor's lock: the banner names them. Otherwise nothing is known.
+        if (!isBlockedByLock())
+            setErrorMessage(tr("Nothing was saved: whether another editor holds this %1's edit lock could not be "
+                               "confirmed. Nothing is written until it is; save again in a moment.")
+                                .arg(m_kind.noun));
+        co_return false;
+    }
+    // The row's reading speaks for itself: the question, or why it could not be read.
+    co_return m_rowCheck.state() == StoredRowCheck::State::None;
 }
 
 QCoro::Task<void> FormController::deleteItem()

@@ -347,6 +347,9 @@ private:
     // A create form's save went through as a whole: it creates anew.
     void letGoOfCreatedRow();
     void takeLock(qint64 id);
+    // Save may be pressed while the row waits for the lock: the save takes the lock first.
+    bool readsLockBeforeRow() const;
+    QCoro::Task<bool> lockConfirmedForSave();
     void watchLock(DocumentLockManager *manager);
     void lockOutOfHand();
     // Starts the reading of the row when it is due and the form can take it.

@@ -90,16 +90,19 @@ DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWi
         if (!source)
             return;
         const bool locked = source->isLockedByOtherUser() || source->isLockUnavailable();
+        // A lock whose heartbeat failed is said to be unchecked too, while the
+        // form stays editable: its Save reads the lock first.
+        const bool shown = locked || source->isLockUnconfirmed();
         if (source->isLockedByOtherUser())
             banner->setLockOwner(source->lockOwner());
-        else if (source->isLockUnchecked())
+        else if (source->isLockUnchecked() || source->isLockUnconfirmed())
             banner->showLockUnchecked();
         else
             banner->showLockUnavailable();
         if (guardedContent)
             guardedContent->setEnabled(!locked);
-        banner->setVisible(locked);
-        if (locked) {
+        banner->setVisible(shown);
+        if (shown) {
             banner->placeOverParent();
             banner->raise();
         }
@@ -109,6 +112,7 @@ DocumentLockBanner *DocumentLockBanner::attach(DocumentLockManager *manager, QWi
     connect(manager, &DocumentLockManager::lockOwnerChanged, banner, follow);
     connect(manager, &DocumentLockManager::isLockUnavailableChanged, banner, follow);
     connect(manager, &DocumentLockManager::isLockUncheckedChanged, banner, follow);
+    connect(manager, &DocumentLockManager::isLockUnconfirmedChanged, banner, follow);
     follow();
     return banner;
 }

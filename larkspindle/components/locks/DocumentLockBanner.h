@@ -22,7 +22,8 @@ public:
     void setLockOwner(const std::optional<DocumentLockUser> &lockOwner);
     // The lock could not be taken or confirmed, and no holder is known.
     void showLockUnavailable();
-    // Another user held the lock when it was last read, and it could not be read since.
+    // Another user held the lock when it was last read, and it could not be read
+    // since; or this form held it, and its heartbeat failed since.
     void showLockUnchecked();
 
     // A banner laid over the top edge of `form` that follows `manager`: shown, naming the
