@@ -37,6 +37,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QAccessible>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include <memory>
@@ -122,6 +124,7 @@ private slots:
     void everyLoadShowsTheProgressIndicator();
     void cardsShowSizeAndCaption();
     void deleteAsksThenRemoves();
+    void theTrashIsReachedByTheKeyboard();
     void cardBeingDeletedTakesNoSecondDelete();
     void deleteWithAFailingStep_data();
     void deleteWithAFailingStep();
@@ -321,6 +324,49 @@ void MediaListViewTest::deleteAsksThenRemoves()
     QCOMPARE(libraryLoads(), 1);   // no reload
     // Only the confirmed delete reached the backend, the cancelled one sent nothing.
     QCOMPARE(requestsTo("DELETE", "/rest/v1/media").size(), 1);
+}
+
+// Tab goes from the grid to the current card's trash button, which a screen
+// reader names after the card, and Space or Return on it asks as a click does.
+void MediaListViewTest::theTrashIsReachedByTheKeyboard()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    MediaCardGridView *grid = view->grid();
+    QAbstractButton *trash = grid->deleteButton();
+    QVERIFY(trash);
+    grid->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    QVERIFY(grid->currentIndex().isValid());
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->currentIndex().row(), 1);   // id 3, "Shop front"
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), trash);
+    QCOMPARE(trash->geometry(), grid->deleteButtonRect(1));
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(trash);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->role(), QAccessible::Button);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("Delete Shop front"));
+    QVERIFY(!spoken->state().invisible);
+    QCOMPARE(grid->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Cinnamon buns"));
+
+    QTest::keyClick(trash, Qt::Key_Space);
+    auto *dialog = view->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"));
+    QTRY_VERIFY(dialog && dialog->isVisible());
+    dialog->findChild<QPushButton *>(QStringLiteral("cancelDeleteButton"))->click();
+    QTRY_VERIFY(!dialog->isVisible());
+    QCOMPARE(view->media().size(), 4);
+
+    trash->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(trash->hasFocus());
+    QTest::keyClick(trash, Qt::Key_Return);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton"))->click();
+    QTRY_COMPARE(ids(view->media()), (QList<qint64>{7, 2, 1}));
+    QVERIFY(!rowExists(3));
 }
 
 // A second Delete of the card while its first delete runs would find the row

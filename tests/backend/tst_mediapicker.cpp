@@ -16,6 +16,7 @@
 #include "components/media/picker/MediaPickerView.h"
 #include "components/media/upload/MediaUploadView.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +175,34 @@ private slots:
             QCOMPARE(ids(grid()->media()), shown);
         }
         QVERIFY(searchField()->isVisible());
+    }
+
+    // Either picker opens with the keyboard in its search field: what the
+    // user types first searches.
+    void typingSearchesAtOnce_data()
+    {
+        QTest::addColumn<bool>("multiple");
+        QTest::newRow("one image") << false;
+        QTest::newRow("several images") << true;
+    }
+
+    void typingSearchesAtOnce()
+    {
+        QFETCH(bool, multiple);
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        if (multiple)
+            sheet = MediaMultiPickerView::present(host.get(), website(), {}, [](QList<qint64>) {});
+        else
+            sheet = MediaPickerView::present(host.get(), website(), std::nullopt, MediaType::Image,
+                                             [](const Media &) {});
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_COMPARE(QApplication::focusWidget(), searchField());
+        waitForLoad();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("shop"));
+        QCOMPARE(searchField()->text(), QStringLiteral("shop"));
+        QVERIFY(gridShown());
+        QCOMPARE(ids(grid()->media()), QList<qint64>{3});
     }
 
     void tapMarksAndSelectReturnsTheRow()

@@ -205,7 +205,7 @@ private slots:
         QTest::newRow("variant price with a sign") << "variant" << "$12" << "12" << "priceMessage";
         QTest::newRow("variant price infinite") << "variant" << "inf" << "12" << "priceMessage";
         QTest::newRow("variant stock fraction") << "variant" << "6.5" << "2.5" << "stockMessage";
-        QTest::newRow("shipping price with a blank") << "shipping option" << " 12" << QString() << "priceMessage";
+        QTest::newRow("shipping price with a blank inside") << "shipping option" << "1 2" << QString() << "priceMessage";
         QTest::newRow("shipping price not a number") << "shipping option" << "NaN" << QString() << "priceMessage";
     }
 

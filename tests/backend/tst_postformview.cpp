@@ -179,6 +179,10 @@ private slots:
         QVERIFY(!saveButton(form.get())->isSaveDisabled());
 
         // "Close" asks first, and Return keeps the form and its edits.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        title->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(title->hasFocus());
         DiscardChangesDialog discard(fixture->guard(), form.get());
         auto *close = child<QPushButton>(form.get(), "closeButton");
         QTest::mouseClick(close, Qt::LeftButton);
@@ -188,6 +192,14 @@ private slots:
         QTRY_VERIFY(!discard.shownDialog());
         QCOMPARE(calls.onCancel, 0);
         QVERIFY(fixture->guard()->hasUnsavedChanges());
+        QCOMPARE(title->text(), QStringLiteral("Spring Menus"));
+        // The keyboard is back where the user was: the next key types there
+        // and does not press "Close" again.
+        QTRY_VERIFY(title->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(title->text(), QStringLiteral("Spring Menus "));
+        QVERIFY(!discard.shownDialog());
+        QTest::keyClick(title, Qt::Key_Backspace);
         QCOMPARE(title->text(), QStringLiteral("Spring Menus"));
 
         QTest::mouseClick(close, Qt::LeftButton);

@@ -1,16 +1,60 @@
 #include "components/form/ChipsField.h"
 #include "components/form/FieldLabel.h"
 #include "components/form/FormField.h"
+#include "components/form/SegmentedControl.h"
 #include "components/form/StyledTextFieldModifier.h"
+#include "platform/Theme.h"
+#include "support/TestPalettes.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+namespace {
+
+// The colour most pixels of `area` have: a control's ground.
+QColor mostCommon(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+// How far the pixel that stands out most in `area` stands out from `ground`:
+// the contrast of the text drawn there, give or take its smoothing.
+qreal strongestContrast(const QImage &image, const QRect &area, const QColor &ground)
+{
+    qreal strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = qMax(strongest, Theme::contrastRatio(QColor::fromRgb(image.pixel(x, y) | 0xff000000), ground));
+    return strongest;
+}
+
+QImage pictureOf(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
 
 class TestFormField : public QObject
 {
@@ -141,6 +185,112 @@ private slots:
         QVERIFY(edit.styleSheet().contains(QStringLiteral("#202020")));
         QApplication::setPalette(original);
         QVERIFY(!edit.styleSheet().contains(QStringLiteral("#202020")));
+    }
+
+    // A field that takes no typing (read-only while another editor holds the
+    // row, or disabled) must not look like one that does: another ground and
+    // receding, still readable text.
+    void fieldsThatTakeNoTypingLookIt_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<QString>("kind");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            for (const char *kind : {"read-only line", "disabled line", "read-only excerpt"})
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(kind)))
+                    << palette << QString::fromLatin1(kind);
+        }
+    }
+
+    void fieldsThatTakeNoTypingLookIt()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(QString, kind);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        QApplication::setPalette(palette);
+
+        QWidget form;
+        auto *layout = new QVBoxLayout(&form);
+        const auto field = [&]() -> QWidget * {
+            if (kind.endsWith(QLatin1String("excerpt"))) {
+                auto *edit = new QPlainTextEdit(QStringLiteral("Our classic loaf"));
+                edit->setFixedHeight(60);
+                StyledTextFieldModifier::apply(edit);
+                layout->addWidget(edit);
+                return edit;
+            }
+            auto *edit = new QLineEdit(QStringLiteral("Our classic loaf"));
+            StyledTextFieldModifier::apply(edit);
+            layout->addWidget(edit);
+            return edit;
+        };
+        QWidget *editable = field();
+        QWidget *blocked = field();
+        form.resize(320, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (kind.startsWith(QLatin1String("disabled")))
+            blocked->setEnabled(false);
+        else if (auto *line = qobject_cast<QLineEdit *>(blocked))
+            line->setReadOnly(true);
+        else
+            static_cast<QPlainTextEdit *>(blocked)->setReadOnly(true);
+
+        const QImage open = pictureOf(editable);
+        const QImage shut = pictureOf(blocked);
+        const QRect inside = open.rect().adjusted(4, 4, -4, -4);
+        const QColor openGround = mostCommon(open, inside);
+        const QColor shutGround = mostCommon(shut, inside);
+        QVERIFY2(Theme::contrastRatio(openGround, shutGround) >= 1.1,
+                 qPrintable(openGround.name() + QStringLiteral(" ") + shutGround.name()));
+        const qreal openText = strongestContrast(open, inside, openGround);
+        const qreal shutText = strongestContrast(shut, inside, shutGround);
+        QVERIFY2(shutText < openText * 0.75 && shutText >= 4.0,
+                 qPrintable(QStringLiteral("%1 %2").arg(openText).arg(shutText)));
+    }
+
+    // The chosen segment stands out from the others and from the panel
+    // around them, in every palette, also while the form takes no input.
+    void segmentedControlShowsItsChoice_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("enabled");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            QTest::newRow(qPrintable(name)) << palette << true;
+            QTest::newRow(qPrintable(name + QStringLiteral(", disabled"))) << palette << false;
+        }
+    }
+
+    void segmentedControlShowsItsChoice()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, enabled);
+        const QPalette original = QApplication::palette();
+        const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
+        QApplication::setPalette(palette);
+
+        SegmentedControl control({{QStringLiteral("Digital"), QStringLiteral("digital")},
+                                  {QStringLiteral("Physical"), QStringLiteral("physical")}});
+        control.setValue(QStringLiteral("physical"));
+        control.setEnabled(enabled);
+        control.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&control));
+        auto *digital = control.findChild<QPushButton *>(QStringLiteral("segment_digital"));
+        auto *physical = control.findChild<QPushButton *>(QStringLiteral("segment_physical"));
+        QVERIFY(physical->isChecked() && !digital->isChecked());
+        const QImage unchosen = pictureOf(digital);
+        const QImage chosen = pictureOf(physical);
+        const QColor unchosenGround = mostCommon(unchosen, unchosen.rect().adjusted(3, 3, -3, -3));
+        const QColor chosenGround = mostCommon(chosen, chosen.rect().adjusted(3, 3, -3, -3));
+        const QColor panel = Theme::textBackground();
+        const QString colours = chosenGround.name() + QStringLiteral(" ") + unchosenGround.name();
+        QVERIFY2(Theme::contrastRatio(chosenGround, unchosenGround) >= 1.5, qPrintable(colours));
+        QVERIFY2(Theme::contrastRatio(chosenGround, panel) > Theme::contrastRatio(unchosenGround, panel),
+                 qPrintable(colours));
+        if (enabled) {
+            QVERIFY(strongestContrast(chosen, chosen.rect().adjusted(3, 3, -3, -3), chosenGround) >= 4.0);
+            QVERIFY(strongestContrast(unchosen, unchosen.rect().adjusted(3, 3, -3, -3), unchosenGround) >= 4.0);
+        }
     }
 };
 

@@ -1,6 +1,8 @@
 // The library's pure rules: which content state wins, what a search keeps,
-// what a card's second line says, and which files count as SVG.
+// what a card's second line says and what a screen reader calls it, and
+// which files count as SVG.
 #include "views/media/MediaCardGridView.h"
+#include "components/media/library/MediaGridModel.h"
 #include "components/media/library/MediaLibraryQueries.h"
 #include "views/media/MediaListView.h"
 #include "components/media/images/MediaThumbnailPainter.h"
@@ -42,6 +44,8 @@ private slots:
     void search();
     void cardDetail_data();
     void cardDetail();
+    void spokenName_data();
+    void spokenName();
     void svgRule_data();
     void svgRule();
 };
@@ -123,6 +127,34 @@ void MediaLibraryTest::cardDetail()
     bool captionShown = !isCaption;
     QCOMPARE(MediaCardGridView::detailText(media(1, "1/a.jpg", caption, description), &captionShown), shown);
     QCOMPARE(captionShown, isCaption);
+}
+
+void MediaLibraryTest::spokenName_data()
+{
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<Text>("caption");
+    QTest::addColumn<Text>("description");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("caption") << "1/a.jpg" << Text("Fern") << Text("Green") << "Fern";
+    QTest::newRow("description") << "1/a.jpg" << Text() << Text("Green leaves") << "Green leaves";
+    QTest::newRow("blank caption") << "1/a.jpg" << Text("  ") << Text("Green") << "Green";
+    QTest::newRow("lines made one") << "1/a.jpg" << Text("Morning\nbake ") << Text() << "Morning bake";
+    QTest::newRow("neither: the file's name")
+        << "1/1738404300000-7a2b3c4d.png" << Text() << Text() << "1738404300000-7a2b3c4d.png";
+    QTest::newRow("empty texts") << "2/b.svg" << Text("") << Text("") << "b.svg";
+    QTest::newRow("no folder") << "c.gif" << Text() << Text() << "c.gif";
+}
+
+void MediaLibraryTest::spokenName()
+{
+    QFETCH(QString, filename);
+    QFETCH(Text, caption);
+    QFETCH(Text, description);
+    const Media item = media(1, filename, caption, description);
+    QTEST(MediaGridModel::spokenName(item), "spoken");
+    MediaGridModel model;
+    model.setMedia({item});
+    QTEST(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString(), "spoken");
 }
 
 void MediaLibraryTest::svgRule_data()

@@ -66,9 +66,15 @@ private slots:
         QTest::newRow("hexadecimal") << "0x1p3" << true << 8.0;
         QTest::newRow("comma") << "12,50" << false << 0.0;
         QTest::newRow("currency sign") << "$12" << false << 0.0;
-        QTest::newRow("leading blank") << " 12" << false << 0.0;
-        QTest::newRow("leading tab") << "\t12" << false << 0.0;
-        QTest::newRow("trailing blank") << "12 " << false << 0.0;
+        // Blanks around the number are not part of it (a pasted price often brings some).
+        QTest::newRow("leading blank") << " 12" << true << 12.0;
+        QTest::newRow("leading tab") << "\t12" << true << 12.0;
+        QTest::newRow("trailing blank") << "5.25 " << true << 5.25;
+        QTest::newRow("no-break space after") << QString::fromUtf8("5.25\u00a0") << true << 5.25;
+        QTest::newRow("line break after") << "5.25\n" << true << 5.25;
+        QTest::newRow("blank inside") << "1 2" << false << 0.0;
+        QTest::newRow("blank after the sign") << "- 2" << false << 0.0;
+        QTest::newRow("blanks alone") << "   " << false << 0.0;
         QTest::newRow("grouping") << "1,234.50" << false << 0.0;
         QTest::newRow("infinity") << "inf" << false << 0.0;
         QTest::newRow("infinity word") << "Infinity" << false << 0.0;
@@ -93,9 +99,11 @@ private slots:
         ProductVariantFormState variant(std::nullopt);
         variant.editableValues().title = QStringLiteral("Large");
         variant.editableValues().priceText = text;
-        QCOMPARE(variant.isPriceTextValid(), converts || text.isEmpty());
-        QCOMPARE(variant.isValid(), converts || text.isEmpty());
-        QCOMPARE(variant.saveBlocker().has_value(), !(converts || text.isEmpty()));
+        // Blanks alone are as good as empty.
+        const bool empty = text.trimmed().isEmpty();
+        QCOMPARE(variant.isPriceTextValid(), converts || empty);
+        QCOMPARE(variant.isValid(), converts || empty);
+        QCOMPARE(variant.saveBlocker().has_value(), !(converts || empty));
 
         // The shipping price is required.
         ShippingOptionFormState option(std::nullopt);
@@ -117,8 +125,10 @@ private slots:
         QTest::newRow("largest") << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
         QTest::newRow("fraction") << "2.5" << false << qint64(0);
         QTest::newRow("lone minus") << "-" << false << qint64(0);
-        QTest::newRow("leading blank") << " 5" << false << qint64(0);
-        QTest::newRow("trailing blank") << "5 " << false << qint64(0);
+        QTest::newRow("leading blank") << " 5" << true << qint64(5);
+        QTest::newRow("trailing blank") << "5 " << true << qint64(5);
+        QTest::newRow("blank inside") << "5 5" << false << qint64(0);
+        QTest::newRow("blanks alone") << "  " << false << qint64(0);
         QTest::newRow("overflow") << "9223372036854775808" << false << qint64(0);
         QTest::newRow("exponent") << "1e3" << false << qint64(0);
         QTest::newRow("arabic digits") << "٣" << false << qint64(0);
@@ -134,9 +144,10 @@ private slots:
         ProductVariantFormState variant(std::nullopt);
         variant.editableValues().title = QStringLiteral("Large");
         variant.editableValues().stockText = text;
-        QCOMPARE(variant.isStockTextValid(), converts || text.isEmpty());
-        QCOMPARE(variant.isValid(), converts || text.isEmpty());
-        if (!converts && !text.isEmpty())
+        const bool empty = text.trimmed().isEmpty();
+        QCOMPARE(variant.isStockTextValid(), converts || empty);
+        QCOMPARE(variant.isValid(), converts || empty);
+        if (!converts && !empty)
             QCOMPARE(variant.saveBlocker(), std::optional<QString>(QStringLiteral("Invalid stock quantity")));
     }
 

@@ -292,8 +292,10 @@ private slots:
         QTest::newRow("hexadecimal") << "0x10" << true << QJsonValue(16);
         QTest::newRow("empty means none") << "" << true << QJsonValue(QJsonValue::Null);
         QTest::newRow("decimal comma") << "12,50" << false << QJsonValue(QJsonValue::Null);
-        QTest::newRow("leading space") << " 12.50" << false << QJsonValue(QJsonValue::Null);
-        QTest::newRow("trailing space") << "12.50 " << false << QJsonValue(QJsonValue::Null);
+        QTest::newRow("leading space") << " 12.50" << true << QJsonValue(12.5);
+        QTest::newRow("pasted with a space after") << "5.25 " << true << QJsonValue(5.25);
+        QTest::newRow("blanks alone mean none") << "  " << true << QJsonValue(QJsonValue::Null);
+        QTest::newRow("space inside") << "12 .50" << false << QJsonValue(QJsonValue::Null);
         QTest::newRow("currency sign") << "$12" << false << QJsonValue(QJsonValue::Null);
         QTest::newRow("infinity") << "inf" << false << QJsonValue(QJsonValue::Null);
         QTest::newRow("not a number") << "nan" << false << QJsonValue(QJsonValue::Null);
@@ -328,7 +330,8 @@ private slots:
         QTest::newRow("exponent") << "1e3" << false << QJsonValue(QJsonValue::Null);
         QTest::newRow("sign alone") << "-" << false << QJsonValue(QJsonValue::Null);
         QTest::newRow("beyond 64 bits") << "9223372036854775808" << false << QJsonValue(QJsonValue::Null);
-        QTest::newRow("space") << "7 " << false << QJsonValue(QJsonValue::Null);
+        QTest::newRow("space around") << " 7 " << true << QJsonValue(7);
+        QTest::newRow("space inside") << "7 0" << false << QJsonValue(QJsonValue::Null);
     }
 
     void integerNumbers()

@@ -4,6 +4,7 @@
 #include "components/locks/DocumentLockBanner.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/form/FormHeaderBarModifier.h"
+#include "components/widgets/FocusedWheel.h"
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/widgets/LoadingStateView.h"
 #include "components/editor/MarkdownEditorField.h"
@@ -51,6 +52,8 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
 {
     m_form->setParent(this);
     setObjectName(m_texts.objectName);
+    // Wheeling down the page passes its dates, numbers and menus by.
+    FocusedWheel::install();
     // Every way out of the window takes what is on its way first, so its question sees it.
     if (UnsavedChangesManager *guard = m_form->guard()) {
         guard->watchEditsOnTheirWay(
@@ -159,6 +162,9 @@ QWidget *ContentFormView::buildToolbar()
     if (m_texts.offersClose && onCancel) {
         auto *close = new QPushButton(tr("Close"), bar);
         close->setObjectName(QStringLiteral("closeButton"));
+        // A click leaves the keyboard where the user was, so that after "Cancel"
+        // on the question it asks, typing goes on there; Tab still reaches it.
+        close->setFocusPolicy(Qt::TabFocus);
         connect(close, &QPushButton::clicked, this, [this, onCancel] { leave(onCancel); });
         row->addWidget(close);
     }

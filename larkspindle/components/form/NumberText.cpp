@@ -15,21 +15,17 @@ locale_t cLocale()
     return locale;
 }
 
-bool isCBlank(char c)
-{
-    return c && std::strchr(" \t\n\v\f\r", c);
-}
-
 } // namespace
 
-std::optional<double> NumberText::finiteDecimal(const QString &text)
+std::optional<double> NumberText::finiteDecimal(const QString &spaced)
 {
+    const QString text = spaced.trimmed();
     // Anything beyond ASCII cannot be part of a C-locale number.
     for (const QChar c : text)
         if (c.unicode() > 0x7f)
             return std::nullopt;
     const QByteArray bytes = text.toLatin1();
-    if (bytes.isEmpty() || isCBlank(bytes.front()) || bytes.contains('\0'))
+    if (bytes.isEmpty() || bytes.contains('\0'))
         return std::nullopt;
     char *end = nullptr;
     const double value = strtod_l(bytes.constData(), &end, cLocale());
@@ -38,8 +34,9 @@ std::optional<double> NumberText::finiteDecimal(const QString &text)
     return value;
 }
 
-std::optional<qint64> NumberText::integer(const QString &text)
+std::optional<qint64> NumberText::integer(const QString &spaced)
 {
+    const QString text = spaced.trimmed();
     qsizetype start = 0;
     if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-')))
         start = 1;

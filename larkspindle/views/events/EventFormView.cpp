@@ -147,6 +147,8 @@ QWidget *EventFormView::endDateField()
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(0, 0, 0, 0);
     auto *picker = DateTimePicker::forForm(QStringLiteral("endDatePicker"), field);
+    // The field's label names the row around it, not the picker in it.
+    picker->setAccessibleName(tr("End Date & Time"));
     bind(picker, [form] { return form->state().values().endDate.value_or(form->state().values().startDate); },
          [form](const QDateTime &moment) {
              form->update([&moment](EventFormState &state) {

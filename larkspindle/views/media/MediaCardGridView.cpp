@@ -6,8 +6,10 @@
 #include "views/media/MediaFileSize.h"
 #include "components/media/library/MediaGridModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,6 +48,42 @@ const CardFonts &cardFonts()
 
 int trashSide() { return cardFonts().sizeMetrics.height(); }
 
+// The trash button of the current card for the keyboard and screen readers.
+// The grid paints every card's trash symbol and takes the pointer's clicks
+// on it; this one only draws its focus ring and takes Space and Return.
+class CardDeleteButton : public QAbstractButton
+{
+public:
+    explicit CardDeleteButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("mediaCardDeleteButton"));
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setToolTip(QCoreApplication::translate("MediaCardGridView", "Delete"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::accent(palette()), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 MediaCardGridView::MediaCardGridView(QWidget *parent)
@@ -53,6 +91,26 @@ MediaCardGridView::MediaCardGridView(QWidget *parent)
 {
     m_sizeTimer.setSingleShot(true);
     connect(&m_sizeTimer, &QTimer::timeout, this, &MediaCardGridView::requestWaitingFileSizes);
+    m_deleteButton = new CardDeleteButton(viewport());
+    m_deleteButton->hide();
+    connect(m_deleteButton, &QAbstractButton::clicked, this, [this] {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            emit deleteRequested(gridModel()->at(current.row()).id);
+    });
+    // Its card shows the symbol in the colour of a pointer over it, and comes into view.
+    const auto followFocus = [this] {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return;
+        if (m_deleteButton->hasFocus())
+            scrollTo(current);
+        viewport()->update(contentRect(current.row()));
+    };
+    connect(qApp, &QApplication::focusChanged, this, [this, followFocus](QWidget *old, QWidget *now) {
+        if (old == m_deleteButton || now == m_deleteButton)
+            followFocus();
+    });
     updateGeometryOfCells();
 }
 
@@ -61,6 +119,35 @@ void MediaCardGridView::setMedia(QList<Media> media)
     m_hoveredDeleteRow = -1;
     m_cardLines.clear();
     MediaGridView::setMedia(std::move(media));
+    placeDeleteButton();
+}
+
+void MediaCardGridView::placeDeleteButton()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        // Hidden, it hands the focus on; the grid keeps it nearby.
+        const bool hadFocus = m_deleteButton->hasFocus();
+        m_deleteButton->hide();
+        if (hadFocus)
+            setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_deleteButton->setGeometry(deleteButtonRect(current.row()));
+    m_deleteButton->setAccessibleName(tr("Delete %1").arg(MediaGridModel::spokenName(gridModel()->at(current.row()))));
+    m_deleteButton->show();
+}
+
+void MediaCardGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    MediaGridView::currentChanged(current, previous);
+    placeDeleteButton();
+}
+
+void MediaCardGridView::updateGeometries()
+{
+    MediaGridView::updateGeometries();
+    placeDeleteButton();
 }
 
 void MediaCardGridView::refreshFileSizes()
@@ -150,7 +237,9 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
                                                isCaption ? fonts.captionMetrics : fonts.descriptionMetrics, width));
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
-    const QColor trashColor = isDeleteHovered(row) ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
+    const bool trashFocused = m_deleteButton->hasFocus() && currentIndex().row() == row;
+    const QColor trashColor =
+        isDeleteHovered(row) || trashFocused ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
     const qreal ratio = painter->device()->devicePixelRatioF();
     const QSize pixels = trash.size() * ratio;
     QPixmap &symbol = m_trashPixmaps[trashColor.rgba()];
@@ -256,6 +345,7 @@ void MediaCardGridView::askFileSize(qint64 mediaId)
 void MediaCardGridView::scrollContentsBy(int dx, int dy)
 {
     MediaGridView::scrollContentsBy(dx, dy);
+    placeDeleteButton();
     // As with the thumbnails: only the cards on screen once the view is still.
     m_sizeWaiting.clear();
     m_sizeTimer.start(scrollPause);

@@ -13,11 +13,15 @@
 #include <QString>
 #include <QTimer>
 
+class QAbstractButton;
+
 // The media library's grid: each cell is a card with the thumbnail (a click
 // opens the item), the file's size and its caption or description, and a
 // trash button. Sizes come from HEAD requests made only for cards that are
 // painted, asked again after refreshFileSizes() (a reload of the library),
-// keeping the last known size meanwhile.
+// keeping the last known size meanwhile. The trash buttons are painted; the
+// current card's is also a real button over the painted one, next after the
+// grid in the Tab order, so the keyboard and screen readers reach it too.
 class MediaCardGridView : public MediaGridView
 {
     Q_OBJECT
@@ -32,6 +36,8 @@ public:
 
     // The trash button of `row`'s card, in viewport coordinates.
     QRect deleteButtonRect(int row) const;
+    // The current card's trash button for the keyboard (hidden while no card is current).
+    QAbstractButton *deleteButton() const { return m_deleteButton; }
     std::optional<QString> fileSize(qint64 mediaId) const;
     bool isDeleteHovered(int row) const { return row >= 0 && row == m_hoveredDeleteRow; }
 
@@ -51,10 +57,14 @@ protected:
 
     void mouseMoveEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     QRect deleteRect(const QRect &content) const;
+    // Puts the keyboard's trash button over the current card's and names it.
+    void placeDeleteButton();
     void setHoveredDeleteRow(int row);
     void askFileSize(qint64 mediaId);
     void requestWaitingFileSizes();
@@ -93,4 +103,5 @@ private:
     QSet<qint64> m_sizeWaiting;
     QTimer m_sizeTimer;
     int m_hoveredDeleteRow = -1;
+    QAbstractButton *m_deleteButton = nullptr;
 };

@@ -735,7 +735,7 @@ void ProductFormView::addExternalStoreSection()
                QStringLiteral("externalStoreSection"));
 }
 
-QWidget *ProductFormView::optionalDateField(const QString &name, const QString &addLabel,
+QWidget *ProductFormView::optionalDateField(const QString &name, const QString &label, const QString &addLabel,
                                             std::optional<QDateTime> ProductFormValues::*member)
 {
     ProductFormController *form = m_controller;
@@ -748,10 +748,13 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
     picker->setObjectName(name + QStringLiteral("Picker"));
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // The field's label names the row around it; screen readers meet the picker and the symbol alone.
+    picker->setAccessibleName(label);
     auto *clear = new QPushButton(Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::secondaryText()),
                                   QString(), field);
     clear->setObjectName(QStringLiteral("clear") + name.front().toUpper() + name.mid(1) + QStringLiteral("Button"));
     clear->setFlat(true);
+    clear->setAccessibleName(tr("Remove %1").arg(label));
     auto *add = new QPushButton(Symbols::icon(QStringLiteral("plus.circle")), addLabel, field);
     add->setObjectName(QStringLiteral("add") + name.front().toUpper() + name.mid(1) + QStringLiteral("Button"));
     row->addWidget(picker);
@@ -797,10 +800,12 @@ void ProductFormView::addAvailabilitySection()
     QWidget *section = addSection(
         tr("Availability"),
         {new FormField(tr("Start Date"), false,
-                       optionalDateField(QStringLiteral("startDate"), tr("Add Start Date"), &ProductFormValues::startDate),
+                       optionalDateField(QStringLiteral("startDate"), tr("Start Date"), tr("Add Start Date"),
+                                         &ProductFormValues::startDate),
                        tr("When the product becomes available"), page()),
          new FormField(tr("End Date"), false,
-                       optionalDateField(QStringLiteral("endDate"), tr("Add End Date"), &ProductFormValues::endDate),
+                       optionalDateField(QStringLiteral("endDate"), tr("End Date"), tr("Add End Date"),
+                                         &ProductFormValues::endDate),
                        tr("When the product is no longer available"), page())},
         QStringLiteral("availabilitySection"));
     addRefresher([form, section] { section->setVisible(form->sections().availability); });

@@ -98,7 +98,7 @@ private:
     void addPublishingSection();
 
     QLineEdit *textField(const QString &objectName, QString ProductFormValues::*member);
-    QWidget *optionalDateField(const QString &name, const QString &addLabel,
+    QWidget *optionalDateField(const QString &name, const QString &label, const QString &addLabel,
                                std::optional<QDateTime> ProductFormValues::*member);
     // One offered record of a related section: its chip's text and detail, and its menu entry.
     struct RelationItem {

@@ -21,6 +21,15 @@ int MediaGridModel::rowOf(qint64 mediaId) const
     return -1;
 }
 
+QString MediaGridModel::spokenName(const Media &media)
+{
+    for (const std::optional<QString> &text : {media.caption, media.description}) {
+        if (text && !text->trimmed().isEmpty())
+            return text->simplified();
+    }
+    return media.filename.section(QLatin1Char('/'), -1);
+}
+
 int MediaGridModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_media.size());
@@ -36,7 +45,7 @@ QVariant MediaGridModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return media.filename;
     case Qt::AccessibleTextRole:
-        return media.caption && !media.caption->isEmpty() ? *media.caption : media.filename;
+        return spokenName(media);
     case MediaIdRole:
         return media.id;
     default:

@@ -19,6 +19,9 @@ public:
     const Media &at(int row) const { return m_media.at(row); }
     // The row of the media id, or -1.
     int rowOf(qint64 mediaId) const;
+    // What a screen reader calls the item: its caption, else its description,
+    // else the name of its file (never the folders of its storage path).
+    static QString spokenName(const Media &media);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

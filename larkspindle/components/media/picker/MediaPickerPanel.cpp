@@ -93,6 +93,9 @@ void MediaPickerPanel::showEvent(QShowEvent *event)
     if (m_loadStarted)
         return;
     m_loadStarted = true;
+    // The picker opens ready to be typed into: its window gives the search
+    // field the keyboard as it is activated.
+    m_search->setFocus(Qt::OtherFocusReason);
     loadMedia();
 }
 
