@@ -405,6 +405,7 @@ void MarkdownEditorField::showEditor()
             connect(m_sourceEditor, &QTextEdit::textChanged, this,
                     [this] { applyEdit(m_sourceEditor->text()); });
             m_contentLayout->addWidget(m_sourceEditor);
+            placeInTabOrder(m_sourceEditor);
         }
         m_sourceEditor->showText(m_text);
         m_sourceEditor->show();
@@ -443,7 +444,20 @@ void MarkdownEditorField::showEditor()
     view->onPageStopped(this, [this](bool inputLost) { showRichEditorStopped(inputLost); });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
+    toolbar->setEditor(view->widget());
+    placeInTabOrder(view->widget());
     applyReadOnly();
+}
+
+// A new editor joins the window's Tab chain at its end: it is put back in
+// the field's place, after the mode picker and before what follows the field.
+// The rich editor takes the focus through the web engine's widget, its focus proxy.
+void MarkdownEditorField::placeInTabOrder(QWidget *editor)
+{
+    QWidget *takesFocus = editor;
+    while (takesFocus->focusProxy())
+        takesFocus = takesFocus->focusProxy();
+    QWidget::setTabOrder(m_modePicker, takesFocus);
 }
 
 int MarkdownEditorField::maximumEditorHeight() const

@@ -97,6 +97,7 @@ private:
     // page still loading; at once when the field shows another page or none.
     QCoro::Task<void> awaitHeldInput(QDeadlineTimer deadline);
     void showEditor();
+    void placeInTabOrder(QWidget *editor);
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
     void showRichEditorStopped(bool inputLost);
