@@ -1173,51 +1173,89 @@ private slots:
     // (a macro key, a push-to-talk key, keys our keyboards lack) change
     // nothing, and a formatting button, a take or Tab right after them does
     // what it does without them. The page holds "Hello", all of it selected.
+    //
+    // On a page loading again they are not held for it: nothing is on its
+    // way, and leaving the field asks nothing. A shortcut of the window's
+    // on one of them works from the editor, ready or not.
     void theUsersOwnFunctionKeysChangeNothing_data()
     {
+        QTest::addColumn<bool>("loadingAgain");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("expected");
         QStringList everyKey;
         for (int key = 13; key <= 24; ++key)
             everyKey << QStringLiteral("F%1").arg(key);
         const QStringList bold{QStringLiteral("button:boldButton")};
-        QTest::newRow("F24, then Bold") << QStringList{QStringLiteral("F24"), bold.first()} << QStringLiteral("**Hello**");
-        QTest::newRow("F13 to F24, then Bold") << everyKey + bold << QStringLiteral("**Hello**");
+        QTest::newRow("F24, then Bold") << false << QStringList{QStringLiteral("F24"), bold.first()} << QStringLiteral("**Hello**");
+        QTest::newRow("F13 to F24, then Bold") << false << everyKey + bold << QStringLiteral("**Hello**");
         QTest::newRow("the keys that make italic")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F13"), QStringLiteral("F14"),
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F13"), QStringLiteral("F14"),
                            QStringLiteral("F23")}
             << QStringLiteral("Hello");
         QTest::newRow("the keys that make a rule")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F14"), QStringLiteral("F14"),
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F14"), QStringLiteral("F14"),
                            QStringLiteral("F23")}
             << QStringLiteral("Hello");
         // A marker the page took for one of the application's would count
         // every later take as collected while its keys are still on their way.
         QTest::newRow("a marker numbered far ahead, then typing")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"),
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"),
                            QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F23"),
                            QStringLiteral("no marker 999999"), QStringLiteral("Right"), QStringLiteral("keys:!")}
             << QStringLiteral("Hello!");
         QTest::newRow("F24, then a take")
-            << QStringList{QStringLiteral("Right"), QStringLiteral("keys:!"), QStringLiteral("F24")}
+            << false << QStringList{QStringLiteral("Right"), QStringLiteral("keys:!"), QStringLiteral("F24")}
             << QStringLiteral("Hello!");
         QTest::newRow("F24, then a click out, back by Tab and typing")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("click out, tab back")} << QStringLiteral("ab");
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("click out, tab back")} << QStringLiteral("ab");
+        const QStringList nothingHeld{QStringLiteral("nothing held")};
+        QTest::newRow("F24 on a page loading again") << true << QStringList{QStringLiteral("F24")} + nothingHeld
+                                                     << QStringLiteral("Hello");
+        QTest::newRow("F13 to F24 on a page loading again") << true << everyKey + nothingHeld << QStringLiteral("Hello");
+        QTest::newRow("the window's F24") << false << QStringList{QStringLiteral("the window's F24")}
+                                          << QStringLiteral("Hello");
+        QTest::newRow("the window's F24 on a page loading again")
+            << true << QStringList{QStringLiteral("the window's F24")} + nothingHeld << QStringLiteral("Hello");
     }
 
     void theUsersOwnFunctionKeysChangeNothing()
     {
+        QFETCH(bool, loadingAgain);
         QFETCH(QStringList, steps);
         QFETCH(QString, expected);
         auto form = makeForm({QStringLiteral("Hello")});
         MarkdownEditorField *field = form->fields.first();
         QVERIFY(waitForEditor(field));
         selectFirstParagraph(field);
-        QWidget *input = webView(*field)->focusProxy();
+        TipTapWebView *view = webView(*field);
+        QWidget *input = view->focusProxy();
         // Nothing is on its way: only what the steps give counts.
         awaitTask(field->takePageText());
+        // The application's markers are key releases alone: a press of F13
+        // to F24 the page sees is the user's.
+        evaluate(view->page(), QStringLiteral(
+            "window.usersFunctionKeys = 0; window.addEventListener('keydown', (event) => {"
+            " if (/^F(1[3-9]|2[0-4])$/.test(event.key)) ++window.usersFunctionKeys; }, true)"));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        if (loadingAgain) {
+            view->page()->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+            stalled.emplace(*field);
+            QVERIFY(stalled->isStalled());
+            QVERIFY(input->hasFocus());
+        }
         for (const QString &step : steps) {
-            if (step == u"no marker 999999") {
+            if (step == u"nothing held") {
+                QVERIFY(!view->holdsInput());
+                QVERIFY(!field->hasTextOnItsWay());
+            } else if (step == u"the window's F24") {
+                auto *action = new QAction(form->window.get());
+                action->setShortcut(Qt::Key_F24);
+                form->window->addAction(action);
+                QSignalSpy triggered(action, &QAction::triggered);
+                QTest::keyClick(input, Qt::Key_F24);
+                QCOMPARE(triggered.count(), 1);
+            } else if (step == u"no marker 999999") {
                 QVERIFY(!EditorPageTest::waitUntil([field] {
                     return evaluate(webView(*field)->page(), QStringLiteral("editorBridge.getMarkdownAfterInputs().marker"))
                                .toInt() == 999999;
@@ -1238,6 +1276,13 @@ private slots:
             } else {
                 giveSteps(field, input, {step}, false);
             }
+        }
+        if (stalled) {
+            QVERIFY(stalled->resume());
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+            QVERIFY(pageReportsHandled(field));
+        } else {
+            QCOMPARE(evaluate(view->page(), QStringLiteral("usersFunctionKeys")).toInt(), 0);
         }
         // A take finds everything in: no marker was cut short or taken over.
         awaitTask(field->takePageText());
