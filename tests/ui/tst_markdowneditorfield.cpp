@@ -2117,9 +2117,8 @@ private slots:
                                                                                 : QStringLiteral("cancelLinkButton")),
                                       Qt::LeftButton);
                     QVERIFY(!dialog->isVisible());
-                    // The window has the focus back as the alert closes (the
-                    // offscreen platform gives it to no one on its own).
-                    window->activateWindow();
+                    // The window has the focus back as the alert closes,
+                    // though the platform gives it to no one on its own.
                     QVERIFY(QTest::qWaitForWindowActive(window));
                 } else {
                     const QKeyCombination combination = QKeySequence::fromString(step)[0];

@@ -505,6 +505,16 @@ void MarkdownEditorField::showLinkAlert()
 {
     if (!m_linkDialog) {
         m_linkDialog = new InsertLinkDialog(this);
+        // As the alert closes, whichever button closed it, the keyboard is
+        // back in the rich editor ahead of the link: a window system that
+        // activates no window of its own would leave the typing that follows
+        // with no one, and a page without the focus drops the keys that carry the link.
+        connect(m_linkDialog, &QDialog::finished, this, [this] {
+            if (RichTextEditor *view = webView()) {
+                window()->activateWindow();
+                view->widget()->setFocus(Qt::OtherFocusReason);
+            }
+        });
         connect(m_linkDialog, &InsertLinkDialog::linkInserted, this,
                 [this](const QString &url) { m_editorController.setLink(url); });
     }
