@@ -1173,51 +1173,89 @@ private slots:
     // (a macro key, a push-to-talk key, keys our keyboards lack) change
     // nothing, and a formatting button, a take or Tab right after them does
     // what it does without them. The page holds "Hello", all of it selected.
+    //
+    // On a page loading again they are not held for it: nothing is on its
+    // way, and leaving the field asks nothing. A shortcut of the window's
+    // on one of them works from the editor, ready or not.
     void theUsersOwnFunctionKeysChangeNothing_data()
     {
+        QTest::addColumn<bool>("loadingAgain");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("expected");
         QStringList everyKey;
         for (int key = 13; key <= 24; ++key)
             everyKey << QStringLiteral("F%1").arg(key);
         const QStringList bold{QStringLiteral("button:boldButton")};
-        QTest::newRow("F24, then Bold") << QStringList{QStringLiteral("F24"), bold.first()} << QStringLiteral("**Hello**");
-        QTest::newRow("F13 to F24, then Bold") << everyKey + bold << QStringLiteral("**Hello**");
+        QTest::newRow("F24, then Bold") << false << QStringList{QStringLiteral("F24"), bold.first()} << QStringLiteral("**Hello**");
+        QTest::newRow("F13 to F24, then Bold") << false << everyKey + bold << QStringLiteral("**Hello**");
         QTest::newRow("the keys that make italic")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F13"), QStringLiteral("F14"),
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F13"), QStringLiteral("F14"),
                            QStringLiteral("F23")}
             << QStringLiteral("Hello");
         QTest::newRow("the keys that make a rule")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F14"), QStringLiteral("F14"),
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("F24"), QStringLiteral("F14"), QStringLiteral("F14"),
                            QStringLiteral("F23")}
             << QStringLiteral("Hello");
         // A marker the page took for one of the application's would count
         // every later take as collected while its keys are still on their way.
         QTest::newRow("a marker numbered far ahead, then typing")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"),
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"),
                            QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F22"), QStringLiteral("F23"),
                            QStringLiteral("no marker 999999"), QStringLiteral("Right"), QStringLiteral("keys:!")}
             << QStringLiteral("Hello!");
         QTest::newRow("F24, then a take")
-            << QStringList{QStringLiteral("Right"), QStringLiteral("keys:!"), QStringLiteral("F24")}
+            << false << QStringList{QStringLiteral("Right"), QStringLiteral("keys:!"), QStringLiteral("F24")}
             << QStringLiteral("Hello!");
         QTest::newRow("F24, then a click out, back by Tab and typing")
-            << QStringList{QStringLiteral("F24"), QStringLiteral("click out, tab back")} << QStringLiteral("ab");
+            << false << QStringList{QStringLiteral("F24"), QStringLiteral("click out, tab back")} << QStringLiteral("ab");
+        const QStringList nothingHeld{QStringLiteral("nothing held")};
+        QTest::newRow("F24 on a page loading again") << true << QStringList{QStringLiteral("F24")} + nothingHeld
+                                                     << QStringLiteral("Hello");
+        QTest::newRow("F13 to F24 on a page loading again") << true << everyKey + nothingHeld << QStringLiteral("Hello");
+        QTest::newRow("the window's F24") << false << QStringList{QStringLiteral("the window's F24")}
+                                          << QStringLiteral("Hello");
+        QTest::newRow("the window's F24 on a page loading again")
+            << true << QStringList{QStringLiteral("the window's F24")} + nothingHeld << QStringLiteral("Hello");
     }
 
     void theUsersOwnFunctionKeysChangeNothing()
     {
+        QFETCH(bool, loadingAgain);
         QFETCH(QStringList, steps);
         QFETCH(QString, expected);
         auto form = makeForm({QStringLiteral("Hello")});
         MarkdownEditorField *field = form->fields.first();
         QVERIFY(waitForEditor(field));
         selectFirstParagraph(field);
-        QWidget *input = webView(*field)->focusProxy();
+        TipTapWebView *view = webView(*field);
+        QWidget *input = view->focusProxy();
         // Nothing is on its way: only what the steps give counts.
         awaitTask(field->takePageText());
+        // The application's markers are key releases alone: a press of F13
+        // to F24 the page sees is the user's.
+        evaluate(view->page(), QStringLiteral(
+            "window.usersFunctionKeys = 0; window.addEventListener('keydown', (event) => {"
+            " if (/^F(1[3-9]|2[0-4])$/.test(event.key)) ++window.usersFunctionKeys; }, true)"));
+        std::optional<EditorPageTest::StalledPage> stalled;
+        if (loadingAgain) {
+            view->page()->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+            stalled.emplace(*field);
+            QVERIFY(stalled->isStalled());
+            QVERIFY(input->hasFocus());
+        }
         for (const QString &step : steps) {
-            if (step == u"no marker 999999") {
+            if (step == u"nothing held") {
+                QVERIFY(!view->holdsInput());
+                QVERIFY(!field->hasTextOnItsWay());
+            } else if (step == u"the window's F24") {
+                auto *action = new QAction(form->window.get());
+                action->setShortcut(Qt::Key_F24);
+                form->window->addAction(action);
+                QSignalSpy triggered(action, &QAction::triggered);
+                QTest::keyClick(input, Qt::Key_F24);
+                QCOMPARE(triggered.count(), 1);
+            } else if (step == u"no marker 999999") {
                 QVERIFY(!EditorPageTest::waitUntil([field] {
                     return evaluate(webView(*field)->page(), QStringLiteral("editorBridge.getMarkdownAfterInputs().marker"))
                                .toInt() == 999999;
@@ -1238,6 +1276,13 @@ private slots:
             } else {
                 giveSteps(field, input, {step}, false);
             }
+        }
+        if (stalled) {
+            QVERIFY(stalled->resume());
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady(); }, timeoutMs));
+            QVERIFY(pageReportsHandled(field));
+        } else {
+            QCOMPARE(evaluate(view->page(), QStringLiteral("usersFunctionKeys")).toInt(), 0);
         }
         // A take finds everything in: no marker was cut short or taken over.
         awaitTask(field->takePageText());
@@ -1313,18 +1358,26 @@ private slots:
     // it finds them all; a link of 32,000 characters makes the editor some
     // thousands of points tall, which the page takes a while to draw, so
     // that one is looked for once the page shows it.
+    //
+    // A busy page (its renderer held up, past the time the address was once
+    // sent again after) is handed the address once, and the keys that name
+    // it go only once it answered: sent beside the address, they may reach
+    // the page first and name an address it does not have.
     void aLongLinkTravelsInOnePiece_data()
     {
         QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("busy");
         QTest::addColumn<int>("length");
-        QTest::newRow("ready page, 2,000 characters") << true << 2000;
-        QTest::newRow("ready page, 32,000 characters") << true << 32000;
-        QTest::newRow("page loading again, 32,000 characters") << false << 32000;
+        QTest::newRow("ready page, 2,000 characters") << true << false << 2000;
+        QTest::newRow("ready page, 32,000 characters") << true << false << 32000;
+        QTest::newRow("busy page, 32,000 characters") << true << true << 32000;
+        QTest::newRow("page loading again, 32,000 characters") << false << false << 32000;
     }
 
     void aLongLinkTravelsInOnePiece()
     {
         QFETCH(bool, ready);
+        QFETCH(bool, busy);
         QFETCH(int, length);
         const QString address = QStringLiteral("data:text/plain,") + QString(length, u'a');
         auto form = makeForm({QString()});
@@ -1335,6 +1388,11 @@ private slots:
         QVERIFY(input);
         TipTapWebView *view = webView(*field);
         std::optional<EditorPageTest::StalledPage> stalled;
+        if (busy) {
+            countLinkStagings(view);
+            stalled.emplace(*field);
+            QVERIFY(stalled->isStalled());
+        }
         if (!ready) {
             view->page()->triggerAction(QWebEnginePage::Reload);
             QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
@@ -1359,6 +1417,9 @@ private slots:
         giveSteps(field, input, {QStringLiteral("keys:ab"), QStringLiteral("link:") + address, QStringLiteral("keys:cd")},
                   false);
         const QString expected = QStringLiteral("ab<%1>cd").arg(address);
+        // A page that does not answer is asked once, and its answer awaited.
+        if (busy)
+            QVERIFY(holdsInputThroughout(view, 2500));
         if (stalled)
             QVERIFY(stalled->resume());
         if (!ready || length > 2000)
@@ -1369,6 +1430,82 @@ private slots:
         QVERIFY(!field->hasTextOnItsWay());
         // The link's own marker, a take's and a focus request or two: nothing by the address's length.
         QVERIFY2(markerKeys.count < 40, qPrintable(QString::number(markerKeys.count)));
+        if (busy)
+            QCOMPARE(evaluate(view->page(), QStringLiteral("linkStagings.length")).toInt(), 1);
+    }
+
+    // Records, in the page's `linkStagings`, the numbers of the link
+    // addresses the view hands the page.
+    static void countLinkStagings(TipTapWebView *view)
+    {
+        evaluate(view->page(), QStringLiteral(
+            "(() => { const stage = editorBridge.stageLinks; window.linkStagings = [];"
+            " editorBridge.stageLinks = (links) => { for (const link of links) linkStagings.push(link[0]);"
+            " return stage(links); }; })()"));
+    }
+
+    // Gives the page the keys that name the link handed to it under `number`,
+    // as the view gives them.
+    static void nameLink(TipTapWebView *view, qint64 number)
+    {
+        evaluate(view->page(), QStringLiteral(
+            "(() => { const send = key => window.dispatchEvent(new KeyboardEvent('keyup', { key }));"
+            " send('F24'); send('F24'); for (const digit of '12%1') send('F' + (13 + Number(digit)));"
+            " send('F23'); })()").arg(number));
+    }
+
+    // A link dropped before the keys that name it were given ("Discard",
+    // "Load Stored Version") leaves nothing in the page: its address, handed
+    // to the page or on its way there, is taken back, so even keys naming
+    // it later would insert nothing. The page holds it while it is busy,
+    // or while the field is read-only once it answered.
+    void aDroppedLinkLeavesNoAddressInThePage_data()
+    {
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::newRow("address on its way to a busy page") << false;
+        QTest::newRow("address handed over, field read-only") << true;
+    }
+
+    void aDroppedLinkLeavesNoAddressInThePage()
+    {
+        QFETCH(bool, answeredFirst);
+        auto form = makeForm({QStringLiteral("Hello")});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QStringLiteral("Hello"));
+        QVERIFY(input);
+        TipTapWebView *view = webView(*field);
+        awaitTask(field->takePageText());
+        countLinkStagings(view);
+        std::optional<EditorPageTest::StalledPage> stalled;
+        stalled.emplace(*field);
+        QVERIFY(stalled->isStalled());
+        giveSteps(field, input, {QStringLiteral("link:https://dropped.test/")}, false);
+        QVERIFY(view->holdsInput());
+        if (answeredFirst) {
+            field->setReadOnly(true);
+            QVERIFY(stalled->resume());
+            QVERIFY(EditorPageTest::waitUntil(
+                [view] { return evaluate(view->page(), QStringLiteral("linkStagings.length")).toInt() == 1; }, timeoutMs));
+            // The page's answer is in: it came before this script's.
+            evaluate(view->page(), QStringLiteral("true"));
+            QVERIFY(view->holdsInput());
+        }
+        field->dropHeldInput();
+        QVERIFY(!field->hasTextOnItsWay());
+        if (!answeredFirst)
+            QVERIFY(stalled->resume());
+        field->setReadOnly(false);
+        QVERIFY(EditorPageTest::waitUntil(
+            [view] { return evaluate(view->page(), QStringLiteral("linkStagings.length")).toInt() == 1; }, timeoutMs));
+        const qint64 dropped = evaluate(view->page(), QStringLiteral("linkStagings[0]")).toLongLong();
+        nameLink(view, dropped);
+        QCOMPARE(pageMarkdown(field), QStringLiteral("Hello"));
+        // Keys naming an address the page holds insert it.
+        evaluate(view->page(), QStringLiteral("editorBridge.stageLinks([[%1, 'https://kept.test/']])").arg(dropped));
+        nameLink(view, dropped);
+        QTRY_COMPARE_WITH_TIMEOUT(pageMarkdown(field), QStringLiteral("Hello<https://kept.test/>"), timeoutMs);
     }
 
     // The form set its values anew ("Discard", "Load Stored Version") to a
@@ -1856,12 +1993,213 @@ private slots:
                                    "Bullet list", "Ordered list", "Inline code", "Code block", "Blockquote",
                                    "Horizontal rule", "Link"};
         QStringList tips;
+        // A screen reader names each button as its help text does.
+        QStringList accessibleNames;
         for (QToolButton *button : field->findChildren<QToolButton *>())
             if (button->parent() && button->parent()->parent()
                 && button->parent()->parent()->parent()
-                && button->parent()->parent()->parent()->objectName() == QLatin1String("markdownFormattingToolbar"))
+                && button->parent()->parent()->parent()->objectName() == QLatin1String("markdownFormattingToolbar")) {
                 tips << button->toolTip();
+                accessibleNames << button->accessibleName();
+            }
         QCOMPARE(tips, expected);
+        QCOMPARE(accessibleNames, expected);
+    }
+
+    // A formatting button or the link alert clicked with the mouse while
+    // typing leaves the keyboard in the text, its caret and selection where
+    // they were, though the form around takes the focus of a click on what
+    // takes none: typing goes on, in the style the button set. The same on a
+    // page loading again, which is given the clicks and keys once it is back.
+    void aToolbarClickLeavesTheKeyboardInTheText_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        const auto between = [](const char *button) {
+            return QStringList{QStringLiteral("keys:abc"), QStringLiteral("click:") + QLatin1String(button),
+                               QStringLiteral("keys:def")};
+        };
+        QTest::newRow("Bold") << between("boldButton") << QStringLiteral("abc**def**");
+        QTest::newRow("Italic") << between("italicButton") << QStringLiteral("abc*def*");
+        QTest::newRow("Strikethrough") << between("strikethroughButton") << QStringLiteral("abc~~def~~");
+        QTest::newRow("Heading 1") << between("heading1Button") << QStringLiteral("# abcdef");
+        QTest::newRow("Heading 2") << between("heading2Button") << QStringLiteral("## abcdef");
+        QTest::newRow("Heading 3") << between("heading3Button") << QStringLiteral("### abcdef");
+        QTest::newRow("Bullet list") << between("bulletListButton") << QStringLiteral("- abcdef");
+        QTest::newRow("Ordered list") << between("orderedListButton") << QStringLiteral("1. abcdef");
+        QTest::newRow("Inline code") << between("inlineCodeButton") << QStringLiteral("abc`def`");
+        QTest::newRow("Code block") << between("codeBlockButton") << QStringLiteral("```\nabcdef\n```");
+        QTest::newRow("Blockquote") << between("blockquoteButton") << QStringLiteral("> abcdef");
+        QTest::newRow("Horizontal rule") << between("horizontalRuleButton") << QStringLiteral("abc\n\n---\n\ndef");
+        QTest::newRow("Heading 2 on an empty line, then a paragraph")
+            << QStringList{QStringLiteral("click:heading2Button"), QStringLiteral("keys:Title"), QStringLiteral("Return"),
+                           QStringLiteral("keys:Text")}
+            << QStringLiteral("## Title\n\nText");
+        QTest::newRow("Bold over a selection, then a letter over it")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("Shift+Left"), QStringLiteral("Shift+Left"),
+                           QStringLiteral("click:boldButton"), QStringLiteral("keys:X")}
+            << QStringLiteral("a**X**");
+        // A click that misses the buttons, between two of them, leaves the keyboard where it was.
+        QTest::newRow("a click between the buttons")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click between buttons"), QStringLiteral("keys:def")}
+            << QStringLiteral("abcdef");
+        // The button brings the keyboard back where a click elsewhere took it.
+        QTest::newRow("Bold after a click out of the editor")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click out"), QStringLiteral("click:boldButton"),
+                           QStringLiteral("keys:def")}
+            << QStringLiteral("abc**def**");
+        QTest::newRow("Link, Insert") << QStringList{QStringLiteral("keys:abc "), QStringLiteral("link:https://x.test/"),
+                                                     QStringLiteral("keys: def")}
+                                      << QStringLiteral("abc <https://x.test/> def");
+        QTest::newRow("Link, Cancel") << QStringList{QStringLiteral("keys:abc"), QStringLiteral("cancelled link:https://x.test/"),
+                                                     QStringLiteral("keys:def")}
+                                      << QStringLiteral("abcdef");
+    }
+
+    void aToolbarClickLeavesTheKeyboardInTheText()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        for (const bool ready : {true, false}) {
+            auto form = makeScrollingForm(QString());
+            MarkdownEditorField *field = form->field;
+            QWidget *window = form->area.get();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QVERIFY(EditorPageTest::focusAtEnd(*field, QString()));
+            TipTapWebView *view = webView(*field);
+            std::optional<EditorPageTest::StalledPage> stalled;
+            if (!ready) {
+                view->page()->triggerAction(QWebEnginePage::Reload);
+                QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+                stalled.emplace(*field);
+                QVERIFY(stalled->isStalled());
+            }
+            const char *page = ready ? "ready page" : "page loading again";
+            for (const QString &step : steps) {
+                // Each key goes where the keyboard is, as the user's does.
+                QWidget *focused = QApplication::focusWidget();
+                const bool typing = !step.contains(u"click") && !step.contains(u"link:");
+                QVERIFY2(!typing || (focused && focused == view->focusProxy()),
+                         qPrintable(QStringLiteral("%1, before %2: %3")
+                                        .arg(QLatin1String(page), step,
+                                             focused ? QLatin1String(focused->metaObject()->className())
+                                                     : QLatin1String("nothing"))));
+                if (step.startsWith(u"keys:")) {
+                    QTest::keyClicks(focused, step.mid(5));
+                } else if (step == u"click out") {
+                    // On the field's label, where the form takes the click's focus.
+                    QTest::mouseClick(field->findChild<QWidget *>(QStringLiteral("markdownFieldLabel")), Qt::LeftButton);
+                    QVERIFY(!view->focusProxy()->hasFocus());
+                } else if (step == u"click between buttons") {
+                    auto *toolbar = field->findChild<QAbstractScrollArea *>(QStringLiteral("markdownFormattingToolbar"));
+                    auto *strike = field->findChild<QToolButton *>(QStringLiteral("strikethroughButton"));
+                    auto *heading = field->findChild<QToolButton *>(QStringLiteral("heading1Button"));
+                    const QPoint between((strike->mapTo(toolbar->viewport(), QPoint(strike->width(), 0)).x()
+                                          + heading->mapTo(toolbar->viewport(), QPoint(0, 0)).x())
+                                             / 2,
+                                         strike->mapTo(toolbar->viewport(), QPoint(0, 2)).y());
+                    QVERIFY(!qobject_cast<QToolButton *>(toolbar->viewport()->childAt(between)));
+                    QTest::mouseClick(toolbar->viewport(), Qt::LeftButton, {}, between);
+                } else if (step.startsWith(u"click:")) {
+                    auto *button = field->findChild<QToolButton *>(step.mid(6));
+                    QVERIFY(button);
+                    QTest::mouseClick(button, Qt::LeftButton);
+                } else if (step.startsWith(u"link:") || step.startsWith(u"cancelled link:")) {
+                    const bool inserted = step.startsWith(u"link:");
+                    QTest::mouseClick(field->findChild<QToolButton *>(QStringLiteral("linkButton")), Qt::LeftButton);
+                    auto *dialog = field->findChild<QDialog *>(QStringLiteral("insertLinkDialog"));
+                    QTRY_VERIFY(dialog && dialog->isVisible());
+                    auto *url = dialog->findChild<QLineEdit *>(QStringLiteral("linkURLField"));
+                    QTRY_COMPARE(QApplication::focusWidget(), url);
+                    QTest::keyClicks(url, step.mid(step.indexOf(u':') + 1));
+                    QTest::mouseClick(dialog->findChild<QPushButton *>(inserted ? QStringLiteral("insertLinkButton")
+                                                                                : QStringLiteral("cancelLinkButton")),
+                                      Qt::LeftButton);
+                    QVERIFY(!dialog->isVisible());
+                    // The window has the focus back as the alert closes,
+                    // though the platform gives it to no one on its own.
+                    QVERIFY(QTest::qWaitForWindowActive(window));
+                } else {
+                    const QKeyCombination combination = QKeySequence::fromString(step)[0];
+                    QVERIFY2(combination.key() != Qt::Key_unknown, qPrintable(step));
+                    QTest::keyClick(focused, combination.key(), combination.keyboardModifiers());
+                }
+            }
+            QCOMPARE(QApplication::focusWidget(), view->focusProxy());
+            if (stalled)
+                QVERIFY(stalled->resume());
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
+            EditorPageTest::waitUntil([field, &expected] { return pageMarkdown(field) == expected; }, timeoutMs);
+            awaitTask(field->takePageText());
+            QVERIFY2(field->text() == expected, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(page), field->text())));
+        }
+    }
+
+    // Tab from the mode picker reaches the editor of either mode, and Shift+Tab
+    // from what follows the field comes back to it: each editor made anew
+    // on a switch of modes takes the field's place in the Tab order, however
+    // often the mode changes. (The source editor takes Tab as text.)
+    void tabReachesTheEditorOfEitherModeInItsPlace()
+    {
+        auto form = makeForm({QStringLiteral("Hello")});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        // Presses `key` once on whatever has the focus; what has it then.
+        const auto press = [](Qt::Key key) {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return static_cast<QWidget *>(nullptr);
+            QTest::keyClick(focused, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            // Out of a page the focus moves on once the page has seen the key.
+            EditorPageTest::waitUntil([focused] { return QApplication::focusWidget() != focused; }, 2000);
+            return QApplication::focusWidget();
+        };
+        const auto name = [](const QWidget *widget) {
+            return widget ? widget->objectName() + QLatin1Char(' ') + QLatin1String(widget->metaObject()->className())
+                          : QStringLiteral("nothing");
+        };
+        const QList<Tab> trip{Tab::Edit, Tab::Source, Tab::Edit, Tab::Source, Tab::Edit, Tab::Source, Tab::Edit};
+        for (qsizetype leg = 0; leg < trip.size(); ++leg) {
+            const Tab mode = trip.at(leg);
+            // The last leg comes after a quick trip, each mode left at once:
+            // an editor may take a page that has no widget for its keys yet.
+            if (leg == trip.size() - 1) {
+                clickTab(field, 0);
+                clickTab(field, 1);
+            }
+            if (leg > 0)
+                clickTab(field, mode == Tab::Source ? 1 : 0);
+            QWidget *editor = nullptr;
+            if (mode == Tab::Edit) {
+                QVERIFY(waitForEditor(field));
+                editor = webView(*field)->focusProxy();
+            } else {
+                QTRY_VERIFY(sourceEditor(field) && sourceEditor(field)->isVisible());
+                editor = sourceEditor(field);
+            }
+            const QString where = QStringLiteral("leg %1, %2").arg(leg).arg(mode == Tab::Edit ? QStringLiteral("Edit") : QStringLiteral("Source"));
+            picker->setFocus(Qt::TabFocusReason);
+            QVERIFY(picker->hasFocus());
+            QWidget *reached = press(Qt::Key_Tab);
+            QVERIFY2(reached == editor, qPrintable(where + QStringLiteral(": Tab from the picker reached ") + name(reached)));
+            if (mode == Tab::Edit) {
+                reached = press(Qt::Key_Tab);
+                QVERIFY2(reached == form->after, qPrintable(where + QStringLiteral(": Tab from the editor reached ") + name(reached)));
+            } else {
+                form->after->setFocus(Qt::TabFocusReason);
+            }
+            reached = press(Qt::Key_Backtab);
+            QVERIFY2(reached == editor, qPrintable(where + QStringLiteral(": Shift+Tab from after reached ") + name(reached)));
+            if (mode == Tab::Edit) {
+                reached = press(Qt::Key_Backtab);
+                QVERIFY2(reached == picker, qPrintable(where + QStringLiteral(": Shift+Tab from the editor reached ") + name(reached)));
+            }
+        }
+        QCOMPARE(field->text(), QStringLiteral("Hello"));
     }
 
     // In a narrow field every button stays reachable: the toolbar wraps.
@@ -1886,14 +2224,25 @@ private slots:
     void insertLink_data()
     {
         QTest::addColumn<QString>("typed");
+        // Pasted into the address field, with Ctrl+V, rather than set.
+        QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spaces around") << "  https://example.com/a \n" << "Go <https://example.com/a>";
-        QTest::newRow("blank") << "   " << "Go ";
+        QTest::newRow("spaces around") << "  https://example.com/a \n" << false << "Go <https://example.com/a>";
+        QTest::newRow("blank") << "   " << false << "Go ";
+        // An address pasted from a wrapped line, as a browser reads it.
+        QTest::newRow("line breaks and a tab inside, pasted")
+            << "https://example.com/\nlong/\r\npa\tth?q=1" << true << "Go <https://example.com/long/path?q=1>";
+        QTest::newRow("controls and spaces around, pasted")
+            << QStringLiteral("\u0001 \u00a0https://example.com/a\u001f\u2003 ") << true << "Go <https://example.com/a>";
+        // Past the 32,767 characters a line edit takes by default: the whole address.
+        const QString longAddress = QStringLiteral("https://example.com/") + QString(40000, u'a');
+        QTest::newRow("40,000 characters, pasted") << longAddress << true << QStringLiteral("Go <%1>").arg(longAddress);
     }
 
     void insertLink()
     {
         QFETCH(QString, typed);
+        QFETCH(bool, pasted);
         QFETCH(QString, expected);
         auto field = makeField(QStringLiteral("Go "));
         QVERIFY(waitForEditor(field.get()));
@@ -1907,7 +2256,13 @@ private slots:
         QTRY_VERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Insert Link"));
         auto *url = dialog->findChild<QLineEdit *>(QStringLiteral("linkURLField"));
-        url->setText(typed);
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(url, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(url->text().size(), typed.size());
+        } else {
+            url->setText(typed);
+        }
         dialog->findChild<QPushButton *>(QStringLiteral("insertLinkButton"))->click();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(url->text(), QString());
@@ -2013,6 +2368,18 @@ private slots:
             QVERIFY2(formBar->value() != formFrom, qPrintable(QStringLiteral("turned by %1").arg(delta)));
             QCOMPARE(formBar->value() > formFrom, delta < 0);
             QCOMPARE(evaluate(view->page(), QStringLiteral("scrollY")).toDouble(), 0.0);
+        }
+        // The page's last report may still be about the height the editor
+        // had before it grew to its text (a wheel turned before the page saw
+        // the new height): that report says nothing of an editor as tall as
+        // its text, which passes the wheel on all the same.
+        view->page()->runJavaScript(QStringLiteral("editorHost.postMessage('scrolled', { above: 4000, below: 4000 })"));
+        QVERIFY(pageReportsHandled(field));
+        for (const int delta : {-120, 120}) {
+            const int formFrom = formBar->value();
+            turnWheelOver(view, delta);
+            QVERIFY2(formBar->value() != formFrom, qPrintable(QStringLiteral("turned by %1 after a report about a shorter editor").arg(delta)));
+            QCOMPARE(formBar->value() > formFrom, delta < 0);
         }
     }
 

@@ -407,6 +407,7 @@ void MarkdownEditorField::showEditor()
                     [this] { applyEdit(m_sourceEditor->text()); });
             connect(m_sourceEditor, &QTextEdit::cursorPositionChanged, this, [this] { followCaret(std::nullopt); });
             m_contentLayout->addWidget(m_sourceEditor);
+            placeInTabOrder(m_sourceEditor);
         }
         m_sourceEditor->showText(m_text);
         m_sourceEditor->show();
@@ -446,7 +447,20 @@ void MarkdownEditorField::showEditor()
     view->onCaretMoved(this, [this](const QRect &caret) { followCaret(caret); });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
+    toolbar->setEditor(view->widget());
+    placeInTabOrder(view->widget());
     applyReadOnly();
+}
+
+// A new editor joins the window's Tab chain at its end: it is put back in
+// the field's place, after the mode picker and before what follows the field.
+// The rich editor takes the focus through the web engine's widget, its focus proxy.
+void MarkdownEditorField::placeInTabOrder(QWidget *editor)
+{
+    QWidget *takesFocus = editor;
+    while (takesFocus->focusProxy())
+        takesFocus = takesFocus->focusProxy();
+    QWidget::setTabOrder(m_modePicker, takesFocus);
 }
 
 int MarkdownEditorField::maximumEditorHeight() const
@@ -541,6 +555,16 @@ void MarkdownEditorField::showLinkAlert()
 {
     if (!m_linkDialog) {
         m_linkDialog = new InsertLinkDialog(this);
+        // As the alert closes, whichever button closed it, the keyboard is
+        // back in the rich editor ahead of the link: a window system that
+        // activates no window of its own would leave the typing that follows
+        // with no one, and a page without the focus drops the keys that carry the link.
+        connect(m_linkDialog, &QDialog::finished, this, [this] {
+            if (RichTextEditor *view = webView()) {
+                window()->activateWindow();
+                view->widget()->setFocus(Qt::OtherFocusReason);
+            }
+        });
         connect(m_linkDialog, &InsertLinkDialog::linkInserted, this,
                 [this](const QString &url) { m_editorController.setLink(url); });
     }

@@ -98,6 +98,7 @@ private:
     // page still loading; at once when the field shows another page or none.
     QCoro::Task<void> awaitHeldInput(QDeadlineTimer deadline);
     void showEditor();
+    void placeInTabOrder(QWidget *editor);
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
     void showRichEditorStopped(bool inputLost);

@@ -39,7 +39,8 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
     row->setAutoFillBackground(false);
     // The row is as tall as its lines at the width it has (the bar's own
     // height), not as tall as it would be at its narrowest: nothing is left
-    // to scroll. Nor does the bar take the focus: the editor keeps it.
+    // to scroll. Nor does the bar take the focus: the editor keeps it (see
+    // setEditor()).
     row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     setFocusPolicy(Qt::NoFocus);
     // The buttons wrap onto a second line where the field is too narrow for one.
@@ -54,6 +55,8 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
         button->setFixedSize(28, 28);
         button->setIconSize(QSize(16, 16));
         button->setToolTip(help);
+        // A screen reader names the button as its help text does.
+        button->setAccessibleName(help);
         // The editor keeps the keyboard focus and its selection.
         button->setFocusPolicy(Qt::NoFocus);
         layout->addWidget(button);
@@ -63,7 +66,10 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
         QToolButton *button = addButton(QString::fromLatin1(command.name), tr(command.help));
         button->setIcon(Symbols::icon(QString::fromLatin1(command.symbol)));
         const QString script = QString::fromLatin1(command.script);
-        connect(button, &QToolButton::clicked, this, [controller, script] { controller->runCommand(script); });
+        connect(button, &QToolButton::clicked, this, [this, controller, script] {
+            focusEditor();
+            controller->runCommand(script);
+        });
     };
     auto addDivider = [&] {
         // A 20-pixel line, centred on the buttons' height, with 4 pixels of space on each side.
@@ -87,7 +93,8 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
         QToolButton *button = addButton(QStringLiteral("heading%1Button").arg(level), tr("Heading %1").arg(level));
         button->setText(QStringLiteral("H%1").arg(level));
         button->setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Bold));
-        connect(button, &QToolButton::clicked, this, [controller, level] {
+        connect(button, &QToolButton::clicked, this, [this, controller, level] {
+            focusEditor();
             controller->runCommand(QStringLiteral("editorBridge.toggleHeading(%1)").arg(level));
         });
     }
@@ -104,10 +111,29 @@ MarkdownFormattingToolbar::MarkdownFormattingToolbar(TipTapEditorController *con
                      "editorBridge.insertHorizontalRule()"});
     QToolButton *link = addButton(QStringLiteral("linkButton"), tr("Link"));
     link->setIcon(Symbols::icon(QStringLiteral("link")));
-    connect(link, &QToolButton::clicked, this, &MarkdownFormattingToolbar::linkRequested);
+    connect(link, &QToolButton::clicked, this, [this] {
+        // The alert gives the keyboard back to what had it in the window.
+        focusEditor();
+        emit linkRequested();
+    });
 
     setWidget(row);
     fitHeight();
+}
+
+void MarkdownFormattingToolbar::setEditor(QWidget *editor)
+{
+    m_editor = editor;
+    // A click on the bar finds the editor's focus where it looks for what
+    // takes the click's focus, and leaves it there instead of handing it on
+    // to the form around.
+    setFocusProxy(editor);
+}
+
+void MarkdownFormattingToolbar::focusEditor()
+{
+    if (m_editor && !m_editor->hasFocus())
+        m_editor->setFocus(Qt::MouseFocusReason);
 }
 
 void MarkdownFormattingToolbar::resizeEvent(QResizeEvent *event)

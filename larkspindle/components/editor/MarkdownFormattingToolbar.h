@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
 class FlowLayout;
@@ -8,11 +9,16 @@ class TipTapEditorController;
 // The formatting buttons above the rich editor. Each sends its command to the
 // page through the controller; the link button asks the field for the link alert.
 // Where the field is too narrow for one row, the buttons wrap onto more.
+// A button clicked leaves the keyboard in the editor, with its caret and
+// selection, so typing goes on in the style the button set.
 class MarkdownFormattingToolbar : public QScrollArea
 {
     Q_OBJECT
 public:
     explicit MarkdownFormattingToolbar(TipTapEditorController *controller, QWidget *parent = nullptr);
+
+    // The rich editor the buttons act on, which keeps the keyboard.
+    void setEditor(QWidget *editor);
 
 signals:
     void linkRequested();
@@ -24,6 +30,9 @@ protected:
 
 private:
     void fitHeight();
+    // Gives the editor the keyboard where it does not have it already.
+    void focusEditor();
 
     FlowLayout *m_layout;
+    QPointer<QWidget> m_editor;
 };

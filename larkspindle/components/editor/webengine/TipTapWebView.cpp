@@ -579,10 +579,12 @@ bool TipTapWebView::stagesLinks()
 
 void TipTapWebView::dropHeldInput()
 {
-    // The addresses handed to the page for links dropped now are never named.
+    // The addresses handed to the page for links dropped now are never
+    // named, nor are those still on their way to it, which the page takes
+    // before this.
     QJsonArray staged;
     for (const HeldInput &input : m_heldInput) {
-        if (input.link != 0 && input.linkStaged)
+        if (input.link != 0 && (input.linkStaged || m_stagingLinks))
             staged.append(double(input.link));
     }
     if (!staged.isEmpty())
