@@ -250,6 +250,12 @@ private slots:
         QVERIFY(card);
         QTRY_VERIFY(card->isVisible());
         QCOMPARE(card->visibleRegion().intersected(card->rect()), QRegion(card->rect()));
+        // The taller card of the code's step does not make the window taller than the screen.
+        window->findChild<QWidget *>(QStringLiteral("emailStep"))->hide();
+        window->findChild<QWidget *>(QStringLiteral("codeStep"))->show();
+        auto *code = window->findChild<QWidget *>(QStringLiteral("codeStep"));
+        QTRY_VERIFY(code->height() > 0 && card->height() >= card->minimumSizeHint().height());
+        QVERIFY(wholeOnItsScreen(window));
 
         PopoutWindow *popout = app.openPopoutWindow(ItemWindowData{7, ItemType::Post, 42});
         QVERIFY(QTest::qWaitForWindowExposed(popout));
