@@ -9,6 +9,7 @@
 #include "platform/ApplicationStyle.h"
 #include "platform/UpdateResultDialog.h"
 #include "platform/Updater.h"
+#include "platform/WindowPlacement.h"
 #include "services/WindowRestoration.h"
 #include "services/AuthManager.h"
 
@@ -17,7 +18,18 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
+
+namespace {
+
+// The sizes a window opens at the first time, where the screen has room.
+constexpr QSize mainWindowSize(1200, 800);
+constexpr QSize popoutWindowSize(900, 700);
+// How far a further main window opens from the one before it.
+constexpr int cascadeStep = 32;
+
+} // namespace
 
 LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSettings *settings, QObject *parent)
     : QObject(parent)
@@ -70,7 +82,19 @@ ViewEnvironment LarkspindleApp::environment() const
 
 MainWindow *LarkspindleApp::openMainWindow()
 {
+    const QList<MainWindow *> others = mainWindows();
     auto *window = new MainWindow(*this);
+    // The first window comes back where the user left the last one; a further
+    // one opens at its size a little below it, so that both show.
+    if (others.isEmpty()) {
+        WindowPlacement::open(window, m_restoration->mainWindowPlace(), mainWindowSize);
+    } else {
+        const QRect last = others.last()->normalGeometry();
+        WindowPlacement::open(window, WindowPlacement::Place{last.translated(cascadeStep, cascadeStep), false},
+                              mainWindowSize);
+    }
+    connect(window, &MainWindow::closing, this,
+            [this, window] { m_restoration->setMainWindowPlace(WindowPlacement::placeOf(window)); });
     m_mainWindows.append(window);
     // A widget announces its destruction from QWidget's destructor, when it is no
     // MainWindow any more: compared as a QObject, never cast back.
@@ -95,6 +119,13 @@ PopoutWindow *LarkspindleApp::openPopoutWindow(const ItemWindowData &windowData)
         }
     }
     auto *window = new PopoutWindow(environment(), windowData);
+    QScreen *beside = nullptr;
+    if (const QWidget *active = QApplication::activeWindow())
+        beside = active->screen();
+    WindowPlacement::open(window, m_restoration->popoutWindowPlace(windowData), popoutWindowSize, beside);
+    connect(window, &PopoutWindow::closing, this, [this, window, windowData] {
+        m_restoration->setPopoutWindowPlace(windowData, WindowPlacement::placeOf(window));
+    });
     m_popoutWindows.append({windowData, window});
     connect(window, &QObject::destroyed, this, [this, windowData] {
         m_popoutWindows.removeIf([&](const OpenPopout &entry) { return entry.windowData == windowData; });

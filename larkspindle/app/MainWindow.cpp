@@ -7,6 +7,7 @@
 #include "components/form/DiscardChangesDialog.h"
 #include "services/UnsavedChangesManager.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 
 MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
@@ -15,7 +16,6 @@ MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Larkspindle"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1200, 800);
 
     m_guard = new UnsavedChangesManager(this);
     ViewEnvironment environment = app.environment();
@@ -29,8 +29,11 @@ MainWindow::MainWindow(LarkspindleApp &app, QWidget *parent)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!DiscardChangesDialog::holdClose(m_guard, this, event))
-        QMainWindow::closeEvent(event);
+    if (DiscardChangesDialog::holdClose(m_guard, this, event))
+        return;
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closing();
 }
 
 void MainWindow::buildMenus(LarkspindleApp &app)

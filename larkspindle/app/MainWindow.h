@@ -20,6 +20,10 @@ public:
     ContentView *contentView() const { return m_contentView; }
     UnsavedChangesManager *unsavedChangesManager() const { return m_guard; }
 
+signals:
+    // The window closes (its close was not held for unsaved edits).
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

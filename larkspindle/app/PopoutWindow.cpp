@@ -6,6 +6,7 @@
 #include "views/itemwindow/ItemEditorWindow.h"
 #include "views/login/SessionEndedSheet.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
 PopoutWindow::PopoutWindow(const ViewEnvironment &environment, const ItemWindowData &windowData, QWidget *parent)
@@ -15,7 +16,6 @@ PopoutWindow::PopoutWindow(const ViewEnvironment &environment, const ItemWindowD
     setObjectName(QStringLiteral("popoutWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Larkspindle"));
-    resize(900, 700);
 
     // The pop-out keeps its own unsaved-changes guard (the editor makes it).
     ViewEnvironment popoutEnvironment = environment;
@@ -43,8 +43,11 @@ void PopoutWindow::closeWithoutAsking()
 
 void PopoutWindow::closeEvent(QCloseEvent *event)
 {
-    if (!DiscardChangesDialog::holdClose(unsavedChangesManager(), this, event))
-        QWidget::closeEvent(event);
+    if (DiscardChangesDialog::holdClose(unsavedChangesManager(), this, event))
+        return;
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closing();
 }
 
 SessionEndedSheet *PopoutWindow::sessionEndedSheet() const

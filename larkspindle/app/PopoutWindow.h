@@ -11,7 +11,7 @@ class SessionEndedSheet;
 class UnsavedChangesManager;
 
 // A top-level window presenting one item's editor, identified by its
-// ItemWindowData value. Opens at 900 × 700. Closing it with unsaved edits asks
+// ItemWindowData value. Opens where it was left, or at 900 × 700. Closing it with unsaved edits asks
 // its own "Discard Changes?" dialog first.
 class PopoutWindow : public QWidget
 {
@@ -26,6 +26,10 @@ public:
 
     // Closes the window whatever its form holds (the session it edited for has ended).
     void closeWithoutAsking();
+
+signals:
+    // The window closes (its close was not held for unsaved edits).
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

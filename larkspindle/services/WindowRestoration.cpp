@@ -1,5 +1,7 @@
 #include "services/WindowRestoration.h"
 
+#include "services/PopoutWindowTracker.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -8,6 +10,14 @@ namespace {
 
 const QString popoutWindowsKey = QStringLiteral("WindowRestoration/popoutWindows");
 const QString popoutWindowsUserKey = QStringLiteral("WindowRestoration/popoutWindowsUser");
+const QString mainWindowPlaceKey = QStringLiteral("WindowRestoration/mainWindow");
+const QString popoutPlacesGroup = QStringLiteral("WindowRestoration/popoutWindowPlaces");
+
+// A pop-out window's place is kept under its item's key ("post:42").
+QString popoutPlaceKey(const ItemWindowData &value)
+{
+    return popoutPlacesGroup + u'/' + PopoutWindowTracker::popoutKey(value.itemType, value.itemId);
+}
 
 } // namespace
 
@@ -53,5 +63,51 @@ void WindowRestoration::setPopoutWindows(const QList<ItemWindowData> &values, st
         m_settings->setValue(popoutWindowsUserKey, *user);
     else
         m_settings->remove(popoutWindowsUserKey);
+    // A window the user closed opens at the default size if it ever comes again.
+    QStringList kept;
+    for (const ItemWindowData &value : values)
+        kept << PopoutWindowTracker::popoutKey(value.itemType, value.itemId);
+    m_settings->beginGroup(popoutPlacesGroup);
+    const QStringList places = m_settings->childGroups();
+    for (const QString &place : places) {
+        if (!kept.contains(place))
+            m_settings->remove(place);
+    }
+    m_settings->endGroup();
+    m_settings->sync();
+}
+
+std::optional<WindowPlacement::Place> WindowRestoration::mainWindowPlace() const
+{
+    return place(mainWindowPlaceKey);
+}
+
+void WindowRestoration::setMainWindowPlace(const WindowPlacement::Place &place)
+{
+    setPlace(mainWindowPlaceKey, place);
+}
+
+std::optional<WindowPlacement::Place> WindowRestoration::popoutWindowPlace(const ItemWindowData &value) const
+{
+    return place(popoutPlaceKey(value));
+}
+
+void WindowRestoration::setPopoutWindowPlace(const ItemWindowData &value, const WindowPlacement::Place &place)
+{
+    setPlace(popoutPlaceKey(value), place);
+}
+
+std::optional<WindowPlacement::Place> WindowRestoration::place(const QString &key) const
+{
+    const QRect geometry = m_settings->value(key + QStringLiteral("/geometry")).toRect();
+    if (!geometry.isValid())
+        return std::nullopt;
+    return WindowPlacement::Place{geometry, m_settings->value(key + QStringLiteral("/maximized")).toBool()};
+}
+
+void WindowRestoration::setPlace(const QString &key, const WindowPlacement::Place &place)
+{
+    m_settings->setValue(key + QStringLiteral("/geometry"), place.geometry);
+    m_settings->setValue(key + QStringLiteral("/maximized"), place.maximized);
     m_settings->sync();
 }

@@ -140,7 +140,7 @@ private slots:
         QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
         QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
 
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
         QCOMPARE(form->state().values().title, QStringLiteral("Typed while loading"));
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1}));
         QVERIFY(form->canSave());

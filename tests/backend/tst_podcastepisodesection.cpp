@@ -401,7 +401,8 @@ private slots:
             form.show();
             QApplication::setActiveWindow(&form);
             QVERIFY(QTest::qWaitForWindowActive(&form));
-            QVERIFY(loaded.wait(10000));
+            // The load may have ended while the window became active.
+            QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
             auto *picker = form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
             QVERIFY(picker);
             QCOMPARE(picker->dateTime().toUTC(), stored);
@@ -680,7 +681,7 @@ private slots:
         QTRY_VERIFY(creating->controller()->canSave());
         QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
         awaitTask(creating->controller()->save());
-        QVERIFY(reloaded.wait(5000));
+        QVERIFY(!reloaded.isEmpty() || reloaded.wait(5000));
         // The save's reload, held back 1.5 s after the save, comes after any
         // read that the choice or the close would have started: the list was
         // read once and its locks twice, by the close and by that reload.
@@ -735,7 +736,8 @@ private slots:
         QVERIFY(looksLikeACreateForm(form));
         // The form stays on this screen: it takes input while its success shows.
         QVERIFY(title->isEnabled());
-        QVERIFY(reloaded.wait(10000));
+        // The reload may have ended while the save's success was awaited.
+        QVERIFY(!reloaded.isEmpty() || reloaded.wait(10000));
         QCOMPARE(screen.detail(), form);
         QVERIFY(screen.state().isCreating());
         QVERIFY(looksLikeACreateForm(form));

@@ -87,7 +87,7 @@ private slots:
         QSignalSpy reloaded(view.column(), &ListColumnBase::loadFinished);
         awaitTask(form->controller()->save());
         QTRY_VERIFY(!view.state().selected());
-        QVERIFY(reloaded.wait(10000));
+        QVERIFY(!reloaded.isEmpty() || reloaded.wait(10000));
         QCOMPARE(view.column()->rows().at(1).tagName, QStringLiteral("Pastry & cakes"));
         QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
         QVERIFY(view.column()->findChild<QLineEdit *>(QStringLiteral("searchField"))->isHidden());
@@ -127,7 +127,7 @@ private slots:
         QSignalSpy reloaded(view.column(), &ListColumnBase::loadFinished);
         awaitTask(form->controller()->save());
         QTRY_VERIFY(!view.state().selected());
-        QVERIFY(reloaded.wait(10000));
+        QVERIFY(!reloaded.isEmpty() || reloaded.wait(10000));
         QCOMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
         // The whole list was read again and holds the saved name.
         QVERIFY(!PostFormFixture::requests(QStringLiteral("GET"), QStringLiteral("/testimonials")).isEmpty());
@@ -150,7 +150,7 @@ private slots:
         QSignalSpy reloadedAgain(view.column(), &ListColumnBase::loadFinished);
         awaitTask(create->controller()->save());
         QTRY_COMPARE(view.detail()->objectName(), QStringLiteral("detailEmptyState"));
-        QVERIFY(reloadedAgain.wait(10000));
+        QVERIFY(!reloadedAgain.isEmpty() || reloadedAgain.wait(10000));
         QCOMPARE(view.column()->rows().size(), 3);
         QVERIFY(!view.state().selected());
     }

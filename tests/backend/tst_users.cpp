@@ -674,7 +674,7 @@ private slots:
         QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("lastNameField")), QStringLiteral("-Hale"));
         QSignalSpy reloaded(screen.column(), &ListColumnBase::loadFinished);
         awaitTask(form->controller()->save());
-        QVERIFY(reloaded.wait(15000));
+        QVERIFY(!reloaded.isEmpty() || reloaded.wait(15000));
         QVERIFY(!screen.state().selected());
         QCOMPARE(screen.detail()->objectName(), QStringLiteral("detailEmptyState"));
         // The users were read once since "Close": by the save's reload, long after the close.

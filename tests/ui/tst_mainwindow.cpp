@@ -19,7 +19,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +52,57 @@ struct DialogAnswers
         timer.start();
     }
 };
+
+// Whether this process has one screen of `pixels` at `scale`; where it does
+// not, the test's current row runs again in a process of its own that has,
+// and fails with what that child's checks said.
+bool onScreenOfItsOwn(QSize pixels, double scale)
+{
+    const QString marker = QStringLiteral("LARKSPINDLE_TEST_ONE_SCREEN");
+    if (qEnvironmentVariableIsSet(qPrintable(marker))) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (QGuiApplication::screens().size() != 1 || screen->geometry().size() != (QSizeF(pixels) / scale).toSize()) {
+            QTest::qFail("the platform did not make the screen asked for", __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+    QTemporaryDir directory;
+    QFile configuration(directory.filePath(QStringLiteral("screen.json")));
+    if (!configuration.open(QIODevice::WriteOnly)) {
+        QTest::qFail("no room for the screen's configuration", __FILE__, __LINE__);
+        return false;
+    }
+    configuration.write(QStringLiteral(R"({"screens": [{"name": "only", "x": 0, "y": 0, "width": %1, "height": %2,
+                                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .toUtf8());
+    configuration.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + configuration.fileName());
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    environment.insert(marker, QStringLiteral("1"));
+    QString test = QString::fromLatin1(QTest::currentTestFunction());
+    if (const char *row = QTest::currentDataTag())
+        test += u':' + QString::fromUtf8(row);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {test});
+    const bool finished = child.waitForFinished(60000);
+    const QByteArray log = child.readAll();
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
+        || !log.contains(QByteArray("PASS   : TestMainWindow::") + QTest::currentTestFunction()))
+        QTest::qFail(log.right(2000).constData(), __FILE__, __LINE__);
+    return false;
+}
+
+// The window's frame lies within the available area of its screen.
+bool wholeOnItsScreen(const QWidget *window)
+{
+    return window->screen()->availableGeometry().contains(window->frameGeometry());
+}
 
 } // namespace
 
@@ -150,6 +203,170 @@ private slots:
             mentionsVersion = mentionsVersion || label->text().contains(QLatin1String("99.0"));
         QVERIFY(mentionsVersion);
         dialog->close();
+    }
+
+    void windowsOpenWithinTheScreen_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1366 × 768") << QSize(1366, 768) << 1.0;
+        QTest::newRow("1920 × 1080 at scale 1.5") << QSize(1920, 1080) << 1.5;
+        QTest::newRow("1920 × 1080 at scale 2") << QSize(1920, 1080) << 2.0;
+        QTest::newRow("2560 × 1440") << QSize(2560, 1440) << 1.0;
+    }
+
+    // The first time, the main window opens at 1,200 × 800 and a pop-out at
+    // 900 × 700 where the screen has room, centred, and within the screen's
+    // available area where it has not; the sign-in card shows whole.
+    void windowsOpenWithinTheScreen()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(double, scale);
+        if (!onScreenOfItsOwn(pixels, scale))
+            return;
+        auto client = ShellFixtures::offlineClient();
+        auto settings = freshSettings();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        MainWindow *window = app.openMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(wholeOnItsScreen(window), qPrintable(QStringLiteral("%1 %2 %3 × %4 on %5 × %6")
+                                                          .arg(window->frameGeometry().x())
+                                                          .arg(window->frameGeometry().y())
+                                                          .arg(window->frameGeometry().width())
+                                                          .arg(window->frameGeometry().height())
+                                                          .arg(available.width())
+                                                          .arg(available.height())));
+        const auto roomFor = [&](QSize size) { return size.height() + 100 <= available.height(); };
+        if (roomFor(QSize(1200, 800))) {
+            QCOMPARE(window->size(), QSize(1200, 800));
+            QVERIFY((window->frameGeometry().center() - available.center()).manhattanLength() <= 40);
+        } else {
+            // Fitted: only the frame's width is left of the screen's height.
+            QVERIFY(window->frameGeometry().height() > available.height() - 50);
+        }
+        QTRY_COMPARE(window->contentView()->currentScreen()->objectName(), QStringLiteral("loginView"));
+        auto *card = window->findChild<QWidget *>(QStringLiteral("loginCard"));
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(card->visibleRegion().intersected(card->rect()), QRegion(card->rect()));
+        // The taller card of the code's step does not make the window taller than the screen.
+        window->findChild<QWidget *>(QStringLiteral("emailStep"))->hide();
+        window->findChild<QWidget *>(QStringLiteral("codeStep"))->show();
+        auto *code = window->findChild<QWidget *>(QStringLiteral("codeStep"));
+        QTRY_VERIFY(code->height() > 0 && card->height() >= card->minimumSizeHint().height());
+        QVERIFY(wholeOnItsScreen(window));
+
+        PopoutWindow *popout = app.openPopoutWindow(ItemWindowData{7, ItemType::Post, 42});
+        QVERIFY(QTest::qWaitForWindowExposed(popout));
+        QVERIFY(wholeOnItsScreen(popout));
+        if (roomFor(QSize(900, 700)))
+            QCOMPARE(popout->size(), QSize(900, 700));
+    }
+
+    void windowsComeBackAsTheyWereLeft_data()
+    {
+        QTest::addColumn<bool>("popout");
+        QTest::addColumn<bool>("maximized");
+        for (const bool popout : {false, true}) {
+            const char *kind = popout ? "pop-out window" : "main window";
+            QTest::addRow("%s moved and resized", kind) << popout << false;
+            QTest::addRow("%s maximised", kind) << popout << true;
+        }
+    }
+
+    // What the user made of a window at the last quit comes back at the next start.
+    void windowsComeBackAsTheyWereLeft()
+    {
+        QFETCH(bool, popout);
+        QFETCH(bool, maximized);
+        auto settings = freshSettings();
+        const ItemWindowData tag{7, ItemType::Tag, 3};
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect left(available.topLeft() + QPoint(40, 60), QSize(640, 520));
+        const auto windowOf = [&](LarkspindleApp &app) -> QWidget * {
+            MainWindow *main = app.openMainWindow();
+            if (!popout)
+                return main;
+            app.restoreWindows();
+            return app.popoutWindows().value(0);
+        };
+        {
+            auto client = ShellFixtures::offlineClient();
+            LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+            if (popout)
+                app.openPopoutWindow(tag);
+            QWidget *window = popout ? static_cast<QWidget *>(app.popoutWindows().value(0)) : app.openMainWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(window->geometry() != left);
+            window->setGeometry(left);
+            QTRY_COMPARE(window->geometry(), left);
+            if (maximized) {
+                window->showMaximized();
+                QTRY_VERIFY(window->isMaximized());
+            }
+            app.quit();
+        }
+        QApplication::processEvents();
+
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        QWidget *window = windowOf(app);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->isMaximized(), maximized);
+        QCOMPARE(window->normalGeometry(), left);
+        if (maximized) {
+            window->showNormal();
+            QTRY_COMPARE(window->geometry(), left);
+        }
+    }
+
+    void keptPlacesOffTheScreenAreFitted_data()
+    {
+        QTest::addColumn<bool>("popout");
+        QTest::addColumn<QRect>("kept");
+        QTest::addColumn<QSize>("size");
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const bool popout : {false, true}) {
+            const char *kind = popout ? "pop-out window" : "main window";
+            QTest::addRow("%s on a screen that is gone", kind)
+                << popout << QRect(available.right() + 1500, available.top() + 100, 620, 500) << QSize(620, 500);
+            QTest::addRow("%s above and left of every screen", kind)
+                << popout << QRect(-3000, -2000, 620, 500) << QSize(620, 500);
+            QTest::addRow("%s larger than the screen", kind)
+                << popout << QRect(available.topLeft(), available.size() + QSize(600, 400)) << QSize();
+        }
+    }
+
+    // A kept place on a screen that is not there any more, or larger than the
+    // screen is now, is fitted into the available area of the screen.
+    void keptPlacesOffTheScreenAreFitted()
+    {
+        QFETCH(bool, popout);
+        QFETCH(QRect, kept);
+        QFETCH(QSize, size);
+        auto settings = freshSettings();
+        const ItemWindowData tag{7, ItemType::Tag, 3};
+        WindowRestoration restoration(settings.get());
+        if (popout) {
+            restoration.setPopoutWindows({tag});
+            restoration.setPopoutWindowPlace(tag, WindowPlacement::Place{kept, false});
+        } else {
+            restoration.setMainWindowPlace(WindowPlacement::Place{kept, false});
+        }
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        QWidget *window = app.openMainWindow();
+        if (popout) {
+            app.restoreWindows();
+            window = app.popoutWindows().value(0);
+            QVERIFY(window);
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(wholeOnItsScreen(window));
+        if (size.isValid())
+            QCOMPARE(window->size(), size);
     }
 
     void everyMainWindowShowsTheSameSession()
@@ -437,7 +654,9 @@ private slots:
         QCOMPARE(app.openPopoutWindow(post), window);
         QVERIFY(app.openPopoutWindow(tag) != window);
         QCOMPARE(app.popoutWindows().size(), 2);
-        QCOMPARE(window->size(), QSize(900, 700));
+        // 900 × 700 where the screen has room (see windowsOpenWithinTheScreen).
+        QCOMPARE(window->size(), QSize(900, 700).boundedTo(window->size()));
+        QVERIFY(wholeOnItsScreen(window));
         QCOMPARE(app.popoutWindowTracker()->openPopoutItems(),
                  (QSet<QString>{QStringLiteral("post:42"), QStringLiteral("tag:42")}));
         // The pop-out keeps its own guard, apart from the main window's.

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,7 +60,7 @@ LoginView::LoginView(const ViewEnvironment &environment, QWidget *parent)
     content->setSpacing(40);
     content->addWidget(buildHeader(), 0, Qt::AlignHCenter);
 
-    auto *card = new QFrame;
+    auto *card = m_card = new QFrame;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setMaximumWidth(420);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -85,10 +87,24 @@ LoginView::LoginView(const ViewEnvironment &environment, QWidget *parent)
     cardRow->addStretch();
     content->addLayout(cardRow);
 
+    // On a screen too short for the header and the card together (a small
+    // laptop at a large scale) the screen scrolls instead of making the
+    // window taller than the screen.
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->addStretch(1);
+    pageLayout->addLayout(content);
+    pageLayout->addStretch(2);
+    m_scrollArea = new QScrollArea;
+    m_scrollArea->setObjectName(QStringLiteral("loginScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setWidget(page);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
     auto *outer = new QVBoxLayout(this);
-    outer->addStretch(1);
-    outer->addLayout(content);
-    outer->addStretch(2);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scrollArea);
 
     setOTPSent(false);
     setErrorMessage(std::nullopt);
@@ -399,6 +415,8 @@ void LoginView::setOTPSent(bool sent)
     m_codeStep->setVisible(sent);
     if (isVisible())
         (sent ? m_codeField : m_emailField)->setFocus();
+    // The card grew or shrank: all of it in view once laid out again.
+    QTimer::singleShot(0, this, [this] { m_scrollArea->ensureWidgetVisible(m_card, 0, 0); });
 }
 
 void LoginView::showEvent(QShowEvent *event)

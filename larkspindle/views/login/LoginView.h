@@ -10,6 +10,7 @@
 class ActivityIndicator;
 class QColor;
 class QFrame;
+class QScrollArea;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -63,6 +64,8 @@ private:
 
     QWidget *m_emailStep = nullptr;
     QWidget *m_codeStep = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    QFrame *m_card = nullptr;
     QLineEdit *m_emailField = nullptr;
     QLineEdit *m_codeField = nullptr;
     QLabel *m_sentToLabel = nullptr;

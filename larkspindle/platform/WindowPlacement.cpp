@@ -1,0 +1,90 @@
+#include "platform/WindowPlacement.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace WindowPlacement {
+
+namespace {
+
+// The frame the window system will put around `window`. Before a window is
+// mapped its frame is not known: that of another window of ours then, or a
+// title bar and thin edges (a window manager moves a window whose frame is
+// larger back into the work area).
+QMargins frameAround(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
+        return handle->frameMargins();
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const QWindow *handle = other->windowHandle();
+        if (other != window && other->isVisible() && handle && !handle->frameMargins().isNull())
+            return handle->frameMargins();
+    }
+    const int titleBar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 30);
+    return QMargins(4, titleBar + 4, 4, 4);
+}
+
+} // namespace
+
+QRect fitted(QRect wanted, const QRect &available, const QMargins &frame, const QSize &minimum)
+{
+    const QRect inside = available.marginsRemoved(frame);
+    wanted.setSize(wanted.size().boundedTo(inside.size()).expandedTo(minimum));
+    // Right and bottom first: a window larger than the area keeps its title
+    // bar and its left edge on the screen.
+    if (wanted.right() > inside.right())
+        wanted.moveRight(inside.right());
+    if (wanted.bottom() > inside.bottom())
+        wanted.moveBottom(inside.bottom());
+    if (wanted.left() < inside.left())
+        wanted.moveLeft(inside.left());
+    if (wanted.top() < inside.top())
+        wanted.moveTop(inside.top());
+    return wanted;
+}
+
+QScreen *screenFor(const QRect &geometry)
+{
+    QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect shared = screen->geometry().intersected(geometry);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
+void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen)
+{
+    const QMargins frame = frameAround(window);
+    const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
+    if (kept && kept->geometry.isValid()) {
+        QScreen *on = screenFor(kept->geometry);
+        window->setGeometry(fitted(kept->geometry, on->availableGeometry(), frame, minimum));
+        if (kept->maximized)
+            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        return;
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    QRect centred(QPoint(), preferred.boundedTo(available.marginsRemoved(frame).size()).expandedTo(minimum));
+    centred.moveCenter(available.marginsRemoved(frame).center());
+    window->setGeometry(fitted(centred, available, frame, minimum));
+}
+
+Place placeOf(const QWidget *window)
+{
+    return Place{window->normalGeometry(), window->isMaximized()};
+}
+
+} // namespace WindowPlacement
