@@ -1347,7 +1347,8 @@ QCoro::Task<void> FormController::save()
 QCoro::Task<bool> FormController::lockConfirmedForSave()
 {
     DocumentLockManager *manager = lockManager();
-    if (!manager || manager->isLockKnown())
+    // A form off screen takes no lock, so there is nothing to learn.
+    if (!manager || !m_isOnScreen || manager->isLockKnown())
         co_return true;
     QPointer<FormController> self(this);
     // The manager lives as long as the ticket, whatever happens to the form.
