@@ -133,6 +133,40 @@ class TestDocumentLockManager : public BackendTest
         return rows.toArray().at(0).toObject().value(QStringLiteral("id")).toInteger();
     }
 
+    // A lock heartbeat that stays live for a minute yet.
+    static QString liveHeartbeat()
+    {
+        return DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+    }
+
+    void removeLocks(qint64 document)
+    {
+        awaitTask(m_service->from(QStringLiteral("document_locks"))
+                      .remove()
+                      .eq(QStringLiteral("document_id"), document)
+                      .executeWithoutResult());
+    }
+
+    // The admin's session, through a proxy that can hold and lose its answers.
+    std::unique_ptr<BackendClient> adminThrough(const FaultProxy &proxy)
+    {
+        return std::make_unique<BackendClient>(
+            proxy.url(), DevBackend::anonKey(),
+            std::make_unique<MemorySessionStore>(QJsonDocument(m_admin->auth().currentSession()->toJson()).toJson()));
+    }
+
+    // A manager that found the other editor's live lock (seeded here) and
+    // tries again every 100 ms, as a create form holding its insert's row does.
+    std::shared_ptr<DocumentLockManager> waitingForTheEditor(BackendClient &client, qint64 document)
+    {
+        seedLock(document, editorId, liveHeartbeat(), liveHeartbeat());
+        auto manager = newManager(client);
+        manager->setHeartbeatInterval(100ms);
+        manager->setTriesAgainWhileLocked(true);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        return manager;
+    }
+
     void updateEditor(const QJsonObject &values)
     {
         awaitTask(m_service->from(QStringLiteral("app_users"))
@@ -412,7 +446,6 @@ private slots:
         auto manager = newManager(*m_admin);
         manager->setHeartbeatInterval(100ms);
         QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
-        StdoutCapture capture;
         QSignalSpy heldSpy(manager.get(), &DocumentLockManager::holdsLockChanged);
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
         QVERIFY(manager->holdsLock());
@@ -430,10 +463,12 @@ private slots:
         QVERIFY(manager->lockOwner());
         QCOMPARE(manager->lockOwner()->id, editorId);
         // Watching, not writing: the editor's row stays as the editor keeps it
-        // through two more passes of the loop.
-        const QString watching = QStringLiteral("Document is actively locked by user %1").arg(editorId);
-        const qsizetype watched = lockLines(capture).count(watching);
-        QTRY_VERIFY(lockLines(capture).count(watching) >= watched + 2);
+        // through two more passes of the loop, each a reading and no write.
+        DevBackend::clearRequestLog();
+        QTRY_VERIFY(lockRequests(QStringLiteral("GET")) >= 2);
+        QCOMPARE(lockRequests(QStringLiteral("PATCH")) + lockRequests(QStringLiteral("POST"))
+                     + lockRequests(QStringLiteral("DELETE")),
+                 0);
         QVERIFY(manager->isLockedByOtherUser());
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, editorId);
@@ -441,10 +476,7 @@ private slots:
                  DateFormatting::parseStoredDate(editorsHeartbeat));
 
         // The editor leaves: the lock is free and taken again.
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                           .remove()
-                           .eq(QStringLiteral("document_id"), document)
-                           .executeWithoutResult());
+        removeLocks(document);
         QTRY_VERIFY(!manager->isLockedByOtherUser());
         QVERIFY(manager->holdsLock());
         QCOMPARE(lockedSpy.count(), 2);
@@ -500,26 +532,25 @@ private slots:
     {
         QFETCH(bool, triesAgain);
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        const QString live = liveHeartbeat();
         seedLock(document, editorId, live, live);
         auto manager = newManager(*m_admin);
         manager->setHeartbeatInterval(100ms);
         manager->setTriesAgainWhileLocked(triesAgain);
-        StdoutCapture capture;
         awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
         QVERIFY(manager->isLockedByOtherUser());
         QCOMPARE(manager->isHeartbeatRunning(), triesAgain);
-        const QString watching = QStringLiteral("Document is actively locked by user %1").arg(editorId);
-        if (triesAgain)
-            QTRY_VERIFY(lockLines(capture).count(watching) >= 3);
+        // Tried again: readings, and nothing written over the editor's row.
+        DevBackend::clearRequestLog();
+        if (triesAgain) {
+            QTRY_VERIFY(lockRequests(QStringLiteral("GET")) >= 2);
+            QCOMPARE(lockRequests(QStringLiteral("PATCH")) + lockRequests(QStringLiteral("POST")), 0);
+        }
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(DateFormatting::parseStoredDate(locksOf(document).at(0).lastHeartbeat),
                  DateFormatting::parseStoredDate(live));
 
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                      .remove()
-                      .eq(QStringLiteral("document_id"), document)
-                      .executeWithoutResult());
+        removeLocks(document);
         if (triesAgain) {
             QTRY_VERIFY(manager->holdsLock());
             QVERIFY(!manager->isLockedByOtherUser());
@@ -527,9 +558,10 @@ private slots:
             QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
         } else {
             // Nothing to wait for but the absence of passes: several heartbeats' worth.
+            DevBackend::clearRequestLog();
             QTest::qWait(600);
             QVERIFY(manager->isLockedByOtherUser());
-            QCOMPARE(lockLines(capture).count(watching), 1);
+            QCOMPARE(lockRequests(QStringLiteral("GET")), 0);
             QCOMPARE(locksOf(document).size(), 0);
         }
         awaitTask(manager->releaseLock());
@@ -552,20 +584,12 @@ private slots:
     {
         QFETCH(bool, managerGoes);
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
-        seedLock(document, editorId, live, live);
-        auto manager = newManager(*m_admin);
-        manager->setHeartbeatInterval(100ms);
-        manager->setTriesAgainWhileLocked(true);
-        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        auto manager = waitingForTheEditor(*m_admin, document);
         QVERIFY(manager->isLockedByOtherUser());
 
         const auto release = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
         DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/document_locks"));
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                      .remove()
-                      .eq(QStringLiteral("document_id"), document)
-                      .executeWithoutResult());
+        removeLocks(document);
         QTRY_COMPARE(DevBackend::heldRequests(), 1);
         StdoutCapture capture;
         awaitTask(manager->releaseLock());
@@ -616,28 +640,18 @@ private slots:
         const QString locks = QStringLiteral("/rest/v1/document_locks");
         // The admin's session, through a proxy that loses answers.
         FaultProxy proxy{QUrl(DevBackend::url())};
-        BackendClient client(proxy.url(), DevBackend::anonKey(),
-                             std::make_unique<MemorySessionStore>(
-                                 QJsonDocument(m_admin->auth().currentSession()->toJson()).toJson()));
-        QVERIFY(awaitTask(client.auth().session()).user.email == u"admin@example.com");
+        const std::unique_ptr<BackendClient> client = adminThrough(proxy);
+        QVERIFY(awaitTask(client->auth().session()).user.email == u"admin@example.com");
 
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
-        seedLock(document, editorId, live, live);
-        auto manager = newManager(client);
-        manager->setHeartbeatInterval(100ms);
-        manager->setTriesAgainWhileLocked(true);
-        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        auto manager = waitingForTheEditor(*client, document);
         QVERIFY(manager->isLockedByOtherUser());
 
         // The next pass's reading waits in the proxy while the editor lets go.
         proxy.hold("GET", locks, false);
         QTRY_COMPARE(proxy.heldCount(), 1);
         manager->setHeartbeatInterval(1h);
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                      .remove()
-                      .eq(QStringLiteral("document_id"), document)
-                      .executeWithoutResult());
+        removeLocks(document);
         // The insert is carried out; its answer is lost at once, or only after the form went.
         // Landing late, it waits in the proxy, and the second insert in the gateway, until let go.
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
@@ -654,6 +668,8 @@ private slots:
                              "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n"
                              "Content-Length: 2\r\n\r\n{}");
         StdoutCapture capture;
+        // The held reading is counted already: what follows it is read again at once.
+        const int readings = proxy.requestCount("GET", locks);
         proxy.release("GET", locks);
 
         if (then == u"held") {
@@ -661,7 +677,7 @@ private slots:
             QVERIFY(!manager->isLockedByOtherUser());
             QVERIFY(!manager->isLockUnavailable());
             QVERIFY(!manager->lockOwner());
-            QVERIFY(lockLines(capture).contains(QStringLiteral("The lock rows changed meanwhile, querying the locks again...")));
+            QCOMPARE(proxy.requestCount("GET", locks) - readings, 1);
             // Found as the user's own and refreshed, not inserted twice.
             QCOMPARE(proxy.requestCount("POST", locks), 1);
             QCOMPARE(locksOf(document).size(), 1);
@@ -682,7 +698,7 @@ private slots:
             QVERIFY(!manager->lockOwner());
             // Both answers failed (the first lost, the second a collision), and the rows were read twice more.
             QCOMPARE(lockLines(capture).filter(QStringLiteral("ERROR acquiring lock")).size(), 2);
-            QCOMPARE(lockLines(capture).count(QStringLiteral("The lock rows changed meanwhile, querying the locks again...")), 2);
+            QCOMPARE(proxy.requestCount("GET", locks) - readings, 2);
             QCOMPARE(proxy.requestCount("POST", locks), 2);
             QCOMPARE(locksOf(document).size(), 1);
             QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
@@ -694,21 +710,18 @@ private slots:
             QTRY_COMPARE(proxy.heldCount(), 1);
             QTRY_COMPARE(locksOf(document).size(), 1);
             QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
-            awaitTask(m_service->from(QStringLiteral("document_locks"))
-                          .remove()
-                          .eq(QStringLiteral("document_id"), document)
-                          .executeWithoutResult());
-            seedLock(document, editorId, live, live);
+            removeLocks(document);
+            seedLock(document, editorId, liveHeartbeat(), liveHeartbeat());
+            // The manager said the editor held it before the pass as well: the pass's end tells.
+            QSignalSpy passEnded(manager.get(), &DocumentLockManager::readingEnded);
             proxy.release("GET", locks);
-            QTRY_VERIFY(lockLines(capture).contains(
-                QStringLiteral("Document is actively locked by user %1").arg(editorId)));
+            QTRY_COMPARE(passEnded.count(), 1);
             QVERIFY(manager->isLockedByOtherUser());
             QVERIFY(!manager->holdsLock());
+            QCOMPARE(manager->lockOwner()->id, editorId);
+            QCOMPARE(proxy.requestCount("POST", locks), 1);
             // The editor lets go, and the same user opens the document in another window.
-            awaitTask(m_service->from(QStringLiteral("document_locks"))
-                          .remove()
-                          .eq(QStringLiteral("document_id"), document)
-                          .executeWithoutResult());
+            removeLocks(document);
             auto elsewhere = newManager(*m_admin);
             awaitTask(elsewhere->acquireLock(website, QStringLiteral("post"), document, adminId));
             QVERIFY(elsewhere->holdsLock());
@@ -762,12 +775,7 @@ private slots:
     {
         const QString locks = QStringLiteral("/rest/v1/document_locks");
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
-        seedLock(document, editorId, live, live);
-        auto manager = newManager(*m_admin);
-        manager->setHeartbeatInterval(100ms);
-        manager->setTriesAgainWhileLocked(true);
-        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        auto manager = waitingForTheEditor(*m_admin, document);
         QVERIFY(manager->isLockedByOtherUser());
 
         // The next pass reads the rows as the editor lets go; its insert waits
@@ -776,22 +784,20 @@ private slots:
         DevBackend::holdRequests(QStringLiteral("GET"), locks);
         QTRY_COMPARE(DevBackend::heldRequests(), 1);
         manager->setHeartbeatInterval(1h);
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                      .remove()
-                      .eq(QStringLiteral("document_id"), document)
-                      .executeWithoutResult());
+        removeLocks(document);
         DevBackend::holdRequests(QStringLiteral("POST"), locks);
         QSignalSpy lockedSpy(manager.get(), &DocumentLockManager::isLockedByOtherUserChanged);
         QSignalSpy unavailableSpy(manager.get(), &DocumentLockManager::isLockUnavailableChanged);
-        StdoutCapture capture;
+        QSignalSpy passEnded(manager.get(), &DocumentLockManager::readingEnded);
+        DevBackend::clearRequestLog();
         DevBackend::releaseHeldRequests();
         QTRY_COMPARE(DevBackend::heldRequests(), 1);
-        seedLock(document, editorId, live, live);
+        seedLock(document, editorId, liveHeartbeat(), liveHeartbeat());
         DevBackend::releaseHeldRequests();
 
-        const QString watching = QStringLiteral("Document is actively locked by user %1").arg(editorId);
-        QTRY_COMPARE(lockLines(capture).count(watching), 1);
-        QVERIFY(lockLines(capture).contains(QStringLiteral("The lock rows changed meanwhile, querying the locks again...")));
+        // One pass: the held reading, the insert refused, and a reading at once that finds the editor's lock.
+        QTRY_COMPARE(passEnded.count(), 1);
+        QCOMPARE(lockRequests(QStringLiteral("GET")), 2);
         QVERIFY(manager->isLockedByOtherUser());
         QVERIFY(lockedSpy.isEmpty());
         QVERIFY(unavailableSpy.isEmpty());
@@ -819,7 +825,7 @@ private slots:
     {
         QFETCH(bool, lostItsLock);
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        const QString live = liveHeartbeat();
         auto manager = newManager(*m_admin);
         manager->setHeartbeatInterval(100ms);
         if (lostItsLock) {
@@ -933,7 +939,7 @@ private slots:
         // Typing goes on; only saving waits.
         QVERIFY(content->isEnabled());
 
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        const QString live = liveHeartbeat();
         if (meanwhile == u"taken")
             awaitTask(m_service->from(QStringLiteral("document_locks"))
                           .update(QJsonObject {{QStringLiteral("locked_by_user_id"), editorId},
@@ -941,10 +947,7 @@ private slots:
                           .eq(QStringLiteral("document_id"), document)
                           .executeWithoutResult());
         if (meanwhile == u"free")
-            awaitTask(m_service->from(QStringLiteral("document_locks"))
-                          .remove()
-                          .eq(QStringLiteral("document_id"), document)
-                          .executeWithoutResult());
+            removeLocks(document);
         if (then == u"unconfirmed")
             DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503);
         DevBackend::clearRequestLog();
@@ -999,7 +1002,7 @@ private slots:
         QFETCH(bool, otherHolds);
         QFETCH(bool, answers);
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
+        const QString live = liveHeartbeat();
         if (otherHolds)
             seedLock(document, editorId, live, live);
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
@@ -1047,22 +1050,14 @@ private slots:
     void releaseLeavesTheRowOfTheUsersOtherComputer()
     {
         const qint64 document = m_nextDocument;
-        const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
-        seedLock(document, editorId, live, live);
-        auto waiting = newManager(*m_admin);
-        waiting->setHeartbeatInterval(100ms);
-        waiting->setTriesAgainWhileLocked(true);
-        awaitTask(waiting->acquireLock(website, QStringLiteral("post"), document, adminId));
+        auto waiting = waitingForTheEditor(*m_admin, document);
         QVERIFY(waiting->isLockedByOtherUser());
         DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"), 503);
         waiting->setHeartbeatInterval(1h);
         QTRY_VERIFY(waiting->isLockUnchecked());
         QVERIFY(!waiting->isLockedByOtherUser());
 
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                      .remove()
-                      .eq(QStringLiteral("document_id"), document)
-                      .executeWithoutResult());
+        removeLocks(document);
         auto elsewhere = newManager(*m_adminElsewhere);
         awaitTask(elsewhere->acquireLock(website, QStringLiteral("post"), document, adminId));
         QVERIFY(elsewhere->holdsLock());
@@ -1093,27 +1088,17 @@ private slots:
         QFETCH(bool, heartbeatPass);
         const QString locks = QStringLiteral("/rest/v1/document_locks");
         FaultProxy proxy{QUrl(DevBackend::url())};
-        BackendClient client(proxy.url(), DevBackend::anonKey(),
-                             std::make_unique<MemorySessionStore>(
-                                 QJsonDocument(m_admin->auth().currentSession()->toJson()).toJson()));
-        QVERIFY(awaitTask(client.auth().session()).user.email == u"admin@example.com");
+        const std::unique_ptr<BackendClient> client = adminThrough(proxy);
+        QVERIFY(awaitTask(client->auth().session()).user.email == u"admin@example.com");
         const qint64 document = m_nextDocument;
-        auto manager = newManager(client);
+        auto manager = heartbeatPass ? waitingForTheEditor(*client, document) : newManager(*client);
         const auto letGo = qScopeGuard([&proxy] { proxy.release("GET", QStringLiteral("/rest/v1/document_locks")); });
         if (heartbeatPass) {
-            const QString live = DateFormatting::isoTextWithFractionalSeconds(QDateTime::currentDateTimeUtc().addSecs(60));
-            seedLock(document, editorId, live, live);
-            manager->setHeartbeatInterval(100ms);
-            manager->setTriesAgainWhileLocked(true);
-            awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
             QVERIFY(manager->isLockedByOtherUser());
             proxy.hold("GET", locks, false);
             QTRY_COMPARE(proxy.heldCount(), 1);
             manager->setHeartbeatInterval(1h);
-            awaitTask(m_service->from(QStringLiteral("document_locks"))
-                          .remove()
-                          .eq(QStringLiteral("document_id"), document)
-                          .executeWithoutResult());
+            removeLocks(document);
         }
         // The first insert's answer is lost, and every insert is refused: one
         // more than the pass may send.
@@ -1325,10 +1310,7 @@ private slots:
         StdoutCapture capture;
         QCoro::Task<void> acquire = manager->acquireLock(website, QStringLiteral("post"), document, adminId);
         QTRY_COMPARE(DevBackend::heldRequests(), 1);
-        awaitTask(m_service->from(QStringLiteral("document_locks"))
-                      .remove()
-                      .eq(QStringLiteral("document_id"), document)
-                      .executeWithoutResult());
+        removeLocks(document);
         DevBackend::releaseHeldRequests();
         awaitTask(std::move(acquire));
 
