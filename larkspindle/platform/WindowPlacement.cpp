@@ -12,10 +12,17 @@ namespace WindowPlacement {
 
 namespace {
 
+// A title bar and thin edges: a window manager moves a window whose frame is
+// larger back into the work area.
+QMargins likelyFrame(const QWidget *window)
+{
+    const int titleBar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 30);
+    return QMargins(4, titleBar + 4, 4, 4);
+}
+
 // The frame the window system will put around `window`. Before a window is
 // mapped its frame is not known: that of another window of ours then, or a
-// title bar and thin edges (a window manager moves a window whose frame is
-// larger back into the work area).
+// likely one.
 QMargins frameAround(const QWidget *window)
 {
     if (const QWindow *handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
@@ -25,8 +32,7 @@ QMargins frameAround(const QWidget *window)
         if (other != window && other->isVisible() && handle && !handle->frameMargins().isNull())
             return handle->frameMargins();
     }
-    const int titleBar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 30);
-    return QMargins(4, titleBar + 4, 4, 4);
+    return likelyFrame(window);
 }
 
 } // namespace
@@ -65,6 +71,8 @@ QScreen *screenFor(const QRect &geometry)
 
 void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen)
 {
+    // Views fit their minimum sizes to the screen once they know their window.
+    window->ensurePolished();
     const QMargins frame = frameAround(window);
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     if (kept && kept->geometry.isValid()) {
@@ -80,6 +88,14 @@ void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QS
     QRect centred(QPoint(), preferred.boundedTo(available.marginsRemoved(frame).size()).expandedTo(minimum));
     centred.moveCenter(available.marginsRemoved(frame).center());
     window->setGeometry(fitted(centred, available, frame, minimum));
+}
+
+QSize roomInside(const QWidget *window)
+{
+    // Never more than the window was fitted to before its frame was known:
+    // a window grown to a minimum taken from this keeps within the screen.
+    const QMargins frame = frameAround(window) | likelyFrame(window);
+    return window->screen()->availableGeometry().marginsRemoved(frame).size();
 }
 
 Place placeOf(const QWidget *window)

@@ -37,6 +37,10 @@ QScreen *screenFor(const QRect &geometry);
 // `screen` (the primary screen when null), centred.
 void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen = nullptr);
 
+// The most the inside of `window` may take on its screen: the screen's
+// available area less the window's frame (a likely frame before it is mapped).
+QSize roomInside(const QWidget *window);
+
 // The place of `window` to keep.
 Place placeOf(const QWidget *window);
 

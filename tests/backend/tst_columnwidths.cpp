@@ -134,13 +134,16 @@ private slots:
         QCOMPARE(splitter->sizes().mid(0, 2), (QList<int>{240, 320}));
 
         // The smallest window still gives every column its minimum, the
-        // detail column included: the window is what gives.
+        // detail column included: the window is what gives. (The detail
+        // column's minimum follows the screen: see the main window's tests.)
         const int handles = 2 * splitter->handleWidth();
-        QCOMPARE(home->minimumWidth(), 220 + 280 + Theme::detailColumnMinimumWidth + handles);
+        const int detailMinimum = splitter->widget(2)->minimumWidth();
+        QVERIFY(detailMinimum > 0 && detailMinimum <= Theme::detailColumnMinimumWidth);
+        QCOMPARE(home->minimumWidth(), 220 + 280 + detailMinimum + handles);
         home->resize(home->minimumSize());
         QTRY_COMPARE(home->size(), home->minimumSize());
         QTRY_COMPARE(splitter->sizes().mid(0, 2), (QList<int>{220, 280}));
-        QVERIFY(splitter->widget(2)->width() >= Theme::detailColumnMinimumWidth);
+        QVERIFY(splitter->widget(2)->width() >= detailMinimum);
     }
 
     void screensSetNoColumnWidth_data()

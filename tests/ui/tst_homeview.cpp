@@ -730,7 +730,8 @@ private slots:
         }
         QVERIFY(splitter->widget(0)->width() >= Theme::sidebarMinimumWidth);
         if (home->isThreeColumn())
-            QTRY_VERIFY(home->detailColumn()->width() >= Theme::detailColumnMinimumWidth);
+            QTRY_VERIFY(home->detailColumn()->width()
+                        >= home->findChild<QWidget *>(QStringLiteral("detailColumnHost"))->minimumWidth());
         // The sidebar and list give up width before the detail column does.
         home->resize(1400, 800);
         QTRY_COMPARE(home->width(), 1400);
@@ -815,7 +816,8 @@ private slots:
             }
             home->resize(home->minimumSize());
             QTRY_COMPARE(home->size(), home->minimumSize());
-            QTRY_VERIFY(home->detailColumn()->width() >= Theme::detailColumnMinimumWidth);
+            QTRY_VERIFY(home->detailColumn()->width()
+                        >= home->findChild<QWidget *>(QStringLiteral("detailColumnHost"))->minimumWidth());
         }
         QDir().mkpath(QStringLiteral("artifacts"));
         const QString path = QDir(QStringLiteral("artifacts")).filePath(file);

@@ -4,6 +4,7 @@
 #include "app/PopoutWindow.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
+#include "platform/Theme.h"
 #include "platform/Updater.h"
 #include "services/WindowRestoration.h"
 #include "services/AuthManager.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -212,6 +214,7 @@ private slots:
         QTest::newRow("1366 × 768") << QSize(1366, 768) << 1.0;
         QTest::newRow("1920 × 1080 at scale 1.5") << QSize(1920, 1080) << 1.5;
         QTest::newRow("1920 × 1080 at scale 2") << QSize(1920, 1080) << 2.0;
+        QTest::newRow("1280 × 720") << QSize(1280, 720) << 1.0;
         QTest::newRow("2560 × 1440") << QSize(2560, 1440) << 1.0;
     }
 
@@ -262,6 +265,34 @@ private slots:
         QVERIFY(wholeOnItsScreen(popout));
         if (roomFor(QSize(900, 700)))
             QCOMPARE(popout->size(), QSize(900, 700));
+        popout->close();
+
+        // Signed in, with a form's column beside the list, it stays within the
+        // screen; where the screen has room the columns keep their minimums.
+        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        auto *home = qobject_cast<HomeView *>(window->contentView()->currentScreen());
+        QVERIFY(home);
+        QTRY_VERIFY(home->isVisible() && home->isThreeColumn());
+        QTRY_VERIFY2(wholeOnItsScreen(window), qPrintable(QStringLiteral("%1 × %2 on %3 × %4")
+                                                              .arg(window->frameGeometry().width())
+                                                              .arg(window->frameGeometry().height())
+                                                              .arg(available.width())
+                                                              .arg(available.height())));
+        auto *detail = home->findChild<QWidget *>(QStringLiteral("detailColumnHost"));
+        auto *splitter = home->findChild<QSplitter *>(QStringLiteral("homeSplitter"));
+        QCOMPARE(splitter->widget(0)->minimumWidth(), Theme::sidebarMinimumWidth);
+        QCOMPARE(home->listColumn()->minimumWidth(), Theme::listColumnMinimumWidth);
+        if (available.width() >= 1200 && available.height() >= 700) {
+            QCOMPARE(detail->minimumWidth(), Theme::detailColumnMinimumWidth);
+            QCOMPARE(home->minimumHeight(), 520);
+        }
+        // At the window's smallest every column gets its minimum.
+        window->resize(window->minimumSize());
+        QTRY_COMPARE(window->size(), window->minimumSize());
+        QVERIFY(wholeOnItsScreen(window));
+        QTRY_VERIFY(detail->width() >= detail->minimumWidth() && detail->geometry().right() < home->width());
+        QCOMPARE(splitter->sizes().mid(0, 2), (QList<int>{Theme::sidebarMinimumWidth, Theme::listColumnMinimumWidth}));
     }
 
     void windowsComeBackAsTheyWereLeft_data()

@@ -11,6 +11,7 @@
 #include "platform/PaletteWatcher.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "platform/WindowPlacement.h"
 #include "services/AuthManager.h"
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeSections.h"
@@ -20,9 +21,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -70,8 +74,8 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_detailHost = new QWidget(this);
     m_detailHost->setObjectName(QStringLiteral("detailColumnHost"));
-    // Narrower, a form's header would wrap and its fields scroll sideways.
-    m_detailHost->setMinimumWidth(Theme::detailColumnMinimumWidth);
+    // Narrower, a form's header would wrap and its fields scroll sideways;
+    // rebuildColumns() lets it narrow that far only where the screen needs it.
     auto *detailLayout = new QVBoxLayout(m_detailHost);
     detailLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -197,9 +201,20 @@ QList<SidebarItem> HomeView::visibleSections() const
     return SidebarItems::visible(website());
 }
 
+bool HomeView::event(QEvent *event)
+{
+    // Polished once it is in its window: before that window is given its size.
+    if (event->type() == QEvent::Polish)
+        fitMinimumSizeToScreen();
+    return QWidget::event(event);
+}
+
 void HomeView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    fitMinimumSizeToScreen();
+    if (QWindow *handle = window()->windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &HomeView::fitMinimumSizeToScreen, Qt::UniqueConnection);
     selectFirstVisibleSection();
 }
 
@@ -357,11 +372,7 @@ void HomeView::rebuildColumns()
         m_threeColumnSizes = m_splitter->sizes();
     const int sidebarWidth = m_splitter->sizes().value(0);
     m_detailHost->setVisible(threeColumn);
-    // The smallest window in which every column still has its minimum width.
-    const int handles = m_splitter->handleWidth() * (threeColumn ? 2 : 1);
-    setMinimumSize(Theme::sidebarMinimumWidth + Theme::listColumnMinimumWidth
-                       + (threeColumn ? Theme::detailColumnMinimumWidth : 0) + handles,
-                   minimumWindowHeight);
+    fitMinimumSizeToScreen();
     if (!wasThreeColumn && threeColumn && !m_threeColumnSizes.isEmpty())
         m_splitter->setSizes(m_threeColumnSizes);
     // The last column takes what the window has beyond the others' widths:
@@ -380,6 +391,24 @@ void HomeView::rebuildColumns()
     m_detailContent = {};
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, nullptr);
     updateDetailColumn();
+}
+
+void HomeView::fitMinimumSizeToScreen()
+{
+    // The smallest window in which every column still has its minimum width.
+    // The list columns keep theirs; where the screen has no room for the
+    // rest, the detail column (whose forms scroll) and the height give way.
+    const bool threeColumn = isThreeColumn();
+    const int handles = m_splitter->handleWidth() * (threeColumn ? 2 : 1);
+    const int lists = Theme::sidebarMinimumWidth + Theme::listColumnMinimumWidth + handles;
+    QSize room = WindowPlacement::roomInside(window());
+    if (const QLayout *frame = window()->layout(); frame && frame->menuBar())
+        room.rheight() -= frame->menuBar()->sizeHint().height();
+    const int detail =
+        std::clamp(room.width() - lists, smallestDetailColumnWidth, Theme::detailColumnMinimumWidth);
+    m_detailHost->setMinimumWidth(detail);
+    setMinimumSize(lists + (threeColumn ? detail : 0),
+                   std::clamp(room.height(), smallestWindowHeight, minimumWindowHeight));
 }
 
 void HomeView::keepSidebarWidth(int width)

@@ -75,8 +75,13 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
 
-    // The home window is never shorter than this.
+    bool event(QEvent *event) override;
+
+    // The home window is never shorter than this where the screen has room;
+    // on a smaller screen it and the detail column may give way down to these.
     static constexpr int minimumWindowHeight = 520;
+    static constexpr int smallestWindowHeight = 400;
+    static constexpr int smallestDetailColumnWidth = 360;
 
 private:
     void selectFirstVisibleSection();
@@ -89,6 +94,8 @@ private:
 
     const HomeSection *currentSection() const;
     void rebuildColumns();
+    // Sets the minimum sizes of the view and its detail column for the screen it is on.
+    void fitMinimumSizeToScreen();
     void keepSidebarWidth(int width);
     void openListAtIdealWidth();
     void updateDetailColumn();
