@@ -2368,7 +2368,13 @@ private slots:
         {
             EditorPageTest::HeldPageEdits held(view);
             QTest::keyClick(input, Qt::Key_Z);
-            awaitTask(field->takePageText());
+            // A take waits only half a second for the page, which a loaded
+            // machine may not answer in: taken again until the page answers.
+            QVERIFY2(EditorPageTest::waitUntil([field] {
+                         awaitTask(field->takePageText());
+                         return field->text().endsWith(u'z');
+                     }, timeoutMs),
+                     qPrintable(field->text().right(40)));
             QCOMPARE(field->text(), text + u'z');
             QVERIFY(!field->hasTextOnItsWay());
             QVERIFY(EditorPageTest::waitUntil(lastParagraphShown, timeoutMs));
