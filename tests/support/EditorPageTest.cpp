@@ -15,12 +15,21 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 
 #include <signal.h>
 #include <sys/types.h>
 
 namespace EditorPageTest {
+
+QString shortParagraphs(int count)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < count; ++i)
+        paragraphs << QStringLiteral("Paragraph %1").arg(i);
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
 
 void prepareApplication()
 {
@@ -162,7 +171,13 @@ void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes)
     }
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
-    QVERIFY2(log.contains(QByteArray("::") + QTest::currentTestFunction() + '(') && log.contains("PASS   : "),
+    // The child ran this very function and it passed (not skipped, not another one).
+    const QByteArray function = QByteArray("::") + QTest::currentTestFunction() + '(';
+    const QList<QByteArray> lines = log.split('\n');
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&function](const QByteArray &line) {
+                             return line.startsWith("PASS   : ") && line.contains(function);
+                         }),
              log.right(1000).constData());
 }
 

@@ -19,6 +19,9 @@ class TipTapWebView;
 // Helpers for tests that drive the real editor page in Qt WebEngine.
 namespace EditorPageTest {
 
+// `count` paragraphs of a line each.
+QString shortParagraphs(int count);
+
 // Qt WebEngine wants shared OpenGL contexts requested before the application exists.
 void prepareApplication();
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 using EditorPageTest::evaluate;
+using EditorPageTest::shortParagraphs;
 using EditorPageTest::startTimeoutMs;
 using EditorPageTest::timeoutMs;
 using EditorPageTest::waitUntil;
@@ -25,15 +26,6 @@ using EditorPageTest::webView;
 using Tab = MarkdownEditorField::EditorTab;
 
 namespace {
-
-// `count` paragraphs of a line each.
-QString shortParagraphs(int count)
-{
-    QStringList paragraphs;
-    for (int i = 0; i < count; ++i)
-        paragraphs << QStringLiteral("Paragraph %1").arg(i);
-    return paragraphs.join(QStringLiteral("\n\n"));
-}
 
 // Where the caret stands: in the form's view, in its text (from the text's
 // top, whatever scrolls it), the paragraph it is in, and whether it ends a
@@ -158,6 +150,22 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
     return form;
 }
 
+// The form of the current row, in its mode with its text, at its screen's
+// scale; null where the row ran in a process of its own at that scale (and
+// was judged there) or where the form did not come up (the row failed).
+std::unique_ptr<Form> rowForm()
+{
+    QFETCH(double, scale);
+    QFETCH(Tab, tab);
+    QFETCH(int, paragraphs);
+    if (!EditorPageTest::drawsAtScale(scale))
+        return nullptr;
+    auto form = makeForm(shortParagraphs(paragraphs), tab);
+    if (!form)
+        QTest::qFail("the form did not come up with the caret on its first line", __FILE__, __LINE__);
+    return form;
+}
+
 } // namespace
 
 class TestCaretInView : public QObject
@@ -189,14 +197,11 @@ private slots:
 
     void keysKeepTheCaretInView()
     {
-        QFETCH(double, scale);
         QFETCH(Tab, tab);
         QFETCH(int, paragraphs);
-        if (!EditorPageTest::drawsAtScale(scale))
+        auto form = rowForm();
+        if (!form)
             return;
-        const QString text = shortParagraphs(paragraphs);
-        auto form = makeForm(text, tab);
-        QVERIFY(form);
         if (tab == Tab::Edit && paragraphs > 100)
             QTRY_VERIFY_WITH_TIMEOUT(form->field->webViewHeight() > form->field->maximumEditorHeight() + 1000,
                                      timeoutMs);
@@ -244,22 +249,25 @@ private slots:
 
     void pageKeysMoveByWhatTheFormShows()
     {
-        QFETCH(double, scale);
-        QFETCH(Tab, tab);
         QFETCH(int, paragraphs);
-        if (!EditorPageTest::drawsAtScale(scale))
+        auto form = rowForm();
+        if (!form)
             return;
-        auto form = makeForm(shortParagraphs(paragraphs), tab);
-        QVERIFY(form);
         QWidget *input = form->input;
         const double view = form->viewHeight();
         struct Press
         {
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
+            // Up from the end, where the rich editor's page past its limit scrolls its own text.
+            bool fromEnd = false;
         };
         for (const Press press : {Press{Qt::Key_PageDown, {}}, Press{Qt::Key_PageDown, {}}, Press{Qt::Key_PageUp, {}},
-                                  Press{Qt::Key_PageDown, Qt::ShiftModifier}}) {
+                                  Press{Qt::Key_PageDown, Qt::ShiftModifier}, Press{Qt::Key_PageUp, {}, true}}) {
+            if (press.fromEnd) {
+                QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+                QVERIFY2(form->caretShownIn(paragraphs - 1), qPrintable(form->describe()));
+            }
             const Caret from = *form->caret();
             QTest::keyClick(input, press.key, press.modifiers);
             QVERIFY(waitUntil([&] { return form->caret() && form->caret()->paragraph != from.paragraph; }, timeoutMs));
@@ -270,16 +278,6 @@ private slots:
                      qPrintable(QStringLiteral("moved %1 in a view %2 high").arg(moved).arg(view)));
             QCOMPARE(to.selects, press.modifiers.testFlag(Qt::ShiftModifier));
         }
-        // Up from the end, where the rich editor's page past its limit scrolls its own text.
-        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
-        QVERIFY2(form->caretShownIn(paragraphs - 1), qPrintable(form->describe()));
-        const Caret atEnd = *form->caret();
-        QTest::keyClick(input, Qt::Key_PageUp);
-        QVERIFY(waitUntil([&] { return form->caret() && form->caret()->paragraph != atEnd.paragraph; }, timeoutMs));
-        QVERIFY2(form->caretShownIn(-1), qPrintable(form->describe()));
-        const double moved = atEnd.inText - form->caret()->inText;
-        QVERIFY2(moved > 0.6 * view && moved < 1.05 * view,
-                 qPrintable(QStringLiteral("moved %1 in a view %2 high").arg(moved).arg(view)));
     }
 
     // A caret that moves within the form's view leaves the form where the
@@ -288,13 +286,10 @@ private slots:
 
     void aCaretInViewLeavesTheForm()
     {
-        QFETCH(double, scale);
         QFETCH(Tab, tab);
-        QFETCH(int, paragraphs);
-        if (!EditorPageTest::drawsAtScale(scale))
+        auto form = rowForm();
+        if (!form)
             return;
-        auto form = makeForm(shortParagraphs(paragraphs), tab);
-        QVERIFY(form);
         QWidget *input = form->input;
         const int linesPerParagraph = tab == Tab::Source ? 2 : 1;
         for (int down = 0; down < 20 * linesPerParagraph; ++down)

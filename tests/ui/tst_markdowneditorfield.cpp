@@ -43,22 +43,16 @@
 
 #include <unistd.h>
 
+using EditorPageTest::drawsAtScale;
 using EditorPageTest::evaluate;
+using EditorPageTest::passInAProcessOfItsOwn;
+using EditorPageTest::shortParagraphs;
 using EditorPageTest::startTimeoutMs;
 using EditorPageTest::timeoutMs;
 using EditorPageTest::webView;
 using Tab = MarkdownEditorField::EditorTab;
 
 namespace {
-
-// `count` paragraphs of a line each.
-QString shortParagraphs(int count)
-{
-    QStringList paragraphs;
-    for (int i = 0; i < count; ++i)
-        paragraphs << QStringLiteral("Paragraph %1").arg(i);
-    return paragraphs.join(QStringLiteral("\n\n"));
-}
 
 // A body of about `size` characters in paragraphs of a post's usual shape.
 QString postBody(qsizetype size)
@@ -105,51 +99,6 @@ bool turnWheelOver(TipTapWebView *view, int delta, Qt::KeyboardModifiers modifie
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(input, &wheel);
     return wheel.isAccepted();
-}
-
-// Runs the current test function's current row again in a process of its
-// own, its environment changed by `changes`; fails the test with what the
-// child's checks said when the child does not pass.
-void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : changes)
-        environment.insert(name, value);
-    QString test = QString::fromLatin1(QTest::currentTestFunction());
-    if (const char *row = QTest::currentDataTag())
-        test += u':' + QString::fromUtf8(row);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {test});
-    QVERIFY(child.waitForFinished(3 * startTimeoutMs));
-    const QByteArray log = child.readAll();
-    // What the child's checks said, without the web engine's chatter.
-    QByteArray verdicts;
-    for (const QByteArray &line : log.split('\n')) {
-        if (line.startsWith("FAIL") || line.startsWith("   "))
-            verdicts += line + '\n';
-    }
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
-    QVERIFY2(log.contains(QByteArray("PASS   : TestMarkdownEditorField::") + QTest::currentTestFunction()),
-             log.right(1000).constData());
-}
-
-// Whether this process draws at `scale`; where it does not, the test's row
-// runs again in a process of its own whose screens have that scale.
-bool drawsAtScale(double scale)
-{
-    if (qFuzzyCompare(qApp->devicePixelRatio(), scale))
-        return true;
-    const QString scaled = QStringLiteral("LARKSPINDLE_TEST_SCALED");
-    if (qEnvironmentVariableIsSet(qPrintable(scaled))) {
-        qWarning("the platform did not draw at scale %g but %g", scale, qApp->devicePixelRatio());
-        QTest::qFail("the platform did not draw at the scale asked for", __FILE__, __LINE__);
-        return false;
-    }
-    passInAProcessOfItsOwn({{QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale)}, {scaled, QStringLiteral("1")}});
-    return false;
 }
 
 // The screen scales the wheel is tried at: whole and fractional.
@@ -2419,7 +2368,13 @@ private slots:
         {
             EditorPageTest::HeldPageEdits held(view);
             QTest::keyClick(input, Qt::Key_Z);
-            awaitTask(field->takePageText());
+            // A take waits only half a second for the page, which a loaded
+            // machine may not answer in: taken again until the page answers.
+            QVERIFY2(EditorPageTest::waitUntil([field] {
+                         awaitTask(field->takePageText());
+                         return field->text().endsWith(u'z');
+                     }, timeoutMs),
+                     qPrintable(field->text().right(40)));
             QCOMPARE(field->text(), text + u'z');
             QVERIFY(!field->hasTextOnItsWay());
             QVERIFY(EditorPageTest::waitUntil(lastParagraphShown, timeoutMs));
