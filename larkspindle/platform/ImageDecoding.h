@@ -46,6 +46,12 @@ QSize decodedSize(const QSize &size, const Shown &shown);
 // which is why this runs off the GUI thread.
 Result decode(const QByteArray &bytes, bool autoTransform = false, const Shown &shown = {});
 
+// `image` scaled smoothly to fill or fit `size` as `mode` says. Qt scales a
+// picture with a colour table (a two-colour or palette PNG) to a black and
+// white one, dropping its colours and transparency: such a picture is made
+// true colour first.
+QImage smoothScaled(const QImage &image, const QSize &size, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+
 // "200 megapixels", for messages that name the bound.
 QString boundText();
 

@@ -9,6 +9,7 @@
 #include "components/media/images/MediaThumbnailPainter.h"
 #include "components/media/images/ThumbnailImageSource.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -282,6 +283,56 @@ private slots:
         ThumbnailImageSource images;
         QTRY_COMPARE_WITH_TIMEOUT(images.image(url).phase, RemoteImage::Phase::Image, 20000);
         QCOMPARE(images.image(url).image.size(), QSize(960, 480));
+    }
+
+    // A two-colour PNG (one bit a pixel, its two colours in a palette, one of
+    // them perhaps transparent) is shown in its own colours with its thin
+    // strokes smoothed, as a true-colour copy of it would be: never as black
+    // dots on white. Through the grid's source: decoded at its size, then tiled.
+    void twoColourPicturesKeepTheirColours_data()
+    {
+        QTest::addColumn<QRgb>("ground");
+        QTest::addColumn<QRgb>("strokes");
+        QTest::addColumn<QSize>("size");
+        // Larger than the source's decoding box, and no larger (decoded as it is, scaled when tiled).
+        for (const QSize size : {QSize(2400, 1600), QSize(480, 320)}) {
+            const QByteArray large = size.width() > 480 ? "decoded smaller: " : "decoded as it is: ";
+            QTest::addRow("%sblack strokes on white", large.constData()) << qRgb(255, 255, 255) << qRgb(0, 0, 0) << size;
+            QTest::addRow("%sred strokes on white", large.constData()) << qRgb(255, 255, 255) << qRgb(200, 0, 0) << size;
+            QTest::addRow("%swhite logo on transparent", large.constData()) << qRgba(0, 0, 0, 0) << qRgb(255, 255, 255)
+                                                                           << size;
+        }
+    }
+
+    void twoColourPicturesKeepTheirColours()
+    {
+        QFETCH(QRgb, ground);
+        QFETCH(QRgb, strokes);
+        QFETCH(QSize, size);
+        QImage picture(size, QImage::Format_Mono);
+        picture.setColorTable({ground, strokes});
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, x % 9 < 2 || y % 7 == 0 ? 1 : 0);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("strokes.png"));
+        QVERIFY(picture.save(path, "PNG"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(int(saved.read(25).at(24)), 1);   // the file's bit depth
+
+        const QSize side(170, 170);
+        ThumbnailImageSource images;
+        connect(&images, &ThumbnailImageSource::imageChanged, this, [&](const QUrl &changed) { images.tile(changed, side); });
+        const QUrl url = QUrl::fromLocalFile(path);
+        QTRY_COMPARE_WITH_TIMEOUT(images.tile(url, side).phase, RemoteImage::Phase::Image, 20000);
+        const QImage tile = images.tile(url, side).image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage expected =
+            ThumbnailImageSource::filledTile(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), side, 1.0, 0)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(tile.size(), expected.size());
+        QCOMPARE_LE(largestDifference(tile, expected, tile.rect()), 48);
     }
 
     // A server that takes the request and never answers: the load fails once

@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundWork.h"
 #include "platform/ImageCache.h"
+#include "platform/ImageDecoding.h"
 #include "components/media/images/ImageFade.h"
 
 #include <QFutureWatcher>
@@ -67,7 +68,7 @@ void ThumbnailImageSource::stepFades()
 QImage ThumbnailImageSource::filledTile(const QImage &image, const QSize &pixelSize, qreal devicePixelRatio,
                                         qreal cornerRadius)
 {
-    const QImage filled = image.scaled(pixelSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage filled = ImageDecoding::smoothScaled(image, pixelSize, Qt::KeepAspectRatioByExpanding);
     const QRect middle((filled.width() - pixelSize.width()) / 2, (filled.height() - pixelSize.height()) / 2,
                        pixelSize.width(), pixelSize.height());
     // The format the screen paints fastest, made here rather than at every paint.

@@ -3,6 +3,7 @@
 #include "components/form/FormField.h"
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/form/StyledTextFieldModifier.h"
+#include "platform/ImageDecoding.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 
@@ -32,7 +33,7 @@ QPixmap roundedPreview(const QImage &image, qreal devicePixelRatio)
     clip.addRoundedRect(QRectF(0, 0, side, side), previewRadius * devicePixelRatio, previewRadius * devicePixelRatio);
     painter.setClipPath(clip);
     if (!image.isNull()) {
-        const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        const QImage filled = ImageDecoding::smoothScaled(image, QSize(side, side), Qt::KeepAspectRatioByExpanding);
         painter.drawImage(QPoint((side - filled.width()) / 2, (side - filled.height()) / 2), filled);
     }
     painter.end();
