@@ -1079,6 +1079,15 @@ private slots:
         // The whole page, down to the links and tags.
         QVERIFY(ScreenPictures::save(*view->findChild<QWidget *>(QStringLiteral("formPage")),
                                      dark ? QStringLiteral("profile-page-dark.png") : QStringLiteral("profile-page-light.png")));
+        // Scrolled to its end, a pick shows "Save Tags", and the sheet follows it.
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        view->linksAndTags()->selectTag(2);
+        auto *saveTags = view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            QRect(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size())));
+        QVERIFY(ScreenPictures::save(*sheet, dark ? QStringLiteral("profile-save-tags-dark.png")
+                                                  : QStringLiteral("profile-save-tags-light.png")));
         sheet->dismiss();
     }
 };
