@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -554,6 +556,41 @@ private slots:
         QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf)),
                  QSet<qint64>({1, 3}));
         QVERIFY(fixture->requests(QStringLiteral("DELETE"), QStringLiteral("/posts_tags")).isEmpty());
+        form->disappear();
+    }
+
+    // The form left and came back while its first load's read of the post's
+    // tags was slow; that read then fails. The later load read the tags: the
+    // first one's late failure leaves them known, so Save still writes them.
+    void anOlderLoadsTagsNeverReplaceANewerLoads()
+    {
+        Calls calls;
+        auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
+                                                         fixture->environment());
+        QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 1, 500);
+        form->appear();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        form->disappear();
+        form->appear();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
+        QVERIFY(form->state().postTagsKnown());
+
+        int tagAnswers = 0;
+        QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, form.get(),
+                         [&tagAnswers](QNetworkReply *reply) {
+                             if (reply->url().path().endsWith(QLatin1String("/posts_tags")))
+                                 ++tagAnswers;
+                         });
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(tagAnswers, 1, 10000);
+        QVERIFY(form->state().postTagsKnown());
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1}));
+        form->update([](PostFormState &state) { state.addTag(3); });
+        awaitTask(form->savePost());
+        QCOMPARE(form->errorMessage(), std::nullopt);
+        QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf)),
+                 QSet<qint64>({1, 3}));
         form->disappear();
     }
 

@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QUuid>
@@ -488,6 +490,40 @@ private slots:
                  (QStringList{"POST product_tags", "POST products_assets"}));
         QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"), (QSet<qint64>{1, 2}));
         QCOMPARE(idsOf(fixture->rows("products_assets", "product_id", sourdough), "asset_id"), (QSet<qint64>{1, 2}));
+        form->disappear();
+    }
+
+    // The form left and came back while its first load's read of the
+    // product's tags was slow; that read then fails. The later load read the
+    // tags: the first one's late failure leaves them known, so Save still
+    // writes them.
+    void anOlderLoadsLinksNeverReplaceANewerLoads()
+    {
+        auto form = std::make_unique<ProductFormController>(fixture->website(bakery), stub<Product>(sourdough),
+                                                            callbacks(), fixture->environment());
+        QSignalSpy loaded(form.get(), &FormController::loadFinished);
+        DevBackend::holdRequests("GET", "/rest/v1/product_tags", 1, 500);
+        form->appear();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        form->disappear();
+        form->appear();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
+        QVERIFY(form->state().linksKnown(&ProductFormValues::tagIds));
+
+        int tagAnswers = 0;
+        QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, form.get(),
+                         [&tagAnswers](QNetworkReply *reply) {
+                             if (reply->url().path().endsWith(QLatin1String("/product_tags")))
+                                 ++tagAnswers;
+                         });
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE_WITH_TIMEOUT(tagAnswers, 1, 10000);
+        QVERIFY(form->state().linksKnown(&ProductFormValues::tagIds));
+        QCOMPARE(form->state().values().tagIds, (QSet<qint64>{1}));
+        edit(*form, [](ProductFormValues &values) { values.tagIds.insert(2); });
+        awaitTask(form->save());
+        QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"), (QSet<qint64>{1, 2}));
         form->disappear();
     }
 

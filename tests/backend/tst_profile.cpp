@@ -368,6 +368,55 @@ private slots:
         sheet->dismiss();
     }
 
+    // The sheet scrolled until the tag chips touch its bottom edge, at
+    // 1366 x 768: a pick (or the removal of a stored tag) shows "Save Tags"
+    // below them, and the sheet follows: the row shows whole without the user
+    // scrolling.
+    void saveTagsComesIntoViewWhenAPickShowsIt_data()
+    {
+        QTest::addColumn<bool>("pick");
+        QTest::newRow("a pick") << true;
+        QTest::newRow("a stored tag removed") << false;
+    }
+
+    void saveTagsComesIntoViewWhenAPickShowsIt()
+    {
+        QFETCH(bool, pick);
+        QWidget host;
+        host.resize(1366, 768);
+        host.show();
+        QPointer<DialogSheet> sheet =
+            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        QVERIFY(awaitLoad(view->controller()));
+        LinksAndTagsEditor *editor = view->linksAndTags();
+        if (!pick) {
+            editor->selectTag(2);
+            awaitTask(editor->saveUserTags());
+            QVERIFY(!editor->tagsChanged());
+        }
+        auto *saveTags = view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+        QScrollBar *bar = scroll->verticalScrollBar();
+        auto *chips = view->findChild<QWidget *>(QStringLiteral("userTagsField"));
+        QTRY_VERIFY(bar->maximum() > 0);
+        const int chipsBottom = chips->mapTo(scroll->widget(), QPoint(0, chips->height())).y();
+        bar->setValue(chipsBottom - scroll->viewport()->height());
+        QCOMPARE(bar->value(), chipsBottom - scroll->viewport()->height());
+        QVERIFY(!saveTags->isVisible());
+        if (pick)
+            editor->selectTag(1);
+        else
+            editor->deselectTag(2);
+        QVERIFY(saveTags->isVisible());
+        const auto shownWhole = [&] {
+            const QRect shown(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(shownWhole());
+        sheet->dismiss();
+    }
+
     // A bio edit still on its way from the rich editor's page when the user
     // saves or leaves the sheet is saved, or asked about.
     void saveAndCloseTakeABioEditStillOnItsWay_data()
@@ -1030,6 +1079,15 @@ private slots:
         // The whole page, down to the links and tags.
         QVERIFY(ScreenPictures::save(*view->findChild<QWidget *>(QStringLiteral("formPage")),
                                      dark ? QStringLiteral("profile-page-dark.png") : QStringLiteral("profile-page-light.png")));
+        // Scrolled to its end, a pick shows "Save Tags", and the sheet follows it.
+        auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("formScroll"));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        view->linksAndTags()->selectTag(2);
+        auto *saveTags = view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        QTRY_VERIFY(scroll->viewport()->rect().contains(
+            QRect(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size())));
+        QVERIFY(ScreenPictures::save(*sheet, dark ? QStringLiteral("profile-save-tags-dark.png")
+                                                  : QStringLiteral("profile-save-tags-light.png")));
         sheet->dismiss();
     }
 };

@@ -54,7 +54,8 @@ QCoro::Task<void> PostFormController::loadSelectedImage()
 
 QCoro::Task<void> PostFormController::loadTags()
 {
-    QPointer<PostFormController> self(this);
+    // An answer that comes after a newer load began is that load's to give.
+    const std::function<bool()> current = loadStillCurrent();
     update([](PostFormState &state) { state.setLoadingTags(true); });
     try {
         Query query = client().from(QStringLiteral("tags"));
@@ -62,29 +63,30 @@ QCoro::Task<void> PostFormController::loadTags()
             .eq(QStringLiteral("website_id"), website().id)
             .order(QStringLiteral("tag_name"), SortOrder::Ascending);
         const QList<Tag> tags = co_await query.fetch<Tag>();
-        if (!self)
+        if (!current())
             co_return;
         mutableState().setAvailableTags(tags);
     } catch (const std::exception &error) {
         printLine(QStringLiteral("Failed to load tags: ") + describe(error));
     }
-    if (self)
+    if (current())
         update([](PostFormState &state) { state.setLoadingTags(false); });
 }
 
 QCoro::Task<void> PostFormController::loadPostTags(qint64 postId)
 {
-    QPointer<PostFormController> self(this);
+    // An older load's answer never replaces the tags a newer one read.
+    const std::function<bool()> current = loadStillCurrent();
     try {
         Query query = client().from(postTagsTable);
         query.select(QStringLiteral("*")).eq(QStringLiteral("post_id"), postId);
         const QList<PostTag> links = co_await query.fetch<PostTag>();
-        if (!self)
+        if (!current())
             co_return;
         update([&links](PostFormState &state) { state.applyLoadedPostTags(links); });
     } catch (const std::exception &error) {
         printLine(QStringLiteral("Failed to load post tags: ") + describe(error));
-        if (self)
+        if (current())
             update([](PostFormState &state) { state.markPostTagsUnread(); });
     }
 }

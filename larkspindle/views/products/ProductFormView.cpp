@@ -200,14 +200,15 @@ template<class Record>
 QCoro::Task<void> ProductFormController::loadOptions(QString table, QString orderColumn, QString failurePrefix,
                                                      QList<Record> ProductFormState::*list)
 {
-    QPointer<ProductFormController> self(this);
+    // An answer that comes after a newer load began is that load's to give.
+    const std::function<bool()> current = loadStillCurrent();
     try {
         Query query = client().from(table);
         query.select(QStringLiteral("*"))
             .eq(QStringLiteral("website_id"), website().id)
             .order(orderColumn, SortOrder::Ascending);
         const QList<Record> records = co_await query.fetch<Record>();
-        if (self)
+        if (current())
             update([&records, list](ProductFormState &state) { state.*list = records; });
     } catch (const std::exception &error) {
         printLine(failurePrefix + describe(error));
@@ -252,7 +253,7 @@ QCoro::Task<void> ProductFormController::loadSelectedImages()
 
 QCoro::Task<void> ProductFormController::loadGalleryMedia()
 {
-    QPointer<ProductFormController> self(this);
+    const std::function<bool()> current = loadStillCurrent();
     try {
         Query query = client().from(QStringLiteral("media"));
         query.select(QStringLiteral("*"))
@@ -261,7 +262,7 @@ QCoro::Task<void> ProductFormController::loadGalleryMedia()
         const QList<Media> rows = co_await query.fetch<Media>();
         QList<Media> images;
         std::copy_if(rows.begin(), rows.end(), std::back_inserter(images), &ProductFormState::isImage);
-        if (self)
+        if (current())
             update([&images](ProductFormState &state) { state.setAvailableGalleryMedia(images); });
     } catch (const std::exception &error) {
         printLine(QStringLiteral("Failed to load gallery media: ") + describe(error));
@@ -295,18 +296,20 @@ bool ProductFormController::hasUnsettledLinks() const
 QCoro::Task<void> ProductFormController::loadProductRelations(qint64 productId)
 {
     QPointer<ProductFormController> self(this);
+    // An older load's answer never replaces the links a newer one read.
+    const std::function<bool()> current = loadStillCurrent();
     // One table after another, in the order of the join tables; a failed one leaves its selection as it was.
-    const auto read = [this, self, productId]<class Link>(QString table, QString failurePrefix, qint64 Link::*key,
-                                                          QSet<qint64> ProductFormValues::*ids) -> QCoro::Task<void> {
+    const auto read = [this, current, productId]<class Link>(QString table, QString failurePrefix, qint64 Link::*key,
+                                                             QSet<qint64> ProductFormValues::*ids) -> QCoro::Task<void> {
         try {
             Query query = client().from(table);
             query.select(QStringLiteral("*")).eq(QStringLiteral("product_id"), productId);
             const QList<Link> links = co_await query.fetch<Link>();
-            if (self)
+            if (current())
                 update([&](ProductFormState &state) { state.applyLoadedLinks(ids, linkedIds(links, key)); });
         } catch (const std::exception &error) {
             printLine(failurePrefix + describe(error));
-            if (self)
+            if (current())
                 update([ids](ProductFormState &state) { state.markLinksUnread(ids); });
         }
     };

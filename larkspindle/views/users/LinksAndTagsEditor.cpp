@@ -4,6 +4,7 @@
 #include "backend/BackendError.h"
 #include "backend/Query.h"
 #include "components/AsyncAction.h"
+#include "components/editor/CaretInView.h"
 #include "components/widgets/BusySpinner.h"
 #include "components/form/FormField.h"
 #include "components/form/FormController.h"
@@ -18,6 +19,7 @@
 #include "services/UnsavedChangesManager.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -197,6 +199,7 @@ QWidget *LinksAndTagsEditor::buildTagsSection()
     });
     auto *saveRow = new QWidget(this);
     m_saveTagsRow = saveRow;
+    saveRow->installEventFilter(this);
     auto *saveLayout = new QHBoxLayout(saveRow);
     saveLayout->setContentsMargins(0, 0, 0, 0);
     saveLayout->addWidget(m_saveTagsButton);
@@ -491,21 +494,58 @@ void LinksAndTagsEditor::selectTag(qint64 tagId)
 {
     if (!canEditTags() || m_isSavingTags)
         return;
+    const bool rowWasShown = m_saveTagsRow->isVisibleTo(this);
     m_selectedTagIds.insert(tagId);
     refresh();
     // The user's own change: it counts again after a reset gave the edits up.
     if (m_guard)
         m_guard->formEditsChanged(this);
+    followSaveTagsRow(rowWasShown);
 }
 
 void LinksAndTagsEditor::deselectTag(qint64 tagId)
 {
     if (!canEditTags() || m_isSavingTags)
         return;
+    const bool rowWasShown = m_saveTagsRow->isVisibleTo(this);
     m_selectedTagIds.remove(tagId);
     refresh();
     if (m_guard)
         m_guard->formEditsChanged(this);
+    followSaveTagsRow(rowWasShown);
+}
+
+void LinksAndTagsEditor::followSaveTagsRow(bool rowWasShown)
+{
+    m_followingSaveTagsRow = !rowWasShown && m_saveTagsRow->isVisibleTo(this);
+    if (!m_followingSaveTagsRow)
+        return;
+    // The form's content grows once its layout has run: tried again then.
+    if (QScrollArea *area = CaretInView::formArea(this))
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                &LinksAndTagsEditor::bringSaveTagsRowIntoView, Qt::UniqueConnection);
+    QMetaObject::invokeMethod(this, &LinksAndTagsEditor::bringSaveTagsRowIntoView, Qt::QueuedConnection);
+}
+
+void LinksAndTagsEditor::bringSaveTagsRowIntoView()
+{
+    if (!m_followingSaveTagsRow)
+        return;
+    if (!m_saveTagsRow->isVisible()) {
+        m_followingSaveTagsRow = false;
+        return;
+    }
+    // Done once the form's content reaches the whole row.
+    if (CaretInView::bringIntoView(m_saveTagsRow, m_saveTagsRow->rect()))
+        m_followingSaveTagsRow = false;
+}
+
+bool LinksAndTagsEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_saveTagsRow && m_followingSaveTagsRow
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &LinksAndTagsEditor::bringSaveTagsRowIntoView, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> LinksAndTagsEditor::saveUserTags()

@@ -102,6 +102,11 @@ private:
     void refreshDeleteButtons();
     // Tells the window's guard when whether a pick waits for "Save Tags" changed.
     void reportTagEdits();
+    // After a pick showed the "Save Tags" row: the form scrolls as little as
+    // shows it whole, once the layout has made room for it.
+    void followSaveTagsRow(bool rowWasShown);
+    void bringSaveTagsRowIntoView();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The names of the tags of `ids`, in the order of the website's tags.
     QString tagNames(QSet<qint64> ids) const;
 
@@ -110,6 +115,7 @@ private:
     // The window's guard of the form this editor is part of; none in a sheet.
     QPointer<UnsavedChangesManager> m_guard;
     bool m_reportedTagEdits = false;
+    bool m_followingSaveTagsRow = false;
     QList<Link> m_links;
     bool m_isLoadingLinks = true;
     bool m_isAddingLink = false;
