@@ -6,6 +6,7 @@
 #include "components/media/library/MediaLibraryQueries.h"
 #include "views/media/MediaListView.h"
 #include "components/media/images/MediaThumbnailPainter.h"
+#include "models/DateFormatting.h"
 
 #include <QtTest>
 
@@ -18,6 +19,7 @@ Media media(qint64 id, const QString &filename, Text caption = {}, Text descript
     Media item;
     item.id = id;
     item.filename = filename;
+    item.createdAt = QStringLiteral("2025-02-01T10:05:00Z");
     item.caption = caption;
     item.description = description;
     return item;
@@ -135,14 +137,15 @@ void MediaLibraryTest::spokenName_data()
     QTest::addColumn<Text>("caption");
     QTest::addColumn<Text>("description");
     QTest::addColumn<QString>("spoken");
+    const QString uploadedAt = DateFormatting::displayDateTime(QStringLiteral("2025-02-01T10:05:00Z"));
+    QVERIFY(!uploadedAt.isEmpty());
     QTest::newRow("caption") << "1/a.jpg" << Text("Fern") << Text("Green") << "Fern";
     QTest::newRow("description") << "1/a.jpg" << Text() << Text("Green leaves") << "Green leaves";
     QTest::newRow("blank caption") << "1/a.jpg" << Text("  ") << Text("Green") << "Green";
     QTest::newRow("lines made one") << "1/a.jpg" << Text("Morning\nbake ") << Text() << "Morning bake";
-    QTest::newRow("neither: the file's name")
-        << "1/1738404300000-7a2b3c4d.png" << Text() << Text() << "1738404300000-7a2b3c4d.png";
-    QTest::newRow("empty texts") << "2/b.svg" << Text("") << Text("") << "b.svg";
-    QTest::newRow("no folder") << "c.gif" << Text() << Text() << "c.gif";
+    QTest::newRow("neither: when it was uploaded")
+        << "1/1738404300000-7a2b3c4d.png" << Text() << Text() << "Image uploaded " + uploadedAt;
+    QTest::newRow("empty texts") << "2/b.svg" << Text("") << Text("") << "Image uploaded " + uploadedAt;
 }
 
 void MediaLibraryTest::spokenName()

@@ -27,7 +27,9 @@ QString MediaGridModel::spokenName(const Media &media)
         if (text && !text->trimmed().isEmpty())
             return text->simplified();
     }
-    return media.filename.section(QLatin1Char('/'), -1);
+    // The stored name is a timestamp and a random id: nothing a person reads.
+    const QString date = media.formattedDate();
+    return date.isEmpty() ? tr("Image") : tr("Image uploaded %1").arg(date);
 }
 
 int MediaGridModel::rowCount(const QModelIndex &parent) const
