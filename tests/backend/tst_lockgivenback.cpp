@@ -949,6 +949,96 @@ private slots:
         QVERIFY(form()->lockManager()->holdsLock());
     }
 
+    // Delete, confirmed in its question while the form does not know who holds
+    // the lock (a heartbeat failed, or the first reading is still out), deletes
+    // nothing until it does: under another editor's live lock the banner names
+    // them and the row stays; with the lock rows still unreadable the form says
+    // so. Where the lock is free, the delete goes through.
+    void deleteWaitsUntilTheLockIsKnown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("unknownBy");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("post, heartbeat failed, Eli took it") << "post" << "heartbeat" << "Eli";
+        QTest::newRow("episode, heartbeat failed, rows unreadable") << "episode" << "heartbeat" << "unreadable";
+        QTest::newRow("product, first reading held, Eli's live lock") << "product" << "first reading" << "Eli";
+    }
+
+    void deleteWaitsUntilTheLockIsKnown()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, unknownBy);
+        QFETCH(QString, then);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        const auto eliLeaves = qScopeGuard([this] { editorLeaves(); });
+        if (unknownBy == u"heartbeat") {
+            QVERIFY(openForm(kind));
+            DevBackend::injectFault(QStringLiteral("PATCH"), locks, 503);
+            form()->lockManager()->setHeartbeatInterval(1h);
+            QTRY_VERIFY_WITH_TIMEOUT(form()->lockManager()->isLockUnconfirmed(), 10000);
+            if (then == u"Eli")
+                editorTakesTheLock();
+            else
+                DevBackend::injectFault(QStringLiteral("GET"), locks, 503);
+        } else {
+            m_kind = lockable(kind);
+            editorLeaves();
+            awaitTask(fixture->service()
+                          .from(QStringLiteral("document_locks"))
+                          .insert(QJsonObject{{"website_id", bakery},
+                                              {"document_type", m_kind.lockType},
+                                              {"document_id", m_kind.id},
+                                              {"locked_by_user_id", editorId},
+                                              {"locked_at", inAMinute()},
+                                              {"last_heartbeat", inAMinute()}})
+                          .executeWithoutResult());
+            DevBackend::holdRequests(QStringLiteral("GET"), locks);
+            m_view = m_kind.open(fixture->website(bakery), fixture->environment());
+            QSignalSpy loaded(form(), &FormController::loadFinished);
+            m_view->resize(m_view->minimumSizeHint().expandedTo(QSize(560, 480)));
+            m_view->show();
+            QVERIFY(loaded.wait(20000));
+            QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        }
+        QVERIFY(!form()->lockManager()->isLockKnown());
+        auto *deleteButton = m_view->findChild<QPushButton *>(QStringLiteral("deleteButton"));
+        QVERIFY(deleteButton && deleteButton->isEnabled());
+        DevBackend::clearRequestLog();
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
+        QMessageBox *question = nullptr;
+        QTRY_VERIFY((question = m_view->findChild<QMessageBox *>(QStringLiteral("deleteConfirmation"))));
+        QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("confirmDeleteButton")), Qt::LeftButton);
+        const QString rowPath = QStringLiteral("/") + m_kind.table;
+        if (unknownBy == u"first reading") {
+            // Nothing is sent while the reading is out.
+            QTRY_VERIFY(form()->isBusy());
+            QVERIFY(fixture->requests(QStringLiteral("DELETE"), rowPath).isEmpty());
+            DevBackend::releaseHeldRequests();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy()
+                                     && (then == u"Eli" ? form()->isLockedByOtherUser()
+                                                        : shownError().contains(QStringLiteral("Nothing was deleted"))),
+                                 10000);
+        QVERIFY(fixture->requests(QStringLiteral("DELETE"), rowPath).isEmpty());
+        QCOMPARE(fixture->rows(m_kind.table, QStringLiteral("id"), m_kind.id).size(), 1);
+        if (then == u"Eli") {
+            QVERIFY(form()->isLockedByOtherUser());
+            const auto *banner = m_view->findChild<DocumentLockBanner *>();
+            QVERIFY(banner && banner->isVisibleTo(m_view.get()));
+            QVERIFY2(banner->text().contains(QStringLiteral("Eli Brook is currently editing")),
+                     qPrintable(banner->text()));
+            QVERIFY(!deleteButton->isEnabled());
+            return;
+        }
+        QVERIFY(form()->lockManager()->isLockUnconfirmed());
+        QVERIFY(deleteButton->isEnabled());
+        // The form goes while its lock is unconfirmed (its row, or the window,
+        // left): its release gives back the row, which may be the user's own.
+        m_view.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(locksOfTheRow().isEmpty(), 10000);
+    }
+
     // The row could not be read when the lock came back; the next time it
     // comes back the reading goes through and the error goes with it.
     void laterReadingClearsTheCheckError()

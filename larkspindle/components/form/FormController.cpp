@@ -118,6 +118,10 @@ FormController::FormController(Kind kind, const Website &website, std::optional<
 
 FormController::~FormController()
 {
+    // The manager outlives the form while its release runs: what the release
+    // changes must not reach a form, or a view, half destroyed.
+    if (DocumentLockManager *manager = lockManager())
+        manager->disconnect(this);
     if (m_isOnScreen)
         disappear();
 }
@@ -1377,11 +1381,44 @@ QCoro::Task<bool> FormController::lockConfirmedForSave()
     co_return m_rowCheck.state() == StoredRowCheck::State::None;
 }
 
+// Another editor's lock keeps Delete from being pressed; until the form knows
+// who holds the lock (the first reading still out, or a heartbeat failed
+// since), a delete learns it first and goes ahead only where the form holds it.
+QCoro::Task<bool> FormController::lockHeldForDelete()
+{
+    DocumentLockManager *manager = lockManager();
+    // A form off screen takes no lock, so there is nothing to learn.
+    if (!manager || !m_isOnScreen)
+        co_return true;
+    // Also when the lock went to another editor while Delete's question was open.
+    if (manager->isLockKnown())
+        co_return !isBlockedByLock();
+    QPointer<FormController> self(this);
+    // The manager lives as long as the ticket, whatever happens to the form.
+    const std::shared_ptr<LockTicket> ticket = m_lockTicket;
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+    co_await manager->confirmLock();
+    if (!self)
+        co_return false;
+    setSaving(false);
+    if (manager->holdsLock())
+        co_return true;
+    // Another editor's lock: the banner names them. Otherwise nothing is known.
+    if (!isBlockedByLock())
+        setErrorMessage(tr("Nothing was deleted: whether another editor holds this %1's edit lock could not be "
+                           "confirmed. Delete again in a moment.")
+                            .arg(m_kind.noun));
+    co_return false;
+}
+
 QCoro::Task<void> FormController::deleteItem()
 {
     if (!m_itemId || isBusy())
         co_return;
     QPointer<FormController> self(this);
+    if (!co_await lockHeldForDelete())
+        co_return;
     setSaving(true);
     setErrorMessage(std::nullopt);
     try {

@@ -350,6 +350,7 @@ private:
     // Save may be pressed while the row waits for the lock: the save takes the lock first.
     bool readsLockBeforeRow() const;
     QCoro::Task<bool> lockConfirmedForSave();
+    QCoro::Task<bool> lockHeldForDelete();
     void watchLock(DocumentLockManager *manager);
     void lockOutOfHand();
     // Starts the reading of the row when it is due and the form can take it.
