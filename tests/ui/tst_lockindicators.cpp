@@ -146,6 +146,44 @@ private slots:
         QCOMPARE(banner.findChild<QLabel *>(QStringLiteral("documentLockBannerText"))->text(),
                  name + QStringLiteral(" is currently editing this document"));
     }
+
+    // However narrow the form, the banner says all it has to say.
+    void bannerShowsItsWholeTextInANarrowForm_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("unchecked");
+        QTest::newRow("narrow, unchecked") << 320 << true;
+        QTest::newRow("detail column, unchecked") << 480 << true;
+        QTest::newRow("wide, unchecked") << 1200 << true;
+        QTest::newRow("narrow, named holder") << 320 << false;
+    }
+
+    void bannerShowsItsWholeTextInANarrowForm()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, unchecked);
+        QWidget form;
+        form.resize(width, 400);
+        auto *banner = new DocumentLockBanner(holder("Bartholomew", "Featherstonehaugh-Whitley"), &form);
+        if (unchecked)
+            banner->showLockUnchecked();
+        banner->keepBelow(nullptr);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        banner->keepBelow(nullptr);
+        QCOMPARE(banner->width(), width);
+
+        const auto *label = banner->findChild<QLabel *>(QStringLiteral("documentLockBannerText"));
+        QVERIFY(banner->rect().contains(label->geometry()));
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(QStringLiteral("needs %1 high at %2 wide, has %3")
+                                .arg(label->heightForWidth(label->width()))
+                                .arg(label->width())
+                                .arg(label->height())));
+        // One line where the form has room for it.
+        const bool fits = label->fontMetrics().horizontalAdvance(label->text()) < width - 80;
+        QCOMPARE(label->height() < 2 * label->fontMetrics().lineSpacing(), fits);
+    }
 };
 
 QTEST_MAIN(TestLockIndicators)

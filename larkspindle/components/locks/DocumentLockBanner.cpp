@@ -49,6 +49,9 @@ DocumentLockBanner::DocumentLockBanner(const std::optional<DocumentLockUser> &lo
     m_text->setObjectName(QStringLiteral("documentLockBannerText"));
     m_text->setFont(Theme::font(Theme::TextStyle::Subheadline, QFont::Medium));
     m_text->setTextFormat(Qt::PlainText);
+    // A narrow form shows the whole message on more lines rather than cut.
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignCenter);
     QPalette textPalette = m_text->palette();
     textPalette.setColor(QPalette::WindowText, Qt::white);
     m_text->setPalette(textPalette);
@@ -156,7 +159,14 @@ void DocumentLockBanner::placeOverParent()
     if (!form)
         return;
     const int top = m_above && m_above->isVisibleTo(form) ? m_above->mapTo(form, QPoint(0, m_above->height())).y() : 0;
-    setGeometry(0, top, form->width(), sizeHint().height());
+    const int width = form->width();
+    // The text keeps one line where that fits and wraps at the form's width
+    // where it does not; a wrapped label alone would pick a narrower width.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width - margins.left() - margins.right() - m_icon->sizeHint().width() - layout()->spacing();
+    const int oneLine = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 1;
+    m_text->setMinimumWidth(qMax(0, qMin(oneLine, room)));
+    setGeometry(0, top, width, hasHeightForWidth() ? heightForWidth(width) : sizeHint().height());
 }
 
 void DocumentLockBanner::paintEvent(QPaintEvent *)
