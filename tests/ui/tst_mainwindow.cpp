@@ -215,6 +215,7 @@ private slots:
         QTest::newRow("1920 × 1080 at scale 1.5") << QSize(1920, 1080) << 1.5;
         QTest::newRow("1920 × 1080 at scale 2") << QSize(1920, 1080) << 2.0;
         QTest::newRow("1280 × 720") << QSize(1280, 720) << 1.0;
+        QTest::newRow("1280 × 720 at scale 1.5") << QSize(1280, 720) << 1.5;
         QTest::newRow("2560 × 1440") << QSize(2560, 1440) << 1.0;
     }
 
@@ -279,6 +280,9 @@ private slots:
                                                               .arg(window->frameGeometry().height())
                                                               .arg(available.width())
                                                               .arg(available.height())));
+        // Its columns too: none reaches past the window's right edge.
+        QTRY_VERIFY2(home->mapTo(window, QPoint(home->width(), 0)).x() <= window->width(),
+                     qPrintable(QStringLiteral("%1 wide in %2").arg(home->width()).arg(window->width())));
         auto *detail = home->findChild<QWidget *>(QStringLiteral("detailColumnHost"));
         auto *splitter = home->findChild<QSplitter *>(QStringLiteral("homeSplitter"));
         QCOMPARE(splitter->widget(0)->minimumWidth(), Theme::sidebarMinimumWidth);

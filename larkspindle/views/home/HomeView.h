@@ -78,10 +78,11 @@ protected:
     bool event(QEvent *event) override;
 
     // The home window is never shorter than this where the screen has room;
-    // on a smaller screen it and the detail column may give way down to these.
+    // on a smaller screen it and the detail column may give way down to these
+    // (a 1280 × 720 screen at scale 1.5 leaves the detail column some 335 points).
     static constexpr int minimumWindowHeight = 520;
     static constexpr int smallestWindowHeight = 400;
-    static constexpr int smallestDetailColumnWidth = 360;
+    static constexpr int smallestDetailColumnWidth = 320;
 
 private:
     void selectFirstVisibleSection();
