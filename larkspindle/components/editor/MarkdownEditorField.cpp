@@ -384,6 +384,7 @@ void MarkdownEditorField::askBeforeLeavingPage()
             return;
         }
         // The rich editor stays, and takes typing again.
+        m_focusEditorShown = false;
         m_selectedTab = EditorTab::Edit;
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
