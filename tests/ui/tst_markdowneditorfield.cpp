@@ -2085,6 +2085,40 @@ private slots:
         }
     }
 
+    // A click on Edit or Source leaves the keyboard in the editor of the mode
+    // chosen, not with the form around, where typing goes nowhere and Space
+    // scrolls; trip after trip, the rich editor's page loading anew each time.
+    void aClickOnAModeLeavesTheKeyboardInItsEditor()
+    {
+        auto form = makeScrollingForm(QString());
+        MarkdownEditorField *field = form->field;
+        form->area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->area.get()));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, QString());
+        QVERIFY(input);
+        QTest::keyClicks(input, QStringLiteral("a"));
+        QString expected = QStringLiteral("a");
+        for (const QString &letter : {QStringLiteral("b"), QStringLiteral("c")}) {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            QTRY_COMPARE(QApplication::focusWidget(), sourceEditor(field));
+            QTest::keyClick(sourceEditor(field), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), letter);
+            expected += letter;
+            QCOMPARE(field->text(), expected);
+
+            clickTab(field, 0);
+            QVERIFY(waitForEditor(field));
+            TipTapWebView *view = webView(*field);
+            QTRY_COMPARE(QApplication::focusWidget(), view->focusProxy());
+            QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
+            // The new page's caret stands at the text's start.
+            QTest::keyClicks(QApplication::focusWidget(), letter.toUpper());
+            expected.prepend(letter.toUpper());
+            QTRY_COMPARE_WITH_TIMEOUT(pageMarkdown(field), expected, timeoutMs);
+        }
+    }
+
     // Tab from the mode picker reaches the editor of either mode, and Shift+Tab
     // from what follows the field comes back to it: each editor made anew
     // on a switch of modes takes the field's place in the Tab order, however

@@ -19,11 +19,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -120,7 +122,12 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
     }
 
     m_modePicker->installEventFilter(this);
-    connect(m_modePicker, &QTabBar::tabBarClicked, this, [this] { m_tabChosenByUser = true; });
+    connect(m_modePicker, &QTabBar::tabBarClicked, this, [this](int index) {
+        m_tabChosenByUser = true;
+        // The picker takes no focus from a click, which the form around would
+        // take instead: the keyboard goes to the chosen mode's editor.
+        m_focusEditorShown = index != m_modePicker->currentIndex() && m_modePicker->isTabEnabled(index);
+    });
     connect(m_modePicker, &QTabBar::currentChanged, this, [this](int index) {
         setSelectedTab(index == 1 ? EditorTab::Source : EditorTab::Edit);
     });
@@ -377,6 +384,7 @@ void MarkdownEditorField::askBeforeLeavingPage()
             return;
         }
         // The rich editor stays, and takes typing again.
+        m_focusEditorShown = false;
         m_selectedTab = EditorTab::Edit;
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
@@ -387,6 +395,10 @@ void MarkdownEditorField::askBeforeLeavingPage()
 
 void MarkdownEditorField::showEditor()
 {
+    const auto focusShown = qScopeGuard([this, focus = std::exchange(m_focusEditorShown, false)] {
+        if (focus)
+            focusEditorShown();
+    });
     if (m_selectedTab == EditorTab::Source) {
         // Leaving the rich editor releases its web view; commands sent meanwhile do nothing.
         // The switch may come from inside one of the view's own script callbacks,
@@ -450,6 +462,15 @@ void MarkdownEditorField::showEditor()
     toolbar->setEditor(view->widget());
     placeInTabOrder(view->widget());
     applyReadOnly();
+}
+
+// A rich editor's page still loading gives its editor the focus once it is ready.
+void MarkdownEditorField::focusEditorShown()
+{
+    if (m_selectedTab == EditorTab::Source && m_sourceEditor)
+        m_sourceEditor->setFocus(Qt::OtherFocusReason);
+    else if (RichTextEditor *view = webView(); view && m_selectedTab == EditorTab::Edit)
+        view->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 // A new editor joins the window's Tab chain at its end: it is put back in

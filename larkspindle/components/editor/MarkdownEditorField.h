@@ -99,6 +99,8 @@ private:
     QCoro::Task<void> awaitHeldInput(QDeadlineTimer deadline);
     void showEditor();
     void placeInTabOrder(QWidget *editor);
+    // Gives the keyboard to the editor of the mode shown.
+    void focusEditorShown();
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
     void showRichEditorStopped(bool inputLost);
@@ -120,6 +122,8 @@ private:
     quint64 m_inputsTaken = 0;
     EditorTab m_selectedTab = EditorTab::Edit;
     bool m_tabChosenByUser = false;
+    // A click chose the mode being switched to: its editor takes the keyboard once shown.
+    bool m_focusEditorShown = false;
     bool m_readOnly = false;
     TipTapEditorController m_editorController;
     double m_webViewHeight = minimumEditorHeight;
