@@ -278,6 +278,14 @@ private slots:
                      qPrintable(QStringLiteral("moved %1 in a view %2 high").arg(moved).arg(view)));
             QCOMPARE(to.selects, press.modifiers.testFlag(Qt::ShiftModifier));
         }
+        // At the text's end the caret goes no further, and the form keeps it
+        // in view rather than moving on to what follows the field.
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY2(form->caretShownIn(paragraphs - 1), qPrintable(form->describe()));
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(input, Qt::Key_PageDown);
+            QVERIFY2(form->caretShownIn(paragraphs - 1), qPrintable(form->describe()));
+        }
     }
 
     // A caret that moves within the form's view leaves the form where the

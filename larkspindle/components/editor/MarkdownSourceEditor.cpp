@@ -74,6 +74,9 @@ void MarkdownSourceEditor::keyPressEvent(QKeyEvent *event)
         moveCaretBy(down ? step : -step,
                     event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage));
     CaretInView::scrollFormByPage(this, down);
+    // A caret that could not go further (at the text's start or end) stays
+    // in view: the form moves back to it.
+    CaretInView::bringIntoView(this, cursorRect());
     event->accept();
 }
 

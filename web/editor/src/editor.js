@@ -222,6 +222,12 @@ function moveCaretByPage(down, extend) {
   }
   const $head = doc.resolve(head);
   const moved = extend ? TextSelection.between(doc.resolve(selection.anchor), $head) : Selection.near($head);
+  // At the text's start or end the caret stays, but the form has moved a
+  // page: told where the caret is all the same, so the form brings it back.
+  if (moved.eq(selection)) {
+    reportCaret();
+    return;
+  }
   view.dispatch(state.tr.setSelection(moved).scrollIntoView());
 }
 window.addEventListener('keydown', (event) => {
