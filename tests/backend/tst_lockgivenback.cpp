@@ -154,6 +154,33 @@ class LockGivenBackTest : public SignedInTest
                       .executeWithoutResult());
     }
 
+    // Eli holds the row's lock, live for a minute yet.
+    void editorHoldsTheLock()
+    {
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("document_locks"))
+                      .insert(QJsonObject{{"website_id", bakery},
+                                          {"document_type", m_kind.lockType},
+                                          {"document_id", m_kind.id},
+                                          {"locked_by_user_id", editorId},
+                                          {"locked_at", inAMinute()},
+                                          {"last_heartbeat", inAMinute()}})
+                      .executeWithoutResult());
+    }
+
+    // The form (opened on the row where there is none) comes on screen while
+    // the gateway holds the readings of the lock rows; true once it loaded.
+    bool showWithTheLockReadingHeld()
+    {
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/document_locks"));
+        if (!m_view)
+            m_view = m_kind.open(fixture->website(bakery), fixture->environment());
+        QSignalSpy loaded(form(), &FormController::loadFinished);
+        m_view->resize(m_view->minimumSizeHint().expandedTo(QSize(560, 480)));
+        m_view->show();
+        return loaded.wait(20000);
+    }
+
     void editorSaves(const QString &title)
     {
         QJsonObject values{{"title", title}};
@@ -883,7 +910,6 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, eliHoldsIt);
         QFETCH(bool, shownAgain);
-        const QString locks = QStringLiteral("/rest/v1/document_locks");
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
         if (shownAgain) {
             QVERIFY(openForm(kind));
@@ -900,22 +926,8 @@ private slots:
         // Any row the seed keeps for it makes way for Eli's.
         editorLeaves();
         if (eliHoldsIt)
-            awaitTask(fixture->service()
-                          .from(QStringLiteral("document_locks"))
-                          .insert(QJsonObject{{"website_id", bakery},
-                                              {"document_type", m_kind.lockType},
-                                              {"document_id", m_kind.id},
-                                              {"locked_by_user_id", editorId},
-                                              {"locked_at", inAMinute()},
-                                              {"last_heartbeat", inAMinute()}})
-                          .executeWithoutResult());
-        DevBackend::holdRequests(QStringLiteral("GET"), locks);
-        if (!shownAgain)
-            m_view = m_kind.open(fixture->website(bakery), fixture->environment());
-        QSignalSpy loaded(form(), &FormController::loadFinished);
-        m_view->resize(m_view->minimumSizeHint().expandedTo(QSize(560, 480)));
-        m_view->show();
-        QVERIFY(loaded.wait(20000));
+            editorHoldsTheLock();
+        QVERIFY(showWithTheLockReadingHeld());
         QTRY_COMPARE(DevBackend::heldRequests(), 1);
         m_title = m_view->findChild<QLineEdit *>(QStringLiteral("titleField"));
         m_save = m_view->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
@@ -984,21 +996,8 @@ private slots:
         } else {
             m_kind = lockable(kind);
             editorLeaves();
-            awaitTask(fixture->service()
-                          .from(QStringLiteral("document_locks"))
-                          .insert(QJsonObject{{"website_id", bakery},
-                                              {"document_type", m_kind.lockType},
-                                              {"document_id", m_kind.id},
-                                              {"locked_by_user_id", editorId},
-                                              {"locked_at", inAMinute()},
-                                              {"last_heartbeat", inAMinute()}})
-                          .executeWithoutResult());
-            DevBackend::holdRequests(QStringLiteral("GET"), locks);
-            m_view = m_kind.open(fixture->website(bakery), fixture->environment());
-            QSignalSpy loaded(form(), &FormController::loadFinished);
-            m_view->resize(m_view->minimumSizeHint().expandedTo(QSize(560, 480)));
-            m_view->show();
-            QVERIFY(loaded.wait(20000));
+            editorHoldsTheLock();
+            QVERIFY(showWithTheLockReadingHeld());
             QTRY_COMPARE(DevBackend::heldRequests(), 1);
         }
         QVERIFY(!form()->lockManager()->isLockKnown());

@@ -113,6 +113,22 @@ class ProfileTest : public SignedInTest
         return environment;
     }
 
+    // Ada's profile sheet on `host`, shown at `size`: its view once loaded, else null.
+    ProfileView *presentSheet(QWidget &host, QSize size, QPointer<DialogSheet> &sheet)
+    {
+        host.resize(size);
+        host.show();
+        sheet = ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
+        auto *view = sheet->findChild<ProfileView *>();
+        return awaitLoad(view->controller()) ? view : nullptr;
+    }
+
+    // Where `widget` lies in the viewport of `scroll`.
+    static QRect inViewport(const QWidget *widget, const QScrollArea *scroll)
+    {
+        return QRect(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    }
+
     static LinksAndTagsEditor *editorOf(QWidget *form) { return form->findChild<LinksAndTagsEditor *>(); }
 
     static QStringList writesTo(const QString &table)
@@ -195,12 +211,9 @@ private slots:
     void failedSaveKeepsTheSheetOpen()
     {
         QWidget host;
-        host.resize(1000, 800);
-        host.show();
-        QPointer<DialogSheet> sheet =
-            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
-        auto *view = sheet->findChild<ProfileView *>();
-        QVERIFY(awaitLoad(view->controller()));
+        QPointer<DialogSheet> sheet;
+        ProfileView *view = presentSheet(host, QSize(1000, 800), sheet);
+        QVERIFY(view);
         auto *firstName = view->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
         firstName->selectAll();
         QTest::keyClicks(firstName, QStringLiteral("Ann"));
@@ -297,12 +310,9 @@ private slots:
     {
         QFETCH(QString, way);
         QWidget host;
-        host.resize(1000, 800);
-        host.show();
-        QPointer<DialogSheet> sheet =
-            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
-        auto *view = sheet->findChild<ProfileView *>();
-        QVERIFY(awaitLoad(view->controller()));
+        QPointer<DialogSheet> sheet;
+        ProfileView *view = presentSheet(host, QSize(1000, 800), sheet);
+        QVERIFY(view);
         auto *firstName = view->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
         QTest::keyClicks(firstName, QStringLiteral("line"));
         view->linksAndTags()->selectTag(2);
@@ -343,12 +353,9 @@ private slots:
     void saveTagsShowsWholeAtTheEndOfTheSheet()
     {
         QWidget host;
-        host.resize(1366, 768);
-        host.show();
-        QPointer<DialogSheet> sheet =
-            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
-        auto *view = sheet->findChild<ProfileView *>();
-        QVERIFY(awaitLoad(view->controller()));
+        QPointer<DialogSheet> sheet;
+        ProfileView *view = presentSheet(host, QSize(1366, 768), sheet);
+        QVERIFY(view);
         view->linksAndTags()->selectTag(2);
         auto *saveTags = view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
         auto *scroll = view->findChild<QScrollArea *>(QStringLiteral("formScroll"));
@@ -357,7 +364,7 @@ private slots:
         QScrollBar *bar = scroll->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0 || scroll->widget()->height() <= scroll->viewport()->height());
         bar->setValue(bar->maximum());
-        const QRect shown(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size());
+        const QRect shown = inViewport(saveTags, scroll);
         QVERIFY2(scroll->viewport()->rect().contains(shown),
                  qPrintable(QStringLiteral("button %1,%2 %3x%4 in a viewport of height %5")
                                 .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
@@ -383,12 +390,9 @@ private slots:
     {
         QFETCH(bool, pick);
         QWidget host;
-        host.resize(1366, 768);
-        host.show();
-        QPointer<DialogSheet> sheet =
-            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
-        auto *view = sheet->findChild<ProfileView *>();
-        QVERIFY(awaitLoad(view->controller()));
+        QPointer<DialogSheet> sheet;
+        ProfileView *view = presentSheet(host, QSize(1366, 768), sheet);
+        QVERIFY(view);
         LinksAndTagsEditor *editor = view->linksAndTags();
         if (!pick) {
             editor->selectTag(2);
@@ -409,11 +413,7 @@ private slots:
         else
             editor->deselectTag(2);
         QVERIFY(saveTags->isVisible());
-        const auto shownWhole = [&] {
-            const QRect shown(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size());
-            return scroll->viewport()->rect().contains(shown);
-        };
-        QTRY_VERIFY(shownWhole());
+        QTRY_VERIFY(scroll->viewport()->rect().contains(inViewport(saveTags, scroll)));
         sheet->dismiss();
     }
 
@@ -430,12 +430,9 @@ private slots:
     {
         QFETCH(bool, save);
         QWidget host;
-        host.resize(1000, 800);
-        host.show();
-        QPointer<DialogSheet> sheet =
-            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
-        auto *view = sheet->findChild<ProfileView *>();
-        QVERIFY(awaitLoad(view->controller()));
+        QPointer<DialogSheet> sheet;
+        ProfileView *view = presentSheet(host, QSize(1000, 800), sheet);
+        QVERIFY(view);
         auto *bio = view->findChild<MarkdownEditorField *>();
         const QString stored = bio->text();
         if (save) {
@@ -1067,12 +1064,9 @@ private slots:
                                QJsonObject{{"user_id", ada}, {"tag_id", 3}, {"website_id", bakery}}});
         awaitTask(tags.executeWithoutResult());
         QWidget host;
-        host.resize(1000, 900);
-        host.show();
-        QPointer<DialogSheet> sheet =
-            ProfileView::present(&host, appUser(ada), fixture->website(bakery), true, environment());
-        auto *view = sheet->findChild<ProfileView *>();
-        QVERIFY(awaitLoad(view->controller()));
+        QPointer<DialogSheet> sheet;
+        ProfileView *view = presentSheet(host, QSize(1000, 900), sheet);
+        QVERIFY(view);
         QTRY_VERIFY_WITH_TIMEOUT(view->controller()->state().selectedImage().has_value(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!view->linksAndTags()->links().isEmpty(), 15000);
         QVERIFY(ScreenPictures::save(*sheet, dark ? QStringLiteral("profile-dark.png") : QStringLiteral("profile-light.png")));
@@ -1084,8 +1078,7 @@ private slots:
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         view->linksAndTags()->selectTag(2);
         auto *saveTags = view->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
-        QTRY_VERIFY(scroll->viewport()->rect().contains(
-            QRect(saveTags->mapTo(scroll->viewport(), QPoint(0, 0)), saveTags->size())));
+        QTRY_VERIFY(scroll->viewport()->rect().contains(inViewport(saveTags, scroll)));
         QVERIFY(ScreenPictures::save(*sheet, dark ? QStringLiteral("profile-save-tags-dark.png")
                                                   : QStringLiteral("profile-save-tags-light.png")));
         sheet->dismiss();

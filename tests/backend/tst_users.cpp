@@ -66,6 +66,29 @@ class UsersTest : public SignedInTest
         return ids;
     }
 
+    // `home` shown at `size` on the users section: its user list once loaded, else null.
+    static UserListView *showUsers(HomeView &home, QSize size)
+    {
+        home.resize(size);
+        home.show();
+        home.requestSectionChange(SidebarItem::Users);
+        ListColumnBase *column = nullptr;
+        if (!QTest::qWaitFor([&] {
+                return (column = qobject_cast<ListColumnBase *>(home.listColumn())) && !column->isLoading();
+            }, 15000))
+            return nullptr;
+        return static_cast<UserListView *>(column);
+    }
+
+    // The row the list shows user `id` in, or -1.
+    static int rowOf(const UserListView &list, qint64 id)
+    {
+        for (int row = 0; row < list.shownRows().size(); ++row)
+            if (list.shownRow(row).id == id)
+                return row;
+        return -1;
+    }
+
     // A shown form for the user, its loads finished.
     std::unique_ptr<UserFormView> openForm(const WebsiteUser &user, const FormCallbacks &callbacks = {})
     {
@@ -171,20 +194,11 @@ private slots:
         QFETCH(QString, answer);
         const AuthState session = fixture->authManager()->authState();
         HomeView home(fixture->environment(), session.user(), session.websiteWithPermission());
-        home.resize(1400, 860);
-        home.show();
-        home.requestSectionChange(SidebarItem::Users);
-        ListColumnBase *column = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((column = qobject_cast<ListColumnBase *>(home.listColumn())) && !column->isLoading(),
-                                 15000);
-        auto *list = static_cast<UserListView *>(column);
+        UserListView *list = showUsers(home, QSize(1400, 860));
+        QVERIFY(list);
         SectionState<WebsiteUser> *users = home.state<WebsiteUser>(SidebarItem::Users);
         QVERIFY(users);
-        int umaRow = -1;
-        for (int row = 0; row < list->shownRows().size(); ++row)
-            if (list->shownRow(row).id == 3)
-                umaRow = row;
-        SectionTestHelpers::clickRow(list->listView(), umaRow);
+        SectionTestHelpers::clickRow(list->listView(), rowOf(*list, 3));
         auto *form = qobject_cast<UserFormView *>(home.detailColumn());
         QVERIFY(form);
         QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
@@ -197,7 +211,7 @@ private slots:
         Query removal = fixture->service().from(QStringLiteral("website_permissions"));
         removal.remove().eq(QStringLiteral("id"), 4);
         awaitTask(removal.executeWithoutResult());
-        QSignalSpy reloaded(column, &ListColumnBase::loadFinished);
+        QSignalSpy reloaded(list, &ListColumnBase::loadFinished);
         users->setRefreshId(saved);
         QVERIFY(reloaded.wait(15000));
         QTRY_VERIFY(!users->refreshId());
@@ -525,20 +539,9 @@ private slots:
         QFETCH(QString, way);
         const AuthState session = fixture->authManager()->authState();
         HomeView home(fixture->environment(), session.user(), session.websiteWithPermission());
-        home.resize(1366, 768);
-        home.show();
-        home.requestSectionChange(SidebarItem::Users);
-        ListColumnBase *column = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((column = qobject_cast<ListColumnBase *>(home.listColumn())) && !column->isLoading(),
-                                 15000);
-        auto *list = static_cast<UserListView *>(column);
-        const auto rowOf = [list](qint64 id) {
-            for (int row = 0; row < list->shownRows().size(); ++row)
-                if (list->shownRow(row).id == id)
-                    return row;
-            return -1;
-        };
-        SectionTestHelpers::clickRow(list->listView(), rowOf(3));
+        UserListView *list = showUsers(home, QSize(1366, 768));
+        QVERIFY(list);
+        SectionTestHelpers::clickRow(list->listView(), rowOf(*list, 3));
         auto *form = qobject_cast<UserFormView *>(home.detailColumn());
         QVERIFY(form);
         QVERIFY(SectionTestHelpers::awaitLoad(*form->controller()));
@@ -571,7 +574,7 @@ private slots:
             else if (way == u"close")
                 QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
             else
-                SectionTestHelpers::clickRow(list->listView(), rowOf(1));
+                SectionTestHelpers::clickRow(list->listView(), rowOf(*list, 1));
         };
         leave();
         QTRY_VERIFY(dialog->shownDialog());

@@ -1,4 +1,5 @@
 #include "EditorPageTest.h"
+#include "TestSupport.h"
 
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
@@ -9,13 +10,10 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <algorithm>
 #include <memory>
 
 #include <signal.h>
@@ -151,34 +149,7 @@ bool StalledPage::resume()
 
 void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : changes)
-        environment.insert(name, value);
-    QString test = QString::fromLatin1(QTest::currentTestFunction());
-    if (const char *row = QTest::currentDataTag())
-        test += u':' + QString::fromUtf8(row);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {test});
-    QVERIFY(child.waitForFinished(3 * startTimeoutMs));
-    const QByteArray log = child.readAll();
-    // What the child's checks said, without the web engine's chatter.
-    QByteArray verdicts;
-    for (const QByteArray &line : log.split('\n')) {
-        if (line.startsWith("FAIL") || line.startsWith("   "))
-            verdicts += line + '\n';
-    }
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             (verdicts.isEmpty() ? log.right(1000) : verdicts).constData());
-    // The child ran this very function and it passed (not skipped, not another one).
-    const QByteArray function = QByteArray("::") + QTest::currentTestFunction() + '(';
-    const QList<QByteArray> lines = log.split('\n');
-    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
-                         [&function](const QByteArray &line) {
-                             return line.startsWith("PASS   : ") && line.contains(function);
-                         }),
-             log.right(1000).constData());
+    ::passInAProcessOfItsOwn(changes, 3 * startTimeoutMs);
 }
 
 bool drawsAtScale(double scale)

@@ -80,9 +80,8 @@ private:
     qint64 m_renderer = 0;
 };
 
-// Runs the current test function's current row again in a process of its
-// own, its environment changed by `changes`; fails the test with what the
-// child's checks said when the child does not pass.
+// Runs the current row again in a process of its own (see TestSupport.h),
+// with the time a child takes to start the web engine.
 void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes);
 
 // Whether this process draws at `scale`; where it does not, the current row

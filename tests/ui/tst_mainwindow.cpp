@@ -9,6 +9,7 @@
 #include "services/WindowRestoration.h"
 #include "services/AuthManager.h"
 #include "support/ShellFixtures.h"
+#include "support/TestSupport.h"
 #include "views/home/HomeView.h"
 #include "views/itemwindow/ItemEditorWindow.h"
 
@@ -20,7 +21,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -81,22 +81,11 @@ bool onScreenOfItsOwn(QSize pixels, double scale)
                             .arg(pixels.height())
                             .toUtf8());
     configuration.close();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + configuration.fileName());
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-    environment.insert(marker, QStringLiteral("1"));
-    QString test = QString::fromLatin1(QTest::currentTestFunction());
-    if (const char *row = QTest::currentDataTag())
-        test += u':' + QString::fromUtf8(row);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {test});
-    const bool finished = child.waitForFinished(60000);
-    const QByteArray log = child.readAll();
-    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
-        || !log.contains(QByteArray("PASS   : TestMainWindow::") + QTest::currentTestFunction()))
-        QTest::qFail(log.right(2000).constData(), __FILE__, __LINE__);
+    const QString platform = QStringLiteral("offscreen:configfile=") + configuration.fileName();
+    passInAProcessOfItsOwn({{QStringLiteral("QT_QPA_PLATFORM"), platform},
+                            {QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale)},
+                            {marker, QStringLiteral("1")}},
+                           60000);
     return false;
 }
 

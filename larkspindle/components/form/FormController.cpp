@@ -1343,6 +1343,18 @@ QCoro::Task<void> FormController::save()
         onSave();
 }
 
+// The form shows busy, its error cleared, while its lock manager learns who
+// holds the lock; it stays busy for the caller to end. The form may be gone
+// when this returns.
+QCoro::Task<void> FormController::confirmLockShowingBusy()
+{
+    // The manager lives as long as the ticket, whatever happens to the form.
+    const std::shared_ptr<LockTicket> ticket = m_lockTicket;
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+    co_await ticket->manager->confirmLock();
+}
+
 // Until the form knows who holds its lock (the first reading still out, or
 // a heartbeat failed since the lock was held), a save learns it first and
 // follows it: another editor's lock leaves the banner and writes nothing; a
@@ -1355,11 +1367,7 @@ QCoro::Task<bool> FormController::lockConfirmedForSave()
     if (!manager || !m_isOnScreen || manager->isLockKnown())
         co_return true;
     QPointer<FormController> self(this);
-    // The manager lives as long as the ticket, whatever happens to the form.
-    const std::shared_ptr<LockTicket> ticket = m_lockTicket;
-    setSaving(true);
-    setErrorMessage(std::nullopt);
-    co_await manager->confirmLock();
+    co_await confirmLockShowingBusy();
     if (!self)
         co_return false;
     if (manager->holdsLock()) {
@@ -1394,11 +1402,7 @@ QCoro::Task<bool> FormController::lockHeldForDelete()
     if (manager->isLockKnown())
         co_return !isBlockedByLock();
     QPointer<FormController> self(this);
-    // The manager lives as long as the ticket, whatever happens to the form.
-    const std::shared_ptr<LockTicket> ticket = m_lockTicket;
-    setSaving(true);
-    setErrorMessage(std::nullopt);
-    co_await manager->confirmLock();
+    co_await confirmLockShowingBusy();
     if (!self)
         co_return false;
     setSaving(false);

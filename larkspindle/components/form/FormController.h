@@ -349,6 +349,7 @@ private:
     void takeLock(qint64 id);
     // Save may be pressed while the row waits for the lock: the save takes the lock first.
     bool readsLockBeforeRow() const;
+    QCoro::Task<void> confirmLockShowingBusy();
     QCoro::Task<bool> lockConfirmedForSave();
     QCoro::Task<bool> lockHeldForDelete();
     void watchLock(DocumentLockManager *manager);
