@@ -1032,6 +1032,17 @@ private slots:
         }
         QVERIFY(form()->lockManager()->isLockUnconfirmed());
         QVERIFY(deleteButton->isEnabled());
+        // The form can still be left by its Close, which the banner leaves in reach.
+        const auto *banner = m_view->findChild<DocumentLockBanner *>();
+        const auto *close = m_view->findChild<QPushButton *>(QStringLiteral("closeButton"));
+        QVERIFY(banner && banner->isVisibleTo(m_view.get()) && close && close->isEnabled());
+        const QRect closeRect(close->mapTo(m_view.get(), QPoint(0, 0)), close->size());
+        QVERIFY2(!banner->geometry().intersects(closeRect),
+                 qPrintable(QStringLiteral("the banner at y %1..%2 covers Close at y %3..%4")
+                                .arg(banner->geometry().top())
+                                .arg(banner->geometry().bottom())
+                                .arg(closeRect.top())
+                                .arg(closeRect.bottom())));
         // The form goes while its lock is unconfirmed (its row, or the window,
         // left): its release gives back the row, which may be the user's own.
         m_view.reset();

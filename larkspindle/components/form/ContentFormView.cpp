@@ -208,8 +208,14 @@ void ContentFormView::finishLayout()
         // create form's Close works while another user holds its row: the
         // banner leaves it in reach.
         DocumentLockBanner *banner = DocumentLockBanner::attach(lock, this, nullptr);
-        if (m_form->isCreating())
-            banner->keepBelow(m_toolbar);
+        // The navigation row ("Close") is off only while another user holds
+        // the row the form edits; otherwise the banner leaves it in reach, as
+        // while the lock could not be taken or checked.
+        const auto placeBanner = [this, banner, lock] {
+            banner->keepBelow(lock->isLockedByOtherUser() && !m_form->isCreating() ? nullptr : m_toolbar);
+        };
+        connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, banner, placeBanner);
+        placeBanner();
         connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, this, &ContentFormView::refresh);
         connect(lock, &DocumentLockManager::isLockUnavailableChanged, this, &ContentFormView::refresh);
     }
