@@ -107,11 +107,18 @@ MediaCardGridView::MediaCardGridView(QWidget *parent)
             scrollTo(current);
         viewport()->update(contentRect(current.row()));
     };
-    connect(qApp, &QApplication::focusChanged, this, [this, followFocus](QWidget *old, QWidget *now) {
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this, followFocus](QWidget *old, QWidget *now) {
         if (old == m_deleteButton || now == m_deleteButton)
             followFocus();
     });
     updateGeometryOfCells();
+}
+
+MediaCardGridView::~MediaCardGridView()
+{
+    // The base destructor hands the focus away from the trash button, and this
+    // grid is no longer whole by then.
+    disconnect(m_focusFollower);
 }
 
 void MediaCardGridView::setMedia(QList<Media> media)

@@ -29,6 +29,7 @@ public:
     static constexpr int cardPadding = 8;
 
     explicit MediaCardGridView(QWidget *parent = nullptr);
+    ~MediaCardGridView() override;
 
     void setMedia(QList<Media> media) override;
     // The next painting of each card asks its file's size again.
@@ -104,4 +105,5 @@ private:
     QTimer m_sizeTimer;
     int m_hoveredDeleteRow = -1;
     QAbstractButton *m_deleteButton = nullptr;
+    QMetaObject::Connection m_focusFollower;
 };
