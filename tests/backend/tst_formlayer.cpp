@@ -8,6 +8,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
+#include "support/StdoutCapture.h"
 #include "support/SectionTestHelpers.h"
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostListView.h"
@@ -108,6 +109,26 @@ private slots:
         QVERIFY(fixture->requests(QStringLiteral("PATCH"), table).isEmpty());
         QVERIFY(fixture->requests(QStringLiteral("POST"), table).isEmpty());
         form->disappear();
+    }
+
+    // A form that went while its row was read: the read failing afterwards is
+    // told on the console, and touches nothing of the form that went.
+    void rowReadFailingAfterTheFormWentIsToldOnly_data() { sections_data(); }
+    void rowReadFailingAfterTheFormWentIsToldOnly()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, table);
+        QFETCH(qint64, id);
+        StdoutCapture capture;
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1") + table, 1, 500);
+        auto form = editForm(section, id);
+        form->appear();
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        form->disappear();
+        form.reset();
+        DevBackend::releaseHeldRequests();
+        const QString told = QStringLiteral("Failed to load %1: ").arg(section);
+        QTRY_COMPARE(capture.lines(told).size(), 1);
     }
 
     void missingRowIsAnErrorToo()

@@ -837,13 +837,15 @@ QCoro::Task<bool> FormController::loadRowPart(quint64 generation)
     const std::optional<qint64> id = rowId();
     if (!id)
         co_return true;
+    // Read now: a failure is told even when the form went while it waited.
+    const QString noun = m_kind.noun;
     std::optional<QString> failure;
     bool found = false;
     try {
         found = co_await loadRow(*id);
     } catch (const std::exception &error) {
         failure = describe(error);
-        printLine(QStringLiteral("Failed to load %1: %2").arg(m_kind.noun, *failure));
+        printLine(QStringLiteral("Failed to load %1: %2").arg(noun, *failure));
     }
     if (!self || !isCurrentLoad(generation))
         co_return false;
