@@ -9,14 +9,13 @@
 #include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
+#include "support/TestSupport.h"
 #include "support/SignedInTest.h"
 #include "support/StdoutCapture.h"
 #include "views/posts/PostFormController.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -576,14 +575,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QVERIFY(form->state().postTagsKnown());
 
-        int tagAnswers = 0;
-        QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, form.get(),
-                         [&tagAnswers](QNetworkReply *reply) {
-                             if (reply->url().path().endsWith(QLatin1String("/posts_tags")))
-                                 ++tagAnswers;
-                         });
+        const std::shared_ptr<const int> tagAnswers = countAnswers(form.get(), QStringLiteral("/posts_tags"));
         DevBackend::releaseHeldRequests();
-        QTRY_COMPARE_WITH_TIMEOUT(tagAnswers, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(*tagAnswers, 1, 10000);
         QVERIFY(form->state().postTagsKnown());
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1}));
         form->update([](PostFormState &state) { state.addTag(3); });

@@ -24,6 +24,7 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
+#include "support/TestSupport.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "support/StdoutCapture.h"
@@ -39,8 +40,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QUuid>
@@ -510,14 +509,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QVERIFY(form->state().linksKnown(&ProductFormValues::tagIds));
 
-        int tagAnswers = 0;
-        QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, form.get(),
-                         [&tagAnswers](QNetworkReply *reply) {
-                             if (reply->url().path().endsWith(QLatin1String("/product_tags")))
-                                 ++tagAnswers;
-                         });
+        const std::shared_ptr<const int> tagAnswers = countAnswers(form.get(), QStringLiteral("/product_tags"));
         DevBackend::releaseHeldRequests();
-        QTRY_COMPARE_WITH_TIMEOUT(tagAnswers, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(*tagAnswers, 1, 10000);
         QVERIFY(form->state().linksKnown(&ProductFormValues::tagIds));
         QCOMPARE(form->state().values().tagIds, (QSet<qint64>{1}));
         edit(*form, [](ProductFormValues &values) { values.tagIds.insert(2); });

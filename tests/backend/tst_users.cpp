@@ -5,7 +5,6 @@
 // (a permission that matches no row is an error);
 // the form hands the window's guard back when it leaves; pictures of the
 // section with a user open in the light and the dark palette.
-#include "backend/BackendClient.h"
 #include "backend/Query.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "platform/ImageCache.h"
@@ -15,6 +14,7 @@
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
+#include "support/TestSupport.h"
 #include "support/SignedInTest.h"
 #include "support/ScreenPictures.h"
 #include "views/users/LinksAndTagsEditor.h"
@@ -33,8 +33,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -473,14 +471,9 @@ private slots:
         editor->selectTag(2);
         QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
 
-        int tagAnswers = 0;
-        QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, form.get(),
-                         [&tagAnswers](QNetworkReply *reply) {
-                             if (reply->url().path().endsWith(QLatin1String("/app_user_tags")))
-                                 ++tagAnswers;
-                         });
+        const std::shared_ptr<const int> tagAnswers = countAnswers(form.get(), QStringLiteral("/app_user_tags"));
         DevBackend::releaseHeldRequests();
-        QTRY_COMPARE_WITH_TIMEOUT(tagAnswers, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(*tagAnswers, 1, 10000);
         QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1, 2}));
         QVERIFY(form->findChild<QWidget *>(QStringLiteral("saveTagsButton"))->isVisibleTo(form.get()));
         QVERIFY(guard->hasUnsavedChanges());

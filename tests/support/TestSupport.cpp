@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
+#include "backend/BackendClient.h"
+
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -47,4 +51,15 @@ void passInAProcessOfItsOwn(const QList<std::pair<QString, QString>> &changes, i
                              return line.startsWith("PASS   : ") && line.contains(function);
                          }),
              log.right(1000).constData());
+}
+
+std::shared_ptr<const int> countAnswers(QObject *context, const QString &pathEnd)
+{
+    auto answers = std::make_shared<int>(0);
+    QObject::connect(BackendClient::network(), &QNetworkAccessManager::finished, context,
+                     [answers, pathEnd](QNetworkReply *reply) {
+                         if (reply->url().path().endsWith(pathEnd))
+                             ++*answers;
+                     });
+    return answers;
 }
