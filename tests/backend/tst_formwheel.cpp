@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -57,6 +58,19 @@ void wheelOver(QWidget *field, int delta)
     }
 }
 
+// The same notch as the window system hands it to the window: Qt first gives
+// the focus to a widget under the pointer whose focus policy takes the wheel,
+// which an event sent straight to a widget never does.
+void windowSystemWheelOver(QWidget *field, int delta)
+{
+    QWidget *window = field->window();
+    const QPoint inWindow = field->mapTo(window, field->rect().center());
+    QWindowSystemInterface::handleWheelEvent(window->windowHandle(), QPointF(inWindow),
+                                             QPointF(window->mapToGlobal(inWindow)), QPoint(), QPoint(0, delta));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class FormWheelTest : public SignedInTest
@@ -83,18 +97,29 @@ private slots:
     {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("field");
-        QTest::newRow("event start") << "event" << "startDatePicker";
-        QTest::newRow("event end") << "event" << "endDatePicker";
-        QTest::newRow("episode publish date") << "episode" << "publishDatePicker";
-        QTest::newRow("product publish date") << "product" << "publishDatePicker";
-        QTest::newRow("product currency") << "product" << "currencyPicker";
-        QTest::newRow("testimonial date") << "testimonial" << "datePicker";
+        QTest::addColumn<bool>("fromWindowSystem");
+        const QList<std::pair<const char *, std::pair<const char *, const char *>>> fields = {
+            {"event start", {"event", "startDatePicker"}},
+            {"event end", {"event", "endDatePicker"}},
+            {"episode publish date", {"episode", "publishDatePicker"}},
+            {"product publish date", {"product", "publishDatePicker"}},
+            {"product currency", {"product", "currencyPicker"}},
+            {"testimonial date", {"testimonial", "datePicker"}},
+        };
+        for (const auto &[name, where] : fields) {
+            QTest::newRow(name) << where.first << where.second << false;
+            // Only a wheel from outside hands a field the focus, if its policy lets it.
+            QTest::newRow(qPrintable(QStringLiteral("%1, from the window system").arg(QLatin1String(name))))
+                << where.first << where.second << true;
+        }
     }
 
     void theWheelPassesAnUnfocusedFieldBy()
     {
         QFETCH(QString, section);
         QFETCH(QString, field);
+        QFETCH(bool, fromWindowSystem);
+        const auto wheel = fromWindowSystem ? windowSystemWheelOver : wheelOver;
         std::unique_ptr<ContentFormView> view = openForm(section);
         QSignalSpy loaded(view->formController(), &FormController::loadFinished);
         view->resize(720, 520);
@@ -117,7 +142,7 @@ private slots:
             const int scrolled = bar->value();
             // Down where the form can go down, else up.
             const int delta = scrolled < bar->maximum() ? notch : 120;
-            wheelOver(widget, delta);
+            wheel(widget, delta);
             QVERIFY2(delta < 0 ? bar->value() > scrolled : bar->value() < scrolled,
                      qPrintable(QStringLiteral("%1 -> %2").arg(scrolled).arg(bar->value())));
             QCOMPARE(valueOf(widget), before);
@@ -136,7 +161,7 @@ private slots:
             upward = box->currentIndex() > 0;
         else if (auto *picker = qobject_cast<QDateTimeEdit *>(widget))
             upward = picker->date().day() < picker->date().daysInMonth();
-        wheelOver(widget, upward ? 120 : -120);
+        wheel(widget, upward ? 120 : -120);
         QVERIFY(valueOf(widget) != before);
         QCOMPARE(bar->value(), kept);
         QVERIFY(view->formController()->hasChanges());
