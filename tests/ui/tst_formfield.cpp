@@ -4,6 +4,7 @@
 #include "components/form/SegmentedControl.h"
 #include "components/form/StyledTextFieldModifier.h"
 #include "platform/Theme.h"
+#include "support/ScreenPictures.h"
 #include "support/TestPalettes.h"
 
 #include <QApplication>
@@ -188,8 +189,8 @@ private slots:
     }
 
     // A field that takes no typing (read-only while another editor holds the
-    // row, or disabled) must not look like one that does: another ground and
-    // receding, still readable text.
+    // row, or disabled) keeps the text background of every field and shows it
+    // by receding, still readable text.
     void fieldsThatTakeNoTypingLookIt_data()
     {
         QTest::addColumn<QPalette>("palette");
@@ -238,11 +239,16 @@ private slots:
 
         const QImage open = pictureOf(editable);
         const QImage shut = pictureOf(blocked);
+        QVERIFY(ScreenPictures::save(form, QStringLiteral("styled-field-%1.png")
+                                               .arg(QString::fromLatin1(QTest::currentDataTag())
+                                                        .replace(QStringLiteral(", "), QStringLiteral("-"))
+                                                        .replace(QLatin1Char(' '), QLatin1Char('-')))));
         const QRect inside = open.rect().adjusted(4, 4, -4, -4);
         const QColor openGround = mostCommon(open, inside);
         const QColor shutGround = mostCommon(shut, inside);
-        QVERIFY2(Theme::contrastRatio(openGround, shutGround) >= 1.1,
-                 qPrintable(openGround.name() + QStringLiteral(" ") + shutGround.name()));
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        QCOMPARE(openGround.name(), base.name());
+        QCOMPARE(shutGround.name(), base.name());
         const qreal openText = strongestContrast(open, inside, openGround);
         const qreal shutText = strongestContrast(shut, inside, shutGround);
         QVERIFY2(shutText < openText * 0.75 && shutText >= 4.0,

@@ -14,16 +14,15 @@ constexpr char followedProperty[] = "styledTextFieldFollowsPalette";
 QString styleSheet(const QString &type = QStringLiteral("QLineEdit"))
 {
     // A field that takes no typing (read-only while another editor holds the
-    // row, or disabled) looks it: the window's ground and receding text, still
-    // readable and selectable for copying.
+    // row, or disabled) keeps the text background and shows it by its
+    // receding text, still readable and selectable for copying.
     return QStringLiteral("%6 { background-color: %1; color: %2; border: 1px solid %3;"
                           " border-radius: %4px; padding: 9px; }"
                           "%6:focus { border-color: %5; }"
-                          "%6:read-only, %6:disabled { background-color: %7; color: %8; }")
+                          "%6:read-only, %6:disabled { color: %7; }")
         .arg(Theme::textBackground().name(), Theme::text().name(),
              Theme::separator().name(QColor::HexArgb), QString::number(Theme::textFieldRadius),
-             Theme::accent().name(), type, Theme::windowBackground().name(),
-             Theme::dimmed(Theme::text(), Theme::windowBackground()).name());
+             Theme::accent().name(), type, Theme::dimmed(Theme::text(), Theme::textBackground()).name());
 }
 
 } // namespace
