@@ -8,6 +8,7 @@
 #include "components/widgets/EmptyStateView.h"
 #include "models/BackendConfig.h"
 #include "platform/ImageCache.h"
+#include "platform/Theme.h"
 #include "support/TestMain.h"
 #include "support/DarkPalette.h"
 #include "support/AwaitTask.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolButton>
+#include <QToolTip>
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QtTest>
@@ -107,6 +109,31 @@ int libraryLoads()
     return count;
 }
 
+// The symbol's pixels in `area` on `ground`: those in red, and those in a grey
+// (the secondary colour), each at least partly covered by the symbol.
+struct Ink
+{
+    int red = 0;
+    int grey = 0;
+};
+
+Ink inkIn(const QImage &image, const QRect &area, const QColor &ground)
+{
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int spread = qMax(pixel.red(), qMax(pixel.green(), pixel.blue()))
+                               - qMin(pixel.red(), qMin(pixel.green(), pixel.blue()));
+            if (pixel.red() - qMax(pixel.green(), pixel.blue()) > 50)
+                ++ink.red;
+            else if (spread < 20 && qAbs(pixel.lightness() - ground.lightness()) > 40)
+                ++ink.grey;
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 class MediaListViewTest : public BackendTest
@@ -123,6 +150,9 @@ private slots:
     void failedLoadShowsTheErrorAndKeepsTheFiles();
     void everyLoadShowsTheProgressIndicator();
     void cardsShowSizeAndCaption();
+    void trashTurnsRedOnlyUnderThePointer_data();
+    void trashTurnsRedOnlyUnderThePointer();
+    void cardTipsNameNeitherFileNorDate();
     void deleteAsksThenRemoves();
     void theTrashIsReachedByTheKeyboard();
     void cardBeingDeletedTakesNoSecondDelete();
@@ -294,6 +324,115 @@ void MediaListViewTest::cardsShowSizeAndCaption()
     QTRY_VERIFY(grid->isDeleteHovered(1));
     QTest::mouseMove(grid->viewport(), grid->tileRect(1).center());
     QTRY_VERIFY(!grid->isDeleteHovered(1));
+}
+
+void MediaListViewTest::trashTurnsRedOnlyUnderThePointer_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    for (const auto &[name, palette] : TestPalettes::all())
+        QTest::newRow(qPrintable(name)) << palette;
+}
+
+// Red while the pointer is on the trash symbol, the secondary colour otherwise:
+// the keyboard's trash button shows its focus by its ring, not by the colour.
+void MediaListViewTest::trashTurnsRedOnlyUnderThePointer()
+{
+    QFETCH(QPalette, palette);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    QApplication::setPalette(palette);
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    MediaCardGridView *grid = view->grid();
+    const int row = 1;
+    // The symbol inside the button's padding, clear of its focus ring.
+    const QRect symbol = grid->deleteButtonRect(row).adjusted(MediaCardGridView::cardPadding, MediaCardGridView::cardPadding,
+                                                              -MediaCardGridView::cardPadding,
+                                                              -MediaCardGridView::cardPadding);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    enum Colour { Red, Secondary };
+    const auto trashIs = [&](Colour colour, const char *state) {
+        const QImage picture = grid->viewport()->grab().toImage();
+        QDir().mkpath(QStringLiteral("artifacts"));
+        picture.copy(grid->tileRect(row).united(grid->deleteButtonRect(row)).adjusted(-12, -12, 12, 12))
+            .save(QDir(QStringLiteral("artifacts"))
+                      .filePath(QStringLiteral("media-card-trash-%1-%2.png").arg(QLatin1String(state), tag)));
+        // The card's ground beside the symbol, within the button's padding.
+        const QColor ground = picture.pixelColor(symbol.left() - 4, symbol.center().y());
+        const Ink ink = inkIn(picture, symbol, ground);
+        const bool red = colour == Red;
+        QVERIFY2(red ? ink.red >= 4 : ink.red == 0 && ink.grey >= 4,
+                 qPrintable(QStringLiteral("%1: %2 red, %3 grey pixels").arg(QLatin1String(state)).arg(ink.red).arg(ink.grey)));
+    };
+
+    QTest::mouseMove(grid->viewport(), grid->tileRect(row).center());
+    trashIs(Secondary, "idle");
+    QTest::mouseMove(grid->viewport(), grid->deleteButtonRect(row).center());
+    QTRY_VERIFY(grid->isDeleteHovered(row));
+    trashIs(Red, "hovered");
+    QTest::mouseMove(grid->viewport(), grid->tileRect(row).center());
+    QTRY_VERIFY(!grid->isDeleteHovered(row));
+    trashIs(Secondary, "left");
+
+    // The keyboard on the card's trash button: its ring, the symbol's colour unchanged.
+    grid->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(grid->hasFocus());
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), grid->deleteButton());
+    QCOMPARE(grid->deleteButton()->geometry(), grid->deleteButtonRect(row));
+    trashIs(Secondary, "focused");
+    // Its ring in the accent colour round the symbol.
+    const QImage ring = grid->viewport()->grab().toImage();
+    const QRect button = grid->deleteButtonRect(row);
+    const QColor accent = Theme::accent(grid->palette());
+    QCOMPARE(ring.pixelColor(button.center().x(), button.top() + 1).name(), accent.name());
+    QCOMPARE(ring.pixelColor(button.left() + 1, button.center().y()).name(), accent.name());
+    // With the pointer on it as well, it is red.
+    QTest::mouseMove(grid->viewport(), grid->deleteButtonRect(row).center());
+    QTRY_VERIFY(grid->isDeleteHovered(row));
+    trashIs(Red, "focused-hovered");
+}
+
+// The card shows neither the stored file name (which holds the upload time) nor
+// the upload date, in a tooltip either; the trash says what it does.
+void MediaListViewTest::cardTipsNameNeitherFileNorDate()
+{
+    MediaListView *view = openLibrary();
+    QTRY_COMPARE(view->content(), Content::Grid);
+    MediaCardGridView *grid = view->grid();
+    const auto tipAt = [grid](const QPoint &position) {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QTest::mouseMove(grid->viewport(), position);
+        QHelpEvent help(QEvent::ToolTip, position, grid->viewport()->mapToGlobal(position));
+        QApplication::sendEvent(grid->viewport(), &help);
+    };
+    for (int row = 0; row < grid->media().size(); ++row) {
+        const Media &media = grid->media().at(row);
+        const QRect card = grid->tileRect(row).united(grid->deleteButtonRect(row));
+        const QRect trash = grid->deleteButtonRect(row);
+        // The thumbnail, the text lines and the card's empty corner.
+        for (const QPoint &where : {grid->tileRect(row).center(),
+                                    QPoint(card.left() + 4, grid->tileRect(row).bottom() + 14),
+                                    QPoint(card.left() + 4, trash.center().y())}) {
+            tipAt(where);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(!QToolTip::isVisible() || QToolTip::text().isEmpty(),
+                     qPrintable(QStringLiteral("%1 at row %2").arg(QToolTip::text()).arg(row)));
+            QVERIFY(!QToolTip::text().contains(media.filename));
+            QVERIFY(media.formattedDate().isEmpty() || !QToolTip::text().contains(media.formattedDate()));
+        }
+        tipAt(trash.center());
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Delete"));
+    }
+    QToolTip::hideText();
 }
 
 void MediaListViewTest::deleteAsksThenRemoves()

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QToolTip>
 
 #include <optional>
 
@@ -98,18 +99,12 @@ MediaCardGridView::MediaCardGridView(QWidget *parent)
         if (current.isValid())
             emit deleteRequested(gridModel()->at(current.row()).id);
     });
-    // Its card shows the symbol in the colour of a pointer over it, and comes into view.
-    const auto followFocus = [this] {
+    // When the keyboard reaches the trash button, its card comes into view. The
+    // symbol keeps its colour: the button's focus ring alone shows the focus.
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         const QModelIndex current = currentIndex();
-        if (!current.isValid())
-            return;
-        if (m_deleteButton->hasFocus())
+        if (now == m_deleteButton && current.isValid())
             scrollTo(current);
-        viewport()->update(contentRect(current.row()));
-    };
-    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this, followFocus](QWidget *old, QWidget *now) {
-        if (old == m_deleteButton || now == m_deleteButton)
-            followFocus();
     });
     updateGeometryOfCells();
 }
@@ -244,9 +239,7 @@ void MediaCardGridView::paintContent(QPainter *painter, const QStyleOptionViewIt
                                                isCaption ? fonts.captionMetrics : fonts.descriptionMetrics, width));
 
     const QRect trash = deleteRect(content).adjusted(trashPadding, trashPadding, -trashPadding, -trashPadding);
-    const bool trashFocused = m_deleteButton->hasFocus() && currentIndex().row() == row;
-    const QColor trashColor =
-        isDeleteHovered(row) || trashFocused ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
+    const QColor trashColor = isDeleteHovered(row) ? Theme::red(option.palette) : Theme::secondaryText(option.palette);
     const qreal ratio = painter->device()->devicePixelRatioF();
     const QSize pixels = trash.size() * ratio;
     QPixmap &symbol = m_trashPixmaps[trashColor.rgba()];
@@ -318,11 +311,24 @@ void MediaCardGridView::mouseMoveEvent(QMouseEvent *event)
     const QModelIndex index = indexAt(position);
     const int row = index.isValid() && deleteButtonRect(index.row()).contains(position) ? index.row() : -1;
     setHoveredDeleteRow(row);
-    if (row >= 0)
-        setToolTip(tr("Delete"));
-    else
-        setToolTip({});
     MediaGridView::mouseMoveEvent(event);
+}
+
+bool MediaCardGridView::viewportEvent(QEvent *event)
+{
+    // A card names neither its file nor its upload date, not even in a tooltip
+    // (the stored name carries the upload time): only the trash says what it does.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QRect trash = index.isValid() ? deleteButtonRect(index.row()) : QRect();
+        if (trash.contains(help->pos()))
+            QToolTip::showText(help->globalPos(), tr("Delete"), viewport(), trash);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return MediaGridView::viewportEvent(event);
 }
 
 void MediaCardGridView::leaveEvent(QEvent *event)
