@@ -8,6 +8,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
+#include "support/TypedKeys.h"
 #include "support/StdoutCapture.h"
 #include "support/SectionTestHelpers.h"
 #include "views/posts/PostFormController.h"
@@ -404,12 +405,7 @@ private slots:
 
         picker->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(picker->hasFocus());
-        for (const QChar c : keys) {
-            if (c == u'\t')
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            else
-                QTest::keyClicks(QApplication::focusWidget(), QString(c));
-        }
+        typeKeys(keys);
         QCOMPARE(picker->date(), QDate(2026, 12, 14));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(!picker->hasFocus());

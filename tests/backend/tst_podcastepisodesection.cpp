@@ -12,6 +12,7 @@
 #include "components/list/TextRow.h"
 #include "models/DateFormatting.h"
 #include "support/TestMain.h"
+#include "support/TypedKeys.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -472,12 +473,7 @@ private slots:
             QTRY_VERIFY(picker->hasFocus());
             if (selectAll)
                 QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
-            for (const QChar c : keys) {
-                if (c == u'\t')
-                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                else
-                    QTest::keyClicks(QApplication::focusWidget(), QString(c));
-            }
+            typeKeys(keys);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(!picker->hasFocus());
             QCOMPARE(picker->dateTime(), typed);

@@ -1,5 +1,6 @@
 #include "components/form/DateTimePicker.h"
 #include "components/form/DateTyping.h"
+#include "support/TypedKeys.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -53,19 +54,6 @@ class TestDateTimePicker : public QObject
         layout->addWidget(row->after);
         row->field->setDateTime(start);
         return row;
-    }
-
-    // Keys as a user types them: a tab character is the Tab key.
-    static void typeInto(const QString &keys)
-    {
-        for (const QChar c : keys) {
-            QWidget *target = QApplication::focusWidget();
-            QVERIFY(target);
-            if (c == u'\t')
-                QTest::keyClick(target, Qt::Key_Tab);
-            else
-                QTest::keyClicks(target, QString(c));
-        }
     }
 
 private slots:
@@ -124,13 +112,13 @@ private slots:
             QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
         QList<QDateTime> heard;
         connect(row->field, &QDateTimeEdit::dateTimeChanged, this, [&heard](const QDateTime &moment) { heard.append(moment); });
-        typeInto(keys);
+        typeKeys(keys);
         QTEST(row->field->dateTime(), "expected");
         QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
         // The Tab after the value leaves the field, and nothing typed next lands in it.
-        typeInto(QStringLiteral("\t"));
+        typeKeys(QStringLiteral("\t"));
         QVERIFY(row->after->hasFocus());
-        typeInto(QStringLiteral("x"));
+        typeKeys(QStringLiteral("x"));
         QCOMPARE(row->after->text(), QStringLiteral("x"));
         QTEST(row->field->dateTime(), "expected");
         QVERIFY(!heard.isEmpty());
@@ -166,10 +154,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
         row->field->setFocus();
         QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
-        typeInto(keys);
+        typeKeys(keys);
         // Refused where the user looks: a sign at the field, and Tab does not
         // carry the unread date on.
-        typeInto(QStringLiteral("\t"));
+        typeKeys(QStringLiteral("\t"));
         QVERIFY(row->field->hasFocus());
         QVERIFY(!DateTyping::refusal(row->field).isEmpty());
         QVERIFY(!row->field->toolTip().isEmpty());
@@ -183,7 +171,7 @@ private slots:
         // Typing again what can be read takes the sign away.
         row->field->setFocus(Qt::TabFocusReason);
         QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
-        typeInto(QStringLiteral("4"));
+        typeKeys(QStringLiteral("4"));
         QVERIFY(DateTyping::refusal(row->field).isEmpty());
         QCOMPARE(locale == QStringLiteral("en_US") ? row->field->date().month() : row->field->date().day(), 4);
     }

@@ -196,8 +196,24 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         handleChar(text.at(0));
         return true;
     }
-    // Arrows, Enter and the rest: what was typed is taken first.
-    finish();
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Steps, moves and Enter: what was typed is taken first.
+        finish();
+        break;
+    default:
+        // Shift before a capital and other keys that type nothing.
+        break;
+    }
     return false;
 }
 
