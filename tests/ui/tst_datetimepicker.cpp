@@ -127,6 +127,25 @@ private slots:
         QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
     }
 
+    // Escape leaves the typing, read or not, for the date held before it.
+    void escapeGivesBackTheDateHeldBeforeTheTyping()
+    {
+        const QDateTime start = local("2025-03-20 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_GB"), true, start);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(QStringLiteral("31/04/2027 10:00\t"));
+        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
+        QTest::keyClick(row->field, Qt::Key_Escape);
+        QCOMPARE(row->field->dateTime(), start);
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        typeKeys(QStringLiteral("\t"));
+        QVERIFY(row->after->hasFocus());
+        QCOMPARE(row->field->dateTime(), start);
+    }
+
     void unreadableDateIsRefusedAtTheField_data()
     {
         QTest::addColumn<QString>("locale");
