@@ -8,6 +8,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
+#include "support/TypedKeys.h"
 #include "support/StdoutCapture.h"
 #include "support/SectionTestHelpers.h"
 #include "views/posts/PostFormController.h"
@@ -21,6 +22,9 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QApplication>
+#include <QAbstractButton>
+#include <QScopeGuard>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -360,6 +364,61 @@ private slots:
         const std::optional<QDateTime> date = DateFormatting::parseStoredDate(stored.date.value_or(QString()));
         QVERIFY(date);
         QCOMPARE(*date, QDateTime::fromString(QStringLiteral("2026-02-28T02:00:00Z"), Qt::ISODate));
+    }
+
+    // A testimonial's date typed day first, with Tab between its sections
+    // (the day fills up and moves on by itself), is the day Save stores, and
+    // the Tab after the year leaves the field for the next one.
+    void testimonialTypedDateIsStored_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("en_GB, Tab between sections") << "en_GB" << "14\t12\t2026";
+        QTest::newRow("en_GB, separators") << "en_GB" << "14/12/2026";
+        QTest::newRow("en_US, Tab between sections") << "en_US" << "12\t14\t26";
+        QTest::newRow("en_US, separators") << "en_US" << "12/14/26";
+    }
+
+    void testimonialTypedDateIsStored()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        const Testimonial row = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
+        TestimonialFormView view(bakeryWebsite(), row, {}, fixture->environment());
+        QSignalSpy loaded(view.controller(), &FormController::loadFinished);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+        auto *picker = view.findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        auto *save = view.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QVERIFY(picker && save);
+        QCOMPARE(picker->date(), QDate(2025, 3, 20));
+
+        picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(picker->hasFocus());
+        typeKeys(keys);
+        QCOMPARE(picker->date(), QDate(2026, 12, 14));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!picker->hasFocus());
+        QTRY_VERIFY(view.controller()->canSave());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.controller()->hasChanges(), 10000);
+        QVERIFY(!view.controller()->errorMessage());
+        const Testimonial stored = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
+        const std::optional<QDateTime> date = DateFormatting::parseStoredDate(stored.date.value_or(QString()));
+        QVERIFY(date);
+        // The day typed, at the time of day the row had.
+        QCOMPARE(*date, QDateTime(QDate(2026, 12, 14), QTime(8, 0)).toUTC());
     }
 
     void listsOrderAndSearch()

@@ -12,6 +12,7 @@
 #include "components/list/TextRow.h"
 #include "models/DateFormatting.h"
 #include "support/TestMain.h"
+#include "support/TypedKeys.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
@@ -423,6 +425,66 @@ private slots:
             QCOMPARE(DateFormatting::parseStoredDate(saved), std::optional<QDateTime>(stored.addSecs(60)));
         }
         // The form gave its lock back: the next test does not see its row.
+        QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(id).size(), 0, 10000);
+    }
+
+    // The publish date typed with the keys, in the locale's own order, is the
+    // date a click on Save stores.
+    void typedPublishDateIsStored_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("typed");
+        const QDateTime january5(QDate(2027, 1, 5), QTime(9, 0));
+        QTest::newRow("en_US, whole value") << "en_US" << true << "1/5/27 9:00 AM" << january5;
+        QTest::newRow("en_US, Tab between sections") << "en_US" << false << "1\t5\t27\t9\t00\tA" << january5;
+        QTest::newRow("en_GB, whole value") << "en_GB" << true << "05/01/2027 09:00" << january5;
+        QTest::newRow("en_GB, Tab between sections") << "en_GB" << false << "5\t1\t2027\t9\t00" << january5;
+    }
+
+    void typedPublishDateIsStored()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, keys);
+        QFETCH(QDateTime, typed);
+        const qint64 id = insertEpisode(QStringLiteral("Starting out"), 11);
+        awaitTask(fixture->service().from(QStringLiteral("podcast_episodes"))
+                      .update(QJsonObject{{"publish_date", QStringLiteral("2025-03-20T14:00:00Z")}})
+                      .eq(QStringLiteral("id"), id).executeWithoutResult());
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        {
+            PodcastEpisodeFormView form(fixture->website(bakery), stub(id), FormCallbacks{{}, [] {}, {}},
+                                        fixture->environment());
+            QSignalSpy loaded(form.controller(), &FormController::loadFinished);
+            form.resize(900, 1000);
+            form.show();
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+            auto *picker = form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
+            auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+            QVERIFY(picker && save);
+            QCOMPARE(picker->dateTime(), QDateTime(QDate(2025, 3, 20), QTime(7, 0)));
+
+            picker->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(picker->hasFocus());
+            if (selectAll)
+                QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(keys);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!picker->hasFocus());
+            QCOMPARE(picker->dateTime(), typed);
+            QTRY_VERIFY(form.controller()->canSave());
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.controller()->hasChanges(), 10000);
+            QVERIFY2(!form.controller()->errorMessage(), qPrintable(form.controller()->errorMessage().value_or(QString())));
+            const QString saved = fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("id"), id)
+                                      .first().toObject().value(QLatin1String("publish_date")).toString();
+            QCOMPARE(DateFormatting::parseStoredDate(saved), std::optional<QDateTime>(typed.toUTC()));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(id).size(), 0, 10000);
     }
 

@@ -1,22 +1,9 @@
 #include "components/form/DateTimePicker.h"
 
+#include "components/form/DateTyping.h"
+
 #include <QLocale>
 #include <QSignalBlocker>
-
-namespace {
-
-// `moment` at the UTC offset of `reference` when the clock shows that same
-// date and time there too; `moment` itself otherwise.
-QDateTime atOffsetOf(const QDateTime &moment, const QDateTime &reference)
-{
-    if (!moment.isValid() || !reference.isValid() || moment.offsetFromUtc() == reference.offsetFromUtc())
-        return moment;
-    const QDateTime same =
-        QDateTime(moment.date(), moment.time(), Qt::OffsetFromUTC, reference.offsetFromUtc()).toLocalTime();
-    return same.date() == moment.date() && same.time() == moment.time() ? same : moment;
-}
-
-} // namespace
 
 DateTimePicker::DateTimePicker(QWidget *parent)
     : QDateTimeEdit(parent)
@@ -31,6 +18,7 @@ DateTimePicker *DateTimePicker::forForm(const QString &objectName, QWidget *pare
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    DateTyping::install(picker);
     return picker;
 }
 
@@ -42,7 +30,7 @@ void DateTimePicker::stepBy(int steps)
         // other occurrence; nobody hears of it until it is settled.
         const QSignalBlocker quiet(this);
         QDateTimeEdit::stepBy(steps);
-        setDateTime(atOffsetOf(dateTime(), before));
+        setDateTime(DateTyping::atOffsetOf(dateTime(), before));
     }
     const QDateTime after = dateTime();
     if (after == before && after.offsetFromUtc() == before.offsetFromUtc())
@@ -56,5 +44,5 @@ void DateTimePicker::stepBy(int steps)
 
 QDateTime DateTimePicker::dateTimeFromText(const QString &text) const
 {
-    return atOffsetOf(QDateTimeEdit::dateTimeFromText(text), dateTime());
+    return DateTyping::atOffsetOf(QDateTimeEdit::dateTimeFromText(text), dateTime());
 }

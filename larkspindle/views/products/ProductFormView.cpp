@@ -5,6 +5,7 @@
 #include "backend/Query.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/form/DateTimePicker.h"
+#include "components/form/DateTyping.h"
 #include "components/form/FormField.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/widgets/GrowingTextEdit.h"
@@ -753,6 +754,7 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     // The field's label names the row around it; screen readers meet the picker and the symbol alone.
     picker->setAccessibleName(label);
+    DateTyping::install(picker);
     auto *clear = new QPushButton(Symbols::icon(QStringLiteral("xmark.circle.fill"), Theme::secondaryText()),
                                   QString(), field);
     clear->setObjectName(QStringLiteral("clear") + name.front().toUpper() + name.mid(1) + QStringLiteral("Button"));

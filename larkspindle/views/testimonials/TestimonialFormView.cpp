@@ -1,5 +1,6 @@
 #include "views/testimonials/TestimonialFormView.h"
 
+#include "components/form/DateTyping.h"
 #include "components/form/FormField.h"
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/form/StyledTextFieldModifier.h"
@@ -83,6 +84,7 @@ TestimonialFormView::TestimonialFormView(const Website &website, const std::opti
     date->setCalendarPopup(true);
     date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    DateTyping::install(date);
     const auto setDate = [form](const QDateTime &moment) {
         form->update([&moment](TestimonialFormState &state) { state.editableValues().testimonialDate = moment; });
     };
