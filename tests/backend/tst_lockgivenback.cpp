@@ -1053,6 +1053,10 @@ private slots:
         QTest::newRow("post, save after a slow lock reading") << "post" << "titleField" << "slow lock";
         QTest::newRow("testimonial, create") << "testimonial" << "lastNameField" << "create";
         QTest::newRow("post, Close's question, cancel") << "post" << "excerptField" << "close";
+        // Save stays on for another try: the keyboard is back in the field, not on Save.
+        QTest::newRow("product, save refused") << "product" << "metaDescriptionField" << "refused";
+        // Save, reached with Tab and pressed with Space, is off after its save.
+        QTest::newRow("episode, Space on Save") << "episode" << "audioUrlField" << "space";
     }
 
     void keysTypedAfterSaveLandInTheField()
@@ -1108,7 +1112,14 @@ private slots:
             QTRY_VERIFY(!discard.shownDialog());
             QVERIFY(form()->hasChanges());
         } else {
-            QCOMPARE(clickAtTheMiddleOf(m_save), m_save);
+            if (action == u"refused")
+                DevBackend::injectFault(QStringLiteral("PATCH"), restPath(), 500);
+            if (action == u"space") {
+                m_save->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(m_save, Qt::Key_Space);
+            } else {
+                QCOMPARE(clickAtTheMiddleOf(m_save), m_save);
+            }
             // The form takes no input while it saves.
             QTRY_VERIFY(m_view->formController()->isBusy());
             QVERIFY(!typedInto->isEnabled());
@@ -1121,6 +1132,10 @@ private slots:
                     fixture->rows(QStringLiteral("testimonials"), QStringLiteral("website_id"), bakery).size(),
                     rowsBefore + 1, 10000);
                 QTRY_VERIFY(!m_view->formController()->isBusy());
+            } else if (action == u"refused") {
+                QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && form()->errorMessage().has_value(), 10000);
+                QVERIFY(m_save->isEnabled());
+                QCOMPARE(textOf(typedInto), typed);
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && !form()->hasChanges(), 10000);
                 QCOMPARE(storedRow().value(QLatin1String(field == u"titleField" ? "title"

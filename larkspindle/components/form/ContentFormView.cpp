@@ -21,6 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -146,6 +147,8 @@ ContentFormView::~ContentFormView()
 {
     // The fields go first, while the form is whole: whatever they signal on the way out is not an edit.
     m_refreshing = true;
+    // The page goes below; focus moving as it goes is none of the form's business.
+    disconnect(m_focusFollower);
     if (UnsavedChangesManager *guard = m_form->guard())
         guard->watchEditsOnTheirWay(this, {}, {});
     m_form->setEditsOnTheirWay({}, {});
@@ -234,6 +237,10 @@ void ContentFormView::finishLayout()
     connect(m_form, &FormController::stateChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::busyChanged, this, &ContentFormView::refreshEnabled);
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_page->isAncestorOf(now))
+            m_lastPageKeyboard = now;
+    });
     connect(m_form, &FormController::storedRowChanged, this, &ContentFormView::askAboutStoredRow);
     // Input held for a rich editor's page was typed against the values just dropped.
     connect(m_form, &FormController::editsDiscarded, this, [this] {
@@ -457,7 +464,11 @@ void ContentFormView::followKeyboard(QWidget *before)
     if (!owner || (now && now != m_keyboardLeftOn.data()))
         return;
     QWidget *target = owner;
-    if (!owner->isEnabled() || !owner->isVisible()) {
+    // Save stays off after its save: the field typed in last takes the keyboard.
+    if ((!owner->isEnabled() || !owner->isVisible()) && m_lastPageKeyboard && m_lastPageKeyboard->isEnabled()
+        && m_lastPageKeyboard->isVisible())
+        target = m_lastPageKeyboard;
+    if (!target->isEnabled() || !target->isVisible()) {
         target = nullptr;
         for (QWidget *next = owner->nextInFocusChain(); next && next != owner; next = next->nextInFocusChain()) {
             if (m_content->isAncestorOf(next) && next->isEnabled() && next->isVisible()

@@ -153,4 +153,7 @@ private:
     bool m_keyboardTaken = false;
     QPointer<QWidget> m_keyboardOwner;
     QPointer<QWidget> m_keyboardLeftOn;
+    // The widget of the page that had the keyboard last.
+    QPointer<QWidget> m_lastPageKeyboard;
+    QMetaObject::Connection m_focusFollower;
 };
