@@ -1112,6 +1112,13 @@ private slots:
             QTRY_VERIFY(!discard.shownDialog());
             QVERIFY(form()->hasChanges());
         } else {
+            // The form takes no input while it saves: the field loses the keyboard.
+            bool tookNoInput = false;
+            QObject watching;
+            connect(m_view->formController(), &FormController::busyChanged, &watching, [&](bool busy) {
+                if (busy && !typedInto->isEnabled())
+                    tookNoInput = true;
+            });
             if (action == u"refused")
                 DevBackend::injectFault(QStringLiteral("PATCH"), restPath(), 500);
             if (action == u"space") {
@@ -1120,13 +1127,12 @@ private slots:
             } else {
                 QCOMPARE(clickAtTheMiddleOf(m_save), m_save);
             }
-            // The form takes no input while it saves.
-            QTRY_VERIFY(m_view->formController()->isBusy());
-            QVERIFY(!typedInto->isEnabled());
             if (action == u"slow lock") {
+                QTRY_VERIFY(tookNoInput);
                 QCOMPARE(DevBackend::heldRequests(), 1);
                 DevBackend::releaseHeldRequests();
             }
+            QTRY_VERIFY(tookNoInput);
             if (action == u"create") {
                 QTRY_COMPARE_WITH_TIMEOUT(
                     fixture->rows(QStringLiteral("testimonials"), QStringLiteral("website_id"), bakery).size(),
