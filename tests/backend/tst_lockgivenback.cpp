@@ -4,6 +4,7 @@
 // row changed meanwhile makes it ask whether to load the stored version or to
 // save the typed one over it, and its default answer changes nothing.
 #include "components/form/ContentFormView.h"
+#include "components/form/DiscardChangesDialog.h"
 #include "components/locks/DocumentLockBanner.h"
 #include "models/DateFormatting.h"
 #include "services/DocumentLockManager.h"
@@ -24,6 +25,7 @@
 #include "views/posts/PostFormController.h"
 #include "views/posts/PostFormView.h"
 #include "views/products/ProductFormView.h"
+#include "views/testimonials/TestimonialFormView.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QWebEnginePage>
@@ -179,6 +182,49 @@ class LockGivenBackTest : public SignedInTest
         m_view->resize(m_view->minimumSizeHint().expandedTo(QSize(560, 480)));
         m_view->show();
         return loaded.wait(20000);
+    }
+
+    // A click as the window system delivers it: press and release at the
+    // window point over the middle of `button`, to whatever lies there. The widget hit.
+    static QWidget *clickAtTheMiddleOf(QWidget *button)
+    {
+        QWidget *window = button->window();
+        const QPoint point = button->mapTo(window, button->rect().center());
+        QWidget *hit = window->childAt(point);
+        QWidget *target = hit ? hit : window;
+        const QPoint local = target->mapFrom(window, point);
+        QTest::mousePress(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+        return hit;
+    }
+
+    // The controls that take input with a part in view under `banner`.
+    QStringList controlsUnder(const QWidget *banner) const
+    {
+        QWidget *window = m_view.get();
+        const QRect covered(banner->mapTo(window, QPoint()), banner->size());
+        QStringList found;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (widget == banner || banner->isAncestorOf(widget) || !widget->isVisible() || !widget->isEnabled()
+                || widget->focusPolicy() == Qt::NoFocus)
+                continue;
+            QRect shown(widget->mapTo(window, QPoint()), widget->size());
+            for (QWidget *parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget())
+                shown &= QRect(parent->mapTo(window, QPoint()), parent->size());
+            if (shown.intersects(covered))
+                found.append(widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                            : widget->objectName());
+        }
+        return found;
+    }
+
+    static QString textOf(const QWidget *field)
+    {
+        if (const auto *line = qobject_cast<const QLineEdit *>(field))
+            return line->text();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+            return plain->toPlainText();
+        return {};
     }
 
     void editorSaves(const QString &title)
@@ -816,23 +862,34 @@ private slots:
     // is taken over, or given up. From the first failed heartbeat the lock is
     // not counted as held: the banner says it could not be checked, typing
     // goes on, and Save, pressed before the next heartbeat, reads the lock
-    // rows and the row before anything is written, and follows them.
+    // rows and the row before anything is written, and follows them. The
+    // banner covers no control meanwhile: a click at Save reaches Save, in
+    // a narrow form and a wide one.
     void saveAfterFailedHeartbeatsReadsTheLockFirst_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("post, taken by Eli, who saved") << "post" << "taken and saved";
-        QTest::newRow("episode, taken by Eli, who saved") << "episode" << "taken and saved";
-        QTest::newRow("product, free, unchanged") << "product" << "free";
-        QTest::newRow("post, free, unchanged") << "post" << "free";
-        QTest::newRow("post, free, saved by Eli meanwhile") << "post" << "saved and free";
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("post, taken by Eli, who saved, narrow") << "post" << "taken and saved" << 560 << false;
+        QTest::newRow("episode, taken by Eli, who saved, wide") << "episode" << "taken and saved" << 900 << true;
+        QTest::newRow("episode, free, unchanged, narrow") << "episode" << "free" << 560 << true;
+        QTest::newRow("product, free, unchanged, narrow") << "product" << "free" << 560 << false;
+        QTest::newRow("product, taken by Eli, who saved, wide") << "product" << "taken and saved" << 900 << false;
+        QTest::newRow("post, free, unchanged, wide") << "post" << "free" << 900 << true;
+        QTest::newRow("post, free, saved by Eli meanwhile, narrow") << "post" << "saved and free" << 560 << true;
     }
 
     void saveAfterFailedHeartbeatsReadsTheLockFirst()
     {
         QFETCH(QString, kind);
         QFETCH(QString, meanwhile);
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const PaletteScope palette(dark);
         QVERIFY(openForm(kind));
+        m_view->resize(width, m_view->height());
+        QCOMPARE(m_view->width(), width);
         const QString mine = QStringLiteral("Mine, typed before the network went");
         const QString theirs = QStringLiteral("Eli's title, saved while mine was away");
         type(mine);
@@ -855,8 +912,12 @@ private slots:
             editorSaves(theirs);
         if (meanwhile != u"taken and saved")
             editorLeaves();
+        QTRY_VERIFY2(controlsUnder(banner).isEmpty(), qPrintable(controlsUnder(banner).join(u", ")));
+        QVERIFY(ScreenPictures::save(*m_view, QStringLiteral("lock-unchecked-%1-%2-%3.png")
+                                                  .arg(kind).arg(width).arg(dark ? u"dark" : u"light")));
         DevBackend::clearRequestLog();
-        QTest::mouseClick(m_save, Qt::LeftButton);
+        QWidget *hit = clickAtTheMiddleOf(m_save);
+        QVERIFY2(hit == m_save, hit ? qPrintable(hit->objectName()) : "nothing");
 
         const QString rowPath = QStringLiteral("/") + m_kind.table;
         if (meanwhile == u"taken and saved") {
@@ -945,6 +1006,20 @@ private slots:
         const QString rowPath = QStringLiteral("/") + m_kind.table;
         QVERIFY(fixture->requests(QStringLiteral("PATCH"), rowPath).isEmpty());
         DevBackend::releaseHeldRequests();
+        // The gateway logs a request as it answers it: a write that went out
+        // while the reading was held is logged before the reading.
+        QTRY_VERIFY(!fixture->requests(QStringLiteral("GET"), QStringLiteral("/document_locks")).isEmpty());
+        const auto answeredFirst = [rowPath] {
+            for (const QJsonValue &entry : DevBackend::requestLog()) {
+                const QJsonObject request = entry.toObject();
+                const QString path = request.value(QLatin1String("path")).toString();
+                if (request.value(QLatin1String("method")).toString() == u"GET" && path.endsWith(u"/document_locks"))
+                    return QStringLiteral("lock reading");
+                if (request.value(QLatin1String("method")).toString() == u"PATCH" && path.endsWith(rowPath))
+                    return QStringLiteral("write");
+            }
+            return QString();
+        };
 
         if (eliHoldsIt) {
             QTRY_VERIFY_WITH_TIMEOUT(form()->isLockedByOtherUser(), 10000);
@@ -958,7 +1033,130 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storedTitle(), mine, 10000);
         QTRY_VERIFY(!form()->isBusy() && !form()->hasChanges());
         QCOMPARE(fixture->requests(QStringLiteral("PATCH"), rowPath).size(), 1);
+        QCOMPARE(answeredFirst(), QStringLiteral("lock reading"));
         QVERIFY(form()->lockManager()->holdsLock());
+    }
+
+    // The field the user was typing in has the keyboard again once the form
+    // takes input after Save or Create (pressed and released with the mouse,
+    // which leaves the keyboard in the field), also after a save that waited
+    // for a slow first reading of the lock; and after "Cancel" on Close's
+    // question. Keys typed next land in the field.
+    void keysTypedAfterSaveLandInTheField_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("post, save") << "post" << "excerptField" << "save";
+        QTest::newRow("product, save") << "product" << "metaDescriptionField" << "save";
+        QTest::newRow("episode, save after a slow lock reading") << "episode" << "audioUrlField" << "slow lock";
+        QTest::newRow("post, save after a slow lock reading") << "post" << "titleField" << "slow lock";
+        QTest::newRow("testimonial, create") << "testimonial" << "lastNameField" << "create";
+        QTest::newRow("post, Close's question, cancel") << "post" << "excerptField" << "close";
+        // Save stays on for another try: the keyboard is back in the field, not on Save.
+        QTest::newRow("product, save refused") << "product" << "metaDescriptionField" << "refused";
+        // Save, reached with Tab and pressed with Space, is off after its save.
+        QTest::newRow("episode, Space on Save") << "episode" << "audioUrlField" << "space";
+    }
+
+    void keysTypedAfterSaveLandInTheField()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, action);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        if (action == u"create") {
+            m_kind = {};
+            m_view = std::make_unique<TestimonialFormView>(fixture->website(bakery), std::nullopt, FormCallbacks{},
+                                                           fixture->environment());
+            m_view->resize(560, 600);
+            m_view->show();
+            // The form puts the keyboard in its first field as it shows.
+            QTRY_VERIFY(m_view->focusWidget());
+            auto *firstName = m_view->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+            auto *statement = m_view->findChild<QPlainTextEdit *>(QStringLiteral("testimonialTextField"));
+            QVERIFY(firstName && statement);
+            QTest::keyClicks(firstName, QStringLiteral("Ada"));
+            statement->setFocus();
+            QTest::keyClicks(statement, QStringLiteral("The bread keeps for days."));
+            m_save = m_view->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        } else if (action == u"slow lock") {
+            m_kind = lockable(kind);
+            editorLeaves();
+            QVERIFY(showWithTheLockReadingHeld());
+            QTRY_COMPARE(DevBackend::heldRequests(), 1);
+            m_save = m_view->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        } else {
+            QVERIFY(openForm(kind));
+        }
+        QVERIFY(m_save);
+        auto *typedInto = m_view->findChild<QWidget *>(field);
+        QVERIFY(typedInto);
+        typedInto->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(typedInto, Qt::Key_A, Qt::ControlModifier);
+        const QString typed = field == u"audioUrlField" ? QStringLiteral("https://example.com/episode.mp3")
+                                                        : QStringLiteral("Typed before pressing it");
+        QTest::keyClicks(typedInto, typed);
+        QTRY_VERIFY(m_save->isEnabled());
+        QCOMPARE(m_view->focusWidget(), typedInto);
+        const int rowsBefore = fixture->rows(QStringLiteral("testimonials"), QStringLiteral("website_id"), bakery).size();
+
+        if (action == u"close") {
+            auto *close = m_view->findChild<QAbstractButton *>(QStringLiteral("closeButton"));
+            QVERIFY(close);
+            DiscardChangesDialog discard(fixture->guard(), m_view.get());
+            QCOMPARE(clickAtTheMiddleOf(close), close);
+            QTRY_VERIFY(discard.shownDialog());
+            QAbstractButton *cancel = discard.shownDialog()->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+            QCOMPARE(clickAtTheMiddleOf(cancel), cancel);
+            QTRY_VERIFY(!discard.shownDialog());
+            QVERIFY(form()->hasChanges());
+        } else {
+            // The form takes no input while it saves: the field loses the keyboard.
+            bool tookNoInput = false;
+            QObject watching;
+            connect(m_view->formController(), &FormController::busyChanged, &watching, [&](bool busy) {
+                if (busy && !typedInto->isEnabled())
+                    tookNoInput = true;
+            });
+            if (action == u"refused")
+                DevBackend::injectFault(QStringLiteral("PATCH"), restPath(), 500);
+            if (action == u"space") {
+                m_save->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(m_save, Qt::Key_Space);
+            } else {
+                QCOMPARE(clickAtTheMiddleOf(m_save), m_save);
+            }
+            if (action == u"slow lock") {
+                QTRY_VERIFY(tookNoInput);
+                QCOMPARE(DevBackend::heldRequests(), 1);
+                DevBackend::releaseHeldRequests();
+            }
+            QTRY_VERIFY(tookNoInput);
+            if (action == u"create") {
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    fixture->rows(QStringLiteral("testimonials"), QStringLiteral("website_id"), bakery).size(),
+                    rowsBefore + 1, 10000);
+                QTRY_VERIFY(!m_view->formController()->isBusy());
+            } else if (action == u"refused") {
+                QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && form()->errorMessage().has_value(), 10000);
+                QVERIFY(m_save->isEnabled());
+                QCOMPARE(textOf(typedInto), typed);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && !form()->hasChanges(), 10000);
+                QCOMPARE(storedRow().value(QLatin1String(field == u"titleField" ? "title"
+                                                         : field == u"audioUrlField" ? "audio_url"
+                                                         : field == u"excerptField" ? "excerpt"
+                                                                                    : "meta_description"))
+                             .toString(),
+                         typed);
+            }
+        }
+        QWidget *keyboard = m_view->focusWidget();
+        QVERIFY2(keyboard == typedInto, keyboard ? qPrintable(keyboard->objectName()) : "nowhere");
+        const QString before = textOf(typedInto);
+        QTest::keyClicks(keyboard, QStringLiteral("abc"));
+        QCOMPARE(textOf(typedInto), before + QStringLiteral("abc"));
     }
 
     // Delete, confirmed in its question while the form does not know who holds

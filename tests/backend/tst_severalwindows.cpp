@@ -55,6 +55,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -371,6 +372,61 @@ class TestSeveralWindows : public QObject
     }
 
 private slots:
+    // After Create in the home window the create form goes; the keyboard is
+    // left on the list's "+", whether Create was clicked (press and release
+    // at it) or pressed with Space, so that Space starts the next row, whose
+    // first field then takes the keys typed.
+    void afterCreateTheKeyboardIsOnNew_data()
+    {
+        QTest::addColumn<bool>("bySpace");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("Space") << true;
+    }
+
+    void afterCreateTheKeyboardIsOnNew()
+    {
+        QFETCH(bool, bySpace);
+        startApp();
+        HomeView *home = openHome(SidebarItem::Testimonials);
+        QVERIFY(home);
+        home->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home->window()));
+        auto *create = listOf(home)->findChild<QToolButton *>(QStringLiteral("createButton"));
+        QVERIFY(create);
+        const auto newForm = [home](QLineEdit *&first) {
+            auto *form = home->findChild<ContentFormView *>();
+            first = form && form->formController()->isCreating()
+                        ? form->findChild<QLineEdit *>(QStringLiteral("firstNameField")) : nullptr;
+            return first && home->window()->focusWidget() == first;
+        };
+        create->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(create, Qt::Key_Space);
+        QLineEdit *first = nullptr;
+        QTRY_VERIFY(newForm(first));
+        QTest::keyClicks(first, QStringLiteral("Ada"));
+        auto *statement = home->findChild<QWidget *>(QStringLiteral("testimonialTextField"));
+        statement->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(statement, QStringLiteral("The bread keeps for days."));
+        auto *save = home->findChild<ContentFormView *>()->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(save->isEnabled());
+        QPointer<QWidget> form(home->findChild<ContentFormView *>());
+        if (bySpace) {
+            save->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(save, Qt::Key_Space);
+        } else {
+            const QPoint middle = save->rect().center();
+            QTest::mousePress(save, Qt::LeftButton, {}, middle);
+            QTest::mouseRelease(save, Qt::LeftButton, {}, middle);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form, 10000);
+        QWidget *keyboard = home->window()->focusWidget();
+        QVERIFY2(keyboard == create, keyboard ? qPrintable(keyboard->objectName()) : "nowhere");
+        QTest::keyClick(keyboard, Qt::Key_Space);
+        QTRY_VERIFY(newForm(first));
+        QTest::keyClicks(home->window()->focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(first->text(), QStringLiteral("abc"));
+    }
+
     void initTestCase()
     {
         DevBackend::url();

@@ -21,6 +21,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -84,6 +85,11 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
+    // Where the lock banner lies while it must leave the header bar's Save in reach.
+    m_lockBannerRoom = new QWidget(body);
+    m_lockBannerRoom->setObjectName(QStringLiteral("lockBannerRoom"));
+    m_lockBannerRoom->hide();
+    bodyLayout->addWidget(m_lockBannerRoom);
     m_errorSection = new QFrame(body);
     m_errorSection->setObjectName(QStringLiteral("errorSection"));
     m_errorSection->setStyleSheet(QStringLiteral("#errorSection { background: %1; }")
@@ -141,6 +147,8 @@ ContentFormView::~ContentFormView()
 {
     // The fields go first, while the form is whole: whatever they signal on the way out is not an edit.
     m_refreshing = true;
+    // The page goes below; focus moving as it goes is none of the form's business.
+    disconnect(m_focusFollower);
     if (UnsavedChangesManager *guard = m_form->guard())
         guard->watchEditsOnTheirWay(this, {}, {});
     m_form->setEditsOnTheirWay({}, {});
@@ -209,10 +217,17 @@ void ContentFormView::finishLayout()
         // banner leaves it in reach.
         DocumentLockBanner *banner = DocumentLockBanner::attach(lock, this, nullptr);
         // The navigation row ("Close") is off only while another user holds
-        // the row the form edits; otherwise the banner leaves it in reach, as
-        // while the lock could not be taken or checked.
+        // the row the form edits, and so is Save: then the banner lies over
+        // both. A create form's Create is off then too, but its Close works.
+        // Otherwise (the lock could not be taken or checked) Save may work:
+        // the banner goes under the header bar, where the page makes room.
+        m_lockBanner = banner;
+        banner->installEventFilter(this);
         const auto placeBanner = [this, banner, lock] {
-            banner->keepBelow(lock->isLockedByOtherUser() && !m_form->isCreating() ? nullptr : m_toolbar);
+            const bool heldElsewhere = lock->isLockedByOtherUser();
+            m_lockBannerInRoom = !heldElsewhere;
+            banner->keepBelow(!heldElsewhere ? headerBar() : m_form->isCreating() ? m_toolbar : nullptr);
+            fitLockBannerRoom();
         };
         connect(lock, &DocumentLockManager::isLockedByOtherUserChanged, banner, placeBanner);
         placeBanner();
@@ -222,6 +237,10 @@ void ContentFormView::finishLayout()
     connect(m_form, &FormController::stateChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::busyChanged, this, &ContentFormView::refreshEnabled);
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_page->isAncestorOf(now))
+            m_lastPageKeyboard = now;
+    });
     connect(m_form, &FormController::storedRowChanged, this, &ContentFormView::askAboutStoredRow);
     // Input held for a rich editor's page was typed against the values just dropped.
     connect(m_form, &FormController::editsDiscarded, this, [this] {
@@ -236,6 +255,22 @@ void ContentFormView::finishLayout()
             close();
     });
     refresh();
+}
+
+void ContentFormView::fitLockBannerRoom()
+{
+    const bool shown = m_lockBanner && m_lockBannerInRoom && !m_lockBanner->isHidden();
+    if (shown)
+        m_lockBannerRoom->setFixedHeight(m_lockBanner->height());
+    m_lockBannerRoom->setVisible(shown);
+}
+
+bool ContentFormView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_lockBanner
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        fitLockBannerRoom();
+    return QWidget::eventFilter(watched, event);
 }
 
 // Without a rich editor waiting for its page this runs to the end before it returns.
@@ -383,6 +418,8 @@ void ContentFormView::refresh()
 
 void ContentFormView::refreshEnabled()
 {
+    QWidget *const focused = window()->focusWidget();
+    QWidget *const keyboard = focused && m_content->isAncestorOf(focused) ? focused : nullptr;
     m_content->setEnabled(!m_form->isBusy());
     // An edited row that never arrived leaves nothing to edit; nor does a
     // reading after "Discard", until its row is in.
@@ -396,6 +433,53 @@ void ContentFormView::refreshEnabled()
     m_toolbar->setEnabled(!heldElsewhere);
     m_chrome->headerBar()->setEnabled(!heldElsewhere);
     showBlockedByLock(m_form->isBlockedByLock());
+    followKeyboard(keyboard);
+}
+
+bool ContentFormView::takesInput(const QWidget *widget) const
+{
+    return m_content->isEnabled() && (!m_page->isAncestorOf(widget) || m_page->isEnabled());
+}
+
+// While the form saves, reads or hands over it takes no input, and the widget
+// that had the keyboard loses it. Once the form takes input again the keyboard
+// goes back there, unless the user put it elsewhere meanwhile; a widget still
+// off by then (Save after its save) hands it to the next one that takes it.
+void ContentFormView::followKeyboard(QWidget *before)
+{
+    QWidget *const now = window()->focusWidget();
+    if (!m_keyboardTaken) {
+        if (before && now != before && !takesInput(before)) {
+            m_keyboardTaken = true;
+            m_keyboardOwner = before;
+            m_keyboardLeftOn = now;
+        }
+        return;
+    }
+    QWidget *const owner = m_keyboardOwner;
+    if (owner && !takesInput(owner))
+        return;
+    m_keyboardTaken = false;
+    // Anywhere but nowhere, or where Qt put it as the form stopped taking input, is the user's choice.
+    if (!owner || (now && now != m_keyboardLeftOn.data()))
+        return;
+    QWidget *target = owner;
+    // Save stays off after its save: the field typed in last takes the keyboard.
+    if ((!owner->isEnabled() || !owner->isVisible()) && m_lastPageKeyboard && m_lastPageKeyboard->isEnabled()
+        && m_lastPageKeyboard->isVisible())
+        target = m_lastPageKeyboard;
+    if (!target->isEnabled() || !target->isVisible()) {
+        target = nullptr;
+        for (QWidget *next = owner->nextInFocusChain(); next && next != owner; next = next->nextInFocusChain()) {
+            if (m_content->isAncestorOf(next) && next->isEnabled() && next->isVisible()
+                && (next->focusPolicy() & Qt::TabFocus)) {
+                target = next;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 // While the lock keeps the form from saving its texts take no input but stay

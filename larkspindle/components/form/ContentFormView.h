@@ -101,6 +101,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Hands what `signal` carries to `write`, unless the form itself is showing its state.
@@ -117,7 +118,13 @@ private:
     QCoro::Task<void> leave(std::function<void()> onCancel);
     QWidget *buildToolbar();
     void refreshEnabled();
+    // Whether the form takes input where `widget` is.
+    bool takesInput(const QWidget *widget) const;
+    // Gives the keyboard back once the form takes input again; `before` had it before the last change.
+    void followKeyboard(QWidget *before);
     void showBlockedByLock(bool blocked);
+    // The room under the header bar takes the lock banner's height while it lies there.
+    void fitLockBannerRoom();
     void confirmDelete();
     // The row was changed elsewhere while the user has edits: load it, or save over it.
     void askAboutStoredRow();
@@ -126,6 +133,9 @@ private:
     Texts m_texts;
     QWidget *m_content = nullptr;
     QWidget *m_toolbar = nullptr;
+    QPointer<QWidget> m_lockBanner;
+    QWidget *m_lockBannerRoom = nullptr;
+    bool m_lockBannerInRoom = false;
     QLabel *m_navigationTitle = nullptr;
     FormHeaderBarModifier *m_chrome = nullptr;
     QWidget *m_errorSection = nullptr;
@@ -139,4 +149,11 @@ private:
     bool m_refreshing = false;
     bool m_focusedFirstField = false;
     bool m_blockedByLock = false;
+    // The keyboard the form took away: who had it, and where it went then.
+    bool m_keyboardTaken = false;
+    QPointer<QWidget> m_keyboardOwner;
+    QPointer<QWidget> m_keyboardLeftOn;
+    // The widget of the page that had the keyboard last.
+    QPointer<QWidget> m_lastPageKeyboard;
+    QMetaObject::Connection m_focusFollower;
 };

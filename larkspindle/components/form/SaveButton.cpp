@@ -33,6 +33,9 @@ SaveButton::SaveButton(SaveState *state, QWidget *parent)
     setObjectName(QStringLiteral("saveButton"));
     setIconSize(QSize(16, 16));
     setAutoDefault(false);
+    // A click leaves the keyboard in the field the user was typing in, so
+    // typing goes on there once the save is done; Tab still reaches it.
+    setFocusPolicy(Qt::TabFocus);
     m_iconSwap.setStartValue(0.0);
     m_iconSwap.setEndValue(1.0);
     m_iconSwap.setDuration(iconSwapMs);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -451,9 +452,20 @@ void HomeView::updateDetailColumn()
         registerFormItem();
         return;
     }
+    // A create form that had the keyboard and goes (its Create done, or
+    // create mode ended otherwise) leaves it on the list's "+", so that the
+    // next row starts there, rather than at the window's first control.
+    QWidget *const focused = window()->focusWidget();
+    const bool createFormHadKeyboard = m_detail && m_detailContent.kind == DetailContent::Kind::CreateForm
+                                       && focused && m_detail->isAncestorOf(focused);
     m_detailContent = content;
     QWidget *detail = section ? buildDetail(*section, content) : nullptr;
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
+    if (createFormHadKeyboard && content.kind != DetailContent::Kind::CreateForm && m_list) {
+        auto *create = m_list->findChild<QToolButton *>(QStringLiteral("createButton"));
+        if (create && create->isVisibleTo(this) && create->isEnabled())
+            create->setFocus(Qt::OtherFocusReason);
+    }
     // Told last: the other windows then decide with this window's form in place.
     registerFormItem();
 }
