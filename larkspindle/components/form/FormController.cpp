@@ -152,8 +152,9 @@ qint64 FormController::userId() const
 {
     if (!m_environment.authManager)
         return 0;
+    // A pop-out window's form works while the main window asks which website to show.
     const AuthState &state = m_environment.authManager->authState();
-    return state.kind() == AuthState::Case::Ready ? state.user().id : 0;
+    return state.isSignedIn() ? state.user().id : 0;
 }
 
 bool FormController::isBusy() const

@@ -212,7 +212,7 @@ public:
     void reportError(const QString &message) { setErrorMessage(message); }
     QCoro::Task<void> deleteItem();
 
-    // The signed-in user's id, 0 unless the session is ready.
+    // The signed-in user's id, also while a website is still to be chosen; 0 when signed out.
     qint64 userId() const;
     BackendClient &client() const;
 
