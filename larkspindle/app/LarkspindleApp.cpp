@@ -122,7 +122,13 @@ PopoutWindow *LarkspindleApp::openPopoutWindow(const ItemWindowData &windowData)
     QScreen *beside = nullptr;
     if (const QWidget *active = QApplication::activeWindow())
         beside = active->screen();
-    WindowPlacement::open(window, m_restoration->popoutWindowPlace(windowData), popoutWindowSize, beside);
+    // Where the other pop-out windows are: a new one without a kept place opens off them.
+    QList<QRect> taken;
+    for (const PopoutWindow *other : popoutWindows()) {
+        if (other->isVisible() && !other->isMaximized() && !other->isMinimized())
+            taken.append(other->geometry());
+    }
+    WindowPlacement::open(window, m_restoration->popoutWindowPlace(windowData), popoutWindowSize, beside, taken);
     connect(window, &PopoutWindow::closing, this, [this, window, windowData] {
         m_restoration->setPopoutWindowPlace(windowData, WindowPlacement::placeOf(window));
     });

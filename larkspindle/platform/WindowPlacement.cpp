@@ -54,6 +54,24 @@ QRect fitted(QRect wanted, const QRect &available, const QMargins &frame, const 
     return wanted;
 }
 
+QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step)
+{
+    const auto isTaken = [&taken, step](const QRect &place) {
+        return std::any_of(taken.cbegin(), taken.cend(), [&place, step](const QRect &other) {
+            return (other.topLeft() - place.topLeft()).manhattanLength() < step;
+        });
+    };
+    // A screen crowded with windows ends the search somewhere all the same.
+    for (int tries = 0; tries < 200 && isTaken(wanted); ++tries) {
+        wanted.translate(step, step);
+        if (wanted.bottom() > inside.bottom())
+            wanted.moveTop(inside.top());
+        if (wanted.right() > inside.right())
+            wanted.moveLeft(inside.left());
+    }
+    return wanted;
+}
+
 QScreen *screenFor(const QRect &geometry)
 {
     QScreen *best = nullptr;
@@ -69,7 +87,8 @@ QScreen *screenFor(const QRect &geometry)
     return best ? best : QGuiApplication::primaryScreen();
 }
 
-void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen)
+void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen,
+          const QList<QRect> &taken)
 {
     // Views fit their minimum sizes to the screen once they know their window.
     window->ensurePolished();
@@ -87,7 +106,12 @@ void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QS
     const QRect available = screen->availableGeometry();
     QRect centred(QPoint(), preferred.boundedTo(available.marginsRemoved(frame).size()).expandedTo(minimum));
     centred.moveCenter(available.marginsRemoved(frame).center());
-    window->setGeometry(fitted(centred, available, frame, minimum));
+    centred = fitted(centred, available, frame, minimum);
+    // A second window opened where the first one did would hide it whole:
+    // each steps off the last by a title bar's height.
+    const int step = std::max(frame.top(), 24);
+    window->setGeometry(fitted(cascaded(centred, taken, available.marginsRemoved(frame), step), available, frame,
+                               minimum));
 }
 
 QSize roomInside(const QWidget *window)

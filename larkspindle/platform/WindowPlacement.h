@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -32,10 +33,18 @@ QRect fitted(QRect wanted, const QRect &available, const QMargins &frame, const 
 // The screen that shows most of `geometry`; the primary screen when none does.
 QScreen *screenFor(const QRect &geometry);
 
+// `wanted` stepped right and down by `step` for as long as it would open
+// where a window of `taken` opened (their top-left corners less than a step
+// apart), as windows cascade; a step that would leave `inside` starts again
+// at its top or left edge. Within `inside` when `wanted` fits there.
+QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step);
+
 // Gives the hidden `window` its kept place, fitted onto a screen that is
 // there, or, without one, `preferred` fitted to the available area of
-// `screen` (the primary screen when null), centred.
-void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen = nullptr);
+// `screen` (the primary screen when null), centred, and stepped off the
+// places of the windows in `taken` (the app's other windows of its kind).
+void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen = nullptr,
+          const QList<QRect> &taken = {});
 
 // The most the inside of `window` may take on its screen: the screen's
 // available area less the window's frame (a likely frame before it is mapped).

@@ -254,7 +254,8 @@ void DocumentLockManager::setNotHeld(Pass pass)
 }
 
 QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 websiteId, QString documentType,
-                                                                        qint64 documentId, qint64 userId)
+                                                                        qint64 documentId, qint64 userId,
+                                                                        std::function<bool()> counts)
 {
     QPointer<DocumentLockManager> self(this);
     log(QStringLiteral("Querying existing locks..."));
@@ -322,7 +323,8 @@ QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 w
                          decision.expired ? QStringLiteral("true") : QStringLiteral("false"),
                          decision.row->lastHeartbeat));
             if (decision.action == Action::LockedByOtherUser) {
-                setHeldByOtherUser(decision.row->lockedByUser);
+                if (!counts || counts())
+                    setHeldByOtherUser(decision.row->lockedByUser);
                 log(QStringLiteral("Document is actively locked by user %1").arg(decision.row->lockedByUserId));
                 co_return Pass::LockedByOtherUser;
             }
@@ -359,9 +361,10 @@ QCoro::Task<DocumentLockManager::Pass> DocumentLockManager::acquireOnce(qint64 w
                     // Given back or cleared meanwhile, not taken: nobody holds the document, so it is
                     // read again and the lock inserted, rather than shown as held by nobody.
                     log(QStringLiteral("Expired lock was removed meanwhile, trying again..."));
-                    co_return co_await acquireOnce(websiteId, documentType, documentId, userId);
+                    co_return co_await acquireOnce(websiteId, documentType, documentId, userId, counts);
                 }
-                setHeldByOtherUser(holders.first().lockedByUser);
+                if (!counts || counts())
+                    setHeldByOtherUser(holders.first().lockedByUser);
                 co_return Pass::LockedByOtherUser;
             }
             m_tookRowAfresh = true;
@@ -513,6 +516,7 @@ void DocumentLockManager::startHeartbeat()
     // The timer is a child of the manager, so the loop ends when the manager goes.
     auto *timer = new BoottimeTimer(this);
     m_heartbeat = timer;
+    ++m_heartbeatGeneration;
     connect(timer, &BoottimeTimer::timeout, this, [this, timer] { runHeartbeatPass(timer); });
     timer->start(m_heartbeatInterval);
 }
@@ -562,6 +566,9 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
             co_return;
         if (!refreshed.toArray().isEmpty()) {
             log(QStringLiteral("Heartbeat sent"));
+            // The row is this user's and alive: nothing that said otherwise holds.
+            if (m_isLockUnavailable || m_isLockedByOtherUser || m_isLockUnchecked || m_isLockUnconfirmed)
+                setHeld();
             co_return;
         }
     } catch (const std::exception &error) {
@@ -589,15 +596,26 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     const std::shared_ptr<DocumentLockManager> keepAlive = weak_from_this().lock();
     QPointer<DocumentLockManager> self(this);
     const ReadingOut reading(this);
-    Pass pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+    // The lock may be let go and taken afresh while the rows are read (the
+    // form shown again, its user signing in again): the new lock's own
+    // reading tells, and this pass then tells nothing.
+    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] {
+        return isHeartbeatRunning() && m_heartbeatGeneration == generation;
+    };
+    const auto noNewerHeartbeat = [this, ownHeartbeat] { return !isHeartbeatRunning() || ownHeartbeat(); };
+    Pass pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId, noNewerHeartbeat);
     if (!self)
         co_return;
     // The row may be this user's now, or another's: the rows tell at once, not a heartbeat later.
-    for (int readsAgain = 0; isHeartbeatRunning() && readsAgainAtOnce(pass, readsAgain); ++readsAgain) {
+    for (int readsAgain = 0; ownHeartbeat() && readsAgainAtOnce(pass, readsAgain); ++readsAgain) {
         log(QStringLiteral("The lock rows changed meanwhile, querying the locks again..."));
-        pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId);
+        pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId, noNewerHeartbeat);
         if (!self)
             co_return;
+    }
+    if (!noNewerHeartbeat()) {
+        log(QStringLiteral("The lock was taken afresh meanwhile: this reading is left to it"));
+        co_return;
     }
     // Released meanwhile (the form went away or let go of its row): the row
     // just taken goes too, also when someone else held the document before

@@ -122,8 +122,11 @@ private:
     void setLockOwner(std::optional<DocumentLockUser> owner);
     bool hasLockParameters() const;
 
-    // One reading of the lock rows and what it decides.
-    QCoro::Task<Pass> acquireOnce(qint64 websiteId, QString documentType, qint64 documentId, qint64 userId);
+    // One reading of the lock rows and what it decides. Another user's lock
+    // it reads is taken as the holder only while `counts` says so (always
+    // when none is given).
+    QCoro::Task<Pass> acquireOnce(qint64 websiteId, QString documentType, qint64 documentId, qint64 userId,
+                                  std::function<bool()> counts = {});
     void startHeartbeat();
     void cancelHeartbeat();
     QCoro::Task<void> runHeartbeatPass(QPointer<BoottimeTimer> timer);
@@ -141,6 +144,9 @@ private:
     int m_readingsOut = 0;
     std::optional<DocumentLockUser> m_lockOwner;
     QPointer<BoottimeTimer> m_heartbeat;
+    // Which heartbeat runs: a pass counts only for the heartbeat that started
+    // it, not for one a release and a fresh acquire started meanwhile.
+    quint64 m_heartbeatGeneration = 0;
 
     std::optional<qint64> m_websiteId;
     std::optional<QString> m_documentType;

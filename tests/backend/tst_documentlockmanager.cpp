@@ -1373,6 +1373,81 @@ private slots:
         QTRY_VERIFY(!first);
         QCOMPARE(manager->findChildren<BoottimeTimer *>().size(), 1);
     }
+    // A pass of the heartbeat reads the lock rows (after a failed heartbeat,
+    // or an acquire that failed) and its reading is slow. Meanwhile the lock
+    // is let go and taken afresh (the form shown again), or taken again while
+    // the heartbeat runs (its user signing in again after the server ended
+    // the session). Then that old reading fails: it tells nothing of the new
+    // lock, which stays held, its form editable and without a banner, while
+    // the new heartbeat keeps the row alive.
+    void aPassFromBeforeNeverMarksAFreshLockUnavailable_data()
+    {
+        QTest::addColumn<bool>("heartbeatFailed");   // else the first acquire failed
+        QTest::addColumn<bool>("released");          // let go before it is taken afresh
+        QTest::addColumn<bool>("beating");           // the new heartbeat beats meanwhile
+        for (const bool heartbeatFailed : {true, false}) {
+            for (const bool released : {true, false}) {
+                QTest::addRow("%s, %s", heartbeatFailed ? "after a failed heartbeat" : "after a failed acquire",
+                              released ? "the form shown again" : "signed in again")
+                    << heartbeatFailed << released << false;
+            }
+        }
+        QTest::newRow("the form shown again, its heartbeat beating") << true << true << true;
+        QTest::newRow("signed in again, its heartbeat beating") << true << false << true;
+    }
+
+    void aPassFromBeforeNeverMarksAFreshLockUnavailable()
+    {
+        QFETCH(bool, heartbeatFailed);
+        QFETCH(bool, released);
+        QFETCH(bool, beating);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        if (!heartbeatFailed)
+            DevBackend::injectFault(QStringLiteral("GET"), locks, 503);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QCOMPARE(manager->holdsLock(), heartbeatFailed);
+        QWidget form;
+        auto *content = new QWidget(&form);
+        const DocumentLockBanner *banner = DocumentLockBanner::attach(manager.get(), &form, content);
+
+        // The next pass's reading waits in the gateway, then fails.
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("GET"), locks, 1, 503);
+        if (heartbeatFailed)
+            DevBackend::injectFault(QStringLiteral("PATCH"), locks, 503);
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        QVERIFY(!manager->holdsLock());
+        QVERIFY(banner->isVisibleTo(&form));
+
+        manager->setHeartbeatInterval(beating ? 100ms : 1h);
+        if (released)
+            awaitTask(manager->releaseLock());
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->holdsLock());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY(!banner->isVisibleTo(&form));
+
+        StdoutCapture capture;
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE(lockLines(capture).filter(QStringLiteral("ERROR acquiring lock")).size(), 1);
+        if (beating)
+            QTRY_VERIFY(lockLines(capture).filter(QStringLiteral("Heartbeat sent")).size() >= 2);
+        QVERIFY2(!manager->isLockUnavailable(), qPrintable(banner->text()));
+        QVERIFY(manager->holdsLock());
+        QVERIFY(!manager->isLockedByOtherUser());
+        QVERIFY(!manager->isLockUnconfirmed());
+        QVERIFY(!banner->isVisibleTo(&form));
+        QVERIFY(content->isEnabled());
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+        QVERIFY(manager->isHeartbeatRunning());
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
     // Last: it drops every session of the backend, the fixture's clients' too.
     // After the server ended the session (the refresh refused), the lock goes
     // with the ended session's access token while that still holds; once it

@@ -15,6 +15,7 @@
 #include "backend/MemorySessionStore.h"
 #include "backend/Query.h"
 #include "components/widgets/EmptyStateView.h"
+#include "services/DocumentLockManager.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/form/ContentFormView.h"
@@ -48,6 +49,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -524,6 +526,105 @@ private slots:
             forms << form->objectName();
         }
         QCOMPARE(forms, (QStringList{QStringLiteral("eventFormView"), QStringLiteral("tagFormView")}));
+    }
+
+    void restoredWindowsShowTheirItemsWhileTheWebsiteIsChosen_data()
+    {
+        QTest::addColumn<bool>("restoredWhileLoading");
+        QTest::newRow("restored as the app starts") << true;
+        QTest::newRow("restored at the website choice") << false;
+    }
+
+    // The user administers two websites, so every start passes through the
+    // website choice. Meanwhile each restored pop-out window reads its item
+    // and shows its form, its lock held for the signed-in user, and never
+    // says "Not Found". Two windows with no kept place open one off the
+    // other, within the screen. Choosing a website keeps each form, edits
+    // included.
+    void restoredWindowsShowTheirItemsWhileTheWebsiteIsChosen()
+    {
+        QFETCH(bool, restoredWhileLoading);
+        const ItemWindowData post{bakery, ItemType::Post, 1};
+        const ItemWindowData product{2, ItemType::Product, 4};
+        m_app->quit();
+        m_app.reset();
+        QApplication::processEvents();
+        {
+            // Kept without a place: as after windows the app never saw closing.
+            WindowRestoration restoration(m_settings.get());
+            restoration.setPopoutWindows({}, 1);
+            restoration.setPopoutWindows({post, product}, 1);
+            QVERIFY(!restoration.popoutWindowPlace(post) && !restoration.popoutWindowPlace(product));
+        }
+
+        QList<QSharedPointer<QSignalSpy>> states;
+        if (restoredWhileLoading) {
+            m_app = std::make_unique<LarkspindleApp>(backendClient(), new Updater(QUrl(), QStringLiteral("1.0")),
+                                                     m_settings.get());
+        } else {
+            m_app = AppFixtures::startSignedIn(m_settings.get());
+            QVERIFY(m_app);
+        }
+        MainWindow *main = m_app->openMainWindow();
+        const auto closeMain = qScopeGuard([main] { delete main; });
+        m_app->restoreWindows();
+        const QList<PopoutWindow *> windows = m_app->popoutWindows();
+        QCOMPARE(windows.size(), 2);
+        for (PopoutWindow *window : windows)
+            states.append(QSharedPointer<QSignalSpy>::create(window->editor(), &StatefulHost::stateChanged));
+        AuthManager *auth = m_app->authManager();
+        QTRY_COMPARE_WITH_TIMEOUT(auth->authState().kind(), AuthState::Case::NeedsWebsiteSelection, 10000);
+        QTRY_COMPARE(main->contentView()->currentScreen()->objectName(), QStringLiteral("websiteSelector"));
+
+        QList<ContentFormView *> forms;
+        for (PopoutWindow *window : windows) {
+            ContentFormView *form = loadedForm(window);
+            QVERIFY2(form, qPrintable(window->editor()->metaObject()->enumerator(0).valueToKey(
+                               int(window->editor()->state()))));
+            forms << form;
+            // The lock is this user's, as in a window opened after the choice.
+            DocumentLockManager *lock = form->formController()->lockManager();
+            QVERIFY(lock);
+            QTRY_VERIFY_WITH_TIMEOUT(lock->holdsLock(), 10000);
+            QVERIFY(!lock->isLockUnavailable());
+        }
+        QCOMPARE(forms.at(0)->objectName(), QStringLiteral("postFormView"));
+        QCOMPARE(forms.at(1)->objectName(), QStringLiteral("productFormView"));
+        QCOMPARE(forms.at(1)->formController()->website().id, 2);
+        for (const QSharedPointer<QSignalSpy> &spy : std::as_const(states)) {
+            for (const QList<QVariant> &change : std::as_const(*spy))
+                QVERIFY(change.at(0).value<StatefulHost::State>() != StatefulHost::State::NotFound);
+        }
+        const QJsonValue locks = awaitTask(PostFixtures::serviceClient()
+                                               ->from(QStringLiteral("document_locks"))
+                                               .select(QStringLiteral("document_type,document_id,locked_by_user_id"))
+                                               .execute());
+        QSet<QString> held;
+        for (const QJsonValue &row : locks.toArray()) {
+            const QJsonObject lock = row.toObject();
+            held.insert(QStringLiteral("%1:%2:%3")
+                            .arg(lock.value(QLatin1String("document_type")).toString())
+                            .arg(lock.value(QLatin1String("document_id")).toInteger())
+                            .arg(lock.value(QLatin1String("locked_by_user_id")).toInteger()));
+        }
+        QVERIFY(held.contains(QStringLiteral("post:1:1")));
+        QVERIFY(held.contains(QStringLiteral("product:4:1")));
+
+        // One off the other by at least a title bar, each within the screen.
+        const QPoint apart = windows.at(1)->geometry().topLeft() - windows.at(0)->geometry().topLeft();
+        QVERIFY2(apart.x() >= 24 || apart.y() >= 24, qPrintable(QStringLiteral("%1, %2").arg(apart.x()).arg(apart.y())));
+        for (PopoutWindow *window : windows)
+            QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+
+        auto *title = forms.at(1)->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTest::keyClicks(title, QStringLiteral(" (kept)"));
+        const QString typed = title->text();
+        chooseWebsite(bakery);
+        QCOMPARE(formOf(windows.at(0)), forms.at(0));
+        QCOMPARE(formOf(windows.at(1)), forms.at(1));
+        QCOMPARE(title->text(), typed);
+        QVERIFY(windows.at(1)->unsavedChangesManager()->hasUnsavedChanges());
+        windows.at(1)->unsavedChangesManager()->reset();
     }
 
     void signOutClosesEveryWindow_data()

@@ -559,32 +559,50 @@ private slots:
     }
 
     // The form left and came back while its first load's read of the post's
-    // tags was slow; that read then fails. The later load read the tags: the
-    // first one's late failure leaves them known, so Save still writes them.
+    // tags was slow; that read then fails, or answers with the tags as they
+    // are by then (another editor linked Seasonal (3) after the later load
+    // read them). The later load read the tags: the first one's late answer
+    // leaves them as that load read them, known, so Save still writes them.
+    void anOlderLoadsTagsNeverReplaceANewerLoads_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("the older read fails") << false;
+        QTest::newRow("the older read succeeds late") << true;
+    }
+
     void anOlderLoadsTagsNeverReplaceANewerLoads()
     {
+        QFETCH(bool, succeeds);
         Calls calls;
         auto form = std::make_unique<PostFormController>(bakeryWebsite(true), postStub(firstLoaf), counting(calls),
                                                          fixture->environment());
         QSignalSpy loaded(form.get(), &PostFormController::loadFinished);
-        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 1, 500);
+        DevBackend::holdRequests(QStringLiteral("GET"), QStringLiteral("/rest/v1/posts_tags"), 1, succeeds ? 0 : 500);
         form->appear();
         QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
         form->disappear();
         form->appear();
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QVERIFY(form->state().postTagsKnown());
+        QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1}));
+        if (succeeds) {
+            Query link = fixture->service().from(QStringLiteral("posts_tags"));
+            link.insert(QJsonObject{{"post_id", firstLoaf}, {"tag_id", 3}});
+            awaitTask(link.executeWithoutResult());
+        }
 
         const std::shared_ptr<const int> tagAnswers = countAnswers(form.get(), QStringLiteral("/posts_tags"));
         DevBackend::releaseHeldRequests();
         QTRY_COMPARE_WITH_TIMEOUT(*tagAnswers, 1, 10000);
         QVERIFY(form->state().postTagsKnown());
         QCOMPARE(form->state().values().selectedTagIds, QSet<qint64>({1}));
-        form->update([](PostFormState &state) { state.addTag(3); });
+        QCOMPARE(form->state().baseline().selectedTagIds, QSet<qint64>({1}));
+        QVERIFY(!form->hasChanges());
+        form->update([succeeds](PostFormState &state) { state.addTag(succeeds ? 2 : 3); });
         awaitTask(form->savePost());
         QCOMPARE(form->errorMessage(), std::nullopt);
         QCOMPARE(tagIdsOf(fixture->rows(QStringLiteral("posts_tags"), QStringLiteral("post_id"), firstLoaf)),
-                 QSet<qint64>({1, 3}));
+                 succeeds ? QSet<qint64>({1, 2, 3}) : QSet<qint64>({1, 3}));
         form->disappear();
     }
 

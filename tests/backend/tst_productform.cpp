@@ -493,31 +493,50 @@ private slots:
     }
 
     // The form left and came back while its first load's read of the
-    // product's tags was slow; that read then fails. The later load read the
-    // tags: the first one's late failure leaves them known, so Save still
-    // writes them.
+    // product's tags was slow; that read then fails, or answers with the links
+    // as they are by then (another editor linked Seasonal (3) after the later
+    // load read them). The later load read the tags: the first one's late
+    // answer leaves them as that load read them, known, so Save still writes
+    // them.
+    void anOlderLoadsLinksNeverReplaceANewerLoads_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("the older read fails") << false;
+        QTest::newRow("the older read succeeds late") << true;
+    }
+
     void anOlderLoadsLinksNeverReplaceANewerLoads()
     {
+        QFETCH(bool, succeeds);
         auto form = std::make_unique<ProductFormController>(fixture->website(bakery), stub<Product>(sourdough),
                                                             callbacks(), fixture->environment());
         QSignalSpy loaded(form.get(), &FormController::loadFinished);
-        DevBackend::holdRequests("GET", "/rest/v1/product_tags", 1, 500);
+        DevBackend::holdRequests("GET", "/rest/v1/product_tags", 1, succeeds ? 0 : 500);
         form->appear();
         QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
         form->disappear();
         form->appear();
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 10000);
         QVERIFY(form->state().linksKnown(&ProductFormValues::tagIds));
+        QCOMPARE(form->state().values().tagIds, (QSet<qint64>{1}));
+        if (succeeds) {
+            Query link = fixture->service().from(QStringLiteral("product_tags"));
+            link.insert(QJsonObject{{"product_id", sourdough}, {"tag_id", 3}});
+            awaitTask(link.executeWithoutResult());
+        }
 
         const std::shared_ptr<const int> tagAnswers = countAnswers(form.get(), QStringLiteral("/product_tags"));
         DevBackend::releaseHeldRequests();
         QTRY_COMPARE_WITH_TIMEOUT(*tagAnswers, 1, 10000);
         QVERIFY(form->state().linksKnown(&ProductFormValues::tagIds));
         QCOMPARE(form->state().values().tagIds, (QSet<qint64>{1}));
+        QCOMPARE(form->state().baseline().tagIds, (QSet<qint64>{1}));
+        QVERIFY(!form->hasChanges());
         edit(*form, [](ProductFormValues &values) { values.tagIds.insert(2); });
         awaitTask(form->save());
         QVERIFY2(!form->errorMessage(), qPrintable(form->errorMessage().value_or(QString())));
-        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"), (QSet<qint64>{1, 2}));
+        QCOMPARE(idsOf(fixture->rows("product_tags", "product_id", sourdough), "tag_id"),
+                 succeeds ? (QSet<qint64>{1, 2, 3}) : (QSet<qint64>{1, 2}));
         form->disappear();
     }
 

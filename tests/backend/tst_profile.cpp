@@ -145,9 +145,10 @@ class ProfileTest : public SignedInTest
 
     // Ticks Pastry (2) and presses "Save Tags" while the insert's answer is
     // lost: the client gives up after half a second, and the server carries
-    // the insert out later (`held`: only once the test releases it). Returns
-    // once the failure shows and the button takes presses again.
-    static void saveTagWithLostAnswer(ContentFormView *form, bool held)
+    // the insert out later (`held`: only once the test releases it, and then
+    // not at all with a `heldStatus` to fail with). Returns once the failure
+    // shows and the button takes presses again.
+    static void saveTagWithLostAnswer(ContentFormView *form, bool held, int heldStatus = 0)
     {
         using namespace std::chrono_literals;
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
@@ -157,7 +158,7 @@ class ProfileTest : public SignedInTest
         const auto restore = qScopeGuard([&client, timeout] { client.setRequestTimeout(timeout); });
         client.setRequestTimeout(500ms);
         if (held)
-            DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"));
+            DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 1, heldStatus);
         else
             DevBackend::injectFault(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 0, 1, 1500);
         saveTags->click();
@@ -735,6 +736,76 @@ private slots:
         saveTags->click();
         QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
         QCOMPARE(storedTags(uma), (QList<qint64>{1}));
+    }
+
+    // A tag whose insert lost its answer, in the user form: "Discard" drops
+    // the pick with it, and the reading of the person's tags (the one after
+    // the "Discard", or any) settles what is stored, whether the server
+    // stored the tag or never did. After either, no pick is left: "Save Tags"
+    // is gone and no way out asks.
+    void aLostTagInsertIsSettledByDiscardAndByReading_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("discard");   // else the person's tags are read again
+        for (const bool stored : {false, true}) {
+            for (const bool discard : {true, false}) {
+                QTest::addRow("%s, %s", stored ? "stored after all" : "never stored",
+                              discard ? "Discard" : "read again")
+                    << stored << discard;
+            }
+        }
+    }
+
+    void aLostTagInsertIsSettledByDiscardAndByReading()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, discard);
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        UnsavedChangesManager *guard = fixture->guard();
+        QVERIFY(guard);
+        // Never stored: the insert waits in the gateway until the client gave
+        // up on it, and then fails there.
+        saveTagWithLostAnswer(form.get(), !stored, 500);
+        if (QTest::currentTestFailed())
+            return;
+        if (stored) {
+            QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
+        } else {
+            DevBackend::releaseHeldRequests();
+            QTRY_COMPARE(DevBackend::heldRequests(), 0);
+            QCOMPARE(storedTags(uma), (QList<qint64>{1}));
+        }
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        QVERIFY(guard->hasUnsavedChanges());
+
+        const QList<qint64> expected = stored ? QList<qint64>{1, 2} : QList<qint64>{1};
+        if (discard) {
+            QSignalSpy loaded(form->formController(), &FormController::loadFinished);
+            guard->requestNavigation([] {});
+            QVERIFY(guard->showingDiscardConfirmation());
+            guard->confirmDiscard();
+            QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1}));
+            QVERIFY(!editor->tagsChanged());
+            QVERIFY(!saveTags->isVisibleTo(form.get()));
+            QVERIFY(!guard->hasUnsavedChanges());
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 15000);
+        } else {
+            awaitTask(editor->loadUserTags());
+        }
+        QList<qint64> shown(editor->selectedTagIds().cbegin(), editor->selectedTagIds().cend());
+        QCOMPARE(sorted(shown), expected);
+        QCOMPARE(editor->originalTagIds(), editor->selectedTagIds());
+        QVERIFY(!editor->tagsChanged());
+        QVERIFY(!saveTags->isVisibleTo(form.get()));
+        QVERIFY(!guard->hasUnsavedChanges());
+        bool left = false;
+        guard->requestNavigation([&left] { left = true; });
+        QVERIFY(left);
+        QVERIFY(!guard->showingDiscardConfirmation());
+        QCOMPARE(storedTags(uma), expected);
     }
 
     void saveTagsWritesTheDifference_data()

@@ -759,16 +759,20 @@ private slots:
     void restoredWindowsWaitForTheirUser_data()
     {
         QTest::addColumn<qint64>("signingIn");
-        QTest::newRow("the same user comes back") << qint64(1);
-        QTest::newRow("another user") << qint64(2);
+        QTest::addColumn<bool>("atTheChoice");   // the sign-in ends at the website choice
+        QTest::newRow("the same user comes back") << qint64(1) << false;
+        QTest::newRow("another user") << qint64(2) << false;
+        QTest::newRow("the same user comes back to the website choice") << qint64(1) << true;
+        QTest::newRow("another user at the website choice") << qint64(2) << true;
     }
 
     // The stored session is refused at launch: the restored windows of its
-    // user close at the sign-in screen; they come back for that user, and
-    // another user never sees them.
+    // user close at the sign-in screen; they come back for that user, also
+    // while a website is still to be chosen, and another user never sees them.
     void restoredWindowsWaitForTheirUser()
     {
         QFETCH(qint64, signingIn);
+        QFETCH(bool, atTheChoice);
         auto settings = freshSettings();
         const ItemWindowData tag{1, ItemType::Tag, 4};
         WindowRestoration(settings.get()).setPopoutWindows({tag}, 1);
@@ -781,8 +785,13 @@ private slots:
         QTRY_VERIFY(app.popoutWindows().isEmpty());
         QCOMPARE(WindowRestoration(settings.get()).popoutWindows(), QList<ItemWindowData>{tag});
 
-        app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(signingIn, QStringLiteral("a@example.com")),
-                                                         ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        const AppUser user = ShellFixtures::user(signingIn, QStringLiteral("a@example.com"));
+        const WebsiteWithPermission one = ShellFixtures::website(11, 1, QStringLiteral("One"));
+        if (atTheChoice)
+            app.authManager()->setAuthState(
+                AuthState::needsWebsiteSelection(user, {one, ShellFixtures::website(12, 2, QStringLiteral("Two"))}));
+        else
+            app.authManager()->setAuthState(AuthState::ready(user, one));
         if (signingIn == 1) {
             QCOMPARE(app.popoutWindows().size(), 1);
             QCOMPARE(app.popoutWindows().first()->windowData(), tag);

@@ -156,6 +156,15 @@ qint64 FormController::userId() const
     return state.kind() == AuthState::Case::Ready ? state.user().id : 0;
 }
 
+qint64 FormController::lockHolderId() const
+{
+    if (!m_environment.authManager)
+        return 0;
+    // A pop-out window's form is there while the main window asks which website to show.
+    const AuthState &state = m_environment.authManager->authState();
+    return state.isSignedIn() ? state.user().id : 0;
+}
+
 bool FormController::isBusy() const
 {
     return m_saveState->isSaving() || m_handingOver || m_rowCheck.blocksInput();
@@ -197,8 +206,12 @@ void FormController::watchLock(DocumentLockManager *manager)
         errorShownChanged();
     });
     connect(manager, &DocumentLockManager::isLockUnavailableChanged, this, [this](bool unavailable) {
+        // Cleared while the lock stayed in hand (a heartbeat kept the row):
+        // a check it made due runs now, as when the lock comes back.
         if (unavailable)
             lockOutOfHand();
+        else
+            checkIfDue();
         errorShownChanged();
     });
     connect(manager, &DocumentLockManager::isLockUncheckedChanged, this, &FormController::errorShownChanged);
@@ -725,7 +738,7 @@ void FormController::takeLock(qint64 id)
     if (m_lockTicket->acquiring)
         m_lockTicket->releaseWanted = false;
     else
-        LockTicket::acquire(m_lockTicket, m_website.id, m_kind.lockDocumentType, id, userId());
+        LockTicket::acquire(m_lockTicket, m_website.id, m_kind.lockDocumentType, id, lockHolderId());
 }
 
 void FormController::holdCreatedRow()

@@ -214,6 +214,9 @@ public:
 
     // The signed-in user's id, 0 unless the session is ready.
     qint64 userId() const;
+    // The user whose edit lock the form takes: the signed-in user, also while
+    // a website is still to be chosen (a pop-out window's form); 0 when signed out.
+    qint64 lockHolderId() const;
     BackendClient &client() const;
 
     // One `media` row by id for a preview; failures are printed with `failurePrefix`.

@@ -185,13 +185,11 @@ void ItemEditorWindow::followSession()
         showNotFound();
         return;
     }
-    // The same user choosing another website keeps what is shown, edits included.
+    // The same user choosing another website keeps what is shown, edits
+    // included; while the main window still asks which website to show, the
+    // window shows its own item all the same.
     if (m_loadedForUser == session->user().id)
         return;
-    if (session->kind() != AuthState::Case::Ready) {
-        showNotFound();
-        return;
-    }
     m_loadedForUser = session->user().id;
     loadWebsite();
 }

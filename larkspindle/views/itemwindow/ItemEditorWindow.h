@@ -77,7 +77,8 @@ private:
 // It tells the tracker the item is open for as long as it exists, keeps an
 // unsaved-changes guard and "Discard Changes?" dialog of its own, and shows
 // the item only while the session is signed in and the window's website is
-// one the signed-in user administers ("Not Found" otherwise).
+// one the signed-in user administers ("Not Found" otherwise), whichever
+// website the main window shows or whether it still asks for one.
 class ItemEditorWindow : public StatefulHost
 {
     Q_OBJECT

@@ -366,6 +366,9 @@ QCoro::Task<> LinksAndTagsEditor::loadUserTags(std::function<bool()> current)
         ids.insert(row.tagId);
     m_selectedTagIds = ids;
     m_originalTagIds = ids;
+    // What is stored is read: a tag whose insert lost its answer is among
+    // these tags or was never stored, and is unsure no more.
+    m_unsureTagIds.clear();
     m_userTagsLoaded = true;
     refresh();
 }
@@ -460,7 +463,10 @@ void LinksAndTagsEditor::dropTagEdits()
     // A save under way settles the selection itself.
     if (m_isSavingTags)
         return;
+    // A tag whose insert lost its answer goes with the pick: whether it was
+    // stored after all the next reading of the person's tags tells.
     m_selectedTagIds = m_originalTagIds;
+    m_unsureTagIds.clear();
     refresh();
 }
 

@@ -82,7 +82,8 @@ public:
     // The selection differs from what is stored, or a tag whose insert lost
     // its answer was unticked and may still be stored.
     bool tagsChanged() const;
-    // The selection back to what is stored: the pick is dropped.
+    // The selection back to what is stored: the pick is dropped, tags whose
+    // insert lost its answer with it.
     void dropTagEdits();
 
     void selectTag(qint64 tagId);
