@@ -715,6 +715,8 @@ private slots:
         runFor(200);
         QVERIFY(formStays("under the first press"));
         mouse.release(point);
+        // As long as the pointer rests between the two clicks of a double click.
+        runFor(100);
         QVERIFY(formStays("after the first click"));
         mouse.press(point);
         runFor(200);
