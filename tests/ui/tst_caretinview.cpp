@@ -266,6 +266,9 @@ public:
     void press(QPoint at, int gap = 100) { send(at, Qt::LeftButton, QEvent::MouseButtonPress, gap); }
     void moveTo(QPoint at, int gap = 20) { send(at, m_held, QEvent::MouseMove, gap); }
     void release(QPoint at, int gap = 100) { send(at, Qt::NoButton, QEvent::MouseButtonRelease, gap); }
+    // The window system let go of the button without telling (it took the
+    // pointer meanwhile): moves after carry no button.
+    void loseRelease() { m_held = Qt::NoButton; }
 
 private:
     void send(QPoint at, Qt::MouseButtons held, QEvent::Type type, int gap)
@@ -727,6 +730,39 @@ private slots:
         // Once the mouse has settled, the form brings the selection's end clear of the edge.
         QVERIFY2(waitUntil([&] { return form->caretClearOfEdges(); }, timeoutMs), qPrintable(form->describe()));
         QCOMPARE(form->selectedText(), QStringLiteral("Paragraph"));
+    }
+
+    // A press whose release never reached the application holds the form
+    // only until the pointer moves with no button held.
+    void aLostReleaseHoldsTheFormUntilThePointerMoves_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addRow("Edit") << 1.0 << Tab::Edit << 60;
+        QTest::addRow("Source") << 1.0 << Tab::Source << 60;
+    }
+
+    void aLostReleaseHoldsTheFormUntilThePointerMoves()
+    {
+        auto form = rowForm();
+        if (!form)
+            return;
+        constexpr int paragraph = 20;
+        const QRect line = form->lineInView(paragraph);
+        QVERIFY(form->scrollTo(form->bar()->value() + line.bottom() - (form->viewHeight() - 4)));
+        const QRect shown = form->lineInView(paragraph);
+        const int value = form->bar()->value();
+        const QPoint point(shown.left() + 25, shown.center().y());
+        RealMouse mouse(form->area->viewport());
+        mouse.press(point, 1000);
+        QVERIFY2(waitUntil([&] { return form->caret() && form->caret()->paragraph == paragraph; }, timeoutMs),
+                 qPrintable(form->describe()));
+        runFor(600);
+        QCOMPARE(form->bar()->value(), value);
+        mouse.loseRelease();
+        mouse.moveTo(point + QPoint(0, -20));
+        QVERIFY2(waitUntil([&] { return form->caretClearOfEdges(); }, timeoutMs), qPrintable(form->describe()));
     }
 };
 

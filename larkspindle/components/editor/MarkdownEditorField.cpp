@@ -54,6 +54,68 @@ QLabel *notice(const QString &text, const QString &objectName, QWidget *parent)
     return label;
 }
 
+// Tells when the mouse has settled: no button held, and none let go of
+// within a double click's time, since a second press may yet come to the same
+// place. A form moved under the pointer meanwhile would have that press land
+// on another line or word. The buttons are read from the mouse's events, so a
+// release the application never saw (the window system took the pointer
+// meanwhile) counts once the pointer moves with no button held.
+class PointerWatch : public QObject
+{
+public:
+    static PointerWatch &instance()
+    {
+        static QPointer<PointerWatch> watch;
+        if (!watch)
+            watch = new PointerWatch(qApp);
+        return *watch;
+    }
+
+    bool isSettled() const { return m_buttons == Qt::NoButton && !m_settling.isActive(); }
+
+    // Calls `then` once, when the mouse has settled.
+    void whenSettled(QObject *context, std::function<void()> then)
+    {
+        connect(&m_settling, &QTimer::timeout, context, std::move(then), Qt::SingleShotConnection);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            const Qt::MouseButtons buttons = static_cast<QMouseEvent *>(event)->buttons();
+            const bool wasHeld = m_buttons != Qt::NoButton;
+            m_buttons = buttons;
+            if (buttons != Qt::NoButton) {
+                m_settling.stop();
+            } else if (wasHeld) {
+                m_settling.setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                m_settling.start();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit PointerWatch(QObject *parent)
+        : QObject(parent)
+    {
+        m_settling.setSingleShot(true);
+        qApp->installEventFilter(this);
+    }
+
+    Qt::MouseButtons m_buttons;
+    QTimer m_settling;
+};
+
 } // namespace
 
 MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
@@ -126,6 +188,8 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
     }
 
     m_modePicker->installEventFilter(this);
+    // The mouse is watched from the start: a press before the first caret move holds the form too.
+    PointerWatch::instance();
     connect(m_modePicker, &QTabBar::tabBarClicked, this, [this](int index) {
         m_tabChosenByUser = true;
         // The picker takes no focus from a click, which the form around would
@@ -528,60 +592,6 @@ bool hasFocusWithin(const QWidget *widget)
     const QWidget *focused = widget->window()->focusWidget();
     return focused && (focused == widget || widget->isAncestorOf(focused));
 }
-
-// Tells when the mouse has settled: no button held, and none let go of
-// within a double click's time, since a second press may yet come to the same
-// place. A form moved under the pointer meanwhile would have that press land
-// on another line or word.
-class PointerWatch : public QObject
-{
-public:
-    static PointerWatch &instance()
-    {
-        static QPointer<PointerWatch> watch;
-        if (!watch)
-            watch = new PointerWatch(qApp);
-        return *watch;
-    }
-
-    bool isSettled() const { return QGuiApplication::mouseButtons() == Qt::NoButton && !m_settling.isActive(); }
-
-    // Calls `then` once, when the mouse has settled.
-    void whenSettled(QObject *context, std::function<void()> then)
-    {
-        connect(&m_settling, &QTimer::timeout, context, std::move(then), Qt::SingleShotConnection);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            m_settling.stop();
-            break;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
-                m_settling.setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-                m_settling.start();
-            }
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    explicit PointerWatch(QObject *parent)
-        : QObject(parent)
-    {
-        m_settling.setSingleShot(true);
-        qApp->installEventFilter(this);
-    }
-
-    QTimer m_settling;
-};
 
 } // namespace
 
