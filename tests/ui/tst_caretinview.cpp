@@ -10,8 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextBlock>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWindow>
 #include <QtMath>
 
 #include <memory>
@@ -44,6 +46,7 @@ struct Form
 {
     std::unique_ptr<QScrollArea> area = std::make_unique<QScrollArea>();
     MarkdownEditorField *field = new MarkdownEditorField(QStringLiteral("Body"));
+    QWidget *below = nullptr;
     QWidget *input = nullptr;
 
     QScrollBar *bar() const { return area->verticalScrollBar(); }
@@ -85,6 +88,77 @@ struct Form
         return at && at->inView.top() >= 0 && at->inView.bottom() <= viewHeight();
     }
 
+    // Whether the caret's line stands clear of the view's edges by the room
+    // kept there (12 points), give or take the rounding of the page's pixels.
+    bool caretClearOfEdges() const
+    {
+        constexpr int room = 12;
+        const std::optional<Caret> at = caret();
+        return at && at->inView.top() >= room - 2 && at->inView.bottom() < viewHeight() - room + 2;
+    }
+
+    // The editor shown: the rich editor's view or the source editor.
+    QWidget *editor() const
+    {
+        return field->selectedTab() == Tab::Source ? static_cast<QWidget *>(source()) : webView(*field);
+    }
+
+    // Where the editor stands in the form's view.
+    QRect editorInView() const
+    {
+        return QRect(editor()->mapTo(area->viewport(), QPoint(0, 0)), editor()->size());
+    }
+
+    // Where the line of `paragraph` (from the text's top) stands in the form's view.
+    QRect lineInView(int paragraph) const
+    {
+        if (field->selectedTab() == Tab::Source) {
+            QTextEdit *editor = source();
+            QTextCursor at(editor->document()->findBlockByNumber(paragraph * 2));
+            const QRect rect = editor->cursorRect(at);
+            return QRect(editor->viewport()->mapTo(area->viewport(), rect.topLeft()), rect.size());
+        }
+        TipTapWebView *view = webView(*field);
+        const QVariantList rect = evaluate(view->page(), QStringLiteral(R"JS((() => {
+            const block = document.querySelector('.ProseMirror').children[%1];
+            const r = document.createRange();
+            r.selectNodeContents(block);
+            const line = r.getClientRects()[0];
+            return [line.left, line.top, line.width, line.height];
+        })())JS").arg(paragraph)).toList();
+        if (rect.size() != 4)
+            return {};
+        return QRect(view->mapTo(area->viewport(), QPoint(qFloor(rect.at(0).toDouble()), qFloor(rect.at(1).toDouble()))),
+                     QSize(qCeil(rect.at(2).toDouble()), qCeil(rect.at(3).toDouble())));
+    }
+
+    // What the editor shown has selected.
+    QString selectedText() const
+    {
+        if (field->selectedTab() == Tab::Source)
+            return source()->textCursor().selectedText();
+        return evaluate(webView(*field)->page(), QStringLiteral("getSelection().toString()")).toString();
+    }
+
+    // Whether the form has laid out the editor at its text's height.
+    bool laidOut() const
+    {
+        const int wanted = field->selectedTab() == Tab::Source
+                               ? qCeil(source()->document()->size().height())
+                               : std::min(qCeil(field->webViewHeight()), field->maximumEditorHeight());
+        QWidget *content = area->widget();
+        return editor()->height() >= std::max(wanted, MarkdownEditorField::minimumEditorHeight)
+               && below->y() >= editor()->mapTo(content, QPoint(0, editor()->height())).y()
+               && content->height() > below->geometry().bottom();
+    }
+
+    // Sets the form's scroll bar to `value`, which it must reach.
+    bool scrollTo(int value) const
+    {
+        bar()->setValue(value);
+        return bar()->value() == value;
+    }
+
     // Waits until the caret is in `paragraph` (any, for -1) and its line in the form's view.
     bool caretShownIn(int paragraph) const
     {
@@ -109,6 +183,13 @@ struct Form
     }
 };
 
+// Lets the event loop run for `ms` milliseconds; for a form that would move
+// on its own, as long as it takes to.
+void runFor(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
 // The form with `text` in its body, in `tab`'s editor, which has the
 // keyboard with the caret on the text's first line; the form at its top.
 std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
@@ -119,9 +200,9 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
     auto *layout = new QVBoxLayout(content);
     layout->addWidget(new QLineEdit(QStringLiteral("Title")));
     layout->addWidget(form->field);
-    auto *below = new QWidget;
-    below->setFixedHeight(600);
-    layout->addWidget(below);
+    form->below = new QWidget;
+    form->below->setFixedHeight(600);
+    layout->addWidget(form->below);
     form->area->setWidget(content);
     form->area->resize(640, 500);
     form->field->setText(text);
@@ -144,8 +225,10 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
         evaluate(webView(*form->field)->page(), QStringLiteral("editorBridge.takeFocus()"));
     }
     QTest::keyClick(form->input, Qt::Key_Home, Qt::ControlModifier);
-    if (!form->caretShownIn(0))
+    if (!form->caretShownIn(0) || !waitUntil([&form] { return form->laidOut(); }, timeoutMs))
         return nullptr;
+    // The form follows the caret's last move once the event loop turns.
+    runFor(50);
     form->bar()->setValue(0);
     return form;
 }
@@ -165,6 +248,44 @@ std::unique_ptr<Form> rowForm()
         QTest::qFail("the form did not come up with the caret on its first line", __FILE__, __LINE__);
     return form;
 }
+
+// The mouse as the window system reports it: each press, move and release
+// reaches the widget under the pointer with the buttons held after it, and
+// the application's own state of the buttons follows. Events are stamped
+// `gap` milliseconds apart, whatever time passes between them, so that two
+// presses at one place are a double click wherever a loaded machine keeps
+// the test.
+class RealMouse
+{
+public:
+    explicit RealMouse(QWidget *widget)
+        : m_widget(widget)
+    {
+    }
+
+    void press(QPoint at, int gap = 100) { send(at, Qt::LeftButton, QEvent::MouseButtonPress, gap); }
+    void moveTo(QPoint at, int gap = 20) { send(at, m_held, QEvent::MouseMove, gap); }
+    void release(QPoint at, int gap = 100) { send(at, Qt::NoButton, QEvent::MouseButtonRelease, gap); }
+    // The window system let go of the button without telling (it took the
+    // pointer meanwhile): moves after carry no button.
+    void loseRelease() { m_held = Qt::NoButton; }
+
+private:
+    void send(QPoint at, Qt::MouseButtons held, QEvent::Type type, int gap)
+    {
+        QWindow *window = m_widget->window()->windowHandle();
+        const QPoint local = m_widget->mapTo(m_widget->window(), at);
+        QTest::lastMouseTimestamp += gap;
+        qt_handleMouseEvent(window, local, window->mapToGlobal(local), held,
+                            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type, Qt::NoModifier,
+                            QTest::lastMouseTimestamp);
+        m_held = held;
+        QApplication::processEvents();
+    }
+
+    QWidget *m_widget;
+    Qt::MouseButtons m_held;
+};
 
 } // namespace
 
@@ -215,6 +336,8 @@ private slots:
             QVERIFY2(form->caretShownIn(down), qPrintable(form->describe()));
         }
         QVERIFY(form->bar()->value() > 0);
+        // The form moved to keep the caret's line clear of the view's bottom.
+        QVERIFY2(form->caretClearOfEdges(), qPrintable(form->describe()));
 
         QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
         QVERIFY2(form->caretShownIn(paragraphs - 1), qPrintable(form->describe()));
@@ -229,6 +352,8 @@ private slots:
 
         QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);
         QVERIFY2(form->caretShownIn(0), qPrintable(form->describe()));
+        // And clear of its top, coming back up from far below.
+        QVERIFY2(form->caretClearOfEdges(), qPrintable(form->describe()));
         QTest::keyClick(input, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY2(form->caretShownIn(-1), qPrintable(form->describe()));
         QVERIFY2(form->caret()->paragraph >= paragraphs - 1, qPrintable(form->describe()));
@@ -322,6 +447,322 @@ private slots:
             QVERIFY(!waitUntil([&] { return !moves.isEmpty(); }, 500));
             QCOMPARE(form->bar()->value(), value);
         }
+    }
+
+    // Past the rich editor's height limit its page shows a scroll bar of its
+    // own. A press on it is the scroll bar's: its arrow, its track and its
+    // thumb scroll the text; the caret stays where it was and the form too.
+    void pressesOnThePagesScrollBarScrollItsText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        for (const double scale : {1.0, 2.0})
+            QTest::addRow("400 paragraphs, scale %g", scale) << scale << Tab::Edit << 400;
+    }
+
+    void pressesOnThePagesScrollBarScrollItsText()
+    {
+        auto form = rowForm();
+        if (!form)
+            return;
+        MarkdownEditorField *field = form->field;
+        QTRY_VERIFY_WITH_TIMEOUT(field->webViewHeight() > field->maximumEditorHeight() + 1000, timeoutMs);
+        TipTapWebView *view = webView(*field);
+        QTRY_COMPARE_WITH_TIMEOUT(view->height(), field->maximumEditorHeight(), timeoutMs);
+        QWebEnginePage *page = view->page();
+        // The page's measures, in its pixels, which are the view's points.
+        const auto scrollY = [page] { return evaluate(page, QStringLiteral("scrollY")).toDouble(); };
+        const QVariantList measures = evaluate(page, QStringLiteral(
+            "[innerWidth - document.documentElement.clientWidth, innerHeight,"
+            " document.scrollingElement.scrollHeight]")).toList();
+        QCOMPARE(measures.size(), 3);
+        const int barWidth = measures.at(0).toInt();
+        const double shown = measures.at(1).toDouble();
+        const double whole = measures.at(2).toDouble();
+        QVERIFY2(barWidth > 4, qPrintable(QStringLiteral("a scroll bar %1 wide").arg(barWidth)));
+        QVERIFY(whole > shown + 1000);
+        const int x = view->width() - barWidth / 2 - 1;
+        // The thumb's top and bottom in the view, with the page scrolled to `at`
+        // (the arrows at the bar's ends are as tall as the bar is wide).
+        const double track = shown - 2 * barWidth;
+        const auto thumb = [&](double at) {
+            return std::pair<double, double>{barWidth + track * at / whole, barWidth + track * (at + shown) / whole};
+        };
+
+        struct Press
+        {
+            const char *what;
+            // Where the press is, in the view, with the page at `scrolled`.
+            std::function<double(double scrolled)> at;
+            // How far the pointer moves down before it lets go.
+            int drag;
+            // Which way the text scrolls.
+            bool down;
+        };
+        const QList<Press> presses{
+            {"the lower arrow", [&](double) { return shown - barWidth / 2.0; }, 0, true},
+            {"the track below the thumb", [&](double at) { return (thumb(at).second + shown - barWidth) / 2; }, 0, true},
+            {"the thumb, dragged up", [&](double at) { return (thumb(at).first + thumb(at).second) / 2; }, -150, false},
+            {"the upper arrow", [&](double) { return barWidth / 2.0; }, 0, false},
+        };
+        RealMouse mouse(form->area->viewport());
+        for (const Press &press : presses) {
+            const double from = scrollY();
+            const int y = qRound(press.at(from));
+            // The form shows that point of the bar, with room for the drag.
+            const int formAt = qBound(0, form->bar()->value() + view->mapTo(form->area->viewport(), QPoint(x, y)).y()
+                                             - form->viewHeight() / 2,
+                                      form->bar()->maximum());
+            QVERIFY(form->scrollTo(formAt));
+            const QPoint point = view->mapTo(form->area->viewport(), QPoint(x, y));
+            QVERIFY2(point.y() >= 0 && point.y() < form->viewHeight(), press.what);
+            mouse.press(point);
+            for (int step = 1; step <= 5 && press.drag != 0; ++step)
+                mouse.moveTo(point + QPoint(0, press.drag * step / 5));
+            runFor(100);
+            mouse.release(point + QPoint(0, press.drag));
+            QVERIFY2(waitUntil([&] { return scrollY() != from; }, timeoutMs),
+                     qPrintable(QStringLiteral("%1: the text stands at %2").arg(press.what).arg(scrollY())));
+            QVERIFY2((scrollY() > from) == press.down,
+                     qPrintable(QStringLiteral("%1: from %2 to %3").arg(press.what).arg(from).arg(scrollY())));
+            // As long as the form would take to follow a caret that moved.
+            runFor(600);
+            const std::optional<Caret> caret = form->caret();
+            QVERIFY2(caret && caret->paragraph == 0 && !caret->selects,
+                     qPrintable(QStringLiteral("%1: %2").arg(press.what, form->describe())));
+            QVERIFY2(form->bar()->value() == formAt,
+                     qPrintable(QStringLiteral("%1: %2").arg(press.what, form->describe())));
+        }
+    }
+
+    // A resize keeps the form where the user was reading: a caret they had
+    // scrolled out of view stays out of it, one in view stays in view.
+    void aResizeKeepsTheFormWhereTheUserReads_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<bool>("caretInView");
+        QTest::addColumn<QSize>("shrink");
+        for (const Tab tab : {Tab::Edit, Tab::Source}) {
+            const char *mode = tab == Tab::Edit ? "Edit" : "Source";
+            QTest::addRow("%s, scrolled away, narrower", mode) << 1.0 << tab << 60 << false << QSize(200, 0);
+            QTest::addRow("%s, scrolled away, shorter", mode) << 1.0 << tab << 60 << false << QSize(0, 150);
+            QTest::addRow("%s, scrolled away, wider and taller", mode) << 1.0 << tab << 60 << false << QSize(-200, -150);
+            QTest::addRow("%s, caret near the bottom, shorter", mode) << 1.0 << tab << 60 << true << QSize(0, 150);
+            QTest::addRow("%s, caret near the bottom, narrower and shorter", mode)
+                << 1.0 << tab << 60 << true << QSize(200, 150);
+        }
+    }
+
+    void aResizeKeepsTheFormWhereTheUserReads()
+    {
+        QFETCH(Tab, tab);
+        QFETCH(bool, caretInView);
+        QFETCH(QSize, shrink);
+        auto form = rowForm();
+        if (!form)
+            return;
+        QWidget *input = form->input;
+        if (caretInView) {
+            const int linesPerParagraph = tab == Tab::Source ? 2 : 1;
+            for (int down = 0; down < 20 * linesPerParagraph; ++down)
+                QTest::keyClick(input, Qt::Key_Down);
+            QVERIFY2(form->caretShownIn(20), qPrintable(form->describe()));
+            // Its line 40 points above the view's bottom.
+            const Caret at = *form->caret();
+            QVERIFY(form->scrollTo(form->bar()->value() + at.inView.bottom() - (form->viewHeight() - 40)));
+            QVERIFY2(form->caretInView(), qPrintable(form->describe()));
+        } else {
+            // Wheeled down to read, far from the caret on the first line.
+            QVERIFY(form->scrollTo(900));
+            QVERIFY2(!form->caretInView(), qPrintable(form->describe()));
+        }
+        const int value = form->bar()->value();
+        const QSize size = form->area->size() - shrink;
+        form->area->resize(size);
+        QTRY_COMPARE_WITH_TIMEOUT(form->area->size(), size, timeoutMs);
+        // The page has seen its new width.
+        if (tab == Tab::Edit) {
+            TipTapWebView *view = webView(*form->field);
+            QVERIFY(waitUntil([&] {
+                return evaluate(view->page(), QStringLiteral("innerWidth")).toInt() == view->width();
+            }, timeoutMs));
+        }
+        runFor(600);
+        if (caretInView) {
+            QVERIFY2(form->caretShownIn(20), qPrintable(form->describe()));
+            QVERIFY2(form->caretClearOfEdges(), qPrintable(form->describe()));
+        } else {
+            QVERIFY2(form->bar()->value() == value, qPrintable(form->describe()));
+            QVERIFY2(!form->caretInView(), qPrintable(form->describe()));
+        }
+    }
+
+    // A read-only source text (another editor holds the row) has no caret
+    // the keys move: each PageDown and PageUp moves the form a page.
+    void pageKeysInAReadOnlySourceMoveTheForm()
+    {
+        auto form = makeForm(shortParagraphs(60), Tab::Source);
+        QVERIFY(form);
+        form->field->setReadOnly(true);
+        QVERIFY(form->source()->hasFocus());
+        const int step = form->viewHeight() * 7 / 8;
+        for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp,
+                                  Qt::Key_PageUp}) {
+            const int from = form->bar()->value();
+            QTest::keyClick(form->source(), key);
+            const int to = qBound(0, from + (key == Qt::Key_PageDown ? step : -step), form->bar()->maximum());
+            QVERIFY(to != from);
+            runFor(300);
+            QVERIFY2(form->bar()->value() == to,
+                     qPrintable(QStringLiteral("from %1 to %2 rather than %3").arg(from).arg(form->bar()->value()).arg(to)));
+        }
+    }
+
+    // PageDown takes the caret a page down the text and the form with it,
+    // but the form goes no further than brings the editor's end to the
+    // view's bottom (PageUp: its start to the top): a short text whose end is
+    // in view keeps the title above it in view.
+    void pageKeysMoveTheFormNoFurtherThanTheText_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        for (const Tab tab : {Tab::Edit, Tab::Source}) {
+            const char *mode = tab == Tab::Edit ? "Edit" : "Source";
+            QTest::addRow("%s, 3 paragraphs, its end in view", mode) << 1.0 << tab << 3;
+            QTest::addRow("%s, 18 paragraphs, its end below the view", mode) << 1.0 << tab << 18;
+        }
+    }
+
+    void pageKeysMoveTheFormNoFurtherThanTheText()
+    {
+        QFETCH(int, paragraphs);
+        auto form = rowForm();
+        if (!form)
+            return;
+        const int step = form->viewHeight() * 7 / 8;
+        for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageUp}) {
+            const bool down = key == Qt::Key_PageDown;
+            const int from = form->bar()->value();
+            const QRect editor = form->editorInView();
+            const int room = down ? editor.bottom() + 1 - form->viewHeight() : -editor.top();
+            const int to = from + (down ? 1 : -1) * qBound(0, room, step);
+            const int was = form->caret()->paragraph;
+            QTest::keyClick(form->input, key);
+            // The caret moves unless it stands at the text's end already (its start, going up).
+            if (was != (down ? paragraphs - 1 : 0))
+                QVERIFY(waitUntil([&] { return form->caret() && form->caret()->paragraph != was; }, timeoutMs));
+            QVERIFY2(form->caretShownIn(-1), qPrintable(form->describe()));
+            runFor(300);
+            // Give or take the room the form then keeps around the caret's line.
+            QVERIFY2(form->caretClearOfEdges(), qPrintable(form->describe()));
+            QVERIFY2(qAbs(form->bar()->value() - to) <= 12,
+                     qPrintable(QStringLiteral("%1: from %2 to %3 rather than %4; %5")
+                                    .arg(down ? "down" : "up")
+                                    .arg(from)
+                                    .arg(form->bar()->value())
+                                    .arg(to)
+                                    .arg(form->describe())));
+        }
+    }
+
+    // The form never moves under a held mouse button: a double click on the
+    // last line the form shows, within the room kept at the view's edge or
+    // cut by it, selects the word it was given on; the form follows after.
+    void aDoubleClickOnTheLastLineSelectsItsWord_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<bool>("cut");
+        for (const double scale : {1.0, 2.0}) {
+            for (const Tab tab : {Tab::Edit, Tab::Source}) {
+                const char *mode = tab == Tab::Edit ? "Edit" : "Source";
+                QTest::addRow("%s, a line near the edge, scale %g", mode, scale) << scale << tab << 60 << false;
+                QTest::addRow("%s, a line cut by the edge, scale %g", mode, scale) << scale << tab << 60 << true;
+            }
+        }
+    }
+
+    void aDoubleClickOnTheLastLineSelectsItsWord()
+    {
+        QFETCH(bool, cut);
+        auto form = rowForm();
+        if (!form)
+            return;
+        constexpr int paragraph = 20;
+        const QRect line = form->lineInView(paragraph);
+        QVERIFY(line.height() > 0);
+        // The line 4 points above the view's bottom, or its lower half below it.
+        const int bottom = cut ? form->viewHeight() + line.height() / 2 : form->viewHeight() - 4;
+        QVERIFY(form->scrollTo(form->bar()->value() + line.bottom() - bottom));
+        const QRect shown = form->lineInView(paragraph);
+        const int value = form->bar()->value();
+        // Over the word "Paragraph", in the line's part the view shows.
+        const QPoint point(shown.left() + 25, (shown.top() + std::min(shown.bottom(), form->viewHeight() - 1)) / 2);
+        const auto formStays = [&](const char *when) {
+            return form->bar()->value() == value ? true
+                                                 : (qWarning("the form moved %s: %s", when, qPrintable(form->describe())),
+                                                    false);
+        };
+
+        RealMouse mouse(form->area->viewport());
+        mouse.press(point, 1000);
+        // The editor has moved its caret there, and a form that follows it
+        // under the button had the time to.
+        QVERIFY2(waitUntil([&] { return form->caret() && form->caret()->paragraph == paragraph; }, timeoutMs),
+                 qPrintable(form->describe()));
+        runFor(200);
+        QVERIFY(formStays("under the first press"));
+        mouse.release(point);
+        // As long as the pointer rests between the two clicks of a double click.
+        runFor(100);
+        QVERIFY(formStays("after the first click"));
+        mouse.press(point);
+        runFor(200);
+        QVERIFY(formStays("under the second press"));
+        mouse.release(point);
+        QTRY_COMPARE_WITH_TIMEOUT(form->selectedText(), QStringLiteral("Paragraph"), timeoutMs);
+        QCOMPARE(form->caret()->paragraph, paragraph);
+        // Once the mouse has settled, the form brings the selection's end clear of the edge.
+        QVERIFY2(waitUntil([&] { return form->caretClearOfEdges(); }, timeoutMs), qPrintable(form->describe()));
+        QCOMPARE(form->selectedText(), QStringLiteral("Paragraph"));
+    }
+
+    // A press whose release never reached the application holds the form
+    // only until the pointer moves with no button held.
+    void aLostReleaseHoldsTheFormUntilThePointerMoves_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addRow("Edit") << 1.0 << Tab::Edit << 60;
+        QTest::addRow("Source") << 1.0 << Tab::Source << 60;
+    }
+
+    void aLostReleaseHoldsTheFormUntilThePointerMoves()
+    {
+        auto form = rowForm();
+        if (!form)
+            return;
+        constexpr int paragraph = 20;
+        const QRect line = form->lineInView(paragraph);
+        QVERIFY(form->scrollTo(form->bar()->value() + line.bottom() - (form->viewHeight() - 4)));
+        const QRect shown = form->lineInView(paragraph);
+        const int value = form->bar()->value();
+        const QPoint point(shown.left() + 25, shown.center().y());
+        RealMouse mouse(form->area->viewport());
+        mouse.press(point, 1000);
+        QVERIFY2(waitUntil([&] { return form->caret() && form->caret()->paragraph == paragraph; }, timeoutMs),
+                 qPrintable(form->describe()));
+        runFor(600);
+        QCOMPARE(form->bar()->value(), value);
+        mouse.loseRelease();
+        mouse.moveTo(point + QPoint(0, -20));
+        QVERIFY2(waitUntil([&] { return form->caretClearOfEdges(); }, timeoutMs), qPrintable(form->describe()));
     }
 };
 

@@ -26,4 +26,19 @@ bool bringIntoView(QWidget *widget, const QRect &caret)
     return reached;
 }
 
+bool isInView(const QWidget *widget, const QRect &caret)
+{
+    const QWidget *window = widget->window();
+    const QPoint middle = widget->mapTo(window, caret.center());
+    for (QScrollArea *area = formArea(widget); area; area = formArea(area)) {
+        const QWidget *content = area->widget();
+        if (!content || !content->isAncestorOf(widget))
+            continue;
+        const int y = area->viewport()->mapFrom(window, middle).y();
+        if (y < 0 || y >= area->viewport()->height())
+            return false;
+    }
+    return true;
+}
+
 } // namespace CaretInView

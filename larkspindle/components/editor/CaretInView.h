@@ -35,13 +35,23 @@ inline int pageStep(const QWidget *widget)
     return area ? std::max(area->viewport()->height() * 7 / 8, 1) : 0;
 }
 
-// Scrolls the form around `widget` by a page step, down or up, as far as it goes.
-inline void scrollFormByPage(const QWidget *widget, bool down)
+// Scrolls the form around `widget` by a page step, down or up, as far as it
+// goes. With `withinWidget`, no further than brings the widget's end (going
+// up, its start) to the edge of the form's view: a page key in an editor whose
+// end is in view takes the caret there and leaves the form where it is.
+inline void scrollFormByPage(const QWidget *widget, bool down, bool withinWidget = false)
 {
-    if (QScrollArea *area = formArea(widget)) {
-        QScrollBar *bar = area->verticalScrollBar();
-        bar->setValue(bar->value() + (down ? pageStep(widget) : -pageStep(widget)));
+    QScrollArea *area = formArea(widget);
+    if (!area)
+        return;
+    int step = pageStep(widget);
+    if (withinWidget && area->widget() && area->widget()->isAncestorOf(widget)) {
+        const QRect inView(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        const int toEdge = down ? inView.bottom() + 1 - area->viewport()->height() : -inView.top();
+        step = std::clamp(toEdge, 0, step);
     }
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + (down ? step : -step));
 }
 
 // Scrolls every form around `widget` (a form inside a sheet's scroll area
@@ -50,5 +60,9 @@ inline void scrollFormByPage(const QWidget *widget, bool down)
 // a form's content does not reach the caret yet, as when the editor has just
 // grown and the layout around it has still to follow: asked again then.
 bool bringIntoView(QWidget *widget, const QRect &caret);
+
+// Whether the middle of `caret`'s line, in `widget`'s coordinates, is within
+// the view of every form around `widget`.
+bool isInView(const QWidget *widget, const QRect &caret);
 
 } // namespace CaretInView

@@ -14,12 +14,16 @@
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QStyleHints>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,6 +53,68 @@ QLabel *notice(const QString &text, const QString &objectName, QWidget *parent)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::warningText().name()));
     return label;
 }
+
+// Tells when the mouse has settled: no button held, and none let go of
+// within a double click's time, since a second press may yet come to the same
+// place. A form moved under the pointer meanwhile would have that press land
+// on another line or word. The buttons are read from the mouse's events, so a
+// release the application never saw (the window system took the pointer
+// meanwhile) counts once the pointer moves with no button held.
+class PointerWatch : public QObject
+{
+public:
+    static PointerWatch &instance()
+    {
+        static QPointer<PointerWatch> watch;
+        if (!watch)
+            watch = new PointerWatch(qApp);
+        return *watch;
+    }
+
+    bool isSettled() const { return m_buttons == Qt::NoButton && !m_settling.isActive(); }
+
+    // Calls `then` once, when the mouse has settled.
+    void whenSettled(QObject *context, std::function<void()> then)
+    {
+        connect(&m_settling, &QTimer::timeout, context, std::move(then), Qt::SingleShotConnection);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove: {
+            const Qt::MouseButtons buttons = static_cast<QMouseEvent *>(event)->buttons();
+            const bool wasHeld = m_buttons != Qt::NoButton;
+            m_buttons = buttons;
+            if (buttons != Qt::NoButton) {
+                m_settling.stop();
+            } else if (wasHeld) {
+                m_settling.setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                m_settling.start();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit PointerWatch(QObject *parent)
+        : QObject(parent)
+    {
+        m_settling.setSingleShot(true);
+        qApp->installEventFilter(this);
+    }
+
+    Qt::MouseButtons m_buttons;
+    QTimer m_settling;
+};
 
 } // namespace
 
@@ -122,6 +188,8 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
     }
 
     m_modePicker->installEventFilter(this);
+    // The mouse is watched from the start: a press before the first caret move holds the form too.
+    PointerWatch::instance();
     connect(m_modePicker, &QTabBar::tabBarClicked, this, [this](int index) {
         m_tabChosenByUser = true;
         // The picker takes no focus from a click, which the form around would
@@ -140,17 +208,23 @@ bool MarkdownEditorField::event(QEvent *event)
     // A screen of another scale draws the editor with other device pixels.
     if (event->type() == QEvent::ScreenChangeInternal)
         fitWebView();
+    if (event->type() == QEvent::Show)
+        watchFormAreas();
     return handled;
 }
 
-// A wheel turned over the mode picker scrolls the form around the field, as
-// anywhere else on it; it never switches the mode as the form moves past the pointer.
 bool MarkdownEditorField::eventFilter(QObject *watched, QEvent *event)
 {
+    // A wheel turned over the mode picker scrolls the form around the field, as
+    // anywhere else on it; it never switches the mode as the form moves past the pointer.
     if (watched == m_modePicker && event->type() == QEvent::Wheel) {
         event->ignore();
         return true;
     }
+    // A form's own resize comes before it lays out its view and content anew.
+    if (event->type() == QEvent::Resize && qobject_cast<QScrollArea *>(watched)
+        && static_cast<QWidget *>(watched)->isAncestorOf(this))
+        formAboutToResize();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -417,7 +491,8 @@ void MarkdownEditorField::showEditor()
             m_sourceEditor = new MarkdownSourceEditor(this);
             connect(m_sourceEditor, &QTextEdit::textChanged, this,
                     [this] { applyEdit(m_sourceEditor->text()); });
-            connect(m_sourceEditor, &QTextEdit::cursorPositionChanged, this, [this] { followCaret(std::nullopt); });
+            connect(m_sourceEditor, &QTextEdit::cursorPositionChanged, this,
+                    [this] { followCaret(RichTextEditor::CaretChange::Moved); });
             m_contentLayout->addWidget(m_sourceEditor);
             placeInTabOrder(m_sourceEditor);
         }
@@ -444,6 +519,8 @@ void MarkdownEditorField::showEditor()
     paneLayout->addWidget(toolbar);
     paneLayout->addWidget(divider(m_editPane));
 
+    // A new page has told of no caret yet.
+    m_caretInRichEditor.reset();
     RichTextEditor *view = RichTextEditorLibrary::plugin()->createEditor(&m_editorController, m_editPane);
     view->widget()->setFixedHeight(webViewHeightShown());
     view->setMarkdown(m_text);
@@ -456,7 +533,10 @@ void MarkdownEditorField::showEditor()
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
     view->onPageStopped(this, [this](bool inputLost) { showRichEditorStopped(inputLost); });
-    view->onCaretMoved(this, [this](const QRect &caret) { followCaret(caret); });
+    view->onCaretMoved(this, [this](const QRect &caret, RichTextEditor::CaretChange change) {
+        m_caretInRichEditor = caret;
+        followCaret(change);
+    });
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     toolbar->setEditor(view->widget());
@@ -501,15 +581,6 @@ void MarkdownEditorField::fitWebView()
         view->widget()->setFixedHeight(webViewHeightShown());
 }
 
-void MarkdownEditorField::followCaret(std::optional<QRect> inRichEditor)
-{
-    m_caretInRichEditor = inRichEditor;
-    if (m_followingCaret)
-        return;
-    m_followingCaret = true;
-    QTimer::singleShot(0, this, [this] { bringCaretIntoView(0); });
-}
-
 namespace {
 
 // How many turns of the event loop the form's layout is given to reach a
@@ -524,20 +595,56 @@ bool hasFocusWithin(const QWidget *widget)
 
 } // namespace
 
-void MarkdownEditorField::bringCaretIntoView(int turn)
+void MarkdownEditorField::followCaret(RichTextEditor::CaretChange change)
+{
+    switch (change) {
+    case RichTextEditor::CaretChange::Scrolled:
+        return;
+    case RichTextEditor::CaretChange::Resized:
+        if (!m_keepCaretInView)
+            return;
+        break;
+    case RichTextEditor::CaretChange::Moved:
+        m_keepCaretInView = true;
+        break;
+    }
+    watchFormAreas();
+    if (m_followingCaret)
+        return;
+    m_followingCaret = true;
+    QTimer::singleShot(0, this, [this] { bringCaretIntoView(0); });
+}
+
+QWidget *MarkdownEditorField::editorCaret(QRect *caret) const
 {
     QWidget *editor = nullptr;
-    QRect caret;
-    if (m_caretInRichEditor) {
-        editor = webView() ? webView()->widget() : nullptr;
-        caret = *m_caretInRichEditor;
+    if (m_selectedTab == EditorTab::Edit) {
+        if (m_caretInRichEditor && webView()) {
+            editor = webView()->widget();
+            *caret = *m_caretInRichEditor;
+        }
     } else if (m_sourceEditor) {
         editor = m_sourceEditor;
         const QRect inViewport = m_sourceEditor->cursorRect();
-        caret = QRect(m_sourceEditor->viewport()->mapTo(m_sourceEditor, inViewport.topLeft()), inViewport.size());
+        *caret = QRect(m_sourceEditor->viewport()->mapTo(m_sourceEditor, inViewport.topLeft()), inViewport.size());
     }
     // Only a caret the user moves is followed: not one in an editor they left.
-    if (!editor || !editor->isVisible() || !hasFocusWithin(editor)) {
+    if (!editor || !editor->isVisible() || !hasFocusWithin(editor))
+        return nullptr;
+    return editor;
+}
+
+void MarkdownEditorField::bringCaretIntoView(int turn)
+{
+    // The form never moves under a held mouse button.
+    PointerWatch &pointer = PointerWatch::instance();
+    if (!pointer.isSettled()) {
+        pointer.whenSettled(this, [this] { bringCaretIntoView(0); });
+        return;
+    }
+    QRect caret;
+    QWidget *editor = editorCaret(&caret);
+    if (!editor) {
         m_followingCaret = false;
         return;
     }
@@ -546,6 +653,34 @@ void MarkdownEditorField::bringCaretIntoView(int turn)
         return;
     }
     m_followingCaret = false;
+}
+
+void MarkdownEditorField::watchFormAreas()
+{
+    for (QScrollArea *area = CaretInView::formArea(this); area; area = CaretInView::formArea(area))
+        area->installEventFilter(this);
+}
+
+void MarkdownEditorField::formAboutToResize()
+{
+    // The forms inside one that changes size change theirs as it lays them
+    // out: the first saw the caret where the user left it.
+    if (m_followingResize)
+        return;
+    QRect caret;
+    QWidget *editor = editorCaret(&caret);
+    if (!editor)
+        return;
+    m_keepCaretInView = CaretInView::isInView(editor, caret);
+    if (!m_keepCaretInView)
+        return;
+    // The text reflows in the new width as the form lays it out, the source
+    // editor's at once; the rich editor's page tells of its caret once it has.
+    m_followingResize = true;
+    QTimer::singleShot(0, this, [this] {
+        m_followingResize = false;
+        followCaret(RichTextEditor::CaretChange::Resized);
+    });
 }
 
 // A text the rich editor cannot write back unchanged opens as source, unless

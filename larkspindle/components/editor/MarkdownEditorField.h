@@ -110,10 +110,21 @@ private:
     // Gives the rich editor that height.
     void fitWebView();
     // Brings the caret of the editor shown into the form's view once the
-    // layout has followed the move: `inRichEditor` is where the rich editor's
-    // page said its caret is; the source editor's is read then.
-    void followCaret(std::optional<QRect> inRichEditor);
+    // layout has followed the move and the mouse has settled: a caret that
+    // moved always; one that the text's reflow shifted only while the user
+    // kept it in view; one that the rich editor's page scrolled never. The
+    // rich editor's caret is where its page said last; the source editor's
+    // is read then.
+    void followCaret(RichTextEditor::CaretChange change);
     void bringCaretIntoView(int turn);
+    // The editor shown, with the keyboard, and where its caret stands in its
+    // coordinates; null when no editor shown has the keyboard.
+    QWidget *editorCaret(QRect *caret) const;
+    // Watches the forms around the field for a change of size.
+    void watchFormAreas();
+    // A form around the field is about to change size: a caret in its view
+    // stays there, one the user scrolled away from is left where it is.
+    void formAboutToResize();
 
     QString m_text;
     // Counts texts set from outside, so a page's answer older than one is not applied.
@@ -137,4 +148,9 @@ private:
     InsertLinkDialog *m_linkDialog = nullptr;
     std::optional<QRect> m_caretInRichEditor;
     bool m_followingCaret = false;
+    // The caret moved since the user last scrolled it out of view, as the
+    // last change of the form's size saw: a reflow of the text keeps it in view.
+    bool m_keepCaretInView = true;
+    // A change of the form's size is being followed.
+    bool m_followingResize = false;
 };

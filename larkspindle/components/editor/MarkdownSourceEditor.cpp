@@ -69,14 +69,18 @@ void MarkdownSourceEditor::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
-    // A read-only text has no caret to move: the form scrolls.
-    if (!isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard))
+    if (!isReadOnly() || textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard)) {
         moveCaretBy(down ? step : -step,
                     event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage));
-    CaretInView::scrollFormByPage(this, down);
-    // A caret that could not go further (at the text's start or end) stays
-    // in view: the form moves back to it.
-    CaretInView::bringIntoView(this, cursorRect());
+        // The form goes no further than the text's end (its start, going up).
+        CaretInView::scrollFormByPage(this, down, true);
+        // A caret that could not go as far as the form (at the text's start
+        // or end) stays in view.
+        CaretInView::bringIntoView(this, cursorRect());
+    } else {
+        // A read-only text has no caret to move: the form scrolls a page.
+        CaretInView::scrollFormByPage(this, down);
+    }
     event->accept();
 }
 

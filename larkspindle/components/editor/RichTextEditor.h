@@ -21,6 +21,11 @@ class RichTextEditor
 public:
     virtual ~RichTextEditor() = default;
 
+    // Why the page tells where its caret is: the caret moved (a key, typing,
+    // a click); the page's size changed (the text reflowed under it); or the
+    // page scrolled its own text (the wheel, its scroll bar).
+    enum class CaretChange { Moved, Resized, Scrolled };
+
     virtual QWidget *widget() = 0;
     virtual QString markdown() const = 0;
     // The text changing outside the page.
@@ -57,8 +62,10 @@ public:
     // The page's process ended: the editor is no longer ready and answers
     // nothing. `inputLost`: it stopped holding input of the user's it never got.
     virtual QMetaObject::Connection onPageStopped(QObject *context, std::function<void(bool inputLost)> slot) = 0;
-    // Where the caret moved to, in the editor widget's coordinates, while it has the focus.
-    virtual QMetaObject::Connection onCaretMoved(QObject *context, std::function<void(const QRect &)> slot) = 0;
+    // Where the caret stands, in the editor widget's coordinates, and why that
+    // is told, while it has the focus.
+    virtual QMetaObject::Connection onCaretMoved(QObject *context,
+                                                 std::function<void(const QRect &, CaretChange)> slot) = 0;
 };
 
 // What the editor library provides.

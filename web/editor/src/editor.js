@@ -155,16 +155,23 @@ editor.registerPlugin(new Plugin({
 }));
 
 // Where the caret stands in the page's viewport, told once the page has
-// drawn it: after every move of it while the editor has the focus (keys,
-// typing, a paste, undo), and when the page's size changes (the text
-// reflows, or the application made the page as tall as its text). The
-// application keeps that line in view in the form around the editor. The
-// page scrolling on its own (the wheel) is no move of the caret.
+// drawn it, with why it is told: 'moved' after every move of it while the
+// editor has the focus (keys, typing, a paste, undo, a click), 'resized' when
+// the page's size changes (the text reflows, or the application made the page
+// as tall as its text), 'scrolled' when the page scrolls its own text (the
+// wheel, its scroll bar). The application keeps the line of a moved caret in
+// view in the form around the editor; one that only the page's size or scroll
+// shifted it keeps in view only if the user had it there.
+const caretReasons = ['scrolled', 'resized', 'moved'];
 let caretReport = 0;
-function reportCaret() {
+let caretReason = -1;
+function reportCaret(reason) {
+  caretReason = Math.max(caretReason, caretReasons.indexOf(reason));
   if (caretReport) return;
   caretReport = requestAnimationFrame(() => {
     caretReport = 0;
+    const why = caretReasons[caretReason];
+    caretReason = -1;
     const view = editor.view;
     if (!view.hasFocus()) return;
     let rect;
@@ -173,7 +180,7 @@ function reportCaret() {
     } catch (error) {
       return;
     }
-    post('caret', { left: rect.left, top: rect.top, bottom: rect.bottom });
+    post('caret', { left: rect.left, top: rect.top, bottom: rect.bottom, why });
   });
 }
 // A text the application gives comes with a new state, which makes this
@@ -182,11 +189,12 @@ editor.registerPlugin(new Plugin({
   view: () => ({
     update(view, previous) {
       if (!view.hasFocus()) return;
-      if (view.state.doc !== previous.doc || !view.state.selection.eq(previous.selection)) reportCaret();
+      if (view.state.doc !== previous.doc || !view.state.selection.eq(previous.selection)) reportCaret('moved');
     },
   }),
 }));
-window.addEventListener('resize', reportCaret);
+window.addEventListener('resize', () => reportCaret('resized'));
+window.addEventListener('scroll', () => reportCaret('scrolled'), { passive: true });
 
 // PageUp and PageDown move the caret by the height the application names
 // (what the form around the editor shows), not the page's own, which is as
@@ -225,7 +233,7 @@ function moveCaretByPage(down, extend) {
   // At the text's start or end the caret stays, but the form has moved a
   // page: told where the caret is all the same, so the form brings it back.
   if (moved.eq(selection)) {
-    reportCaret();
+    reportCaret('moved');
     return;
   }
   view.dispatch(state.tr.setSelection(moved).scrollIntoView());
@@ -248,8 +256,13 @@ document.addEventListener('click', (event) => {
 });
 
 // A click in the empty area around or below the text puts the caret at its end.
+// A press on the page's own scroll bars (a text past the height the
+// application gives the page) is the scroll bar's: a click, a drag or an arrow
+// scrolls the text and leaves the caret where it is.
 document.addEventListener('mousedown', (event) => {
   if (event.button !== 0 || !(event.target instanceof Element)) return;
+  const page = document.documentElement;
+  if (event.clientX >= page.clientWidth || event.clientY >= page.clientHeight) return;
   const root = editor.view.dom;
   const last = root.lastElementChild;
   const outside = !root.contains(event.target);

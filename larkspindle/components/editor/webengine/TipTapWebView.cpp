@@ -644,12 +644,16 @@ void TipTapWebView::applyPageScroll(double above, double below)
     m_pageScroll = {above, below};
 }
 
-void TipTapWebView::applyCaret(double left, double top, double bottom)
+void TipTapWebView::applyCaret(double left, double top, double bottom, const QString &why)
 {
     // The page's pixels are the view's points unless the page is zoomed.
     const double zoom = page()->zoomFactor();
+    const CaretChange change = why == QLatin1String("scrolled")  ? CaretChange::Scrolled
+                               : why == QLatin1String("resized") ? CaretChange::Resized
+                                                                 : CaretChange::Moved;
     emit caretMoved(QRect(QPoint(qFloor(left * zoom), qFloor(top * zoom)),
-                          QPoint(qCeil(left * zoom), qCeil(bottom * zoom))));
+                          QPoint(qCeil(left * zoom), qCeil(bottom * zoom))),
+                    change);
 }
 
 void TipTapWebView::sendPageStep()
@@ -667,8 +671,10 @@ void TipTapWebView::followPageKey(const QKeyEvent *key)
         || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
         return;
     sendPageStep();
+    // The form goes no further than the view's end (its start, going up): past
+    // it the page moves its caret, and scrolls its own text where it does that.
     if (m_pageStepSent > 0)
-        CaretInView::scrollFormByPage(this, key->key() == Qt::Key_PageDown);
+        CaretInView::scrollFormByPage(this, key->key() == Qt::Key_PageDown, true);
 }
 
 void TipTapWebView::applyPalette()

@@ -65,7 +65,8 @@ public:
     {
         return connect(this, &TipTapWebView::pageStopped, context, std::move(slot));
     }
-    QMetaObject::Connection onCaretMoved(QObject *context, std::function<void(const QRect &)> slot) override
+    QMetaObject::Connection onCaretMoved(QObject *context,
+                                         std::function<void(const QRect &, CaretChange)> slot) override
     {
         return connect(this, &TipTapWebView::caretMoved, context, std::move(slot));
     }
@@ -86,7 +87,7 @@ signals:
     void contentSent(const QString &markdown);
     void contentRoundTripChecked(bool exact);
     void pageStopped(bool inputLost);
-    void caretMoved(const QRect &caret);
+    void caretMoved(const QRect &caret, RichTextEditor::CaretChange change);
 
 private:
     friend class TipTapWebViewCoordinator;
@@ -99,13 +100,15 @@ private:
     bool pageScrollsOn(int wheelDelta) const;
     // The page says how far its text scrolls up and down from where it stands.
     void applyPageScroll(double above, double below);
-    // The page says where its caret moved to, in its own pixels from the top left of what it shows.
-    void applyCaret(double left, double top, double bottom);
+    // The page says where its caret stands, in its own pixels from the top
+    // left of what it shows, and why it says so ("moved", "resized", "scrolled").
+    void applyCaret(double left, double top, double bottom, const QString &why);
     // Tells the page how far PageUp and PageDown move its caret: what the
     // form around the editor shows, not the page's own height.
     void sendPageStep();
-    // PageUp or PageDown given to the page: the form moves as far as the
-    // caret does, so the caret keeps its place on the screen.
+    // PageUp or PageDown given to the page: the form moves a page with the
+    // caret, so the caret keeps its place on the screen, but no further than
+    // brings the editor's end (its start) into view.
     void followPageKey(const QKeyEvent *key);
     // Whether input goes on to the page now: it is ready, holds its text and
     // has been given what was held back for it.

@@ -130,7 +130,7 @@ void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue
     } else if (name == QLatin1String("caret") && body.isObject()) {
         if (m_parent)
             m_parent->applyCaret(body[QLatin1String("left")].toDouble(), body[QLatin1String("top")].toDouble(),
-                                 body[QLatin1String("bottom")].toDouble());
+                                 body[QLatin1String("bottom")].toDouble(), body[QLatin1String("why")].toString());
     } else if (name == QLatin1String("heightChanged") && body.isDouble()) {
         const double height = body.toDouble();
         QTimer::singleShot(0, this, [self, height] {
