@@ -2185,6 +2185,109 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("Hello"));
     }
 
+    // Tab and Shift+Tab go round the whole window, each control once a
+    // round and the field's in its place, in either mode, after trips
+    // through the other: nothing of an editor made on a switch of modes
+    // (its formatting toolbar, its view) stays behind at the window's end
+    // as a second way into the text that skips the rest. The source editor
+    // takes Tab as text while it is editable: a round with Tab ends there.
+    void tabGoesRoundTheWholeWindow_data()
+    {
+        QTest::addColumn<int>("trips");
+        QTest::addColumn<Tab>("mode");
+        QTest::addColumn<bool>("readOnly");
+        for (const int trips : {0, 1, 2}) {
+            QTest::addRow("Edit after %d trips", trips) << trips << Tab::Edit << false;
+            QTest::addRow("Source after %d trips", trips) << trips << Tab::Source << false;
+            QTest::addRow("read-only Source after %d trips", trips) << trips << Tab::Source << true;
+        }
+        QTest::addRow("read-only Edit after 1 trip") << 1 << Tab::Edit << true;
+    }
+
+    void tabGoesRoundTheWholeWindow()
+    {
+        QFETCH(int, trips);
+        QFETCH(Tab, mode);
+        QFETCH(bool, readOnly);
+        auto form = makeForm({QStringLiteral("Hello")});
+        auto *last = new QPushButton(QStringLiteral("Last"), form->window.get());
+        last->setObjectName(QStringLiteral("last"));
+        form->window->layout()->addWidget(last);
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        for (int trip = 0; trip < trips; ++trip) {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            clickTab(field, 0);
+            QVERIFY(waitForEditor(field));
+        }
+        QWidget *editor = nullptr;
+        if (mode == Tab::Source) {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            editor = sourceEditor(field);
+        } else {
+            QVERIFY(EditorPageTest::waitUntil([field] { return webView(*field)->isReady(); }, timeoutMs));
+            editor = webView(*field)->focusProxy();
+        }
+        QVERIFY(editor);
+        field->setReadOnly(readOnly);
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        QWidget *before = form->before;
+        QWidget *after = form->after;
+        const auto name = [](const QWidget *widget) {
+            return widget ? widget->objectName() + QLatin1Char(' ') + QLatin1String(widget->metaObject()->className())
+                          : QStringLiteral("nothing");
+        };
+        // Presses `key` from `start` on until the keyboard is back there, or
+        // stays where it is; where it was after each press.
+        const auto walk = [&name](QWidget *start, Qt::Key key) {
+            start->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            QStringList reached;
+            for (int press = 0; press < 12; ++press) {
+                QWidget *focused = QApplication::focusWidget();
+                if (!focused)
+                    break;
+                QTest::keyClick(focused, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                // Out of a page the focus moves on once the page has seen the key.
+                EditorPageTest::waitUntil([focused] { return QApplication::focusWidget() != focused; }, 2000);
+                QWidget *now = QApplication::focusWidget();
+                if (now == focused)
+                    break;
+                reached << name(now);
+                if (now == start)
+                    break;
+            }
+            return reached.join(QStringLiteral(" > "));
+        };
+        const auto names = [&name](const QList<QWidget *> &widgets) {
+            QStringList named;
+            for (const QWidget *widget : widgets)
+                named << name(widget);
+            return named.join(QStringLiteral(" > "));
+        };
+        if (readOnly && mode == Tab::Edit) {
+            // The disabled editor is no stop.
+            QCOMPARE(walk(before, Qt::Key_Tab), names({picker, after, last, before}));
+            QCOMPARE(walk(before, Qt::Key_Backtab), names({last, after, picker, before}));
+        } else if (mode == Tab::Source && !readOnly) {
+            // Shift+Tab leaves it, so only the round with Tab ends in it.
+            QCOMPARE(walk(after, Qt::Key_Tab), names({last, before, picker, editor}));
+            QCOMPARE(walk(before, Qt::Key_Backtab), names({last, after, editor, picker, before}));
+            QCOMPARE(walk(picker, Qt::Key_Backtab), names({before, last, after, editor, picker}));
+        } else {
+            QCOMPARE(walk(before, Qt::Key_Tab), names({picker, editor, after, last, before}));
+            QCOMPARE(walk(before, Qt::Key_Backtab), names({last, after, editor, picker, before}));
+            // From either side of the field the same.
+            QCOMPARE(walk(after, Qt::Key_Tab), names({last, before, picker, editor, after}));
+            QCOMPARE(walk(picker, Qt::Key_Backtab), names({before, last, after, editor, picker}));
+        }
+        // Only the Tab into the editable source editor was taken as text.
+        QCOMPARE(field->text(), mode == Tab::Source && !readOnly ? QStringLiteral("Hello\t") : QStringLiteral("Hello"));
+    }
+
     // In a narrow field every button stays reachable: the toolbar wraps.
     void toolbarWrapsWhenNarrow()
     {
