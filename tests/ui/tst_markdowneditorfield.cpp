@@ -1992,11 +1992,20 @@ private slots:
         QTest::newRow("a click between the buttons")
             << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click between buttons"), QStringLiteral("keys:def")}
             << QStringLiteral("abcdef");
-        // The button brings the keyboard back where a click elsewhere took it.
+        // So does one on a divider between groups of buttons.
+        QTest::newRow("a click on a divider")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click on a divider"), QStringLiteral("keys:def")}
+            << QStringLiteral("abcdef");
+        // The button brings the keyboard back where a click elsewhere took
+        // it: each kind of button (a style, a heading level).
         QTest::newRow("Bold after a click out of the editor")
             << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click out"), QStringLiteral("click:boldButton"),
                            QStringLiteral("keys:def")}
             << QStringLiteral("abc**def**");
+        QTest::newRow("Heading 2 after a click out of the editor")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click out"), QStringLiteral("click:heading2Button"),
+                           QStringLiteral("keys:def")}
+            << QStringLiteral("## abcdef");
         QTest::newRow("Link, Insert") << QStringList{QStringLiteral("keys:abc "), QStringLiteral("link:https://x.test/"),
                                                      QStringLiteral("keys: def")}
                                       << QStringLiteral("abc <https://x.test/> def");
@@ -2050,6 +2059,14 @@ private slots:
                                          strike->mapTo(toolbar->viewport(), QPoint(0, 2)).y());
                     QVERIFY(!qobject_cast<QToolButton *>(toolbar->viewport()->childAt(between)));
                     QTest::mouseClick(toolbar->viewport(), Qt::LeftButton, {}, between);
+                } else if (step == u"click on a divider") {
+                    auto *toolbar = field->findChild<QAbstractScrollArea *>(QStringLiteral("markdownFormattingToolbar"));
+                    QWidget *divider = nullptr;
+                    for (QFrame *line : toolbar->findChildren<QFrame *>())
+                        if (line->frameShape() == QFrame::VLine)
+                            divider = line->parentWidget();
+                    QVERIFY(divider);
+                    QTest::mouseClick(divider, Qt::LeftButton);
                 } else if (step.startsWith(u"click:")) {
                     auto *button = field->findChild<QToolButton *>(step.mid(6));
                     QVERIFY(button);
