@@ -2219,6 +2219,8 @@ private slots:
             QTest::addRow("read-only Source after %d trips", trips) << trips << Tab::Source << true;
         }
         QTest::addRow("read-only Edit after 1 trip") << 1 << Tab::Edit << true;
+        // A page loaded again keeps its place.
+        QTest::addRow("Edit after 1 trip and a reload") << -1 << Tab::Edit << false;
     }
 
     void tabGoesRoundTheWholeWindow()
@@ -2234,10 +2236,18 @@ private slots:
         form->window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
         QVERIFY(waitForEditor(field));
+        const bool reload = trips < 0;
+        trips = std::abs(trips);
         for (int trip = 0; trip < trips; ++trip) {
             clickTab(field, 1);
             QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
             clickTab(field, 0);
+            QVERIFY(waitForEditor(field));
+        }
+        if (reload) {
+            TipTapWebView *view = webView(*field);
+            view->page()->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
             QVERIFY(waitForEditor(field));
         }
         QWidget *editor = nullptr;
