@@ -292,7 +292,7 @@ private slots:
             return reached;
         };
         QVERIFY(EditorPageTest::waitUntil([&pageInput] { return pageInput() != nullptr; }, startTimeoutMs));
-        // (The stored body opens with a heading, where the page keeps the first Tab.)
+        // A plain paragraph: in the stored body's opening heading the page at times keeps a Tab.
         body->setText(QStringLiteral("It was *slightly* burnt."));
         QVERIFY(EditorPageTest::waitUntil([&pageInput] { return pageInput() != nullptr; }, startTimeoutMs));
         const QStringList forward = round(Qt::Key_Tab);
