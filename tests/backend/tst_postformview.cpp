@@ -282,6 +282,9 @@ private slots:
                 if (focused == pageInput())
                     EditorPageTest::waitUntil([focused] { return QApplication::focusWidget() != focused; }, timeoutMs);
                 QWidget *now = QApplication::focusWidget();
+                // Into the page, the next key waits until its editor has the keyboard.
+                if (now && now == pageInput() && now != focused)
+                    EditorPageTest::waitUntil([&body] { return EditorPageTest::pageEditorHasFocus(*body); }, timeoutMs);
                 reached << (!now ? QStringLiteral("nothing")
                             : now == pageInput() ? QStringLiteral("the body's editor")
                                                  : now->objectName() + QLatin1Char(' ')

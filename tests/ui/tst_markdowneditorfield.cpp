@@ -2270,7 +2270,7 @@ private slots:
         };
         // Presses `key` from `start` on until the keyboard is back there, or
         // stays where it is; where it was after each press.
-        const auto walk = [&name](QWidget *start, Qt::Key key) {
+        const auto walk = [&name, field](QWidget *start, Qt::Key key) {
             start->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             QStringList reached;
             for (int press = 0; press < 12; ++press) {
@@ -2283,6 +2283,9 @@ private slots:
                 QWidget *now = QApplication::focusWidget();
                 if (now == focused)
                     break;
+                // Into the page, the next key waits until its editor has the keyboard.
+                if (webView(*field) && now == webView(*field)->focusProxy())
+                    EditorPageTest::waitUntil([field] { return EditorPageTest::pageEditorHasFocus(*field); }, timeoutMs);
                 reached << name(now);
                 if (now == start)
                     break;
