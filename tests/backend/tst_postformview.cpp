@@ -295,9 +295,6 @@ private slots:
             return reached;
         };
         QVERIFY(EditorPageTest::waitUntil([&pageInput] { return pageInput() != nullptr; }, startTimeoutMs));
-        // A plain paragraph: in the stored body's opening heading the page at times keeps a Tab.
-        body->setText(QStringLiteral("It was *slightly* burnt."));
-        QVERIFY(EditorPageTest::waitUntil([&pageInput] { return pageInput() != nullptr; }, startTimeoutMs));
         const QStringList forward = round(Qt::Key_Tab);
         QCOMPARE(forward.last(), QStringLiteral("titleField QLineEdit"));
         QCOMPARE(forward.count(QStringLiteral("the body's editor")), 1);
