@@ -252,6 +252,69 @@ private slots:
         QVERIFY(!fixture->guard()->hasUnsavedChanges());
     }
 
+    // Tab and Shift+Tab go round the whole post form, past its last control
+    // back to its first, each control once a round and the body in its place,
+    // the same round after trips through the body's source as before them.
+    void tabGoesRoundTheFormAfterTripsThroughSource()
+    {
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto *body = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        auto *picker = body->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        const auto pageInput = [body]() -> QWidget * {
+            TipTapWebView *view = EditorPageTest::webView(*body);
+            return view && view->isReady() && !view->holdsInput() ? view->focusProxy() : nullptr;
+        };
+        // Where the keyboard is after each press of `key` from the title until
+        // it is back there (or after as many presses as any form needs).
+        const auto round = [&](Qt::Key key) {
+            title->setFocus(Qt::TabFocusReason);
+            QStringList reached;
+            for (int press = 0; press < 80; ++press) {
+                QWidget *focused = QApplication::focusWidget();
+                if (!focused)
+                    break;
+                QTest::keyClick(focused, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                // Out of the page the keyboard moves on once the page has seen the key.
+                if (focused == pageInput())
+                    EditorPageTest::waitUntil([focused] { return QApplication::focusWidget() != focused; }, timeoutMs);
+                QWidget *now = QApplication::focusWidget();
+                // Into the page, the next key waits until its editor has the keyboard.
+                if (now && now == pageInput() && now != focused)
+                    EditorPageTest::waitUntil([&body] { return EditorPageTest::pageEditorHasFocus(*body); }, timeoutMs);
+                reached << (!now ? QStringLiteral("nothing")
+                            : now == pageInput() ? QStringLiteral("the body's editor")
+                                                 : now->objectName() + QLatin1Char(' ')
+                                                       + QLatin1String(now->metaObject()->className()));
+                if (now == title)
+                    break;
+            }
+            return reached;
+        };
+        QVERIFY(EditorPageTest::waitUntil([&pageInput] { return pageInput() != nullptr; }, startTimeoutMs));
+        const QStringList forward = round(Qt::Key_Tab);
+        QCOMPARE(forward.last(), QStringLiteral("titleField QLineEdit"));
+        QCOMPARE(forward.count(QStringLiteral("the body's editor")), 1);
+        QCOMPARE(forward.count(QStringLiteral("markdownModePicker QTabBar")), 1);
+        QStringList backward;
+        for (qsizetype i = forward.size() - 2; i >= 0; --i)
+            backward << forward.at(i);
+        backward << forward.last();
+        QCOMPARE(round(Qt::Key_Backtab).join(QStringLiteral(" > ")), backward.join(QStringLiteral(" > ")));
+        for (int trip = 1; trip <= 2; ++trip) {
+            QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(1).center());
+            QTRY_COMPARE_WITH_TIMEOUT(body->selectedTab(), MarkdownEditorField::EditorTab::Source, timeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!EditorPageTest::webView(*body), timeoutMs);
+            QTest::mouseClick(picker, Qt::LeftButton, {}, picker->tabRect(0).center());
+            QVERIFY(EditorPageTest::waitUntil([&pageInput] { return pageInput() != nullptr; }, startTimeoutMs));
+            QCOMPARE(round(Qt::Key_Tab).join(QStringLiteral(" > ")), forward.join(QStringLiteral(" > ")));
+            QCOMPARE(round(Qt::Key_Backtab).join(QStringLiteral(" > ")), backward.join(QStringLiteral(" > ")));
+        }
+    }
+
     void picturesOfTheEditForm_data()
     {
         addPaletteRows();

@@ -60,6 +60,15 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+bool pageEditorHasFocus(const MarkdownEditorField &field)
+{
+    TipTapWebView *view = webView(field);
+    return view
+           && evaluate(view->page(), QStringLiteral("!!document.activeElement"
+                                                    " && document.activeElement.classList.contains('ProseMirror')"))
+                  .toBool();
+}
+
 QWidget *focusEditor(QWebEngineView *view)
 {
     view->window()->activateWindow();

@@ -38,6 +38,9 @@ TipTapWebView *webView(const MarkdownEditorField &field);
 // Gives the editor's text the keyboard focus and returns the widget that takes key events.
 QWidget *focusEditor(QWebEngineView *view);
 
+// Whether the text editor in the field's rich editor page has the page's keyboard focus.
+bool pageEditorHasFocus(const MarkdownEditorField &field);
+
 // Waits until the page's caret stands at the end of the editor's text.
 bool waitForCaretAtEnd(QWebEnginePage *page);
 

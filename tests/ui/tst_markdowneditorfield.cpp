@@ -1992,11 +1992,20 @@ private slots:
         QTest::newRow("a click between the buttons")
             << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click between buttons"), QStringLiteral("keys:def")}
             << QStringLiteral("abcdef");
-        // The button brings the keyboard back where a click elsewhere took it.
+        // So does one on a divider between groups of buttons.
+        QTest::newRow("a click on a divider")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click on a divider"), QStringLiteral("keys:def")}
+            << QStringLiteral("abcdef");
+        // The button brings the keyboard back where a click elsewhere took
+        // it: each kind of button (a style, a heading level).
         QTest::newRow("Bold after a click out of the editor")
             << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click out"), QStringLiteral("click:boldButton"),
                            QStringLiteral("keys:def")}
             << QStringLiteral("abc**def**");
+        QTest::newRow("Heading 2 after a click out of the editor")
+            << QStringList{QStringLiteral("keys:abc"), QStringLiteral("click out"), QStringLiteral("click:heading2Button"),
+                           QStringLiteral("keys:def")}
+            << QStringLiteral("## abcdef");
         QTest::newRow("Link, Insert") << QStringList{QStringLiteral("keys:abc "), QStringLiteral("link:https://x.test/"),
                                                      QStringLiteral("keys: def")}
                                       << QStringLiteral("abc <https://x.test/> def");
@@ -2050,6 +2059,14 @@ private slots:
                                          strike->mapTo(toolbar->viewport(), QPoint(0, 2)).y());
                     QVERIFY(!qobject_cast<QToolButton *>(toolbar->viewport()->childAt(between)));
                     QTest::mouseClick(toolbar->viewport(), Qt::LeftButton, {}, between);
+                } else if (step == u"click on a divider") {
+                    auto *toolbar = field->findChild<QAbstractScrollArea *>(QStringLiteral("markdownFormattingToolbar"));
+                    QWidget *divider = nullptr;
+                    for (QFrame *line : toolbar->findChildren<QFrame *>())
+                        if (line->frameShape() == QFrame::VLine)
+                            divider = line->parentWidget();
+                    QVERIFY(divider);
+                    QTest::mouseClick(divider, Qt::LeftButton);
                 } else if (step.startsWith(u"click:")) {
                     auto *button = field->findChild<QToolButton *>(step.mid(6));
                     QVERIFY(button);
@@ -2183,6 +2200,122 @@ private slots:
             }
         }
         QCOMPARE(field->text(), QStringLiteral("Hello"));
+    }
+
+    // Tab and Shift+Tab go round the whole window, each control once a
+    // round and the field's in its place, in either mode, after trips
+    // through the other: nothing of an editor made on a switch of modes
+    // (its formatting toolbar, its view) stays behind at the window's end
+    // as a second way into the text that skips the rest. The source editor
+    // takes Tab as text while it is editable: a round with Tab ends there.
+    void tabGoesRoundTheWholeWindow_data()
+    {
+        QTest::addColumn<int>("trips");
+        QTest::addColumn<Tab>("mode");
+        QTest::addColumn<bool>("readOnly");
+        for (const int trips : {0, 1, 2}) {
+            QTest::addRow("Edit after %d trips", trips) << trips << Tab::Edit << false;
+            QTest::addRow("Source after %d trips", trips) << trips << Tab::Source << false;
+            QTest::addRow("read-only Source after %d trips", trips) << trips << Tab::Source << true;
+        }
+        QTest::addRow("read-only Edit after 1 trip") << 1 << Tab::Edit << true;
+        // A page loaded again keeps its place.
+        QTest::addRow("Edit after 1 trip and a reload") << -1 << Tab::Edit << false;
+    }
+
+    void tabGoesRoundTheWholeWindow()
+    {
+        QFETCH(int, trips);
+        QFETCH(Tab, mode);
+        QFETCH(bool, readOnly);
+        auto form = makeForm({QStringLiteral("Hello")});
+        auto *last = new QPushButton(QStringLiteral("Last"), form->window.get());
+        last->setObjectName(QStringLiteral("last"));
+        form->window->layout()->addWidget(last);
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        const bool reload = trips < 0;
+        trips = std::abs(trips);
+        for (int trip = 0; trip < trips; ++trip) {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            clickTab(field, 0);
+            QVERIFY(waitForEditor(field));
+        }
+        if (reload) {
+            TipTapWebView *view = webView(*field);
+            view->page()->triggerAction(QWebEnginePage::Reload);
+            QVERIFY(EditorPageTest::waitUntil([view] { return !view->isReady(); }, timeoutMs));
+            QVERIFY(waitForEditor(field));
+        }
+        QWidget *editor = nullptr;
+        if (mode == Tab::Source) {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            editor = sourceEditor(field);
+        } else {
+            QVERIFY(EditorPageTest::waitUntil([field] { return webView(*field)->isReady(); }, timeoutMs));
+            editor = webView(*field)->focusProxy();
+        }
+        QVERIFY(editor);
+        field->setReadOnly(readOnly);
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        QWidget *before = form->before;
+        QWidget *after = form->after;
+        const auto name = [](const QWidget *widget) {
+            return widget ? widget->objectName() + QLatin1Char(' ') + QLatin1String(widget->metaObject()->className())
+                          : QStringLiteral("nothing");
+        };
+        // Presses `key` from `start` on until the keyboard is back there, or
+        // stays where it is; where it was after each press.
+        const auto walk = [&name, field](QWidget *start, Qt::Key key) {
+            start->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            QStringList reached;
+            for (int press = 0; press < 12; ++press) {
+                QWidget *focused = QApplication::focusWidget();
+                if (!focused)
+                    break;
+                QTest::keyClick(focused, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                // Out of a page the focus moves on once the page has seen the key.
+                EditorPageTest::waitUntil([focused] { return QApplication::focusWidget() != focused; }, 2000);
+                QWidget *now = QApplication::focusWidget();
+                if (now == focused)
+                    break;
+                // Into the page, the next key waits until its editor has the keyboard.
+                if (webView(*field) && now == webView(*field)->focusProxy())
+                    EditorPageTest::waitUntil([field] { return EditorPageTest::pageEditorHasFocus(*field); }, timeoutMs);
+                reached << name(now);
+                if (now == start)
+                    break;
+            }
+            return reached.join(QStringLiteral(" > "));
+        };
+        const auto names = [&name](const QList<QWidget *> &widgets) {
+            QStringList named;
+            for (const QWidget *widget : widgets)
+                named << name(widget);
+            return named.join(QStringLiteral(" > "));
+        };
+        if (readOnly && mode == Tab::Edit) {
+            // The disabled editor is no stop.
+            QCOMPARE(walk(before, Qt::Key_Tab), names({picker, after, last, before}));
+            QCOMPARE(walk(before, Qt::Key_Backtab), names({last, after, picker, before}));
+        } else if (mode == Tab::Source && !readOnly) {
+            // Shift+Tab leaves it, so only the round with Tab ends in it.
+            QCOMPARE(walk(after, Qt::Key_Tab), names({last, before, picker, editor}));
+            QCOMPARE(walk(before, Qt::Key_Backtab), names({last, after, editor, picker, before}));
+            QCOMPARE(walk(picker, Qt::Key_Backtab), names({before, last, after, editor, picker}));
+        } else {
+            QCOMPARE(walk(before, Qt::Key_Tab), names({picker, editor, after, last, before}));
+            QCOMPARE(walk(before, Qt::Key_Backtab), names({last, after, editor, picker, before}));
+            // From either side of the field the same.
+            QCOMPARE(walk(after, Qt::Key_Tab), names({last, before, picker, editor, after}));
+            QCOMPARE(walk(picker, Qt::Key_Backtab), names({before, last, after, editor, picker}));
+        }
+        // Only the Tab into the editable source editor was taken as text.
+        QCOMPARE(field->text(), mode == Tab::Source && !readOnly ? QStringLiteral("Hello\t") : QStringLiteral("Hello"));
     }
 
     // In a narrow field every button stays reachable: the toolbar wraps.

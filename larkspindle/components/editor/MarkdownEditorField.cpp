@@ -540,7 +540,7 @@ void MarkdownEditorField::showEditor()
     paneLayout->addWidget(view->widget());
     m_contentLayout->insertWidget(0, m_editPane);
     toolbar->setEditor(view->widget());
-    placeInTabOrder(view->widget());
+    placeInTabOrder(m_editPane);
     applyReadOnly();
 }
 
@@ -553,15 +553,49 @@ void MarkdownEditorField::focusEditorShown()
         view->widget()->setFocus(Qt::OtherFocusReason);
 }
 
-// A new editor joins the window's Tab chain at its end: it is put back in
-// the field's place, after the mode picker and before what follows the field.
-// The rich editor takes the focus through the web engine's widget, its focus proxy.
-void MarkdownEditorField::placeInTabOrder(QWidget *editor)
+// A new editor joins the window's Tab chain at its end, with all it is made
+// of: the whole of it is put back in the field's place, after the mode picker
+// and before what follows the field, in the order it came. Tab stops not only
+// at a widget that takes the focus but also at one that hands it on to a focus
+// proxy: the rich editor's view, its formatting toolbar and the toolbar's
+// viewport take it for the editor, so one of them left at the chain's end
+// would be a second way into the text, from where the next Tab goes on after
+// the field and never reaches what comes before it.
+void MarkdownEditorField::placeInTabOrder(QWidget *content)
 {
-    QWidget *takesFocus = editor;
-    while (takesFocus->focusProxy())
-        takesFocus = takesFocus->focusProxy();
-    QWidget::setTabOrder(m_modePicker, takesFocus);
+    QList<QWidget *> moving;
+    QWidget *start = window();
+    for (QWidget *widget = start->nextInFocusChain(); widget != start; widget = widget->nextInFocusChain()) {
+        const bool inContent = widget == content || content->isAncestorOf(widget);
+        if (inContent && (widget->focusPolicy() != Qt::NoFocus || widget->focusProxy()))
+            moving.append(widget);
+    }
+    // Qt orders only widgets that take the focus themselves: those that hand
+    // it on are ordered as ones that take it, for the while. A policy given
+    // to a widget goes on to its focus proxy, and Qt moves a widget whose
+    // proxy is inside it to that proxy: the proxy goes for the while too.
+    struct Lent
+    {
+        QWidget *widget;
+        QWidget *proxy;
+    };
+    QList<Lent> lent;
+    for (QWidget *widget : std::as_const(moving)) {
+        if (widget->focusPolicy() != Qt::NoFocus)
+            continue;
+        lent.append(Lent{widget, widget->focusProxy()});
+        widget->setFocusProxy(nullptr);
+        widget->setFocusPolicy(Qt::TabFocus);
+    }
+    QWidget *previous = m_modePicker;
+    for (QWidget *widget : std::as_const(moving)) {
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+    for (const Lent &back : std::as_const(lent)) {
+        back.widget->setFocusPolicy(Qt::NoFocus);
+        back.widget->setFocusProxy(back.proxy);
+    }
 }
 
 int MarkdownEditorField::maximumEditorHeight() const

@@ -98,7 +98,8 @@ private:
     // page still loading; at once when the field shows another page or none.
     QCoro::Task<void> awaitHeldInput(QDeadlineTimer deadline);
     void showEditor();
-    void placeInTabOrder(QWidget *editor);
+    // Puts `content` (an editor, with all it is made of) in the field's place in the Tab chain.
+    void placeInTabOrder(QWidget *content);
     // Gives the keyboard to the editor of the mode shown.
     void focusEditorShown();
     void applyReadOnly();
