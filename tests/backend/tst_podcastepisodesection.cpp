@@ -185,6 +185,17 @@ class PodcastEpisodeSectionTest : public SignedInTest
         QTRY_VERIFY_WITH_TIMEOUT(form.findChild<DocumentLockBanner *>()->isVisible(), 10000);
     }
 
+    // Shows the form as the active window, 900 × 1000, and waits for its row.
+    static bool showActiveAndLoaded(PodcastEpisodeFormView &form)
+    {
+        QSignalSpy loaded(form.controller(), &FormController::loadFinished);
+        form.resize(900, 1000);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        // The load may have ended while the window became active.
+        return QTest::qWaitForWindowActive(&form) && (!loaded.isEmpty() || loaded.wait(10000));
+    }
+
     // The bakery's episode shown while the first read of the locks fails, so
     // its lock is not taken at opening; the next heartbeat takes it.
     std::unique_ptr<PodcastEpisodeFormView> showWithTheLockUnreadable()
@@ -398,13 +409,7 @@ private slots:
         {
             PodcastEpisodeFormView form(fixture->website(bakery), stub(id), FormCallbacks{{}, [] {}, {}},
                                         fixture->environment());
-            QSignalSpy loaded(form.controller(), &FormController::loadFinished);
-            form.resize(900, 1000);
-            form.show();
-            QApplication::setActiveWindow(&form);
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            // The load may have ended while the window became active.
-            QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+            QVERIFY(showActiveAndLoaded(form));
             auto *picker = form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
             QVERIFY(picker);
             QCOMPARE(picker->dateTime().toUTC(), stored);
@@ -458,12 +463,7 @@ private slots:
         {
             PodcastEpisodeFormView form(fixture->website(bakery), stub(id), FormCallbacks{{}, [] {}, {}},
                                         fixture->environment());
-            QSignalSpy loaded(form.controller(), &FormController::loadFinished);
-            form.resize(900, 1000);
-            form.show();
-            QApplication::setActiveWindow(&form);
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
+            QVERIFY(showActiveAndLoaded(form));
             auto *picker = form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
             auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
             QVERIFY(picker && save);
