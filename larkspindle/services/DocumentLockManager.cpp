@@ -553,6 +553,11 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
 
     const QJsonObject heartbeat {
         {QStringLiteral("last_heartbeat"), DateFormatting::isoTextWithFractionalSeconds(m_now())}};
+    // The lock may be let go, or taken afresh, while the heartbeat is on its
+    // way: its answer then tells nothing of the lock held now.
+    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] {
+        return isHeartbeatRunning() && m_heartbeatGeneration == generation;
+    };
     try {
         const QJsonValue refreshed = co_await m_client.from(lockTable)
                                          .update(heartbeat)
@@ -562,7 +567,7 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
                                          .eq(QStringLiteral("locked_by_user_id"), *m_userId)
                                          .returning(QStringLiteral("id"))
                                          .execute();
-        if (!self)
+        if (!self || !ownHeartbeat())
             co_return;
         if (!refreshed.toArray().isEmpty()) {
             log(QStringLiteral("Heartbeat sent"));
@@ -573,7 +578,7 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
         }
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
-        if (!self)
+        if (!self || !ownHeartbeat())
             co_return;
         // The row may still be ours, or may have expired and been taken: not
         // held until a reading tells. The next pass reads the rows; a save

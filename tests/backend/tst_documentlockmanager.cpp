@@ -1448,6 +1448,58 @@ private slots:
         QCOMPARE(locksOf(document).size(), 0);
     }
 
+    // A heartbeat of a held lock is slow to answer. Meanwhile the lock is let
+    // go and taken afresh (the form shown again), or taken again while the
+    // heartbeat runs (its user signing in again). Then the old heartbeat
+    // fails, or finds no row of this user: it tells nothing of the new lock,
+    // which stays held and confirmed, its form editable.
+    void aHeartbeatFromBeforeLeavesAFreshLockHeld_data()
+    {
+        QTest::addColumn<bool>("released");   // let go before it is taken afresh
+        QTest::newRow("the form shown again") << true;
+        QTest::newRow("signed in again") << false;
+    }
+
+    void aHeartbeatFromBeforeLeavesAFreshLockHeld()
+    {
+        QFETCH(bool, released);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        const qint64 document = m_nextDocument;
+        auto manager = newManager(*m_admin);
+        manager->setHeartbeatInterval(100ms);
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->holdsLock());
+        QWidget form;
+        auto *content = new QWidget(&form);
+        const DocumentLockBanner *banner = DocumentLockBanner::attach(manager.get(), &form, content);
+
+        // The next heartbeat waits in the gateway, then fails.
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("PATCH"), locks, 1, 503);
+        QTRY_COMPARE(DevBackend::heldRequests(), 1);
+
+        manager->setHeartbeatInterval(1h);
+        if (released)
+            awaitTask(manager->releaseLock());
+        awaitTask(manager->acquireLock(website, QStringLiteral("post"), document, adminId));
+        QVERIFY(manager->holdsLock());
+        QVERIFY(!banner->isVisibleTo(&form));
+
+        StdoutCapture capture;
+        DevBackend::releaseHeldRequests();
+        QTRY_COMPARE(lockLines(capture).filter(QStringLiteral("ERROR sending heartbeat")).size(), 1);
+        QTest::qWait(200);
+        QVERIFY(manager->holdsLock());
+        QVERIFY(!manager->isLockUnconfirmed());
+        QVERIFY(!manager->isLockUnavailable());
+        QVERIFY2(!banner->isVisibleTo(&form), qPrintable(banner->text()));
+        QVERIFY(content->isEnabled());
+        QCOMPARE(locksOf(document).size(), 1);
+        QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
+        awaitTask(manager->releaseLock());
+        QCOMPARE(locksOf(document).size(), 0);
+    }
+
     // Last: it drops every session of the backend, the fixture's clients' too.
     // After the server ended the session (the refresh refused), the lock goes
     // with the ended session's access token while that still holds; once it

@@ -808,6 +808,65 @@ private slots:
         QCOMPARE(storedTags(uma), expected);
     }
 
+    // A tag whose insert lost its answer, dropped by "Discard", and the
+    // reading after it fails: the tag may be stored or not, and nothing asks.
+    // The next "Save Tags" settles it as the user sees it: ticked again, it is
+    // stored once; left out while another tag is picked, it is not stored.
+    void aDroppedLostTagIsSettledByTheNextSaveWhenTheReadingFails_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<qint64>("picked");   // the tag ticked after "Discard"
+        QTest::addColumn<QList<qint64>>("expected");
+        for (const bool stored : {false, true}) {
+            const char *how = stored ? "stored after all" : "never stored";
+            QTest::addRow("%s, ticked again", how) << stored << qint64(2) << QList<qint64>{1, 2};
+            QTest::addRow("%s, another tag", how) << stored << qint64(3) << QList<qint64>{1, 3};
+        }
+    }
+
+    void aDroppedLostTagIsSettledByTheNextSaveWhenTheReadingFails()
+    {
+        QFETCH(bool, stored);
+        QFETCH(qint64, picked);
+        QFETCH(QList<qint64>, expected);
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        UnsavedChangesManager *guard = fixture->guard();
+        QVERIFY(guard);
+        saveTagWithLostAnswer(form.get(), !stored, 500);
+        if (QTest::currentTestFailed())
+            return;
+        if (stored) {
+            QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
+        } else {
+            DevBackend::releaseHeldRequests();
+            QTRY_COMPARE(DevBackend::heldRequests(), 0);
+            QCOMPARE(storedTags(uma), (QList<qint64>{1}));
+        }
+
+        QSignalSpy loaded(form->formController(), &FormController::loadFinished);
+        DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"), 500);
+        guard->requestNavigation([] {});
+        QVERIFY(guard->showingDiscardConfirmation());
+        guard->confirmDiscard();
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 15000);
+        QTRY_VERIFY(editor->canEditTags());
+        QCOMPARE(editor->selectedTagIds(), QSet<qint64>({1}));
+        QVERIFY(!saveTags->isVisibleTo(form.get()));
+        QVERIFY(!guard->hasUnsavedChanges());
+
+        editor->selectTag(picked);
+        QVERIFY(saveTags->isVisibleTo(form.get()));
+        saveTags->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveTags->isVisibleTo(form.get()), 15000);
+        QCOMPARE(storedTags(uma), expected);
+        awaitTask(editor->loadUserTags());
+        QList<qint64> shown(editor->selectedTagIds().cbegin(), editor->selectedTagIds().cend());
+        QCOMPARE(sorted(shown), expected);
+    }
+
     void saveTagsWritesTheDifference_data()
     {
         QTest::addColumn<QList<qint64>>("add");

@@ -369,6 +369,7 @@ QCoro::Task<> LinksAndTagsEditor::loadUserTags(std::function<bool()> current)
     // What is stored is read: a tag whose insert lost its answer is among
     // these tags or was never stored, and is unsure no more.
     m_unsureTagIds.clear();
+    m_droppedUnsureTagIds.clear();
     m_userTagsLoaded = true;
     refresh();
 }
@@ -464,8 +465,10 @@ void LinksAndTagsEditor::dropTagEdits()
     if (m_isSavingTags)
         return;
     // A tag whose insert lost its answer goes with the pick: whether it was
-    // stored after all the next reading of the person's tags tells.
+    // stored after all the next reading of the person's tags tells, or, when
+    // that reading fails, the next "Save Tags".
     m_selectedTagIds = m_originalTagIds;
+    m_droppedUnsureTagIds += m_unsureTagIds;
     m_unsureTagIds.clear();
     refresh();
 }
@@ -561,7 +564,8 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
     const QPointer<LinksAndTagsEditor> self(this);
     QSet<qint64> added = m_selectedTagIds - m_originalTagIds;
     // A tag whose insert lost its answer may be stored: unticked, it is removed like a stored one.
-    const QSet<qint64> removed = (m_originalTagIds | m_unsureTagIds) - m_selectedTagIds;
+    const QSet<qint64> mayBeStored = m_unsureTagIds | m_droppedUnsureTagIds;
+    const QSet<qint64> removed = (m_originalTagIds | mayBeStored) - m_selectedTagIds;
     const qint64 userId = m_options.userId;
     const qint64 websiteId = m_options.website.id;
     BackendClient &backend = client();
@@ -572,12 +576,13 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
     refresh();
     try {
         // Tags whose insert lost its answer may be stored already: looked up, not sent twice.
-        if (const QSet<qint64> unsure = added & m_unsureTagIds; !unsure.isEmpty()) {
+        if (const QSet<qint64> unsure = added & mayBeStored; !unsure.isEmpty()) {
             const QSet<qint64> stored = co_await FormController::storedLinks(backend, QStringLiteral("app_user_tags"),
                                                                               owner, QStringLiteral("tag_id"), unsure);
             if (!self)
                 co_return;
             m_unsureTagIds -= unsure;
+            m_droppedUnsureTagIds -= unsure;
             m_originalTagIds += stored;
             added -= stored;
         }
@@ -610,6 +615,7 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
             m_originalTagIds -= gone;
             m_originalTagIds += kept;
             m_unsureTagIds -= removed;
+            m_droppedUnsureTagIds -= removed;
             if (!kept.isEmpty())
                 throw BackendError(tr("These tags were not removed: %1. They are still stored; you may not be "
                                       "allowed to remove them.")

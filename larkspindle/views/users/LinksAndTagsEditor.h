@@ -128,6 +128,10 @@ private:
     QSet<qint64> m_originalTagIds;
     // Tags whose insert lost its answer: looked up before they are sent again.
     QSet<qint64> m_unsureTagIds;
+    // Such tags a "Discard" dropped with the pick: no edit, yet they may be
+    // stored until a reading of the person's tags tells, so a later
+    // "Save Tags" settles them as it does the tags shown.
+    QSet<qint64> m_droppedUnsureTagIds;
     bool m_isLoadingTags = false;
     bool m_isSavingTags = false;
     bool m_userTagsLoaded = false;
