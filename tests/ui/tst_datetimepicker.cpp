@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -193,6 +194,95 @@ private slots:
         typeKeys(QStringLiteral("4"));
         QVERIFY(DateTyping::refusal(row->field).isEmpty());
         QCOMPARE(locale == QStringLiteral("en_US") ? row->field->date().month() : row->field->date().day(), 4);
+    }
+
+    // Enter ends the typing as leaving does: what cannot be read is refused,
+    // the sign stays although the edit tells its date again, and the edit's
+    // own reading of Enter takes nothing of the refused text (a day 30 typed
+    // over February is no 30 March).
+    void enterAfterUnreadableTypingKeepsTheSign_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("key");
+        QTest::newRow("en_GB, a year short of digits, Return") << "en_GB" << "05/01/20" << int(Qt::Key_Return);
+        QTest::newRow("en_GB, a year short of digits, Enter") << "en_GB" << "05/01/20" << int(Qt::Key_Enter);
+        QTest::newRow("en_US, no 30 February, Return") << "en_US" << "2/30/27 9:00 AM" << int(Qt::Key_Return);
+        QTest::newRow("en_US, day 30 over February, Return") << "en_US" << "2/30" << int(Qt::Key_Return);
+    }
+
+    void enterAfterUnreadableTypingKeepsTheSign()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(int, key);
+        const QDateTime start = local("2025-03-20 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(locale, true, start);
+        const QString shown = row->field->text();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(keys);
+        QTest::keyClick(row->field, Qt::Key(key));
+        QCOMPARE(row->field->dateTime(), start);
+        QCOMPARE(row->field->text(), shown);
+        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
+        row->after->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
+        QCOMPARE(row->field->dateTime(), start);
+    }
+
+    // An input method's committed text types the date as keys do: one
+    // character at a time, or a whole value at once.
+    void inputMethodTextTypesTheDate_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("withTime");
+        QTest::addColumn<QStringList>("commits");
+        QTest::addColumn<QDateTime>("expected");
+        const QString us = QStringLiteral("en_US"), gb = QStringLiteral("en_GB");
+        const auto each = [](const QString &text) {
+            QStringList list;
+            for (const QChar c : text)
+                list.append(QString(c));
+            return list;
+        };
+        QTest::newRow("en_US date and time, one at a time")
+            << us << true << each(QStringLiteral("1/5/27 9:00 AM")) << local("2027-01-05 09:00");
+        QTest::newRow("en_US date and time, at once")
+            << us << true << QStringList{QStringLiteral("1/5/27 9:00 PM")} << local("2027-01-05 21:00");
+        QTest::newRow("en_GB date, one at a time")
+            << gb << false << each(QStringLiteral("14/12/2026")) << local("2026-12-14 07:00");
+        QTest::newRow("en_GB date, in pieces")
+            << gb << false << QStringList{QStringLiteral("14"), QStringLiteral("/12/"), QStringLiteral("2026")}
+            << local("2026-12-14 07:00");
+    }
+
+    void inputMethodTextTypesTheDate()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, withTime);
+        QFETCH(QStringList, commits);
+        const std::unique_ptr<Row> row = fieldBetween(locale, withTime, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
+        for (const QString &commit : commits) {
+            // What the input method composes first shows nowhere in the date.
+            QInputMethodEvent composing(commit, {});
+            QApplication::sendEvent(QApplication::focusWidget(), &composing);
+            QInputMethodEvent done;
+            done.setCommitString(commit);
+            QApplication::sendEvent(QApplication::focusWidget(), &done);
+        }
+        QTEST(row->field->dateTime(), "expected");
+        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+        QTest::keyClick(row->field, Qt::Key_Tab);
+        QVERIFY(row->after->hasFocus());
+        QTEST(row->field->dateTime(), "expected");
+        QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
     }
 
     void stepsMoveTheMomentByTheStep_data()

@@ -3,6 +3,7 @@
 #include "platform/Theme.h"
 
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -138,8 +139,13 @@ DateTyping::DateTyping(QDateTimeEdit *edit, QString lead, QList<Part> parts)
     edit->installEventFilter(this);
     // A date set otherwise (the wheel, an arrow key, the calendar, the form
     // showing another row) ends the typing and what was refused in it.
-    connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
-        if (m_applying)
+    // The edit tells its date again, unchanged, when Enter is pressed: that
+    // is no new date, and what was refused stays refused.
+    m_seen = edit->dateTime();
+    connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &moment) {
+        const bool same = moment == m_seen && moment.offsetFromUtc() == m_seen.offsetFromUtc();
+        m_seen = moment;
+        if (m_applying || same)
             return;
         m_active = false;
         setRefusal({});
@@ -158,6 +164,16 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut) {
         finish();
         return false;
+    }
+    if (event->type() == QEvent::InputMethod && !m_edit->isReadOnly() && m_edit->isEnabled()) {
+        // An input method's text is typed as its keys would be; what it is
+        // still composing is not the field's until it is committed.
+        const QString text = static_cast<QInputMethodEvent *>(event)->commitString();
+        for (const QChar c : text) {
+            if (c.isPrint())
+                handleChar(c);
+        }
+        return true;
     }
     if (event->type() != QEvent::KeyPress || m_edit->isReadOnly() || !m_edit->isEnabled())
         return false;
@@ -351,13 +367,13 @@ void DateTyping::finish()
         setRefusal(tr("There is no such date as %1.").arg(render(false)));
         refused = true;
     }
-    if (refused && m_edit->dateTime() != m_started) {
-        // Nothing of a date that cannot be read is kept: the field holds the
-        // date it held before the typing, and the sign says why.
-        m_applying = true;
-        m_edit->setDateTime(m_started);
-        m_applying = false;
-    }
+    // Nothing of a date that cannot be read is kept: the field holds the
+    // date it held before the typing, and the sign says why. Set either way:
+    // the edit forgets what it read from the typed text, which its Enter
+    // would otherwise take (a typed day 30 over a held 20th).
+    m_applying = true;
+    m_edit->setDateTime(refused ? m_started : m_edit->dateTime());
+    m_applying = false;
     m_entry.reset();
     m_broken = false;
     m_movedOn = false;

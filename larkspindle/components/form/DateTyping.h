@@ -91,6 +91,7 @@ private:
     int m_before = 0; // the section's value before its entry
     Draft m_draft;
     QDateTime m_started; // the date the field held when the typing began
+    QDateTime m_seen; // the date the edit told of last
     int m_selStart = -1, m_selLength = 0;
     bool m_applying = false;
     QString m_refusal;
