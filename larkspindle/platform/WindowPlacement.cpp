@@ -54,8 +54,17 @@ QRect fitted(QRect wanted, const QRect &available, const QMargins &frame, const 
     return wanted;
 }
 
-QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step)
+QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step, QSize minimum)
 {
+    // A window that fills the area could only open over the one before it:
+    // it gives up room to step off the others (a few steps at the most).
+    if (!taken.isEmpty()) {
+        const int room = step * int(std::min<qsizetype>(taken.size(), 4));
+        if (wanted.width() + step > inside.width())
+            wanted.setWidth(std::max(std::min(wanted.width(), inside.width() - room), minimum.width()));
+        if (wanted.height() + step > inside.height())
+            wanted.setHeight(std::max(std::min(wanted.height(), inside.height() - room), minimum.height()));
+    }
     const auto isTaken = [&taken, step](const QRect &place) {
         return std::any_of(taken.cbegin(), taken.cend(), [&place, step](const QRect &other) {
             return (other.topLeft() - place.topLeft()).manhattanLength() < step;
@@ -110,8 +119,8 @@ void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QS
     // A second window opened where the first one did would hide it whole:
     // each steps off the last by a title bar's height.
     const int step = std::max(frame.top(), 24);
-    window->setGeometry(fitted(cascaded(centred, taken, available.marginsRemoved(frame), step), available, frame,
-                               minimum));
+    window->setGeometry(fitted(cascaded(centred, taken, available.marginsRemoved(frame), step, minimum), available,
+                               frame, minimum));
 }
 
 QSize roomInside(const QWidget *window)

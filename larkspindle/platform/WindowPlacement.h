@@ -36,8 +36,10 @@ QScreen *screenFor(const QRect &geometry);
 // `wanted` stepped right and down by `step` for as long as it would open
 // where a window of `taken` opened (their top-left corners less than a step
 // apart), as windows cascade; a step that would leave `inside` starts again
-// at its top or left edge. Within `inside` when `wanted` fits there.
-QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step);
+// at its top or left edge. Within `inside` when `wanted` fits there. A window
+// too large to step off the others within `inside` gives up a step of its
+// width or height for each window before it, down to `minimum`.
+QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step, QSize minimum = {});
 
 // Gives the hidden `window` its kept place, fitted onto a screen that is
 // there, or, without one, `preferred` fitted to the available area of

@@ -12,33 +12,46 @@ private slots:
     {
         QTest::addColumn<QRect>("inside");   // the screen's available area less a frame
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
         QTest::addColumn<int>("windows");
         QTest::addColumn<bool>("apart");     // room enough for each to open off the others
-        QTest::newRow("1366 × 768, a little room below") << QRect(4, 34, 1358, 730) << QSize(900, 700) << 10 << true;
-        QTest::newRow("1920 × 1080") << QRect(4, 34, 1912, 1042) << QSize(900, 700) << 20 << true;
+        const QSize small(500, 300);
+        QTest::newRow("1366 × 768, a little room below")
+            << QRect(4, 34, 1358, 730) << QSize(900, 700) << small << 10 << true;
+        QTest::newRow("1920 × 1080") << QRect(4, 34, 1912, 1042) << QSize(900, 700) << small << 20 << true;
         QTest::newRow("a screen to the left of the primary one")
-            << QRect(-1916, 34, 1912, 1042) << QSize(900, 700) << 12 << true;
-        QTest::newRow("as large as the area") << QRect(4, 34, 1358, 730) << QSize(1358, 730) << 3 << false;
+            << QRect(-1916, 34, 1912, 1042) << QSize(900, 700) << small << 12 << true;
+        QTest::newRow("as large as the area") << QRect(4, 34, 1358, 730) << QSize(1358, 730) << small << 5 << true;
+        QTest::newRow("1366 × 768 at scale 2") << QRect(4, 30, 675, 350) << QSize(675, 350) << small << 3 << true;
+        QTest::newRow("as large as the area and at its minimum")
+            << QRect(4, 34, 1358, 730) << QSize(1358, 730) << QSize(1358, 730) << 3 << false;
     }
 
     void windowsCascadeWithinTheArea()
     {
         QFETCH(QRect, inside);
         QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
         QFETCH(int, windows);
         QFETCH(bool, apart);
         const int step = 34;
+        const bool roomToStep = size.width() + step <= inside.width() && size.height() + step <= inside.height();
         QRect centred(QPoint(), size);
         centred.moveCenter(inside.center());
         QList<QRect> taken;
         for (int i = 0; i < windows; ++i) {
-            const QRect place = WindowPlacement::cascaded(centred, taken, inside, step);
-            QCOMPARE(place.size(), size);
-            QVERIFY2(inside.contains(place), qPrintable(QStringLiteral("window %1").arg(i)));
+            const QRect place = WindowPlacement::cascaded(centred, taken, inside, step, minimum);
+            const QString which = QStringLiteral("window %1").arg(i);
+            // A window keeps its size where it has room to step, and otherwise
+            // gives up no more than its minimum allows.
+            if (roomToStep || i == 0)
+                QCOMPARE(place.size(), size);
+            QVERIFY2(place.size().boundedTo(size) == place.size(), qPrintable(which));
+            QVERIFY2(place.size().expandedTo(minimum) == place.size(), qPrintable(which));
+            QVERIFY2(inside.contains(place), qPrintable(which));
             if (apart) {
                 for (const QRect &other : std::as_const(taken))
-                    QVERIFY2((other.topLeft() - place.topLeft()).manhattanLength() >= step,
-                             qPrintable(QStringLiteral("window %1").arg(i)));
+                    QVERIFY2((other.topLeft() - place.topLeft()).manhattanLength() >= step, qPrintable(which));
             }
             taken.append(place);
         }
