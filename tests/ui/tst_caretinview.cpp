@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -730,6 +731,48 @@ private slots:
         // Once the mouse has settled, the form brings the selection's end clear of the edge.
         QVERIFY2(waitUntil([&] { return form->caretClearOfEdges(); }, timeoutMs), qPrintable(form->describe()));
         QCOMPARE(form->selectedText(), QStringLiteral("Paragraph"));
+    }
+
+    // A selection dragged past the form's edge takes the form with it, under
+    // the held button: the text below what the form showed can be reached,
+    // and the selection covers what the pointer went over.
+    void aSelectionDraggedPastTheEdgeReachesTheTextBelow_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        for (const double scale : {1.0, 2.0}) {
+            QTest::addRow("Edit, scale %g", scale) << scale << Tab::Edit << 60;
+            QTest::addRow("Source, scale %g", scale) << scale << Tab::Source << 60;
+        }
+    }
+
+    void aSelectionDraggedPastTheEdgeReachesTheTextBelow()
+    {
+        auto form = rowForm();
+        if (!form)
+            return;
+        int lastShown = 0;
+        while (form->lineInView(lastShown + 1).bottom() < form->viewHeight())
+            ++lastShown;
+        const QRect first = form->lineInView(2);
+        const QPoint start(first.left() + 1, first.center().y());
+        RealMouse mouse(form->area->viewport());
+        mouse.press(start, 1000);
+        QVERIFY2(waitUntil([&] { return form->caret() && form->caret()->paragraph == 2; }, timeoutMs),
+                 qPrintable(form->describe()));
+        // The pointer held a little below the view's bottom, moving along it.
+        for (int step = 0; step < 20 && (!form->caret() || form->caret()->paragraph <= lastShown + 3); ++step) {
+            mouse.moveTo(QPoint(start.x() + 40 + step % 2, form->viewHeight() + 10));
+            runFor(150);
+        }
+        QVERIFY2(form->caret() && form->caret()->paragraph > lastShown + 3, qPrintable(form->describe()));
+        QVERIFY2(form->caretInView(), qPrintable(form->describe()));
+        const Caret end = *form->caret();
+        mouse.release(QPoint(start.x() + 40, form->viewHeight() + 10));
+        const QString selected = form->selectedText();
+        QVERIFY2(QRegularExpression(QStringLiteral("^P?aragraph 2\\b")).match(selected).hasMatch(), qPrintable(selected));
+        QVERIFY2(selected.contains(QStringLiteral("Paragraph %1").arg(end.paragraph - 1)), qPrintable(selected));
     }
 
     // A press whose release never reached the application holds the form

@@ -73,6 +73,18 @@ public:
 
     bool isSettled() const { return m_buttons == Qt::NoButton && !m_settling.isActive(); }
 
+    // Whether a button is held with the pointer above or below the view of
+    // the form around `widget`: a selection dragged past the form's edge,
+    // which the form follows so that the text beyond can be reached.
+    bool dragsPastForm(const QWidget *widget) const
+    {
+        const QScrollArea *area = CaretInView::formArea(widget);
+        if (m_buttons == Qt::NoButton || !area)
+            return false;
+        const int y = area->viewport()->mapFromGlobal(m_at).y();
+        return y < 0 || y >= area->viewport()->height();
+    }
+
     // Calls `then` once, when the mouse has settled.
     void whenSettled(QObject *context, std::function<void()> then)
     {
@@ -87,7 +99,9 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove: {
-            const Qt::MouseButtons buttons = static_cast<QMouseEvent *>(event)->buttons();
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const Qt::MouseButtons buttons = mouse->buttons();
+            m_at = mouse->globalPosition().toPoint();
             const bool wasHeld = m_buttons != Qt::NoButton;
             m_buttons = buttons;
             if (buttons != Qt::NoButton) {
@@ -113,6 +127,7 @@ private:
     }
 
     Qt::MouseButtons m_buttons;
+    QPoint m_at;
     QTimer m_settling;
 };
 
@@ -643,8 +658,11 @@ void MarkdownEditorField::followCaret(RichTextEditor::CaretChange change)
         break;
     }
     watchFormAreas();
-    if (m_followingCaret)
+    // A follow that waits for the mouse to settle goes at once when the
+    // caret was dragged past the form's edge.
+    if (m_followingCaret && !(m_awaitingPointer && PointerWatch::instance().dragsPastForm(this)))
         return;
+    m_awaitingPointer = false;
     m_followingCaret = true;
     QTimer::singleShot(0, this, [this] { bringCaretIntoView(0); });
 }
@@ -670,10 +688,19 @@ QWidget *MarkdownEditorField::editorCaret(QRect *caret) const
 
 void MarkdownEditorField::bringCaretIntoView(int turn)
 {
-    // The form never moves under a held mouse button.
+    // The form never moves under a held mouse button, unless the pointer
+    // dragged the caret past the form's edge.
     PointerWatch &pointer = PointerWatch::instance();
-    if (!pointer.isSettled()) {
-        pointer.whenSettled(this, [this] { bringCaretIntoView(0); });
+    if (!pointer.isSettled() && !pointer.dragsPastForm(this)) {
+        if (!m_awaitingPointer) {
+            m_awaitingPointer = true;
+            pointer.whenSettled(this, [this] {
+                if (!m_awaitingPointer)
+                    return;
+                m_awaitingPointer = false;
+                bringCaretIntoView(0);
+            });
+        }
         return;
     }
     QRect caret;

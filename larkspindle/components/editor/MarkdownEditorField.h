@@ -149,6 +149,8 @@ private:
     InsertLinkDialog *m_linkDialog = nullptr;
     std::optional<QRect> m_caretInRichEditor;
     bool m_followingCaret = false;
+    // The caret's follow waits for the mouse to settle.
+    bool m_awaitingPointer = false;
     // The caret moved since the user last scrolled it out of view, as the
     // last change of the form's size saw: a reflow of the text keeps it in view.
     bool m_keepCaretInView = true;
