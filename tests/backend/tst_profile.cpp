@@ -148,6 +148,23 @@ class ProfileTest : public SignedInTest
     // the insert out later (`held`: only once the test releases it, and then
     // not at all with a `heldStatus` to fail with). Returns once the failure
     // shows and the button takes presses again.
+    // Uma's tag 2 saved with its insert's answer lost: `stored`, the server
+    // stored it after all; else the insert waits in the gateway until the
+    // client gave up on it, and then fails there.
+    void loseUmasTagInsert(ContentFormView *form, bool stored)
+    {
+        saveTagWithLostAnswer(form, !stored, 500);
+        if (QTest::currentTestFailed())
+            return;
+        if (stored) {
+            QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
+        } else {
+            DevBackend::releaseHeldRequests();
+            QTRY_COMPARE(DevBackend::heldRequests(), 0);
+            QCOMPARE(storedTags(uma), (QList<qint64>{1}));
+        }
+    }
+
     static void saveTagWithLostAnswer(ContentFormView *form, bool held, int heldStatus = 0)
     {
         using namespace std::chrono_literals;
@@ -766,18 +783,9 @@ private slots:
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
         UnsavedChangesManager *guard = fixture->guard();
         QVERIFY(guard);
-        // Never stored: the insert waits in the gateway until the client gave
-        // up on it, and then fails there.
-        saveTagWithLostAnswer(form.get(), !stored, 500);
+        loseUmasTagInsert(form.get(), stored);
         if (QTest::currentTestFailed())
             return;
-        if (stored) {
-            QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
-        } else {
-            DevBackend::releaseHeldRequests();
-            QTRY_COMPARE(DevBackend::heldRequests(), 0);
-            QCOMPARE(storedTags(uma), (QList<qint64>{1}));
-        }
         QVERIFY(saveTags->isVisibleTo(form.get()));
         QVERIFY(guard->hasUnsavedChanges());
 
@@ -835,16 +843,9 @@ private slots:
         auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
         UnsavedChangesManager *guard = fixture->guard();
         QVERIFY(guard);
-        saveTagWithLostAnswer(form.get(), !stored, 500);
+        loseUmasTagInsert(form.get(), stored);
         if (QTest::currentTestFailed())
             return;
-        if (stored) {
-            QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
-        } else {
-            DevBackend::releaseHeldRequests();
-            QTRY_COMPARE(DevBackend::heldRequests(), 0);
-            QCOMPARE(storedTags(uma), (QList<qint64>{1}));
-        }
 
         QSignalSpy loaded(form->formController(), &FormController::loadFinished);
         DevBackend::injectFault(QStringLiteral("GET"), QStringLiteral("/rest/v1/app_user_tags"), 500);
