@@ -555,9 +555,7 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
         {QStringLiteral("last_heartbeat"), DateFormatting::isoTextWithFractionalSeconds(m_now())}};
     // The lock may be let go, or taken afresh, while the heartbeat is on its
     // way: its answer then tells nothing of the lock held now.
-    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] {
-        return isHeartbeatRunning() && m_heartbeatGeneration == generation;
-    };
+    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] { return isHeartbeat(generation); };
     try {
         const QJsonValue refreshed = co_await m_client.from(lockTable)
                                          .update(heartbeat)
@@ -604,9 +602,7 @@ QCoro::Task<void> DocumentLockManager::checkAgain()
     // The lock may be let go and taken afresh while the rows are read (the
     // form shown again, its user signing in again): the new lock's own
     // reading tells, and this pass then tells nothing.
-    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] {
-        return isHeartbeatRunning() && m_heartbeatGeneration == generation;
-    };
+    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] { return isHeartbeat(generation); };
     const auto noNewerHeartbeat = [this, ownHeartbeat] { return !isHeartbeatRunning() || ownHeartbeat(); };
     Pass pass = co_await acquireOnce(*m_websiteId, *m_documentType, *m_documentId, *m_userId, noNewerHeartbeat);
     if (!self)

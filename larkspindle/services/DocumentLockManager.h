@@ -147,6 +147,8 @@ private:
     // Which heartbeat runs: a pass counts only for the heartbeat that started
     // it, not for one a release and a fresh acquire started meanwhile.
     quint64 m_heartbeatGeneration = 0;
+    // Whether the heartbeat that started as `generation` is the one running.
+    bool isHeartbeat(quint64 generation) const { return isHeartbeatRunning() && m_heartbeatGeneration == generation; }
 
     std::optional<qint64> m_websiteId;
     std::optional<QString> m_documentType;
