@@ -146,6 +146,22 @@ class LockGivenBackTest : public SignedInTest
         QTest::keyClicks(m_title, text);
     }
 
+    // The next heartbeat fails and none follows it, so the lock stays unconfirmed.
+    // Its request waits in the gateway while the rhythm is made an hour long: a
+    // heartbeat already on its way when the fault was armed cannot start the next
+    // wait at the short rhythm, nor the failing one be stepped over.
+    bool heartbeatFailsAndNoneFollows()
+    {
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        DevBackend::holdRequests(QStringLiteral("PATCH"), locks, 1, 503);
+        if (!QTest::qWaitFor([] { return DevBackend::heldRequests() == 1; }, 10000))
+            return false;
+        form()->lockManager()->setHeartbeatInterval(1h);
+        DevBackend::releaseHeldRequests();
+        return QTest::qWaitFor([this] { return form()->lockManager()->isLockUnconfirmed(); }, 10000);
+    }
+
     // Eli takes the form's lock over, as after its heartbeat had stopped past the expiry.
     void editorTakesTheLock()
     {
@@ -895,10 +911,8 @@ private slots:
         type(mine);
         QTRY_VERIFY(m_save->isEnabled());
 
-        DevBackend::injectFault(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/document_locks"), 503);
         // No heartbeat after the failing one: Save comes first.
-        form()->lockManager()->setHeartbeatInterval(1h);
-        QTRY_VERIFY_WITH_TIMEOUT(form()->lockManager()->isLockUnconfirmed(), 10000);
+        QVERIFY(heartbeatFailsAndNoneFollows());
         QVERIFY(!form()->lockManager()->holdsLock());
         const auto *banner = m_view->findChild<DocumentLockBanner *>();
         QVERIFY(banner && banner->isVisibleTo(m_view.get()));
@@ -1184,9 +1198,7 @@ private slots:
         const auto eliLeaves = qScopeGuard([this] { editorLeaves(); });
         if (unknownBy == u"heartbeat") {
             QVERIFY(openForm(kind));
-            DevBackend::injectFault(QStringLiteral("PATCH"), locks, 503);
-            form()->lockManager()->setHeartbeatInterval(1h);
-            QTRY_VERIFY_WITH_TIMEOUT(form()->lockManager()->isLockUnconfirmed(), 10000);
+            QVERIFY(heartbeatFailsAndNoneFollows());
             if (then == u"Eli")
                 editorTakesTheLock();
             else
