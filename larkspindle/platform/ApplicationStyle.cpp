@@ -78,6 +78,45 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Fusion draws the edge of a box (check box, radio button, a date, number,
+// choice or plain field) in the window colour, darkened. On a dark palette
+// the forms lay those boxes on the text fields' ground, which is often as
+// dark as that edge or darker, and the box loses its outline. There Fusion
+// is handed a window colour whose darkened edge is the separator colour; a
+// palette whose edges read keeps them as they are.
+std::optional<QPalette> withReadableEdges(const QStyle *base, const QPalette &palette)
+{
+    constexpr qreal faintestEdge = 1.5;
+    // Fusion's edge: the window colour darkened by this much.
+    constexpr int fusionEdgeDarkening = 140;
+    if (!base || !base->inherits("QFusionStyle") || !Theme::isDark(palette))
+        return std::nullopt;
+    const QColor edge = palette.color(QPalette::Window).darker(fusionEdgeDarkening);
+    if (Theme::contrastRatio(edge, palette.color(QPalette::Base)) >= faintestEdge)
+        return std::nullopt;
+    QPalette edged = palette;
+    edged.setColor(QPalette::Window, Theme::separator(palette).lighter(fusionEdgeDarkening));
+    return edged;
+}
+
+// `draw` called with `option`, or with a copy of it in `palette` when it is of
+// one of the kinds `Options` (the copy keeps what the kind holds).
+template <typename... Options, typename Draw>
+void drawIn(const QStyleOption *option, const std::optional<QPalette> &palette, const Draw &draw)
+{
+    const auto asCopy = [&]<typename Option>() {
+        const auto *typed = qstyleoption_cast<const Option *>(option);
+        if (!typed)
+            return false;
+        Option copy(*typed);
+        copy.palette = *palette;
+        draw(&copy);
+        return true;
+    };
+    if (!palette || !(asCopy.template operator()<Options>() || ...))
+        draw(option);
+}
+
 // The most lines of device pixels one band of a scroll bar covers: the
 // raster painter keeps a fill of fewer than 96 lines on the painting thread.
 constexpr int bandLines = 80;
@@ -130,11 +169,29 @@ QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOp
     }));
 }
 
+void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                     const QWidget *widget) const
+{
+    const auto draw = [&](const QStyleOption *drawn) { QProxyStyle::drawPrimitive(element, drawn, painter, widget); };
+    if (!option || (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton && element != PE_FrameLineEdit))
+        return draw(option);
+    drawIn<QStyleOptionButton, QStyleOptionViewItem, QStyleOptionFrame>(
+        option, withReadableEdges(baseStyle(), option->palette), draw);
+}
+
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                                           QPainter *painter, const QWidget *widget) const
 {
+    const auto draw = [&](const QStyleOption *drawn) {
+        QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(drawn), painter, widget);
+    };
+    if (control == CC_SpinBox || control == CC_ComboBox) {
+        drawIn<QStyleOptionSpinBox, QStyleOptionComboBox>(option, withReadableEdges(baseStyle(), option->palette),
+                                                          draw);
+        return;
+    }
     if (control != CC_ScrollBar || !drawInBands(option, painter, widget))
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        draw(option);
 }
 
 bool ApplicationStyle::drawInBands(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const

@@ -13,9 +13,11 @@
 //   and waits for them; a list's scroll bar, whose groove and edges run its
 //   whole height, took a millisecond of each frame waking threads for a few
 //   hundred pixels of work. Band by band, the same pixels take a fifth of that.
-// And one to the palette: a placeholder colour that does not read on the
+// And two to the colours: a placeholder colour that does not read on the
 // palette's text fields takes the secondary text colour, and a link colour
-// that does not is lightened or deepened until it does.
+// that does not is lightened or deepened until it does; on a dark palette,
+// the edges of Fusion's boxes that vanish on the fields' ground are drawn in
+// the separator colour.
 class ApplicationStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ public:
     void polish(QPalette &palette) override;
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;

@@ -1,4 +1,5 @@
 #include "platform/ApplicationStyle.h"
+#include "platform/Theme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStyleOptionSlider>
+#include <QStyleOptionSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -52,6 +55,50 @@ QImage drawn(const QStyle *style, const OpenScrollBar &bar, const QStyleOptionSl
     style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
     painter.end();
     return image;
+}
+
+// `palette` with the window, its text and the text fields' ground as given.
+QPalette paletteOf(QRgb window, QRgb windowText, QRgb base)
+{
+    QPalette palette(QColor::fromRgb(window));
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(windowText));
+    palette.setColor(QPalette::Text, QColor::fromRgb(windowText));
+    palette.setColor(QPalette::Base, QColor::fromRgb(base));
+    return palette;
+}
+
+// A check box's box, or a date field's frame, as `style` draws it on the text fields' ground.
+QImage boxOn(const QStyle *style, const QPalette &palette, const QString &box)
+{
+    QImage image(QSize(120, 32), QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette.color(QPalette::Base));
+    QPainter painter(&image);
+    if (box == u"check box") {
+        QStyleOptionButton option;
+        option.palette = palette;
+        option.state = QStyle::State_Enabled | QStyle::State_Off;
+        option.rect = QRect(8, 8, 16, 16);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    } else {
+        QStyleOptionSpinBox option;
+        option.palette = palette;
+        option.state = QStyle::State_Enabled;
+        option.frame = true;
+        option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+        option.rect = QRect(4, 2, 112, 28);
+        style->drawComplexControl(QStyle::CC_SpinBox, &option, &painter);
+    }
+    painter.end();
+    return image;
+}
+
+// The most the left edge of the box `boxOn` drew stands out from `ground`, half way down.
+qreal leftEdge(const QImage &image, const QColor &ground)
+{
+    qreal strongest = 1;
+    for (int x = 0; x < 12; ++x)
+        strongest = std::max(strongest, Theme::contrastRatio(QColor::fromRgb(image.pixel(x, 16)), ground));
+    return strongest;
 }
 
 } // namespace
@@ -127,6 +174,38 @@ private slots:
         QCOMPARE(imageOf(copied), imageOf(own));
         QCOMPARE(deferred.availableSizes(), own.availableSizes());
         QCOMPARE(deferred.actualSize(QSize(64, 64)), own.actualSize(QSize(64, 64)));
+    }
+
+    // On a dark palette a form's check boxes and date fields lie on the text
+    // fields' ground, as dark as the edge Fusion makes of the window colour:
+    // their outline is drawn so that it shows. A palette whose edges show
+    // draws them as Fusion does.
+    void boxesShowTheirEdgesOnTheFieldsGround_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("asFusion");
+        const QPalette darkerFields = paletteOf(0x323232, 0xffffff, 0x242424);
+        const QPalette lighterFields = paletteOf(0x1e1e1e, 0xf0f0f0, 0x2a2a2a);
+        const QPalette light = paletteOf(0xefefef, 0x000000, 0xffffff);
+        for (const QString box : {QStringLiteral("check box"), QStringLiteral("date field")}) {
+            QTest::addRow("%s, dark, fields darker than the window", qPrintable(box)) << darkerFields << box << false;
+            QTest::addRow("%s, dark, fields lighter than the window", qPrintable(box)) << lighterFields << box << false;
+            QTest::addRow("%s, light", qPrintable(box)) << light << box << true;
+        }
+    }
+
+    void boxesShowTheirEdgesOnTheFieldsGround()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(QString, box);
+        QFETCH(bool, asFusion);
+        ApplicationStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QImage drawn = boxOn(&style, palette, box);
+        if (asFusion)
+            QCOMPARE(drawn, boxOn(style.baseStyle(), palette, box));
+        const qreal edge = leftEdge(drawn, palette.color(QPalette::Base));
+        QVERIFY2(edge >= 1.8, qPrintable(QString::number(edge)));
     }
 
     // Drawn in bands, a scroll bar is the very picture the style in use draws
