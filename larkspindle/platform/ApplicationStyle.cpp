@@ -135,6 +135,8 @@ void ApplicationStyle::install()
 void ApplicationStyle::polish(QPalette &palette)
 {
     QProxyStyle::polish(palette);
+    // A palette that names no colours reads the application's, which changes now.
+    m_edgePalettes.clear();
     // A platform palette that names no placeholder or link colour gets the
     // style's, made for a light window: on a dark one they hardly show. Such
     // a placeholder, and every description drawn in it, takes the secondary
@@ -176,7 +178,7 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
     if (!option || (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton && element != PE_FrameLineEdit))
         return draw(option);
     drawIn<QStyleOptionButton, QStyleOptionViewItem, QStyleOptionFrame>(
-        option, withReadableEdges(baseStyle(), option->palette), draw);
+        option, edgesIn(option->palette), draw);
 }
 
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
@@ -186,12 +188,26 @@ void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOp
         QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(drawn), painter, widget);
     };
     if (control == CC_SpinBox || control == CC_ComboBox) {
-        drawIn<QStyleOptionSpinBox, QStyleOptionComboBox>(option, withReadableEdges(baseStyle(), option->palette),
-                                                          draw);
+        drawIn<QStyleOptionSpinBox, QStyleOptionComboBox>(option, edgesIn(option->palette), draw);
         return;
     }
     if (control != CC_ScrollBar || !drawInBands(option, painter, widget))
         draw(option);
+}
+
+std::optional<QPalette> ApplicationStyle::edgesIn(const QPalette &palette) const
+{
+    // Fusion keeps the pictures of its fields under their palette's cache
+    // key. Handed a new copy at every paint, it would draw every field anew
+    // and push every other picture out of the application's cache: the copy
+    // made for a palette is kept, and handed over again.
+    constexpr qsizetype mostKept = 64;
+    const std::pair key(palette.cacheKey(), int(palette.currentColorGroup()));
+    if (const auto kept = m_edgePalettes.constFind(key); kept != m_edgePalettes.cend())
+        return *kept;
+    if (m_edgePalettes.size() >= mostKept)
+        m_edgePalettes.clear();
+    return *m_edgePalettes.insert(key, withReadableEdges(baseStyle(), palette));
 }
 
 bool ApplicationStyle::drawInBands(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QHash>
+#include <QPalette>
 #include <QProxyStyle>
+
+#include <optional>
+#include <utility>
 
 // The application's style: the style in use, with two changes that cost
 // nothing to the eye.
@@ -40,4 +45,9 @@ public:
 private:
     // Draws a tall scroll bar band by band; false when it is left to the style in one go.
     bool drawInBands(const QStyleOptionComplex *option, QPainter *painter, const QWidget *widget) const;
+    // The palette Fusion draws a box of `palette` in, when it is not `palette` itself.
+    std::optional<QPalette> edgesIn(const QPalette &palette) const;
+
+    // Per palette (its cache key and colour group), what edgesIn made of it.
+    mutable QHash<std::pair<qint64, int>, std::optional<QPalette>> m_edgePalettes;
 };

@@ -7,9 +7,12 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QStyleOptionSpinBox>
 #include <QStyleFactory>
@@ -206,6 +209,63 @@ private slots:
             QCOMPARE(drawn, boxOn(style.baseStyle(), palette, box));
         const qreal edge = leftEdge(drawn, palette.color(QPalette::Base));
         QVERIFY2(edge >= 1.8, qPrintable(QString::number(edge)));
+    }
+
+    // Fusion keeps the pictures of its fields, keyed by their palette, in the
+    // application's picture cache. The palette it is handed for edges that
+    // show must be the same each time a field is drawn again: a new one would
+    // draw it anew every time and push every other picture out of the cache.
+    void fieldsDrawnAgainKeepTheCacheFull_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<QString>("field");
+        const QPalette dark = paletteOf(0x323232, 0xf0f0f0, 0x242424);
+        const QPalette light = paletteOf(0xefefef, 0x000000, 0xffffff);
+        for (const QString field : {QStringLiteral("number field"), QStringLiteral("choice field"),
+                                    QStringLiteral("date field")}) {
+            QTest::addRow("%s, dark", qPrintable(field)) << dark << field;
+            QTest::addRow("%s, light", qPrintable(field)) << light << field;
+        }
+    }
+
+    void fieldsDrawnAgainKeepTheCacheFull()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(QString, field);
+        ApplicationStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        const int limit = QPixmapCache::cacheLimit();
+        const auto restore = qScopeGuard([limit] {
+            QPixmapCache::setCacheLimit(limit);
+            QPixmapCache::clear();
+        });
+        QPixmapCache::clear();
+        QPixmapCache::setCacheLimit(1024);
+        QPixmap kept(16, 16);
+        kept.fill(Qt::red);
+        const QPixmapCache::Key key = QPixmapCache::insert(kept);
+
+        // A window's worth of frames of the same field: many times the cache's room if each drew anew.
+        QImage image(QSize(300, 36), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        for (int frame = 0; frame < 200; ++frame) {
+            QStyleOptionSpinBox number;
+            QStyleOptionComboBox choice;
+            QStyleOptionComplex &option = field == u"number field" ? static_cast<QStyleOptionComplex &>(number) : choice;
+            option.palette = palette;
+            option.state = QStyle::State_Enabled;
+            option.rect = image.rect();
+            number.frame = true;
+            number.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp
+                                 | QStyle::SC_SpinBoxDown;
+            choice.subControls = QStyle::SC_All;
+            // A date field that opens a calendar is drawn as an editable choice field.
+            choice.editable = field == u"date field";
+            style.drawComplexControl(field == u"number field" ? QStyle::CC_SpinBox : QStyle::CC_ComboBox, &option,
+                                     &painter);
+        }
+        painter.end();
+        QPixmap found;
+        QVERIFY(QPixmapCache::find(key, &found));
     }
 
     // Drawn in bands, a scroll bar is the very picture the style in use draws
