@@ -13,6 +13,9 @@ inline void typeKeys(const QString &keys)
         QVERIFY2(target, "nothing has the keyboard");
         if (c == u'\t') {
             QTest::keyClick(target, Qt::Key_Tab);
+        } else if (c.unicode() > 0x7f) {
+            // A character of another script: a key that types it, as an input method's keyboard sends it.
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
         } else if (c.isUpper()) {
             QTest::keyPress(target, Qt::Key_Shift);
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.unicode()), QString(c), Qt::ShiftModifier);

@@ -3,6 +3,7 @@
 #include "support/TypedKeys.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -57,161 +58,222 @@ class TestDateTimePicker : public QObject
         return row;
     }
 
+    // Keys as a user presses them into whatever has the keyboard: characters
+    // are typed; {Name} and {Name*count} press a key: Home, End, Left, Right,
+    // S-Left and S-Right (with Shift), S-End, BS (Backspace), Del, Esc, Enter,
+    // Tab, All (Ctrl+A), Undo (Ctrl+Z); {Paste:text} pastes the text with Ctrl+V.
+    static void play(const QString &script)
+    {
+        static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
+            {QStringLiteral("Home"), {Qt::Key_Home, Qt::NoModifier}},
+            {QStringLiteral("End"), {Qt::Key_End, Qt::NoModifier}},
+            {QStringLiteral("Left"), {Qt::Key_Left, Qt::NoModifier}},
+            {QStringLiteral("Right"), {Qt::Key_Right, Qt::NoModifier}},
+            {QStringLiteral("S-Left"), {Qt::Key_Left, Qt::ShiftModifier}},
+            {QStringLiteral("S-Right"), {Qt::Key_Right, Qt::ShiftModifier}},
+            {QStringLiteral("S-End"), {Qt::Key_End, Qt::ShiftModifier}},
+            {QStringLiteral("BS"), {Qt::Key_Backspace, Qt::NoModifier}},
+            {QStringLiteral("Del"), {Qt::Key_Delete, Qt::NoModifier}},
+            {QStringLiteral("Esc"), {Qt::Key_Escape, Qt::NoModifier}},
+            {QStringLiteral("Enter"), {Qt::Key_Return, Qt::NoModifier}},
+            {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
+            {QStringLiteral("All"), {Qt::Key_A, Qt::ControlModifier}},
+            {QStringLiteral("Undo"), {Qt::Key_Z, Qt::ControlModifier}},
+        };
+        for (qsizetype i = 0; i < script.size();) {
+            if (script.at(i) != u'{') {
+                const qsizetype next = script.indexOf(u'{', i);
+                typeKeys(script.mid(i, next < 0 ? -1 : next - i));
+                i = next < 0 ? script.size() : next;
+                continue;
+            }
+            const qsizetype close = script.indexOf(u'}', i);
+            QVERIFY(close > i);
+            const QString step = script.mid(i + 1, close - i - 1);
+            i = close + 1;
+            if (step.startsWith(QLatin1String("Paste:"))) {
+                QApplication::clipboard()->setText(step.mid(6));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                continue;
+            }
+            const QStringList parts = step.split(u'*');
+            QVERIFY2(keys.contains(parts.first()), qPrintable(step));
+            const auto [key, modifiers] = keys.value(parts.first());
+            for (int n = parts.size() > 1 ? parts.at(1).toInt() : 1; n > 0; --n)
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        }
+    }
+
 private slots:
     void cleanup() { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); }
 
-    void typedDateIsTheDateHeld_data()
+    // The field's text is edited as text and read whole when the keyboard
+    // leaves it: what the user wrote is the date held, or it is refused
+    // (quoting what was typed) and the date held before stays.
+    void typedTextIsReadWhole_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("withTime");
-        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QDateTime>("held");
         QTest::addColumn<QString>("keys");
+        // The date stored; none: refused.
         QTest::addColumn<QDateTime>("expected");
-        // en_US: M/d/yy h:mm AP and M/d/yy; the field holds 3/20/25 7:00 AM.
-        // "Whole": the field's text selected and the whole value typed over it;
-        // "separators": typed from the first section, which Tab selected;
-        // "Tab": Tab between the sections, also after one that moved on by itself.
-        const QString us = QStringLiteral("en_US"), gb = QStringLiteral("en_GB");
-        QTest::newRow("en_US date and time, whole") << us << true << true << "1/5/27 9:00 AM" << local("2027-01-05 09:00");
-        QTest::newRow("en_US date and time, whole, two-digit month") << us << true << true << "1/10/27 6:30 AM" << local("2027-01-10 06:30");
-        QTest::newRow("en_US date and time, whole, PM") << us << true << true << "12/31/26 11:45 PM" << local("2026-12-31 23:45");
-        QTest::newRow("en_US date and time, whole, padded") << us << true << true << "01/05/27 09:05 pm" << local("2027-01-05 21:05");
-        QTest::newRow("en_US date and time, separators") << us << true << false << "1/5/27 9:00 AM" << local("2027-01-05 09:00");
-        QTest::newRow("en_US date and time, Tab") << us << true << false << "1\t10\t27\t8\t00\tA" << local("2027-01-10 08:00");
-        QTest::newRow("en_US date and time, Tab after full sections") << us << true << false << "11\t5\t26\t3\t07\tP" << local("2026-11-05 15:07");
-        QTest::newRow("en_US date and time, Tab after short sections") << us << true << false << "1\t1\t27\t1\t5\tP" << local("2027-01-01 13:05");
-        QTest::newRow("en_US date, whole") << us << false << true << "1/5/27" << local("2027-01-05 07:00");
-        QTest::newRow("en_US date, separators") << us << false << false << "10/14/26" << local("2026-10-14 07:00");
-        QTest::newRow("en_US date, Tab") << us << false << false << "1\t14\t26" << local("2026-01-14 07:00");
-        // en_GB: dd/MM/yyyy HH:mm and dd/MM/yyyy, the day first.
-        QTest::newRow("en_GB date and time, whole") << gb << true << true << "05/01/2027 09:00" << local("2027-01-05 09:00");
-        QTest::newRow("en_GB date and time, whole, short sections") << gb << true << true << "5/1/2027 9:00" << local("2027-01-05 09:00");
-        QTest::newRow("en_GB date and time, separators") << gb << true << false << "31/12/2026 23:59" << local("2026-12-31 23:59");
-        QTest::newRow("en_GB date and time, Tab") << gb << true << false << "14\t12\t2026\t18\t30" << local("2026-12-14 18:30");
-        QTest::newRow("en_GB date and time, Tab after short sections") << gb << true << false << "3\t1\t2027\t1\t5" << local("2027-01-03 01:05");
-        QTest::newRow("en_GB date, whole") << gb << false << true << "14/12/2026" << local("2026-12-14 07:00");
-        QTest::newRow("en_GB date, Tab") << gb << false << false << "14\t12\t2026" << local("2026-12-14 07:00");
-        QTest::newRow("en_GB date, Tab after a short day") << gb << false << false << "3\t4\t2027" << local("2027-04-03 07:00");
-        // A day the held month lacks, typed before its month.
-        QTest::newRow("en_GB date, 31 before its month") << gb << false << true << "31/01/2027" << local("2027-01-31 07:00");
+
+        const QDateTime held = local("2025-03-20 07:00");
+        const QDateTime refused;
+        const auto row = [](const char *name, const char *locale, bool withTime, const QDateTime &held,
+                            const QString &keys, const QDateTime &expected) {
+            QTest::newRow(name) << QString::fromLatin1(locale) << withTime << held << keys << expected;
+        };
+        // en_US shows M/d/yy h:mm AP: 3/20/25 7:00 AM.
+        row("en_US, as shown", "en_US", true, held, "{All}1/5/27 9:00 AM", local("2027-01-05 09:00"));
+        row("en_US, four-digit year", "en_US", true, held, "{All}1/5/2027 9:00 AM", local("2027-01-05 09:00"));
+        row("en_US, leading zeros, pm", "en_US", true, held, "{All}01/05/2027 09:05 pm", local("2027-01-05 21:05"));
+        row("en_US, a.m. with points", "en_US", true, held, "{All}1/5/27 9:00 a.m.", local("2027-01-05 09:00"));
+        row("en_US, 24-hour clock", "en_US", true, held, "{All}1/5/27 21:30", local("2027-01-05 21:30"));
+        row("en_US, the time left out keeps the time", "en_US", true, held, "{All}1/5/2027", local("2027-01-05 07:00"));
+        row("en_US, the time selected and typed over", "en_US", true, held, "{End}{S-Left*7}10:30 AM",
+            local("2025-03-20 10:30"));
+        row("en_US, the year's last digit erased", "en_US", true, held, "{Home}{Right*7}{BS}6", local("2026-03-20 07:00"));
+        row("en_US, the month deleted", "en_US", true, held, "{Home}{Del}4", local("2025-04-20 07:00"));
+        row("en_US, a day digit erased", "en_US", true, held, "{Home}{Right*4}{BS}6", local("2025-03-26 07:00"));
+        row("en_US, pasted", "en_US", true, held, "{All}{Paste:1/5/2027 9:00 AM}", local("2027-01-05 09:00"));
+        row("en_US, undone", "en_US", true, held, "{All}1/5/27 9:00 AM{Undo}", held);
+        row("en_US, no seconds the field hides", "en_US", true, local("2025-03-20 07:00").addSecs(26),
+            "{All}1/5/27 7:30 PM", local("2027-01-05 19:30"));
+        row("en_US, a 13th month", "en_US", true, held, "{All}13/5/27 9:00 AM", refused);
+        row("en_US, a three-digit year", "en_US", true, held, "{All}1/5/202 9:00 AM", refused);
+        row("en_US, a time the clocks skip", "en_US", true, held, "{All}3/14/27 2:30 AM", refused);
+        row("en_US, day and month in another order", "en_US", true, held, "{All}2027-01-05 9:00 AM", refused);
+        row("en_US date, four-digit year", "en_US", false, held, "{All}3/1/2027", local("2027-03-01 07:00"));
+        row("en_US date, the nearest 27 to today", "en_US", false, local("1999-06-01 07:00"), "{All}3/1/27",
+            local("2027-03-01 07:00"));
+        row("en_US date, no 30 February", "en_US", false, held, "{All}2/30/27", refused);
+        // Day first, four-digit years shown.
+        row("en_GB, two-digit year", "en_GB", true, held, "{All}05/01/27 9:00", local("2027-01-05 09:00"));
+        row("en_GB, pm", "en_GB", true, held, "{All}14/2/27 7:30 pm", local("2027-02-14 19:30"));
+        row("en_GB, another locale's order", "en_GB", true, held, "{All}2027. 01. 05. 9:00", refused);
+        row("en_GB date, no 31 April", "en_GB", false, held, "{All}31/04/2027", refused);
+        row("de_DE, short sections", "de_DE", true, held, "{All}5.1.2027 9:00", local("2027-01-05 09:00"));
+        row("de_DE date", "de_DE", false, held, "{All}05.01.27", local("2027-01-05 07:00"));
+        // Two-character separators, with and without their space.
+        row("hu_HU, as shown", "hu_HU", true, held, "{All}2027. 01. 05. 9:00", local("2027-01-05 09:00"));
+        row("hu_HU, without spaces", "hu_HU", true, held, "{All}2027.01.05. 9:00", local("2027-01-05 09:00"));
+        row("hu_HU, another locale's order", "hu_HU", true, held, "{All}1/5/2027", refused);
+        // Arabic-Indic digits shown; either digits typed.
+        row("ar_EG, the field's own digits", "ar_EG", true, held, QStringLiteral("{All}٥/١/٢٠٢٧ ٩:٠٠ ص"),
+            local("2027-01-05 09:00"));
+        row("ar_EG, Western digits, evening", "ar_EG", true, held, QStringLiteral("{All}5/1/2027 9:00 م"),
+            local("2027-01-05 21:00"));
+        // A month's name and seconds shown.
+        row("C, as shown", "C", true, held, "{All}5 Jan 2027 09:00:00", local("2027-01-05 09:00"));
+        row("C, seconds left out", "C", true, held, "{All}5 Jan 2027 9:30", local("2027-01-05 09:30"));
+        row("C, no such month", "C", true, held, "{All}5 Foo 2027 09:00:00", refused);
     }
 
-    void typedDateIsTheDateHeld()
+    void typedTextIsReadWhole()
     {
         QFETCH(QString, locale);
         QFETCH(bool, withTime);
-        QFETCH(bool, selectAll);
+        QFETCH(QDateTime, held);
         QFETCH(QString, keys);
-        const QDateTime start = local("2025-03-20 07:00");
-        const std::unique_ptr<Row> row = fieldBetween(locale, withTime, start);
+        QFETCH(QDateTime, expected);
+        const std::unique_ptr<Row> row = fieldBetween(locale, withTime, held);
+        const QString shown = row->field->text();
         row->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
         row->before->setFocus();
         QTest::keyClick(row->before, Qt::Key_Tab);
         QVERIFY(row->field->hasFocus());
-        if (selectAll)
-            QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
         QList<QDateTime> heard;
         connect(row->field, &QDateTimeEdit::dateTimeChanged, this, [&heard](const QDateTime &moment) { heard.append(moment); });
-        typeKeys(keys);
-        QTEST(row->field->dateTime(), "expected");
-        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
-        // The Tab after the value leaves the field, and nothing typed next lands in it.
-        typeKeys(QStringLiteral("\t"));
+        play(keys);
+        // Nothing is read until the keyboard leaves: Tab goes on to the next control at once.
+        const QString typed = row->field->text();
+        QTest::keyClick(row->field, Qt::Key_Tab);
         QVERIFY(row->after->hasFocus());
+        if (expected.isValid()) {
+            QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+            QCOMPARE(row->field->dateTime(), expected);
+            QCOMPARE(row->field->text(), row->field->locale().toString(expected, row->field->displayFormat()));
+            if (expected != held)
+                QCOMPARE(heard, QList<QDateTime>{expected});
+        } else {
+            // Refused where the user looks, quoting what was typed; the date held stays.
+            QVERIFY(DateTyping::refusal(row->field).contains(typed.trimmed()));
+            QCOMPARE(row->field->toolTip(), DateTyping::refusal(row->field));
+            QCOMPARE(row->field->dateTime(), held);
+            QCOMPARE(row->field->text(), shown);
+            QVERIFY(heard.isEmpty());
+        }
+        // Nothing typed next lands in the field.
         typeKeys(QStringLiteral("x"));
         QCOMPARE(row->after->text(), QStringLiteral("x"));
-        QTEST(row->field->dateTime(), "expected");
-        QVERIFY(!heard.isEmpty());
-        QTEST(heard.last(), "expected");
-        // Shown in the field's own format.
-        QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
     }
 
-    // Escape leaves the typing, read or not, for the date held before it.
-    void escapeGivesBackTheDateHeldBeforeTheTyping()
+    // Tab and Shift+Tab pass the field as one control, typed into or not.
+    void tabPassesTheFieldOnce()
     {
-        const QDateTime start = local("2025-03-20 07:00");
-        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_GB"), true, start);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
         row->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
-        row->field->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
-        typeKeys(QStringLiteral("31/04/2027 10:00\t"));
-        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
-        QTest::keyClick(row->field, Qt::Key_Escape);
-        QCOMPARE(row->field->dateTime(), start);
-        QVERIFY(DateTyping::refusal(row->field).isEmpty());
-        typeKeys(QStringLiteral("\t"));
+        row->before->setFocus();
+        QTest::keyClick(row->before, Qt::Key_Tab);
+        QVERIFY(row->field->hasFocus());
+        QTest::keyClick(row->field, Qt::Key_Tab);
         QVERIFY(row->after->hasFocus());
-        QCOMPARE(row->field->dateTime(), start);
+        QTest::keyClick(row->after, Qt::Key_Backtab);
+        QVERIFY(row->field->hasFocus());
+        QTest::keyClick(row->field, Qt::Key_Backtab);
+        QVERIFY(row->before->hasFocus());
+        QCOMPARE(row->field->dateTime(), local("2025-03-20 07:00"));
     }
 
-    void unreadableDateIsRefusedAtTheField_data()
+    // Escape gives back the date the field held when the keyboard came in,
+    // over every stretch of typing since, read or refused.
+    void escapeGivesBackTheDateHeldWhenTheKeyboardCameIn_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("withTime");
         QTest::addColumn<QString>("keys");
-        const QString us = QStringLiteral("en_US"), gb = QStringLiteral("en_GB");
-        QTest::newRow("en_US, a 13th month") << us << true << "13/5/27 9:00 AM";
-        QTest::newRow("en_US, no 30 February") << us << false << "2/30/27";
-        QTest::newRow("en_US, a letter for the day") << us << false << "1/x/27";
-        QTest::newRow("en_US, minute 61") << us << true << "1/5/27 9:61 AM";
-        QTest::newRow("en_GB, no 31 April") << gb << true << "31/04/2027 10:00";
-        QTest::newRow("en_GB, month 00") << gb << false << "10/00/2027";
-        QTest::newRow("en_GB, a year short of digits") << gb << false << "10/10/27";
+        QTest::newRow("refused") << "{All}31/04/2027 10:00";
+        QTest::newRow("read with Enter, then more typed") << "{All}05/01/2027 10:00{Enter}{Home}2";
+        QTest::newRow("read with Enter") << "{All}05/01/2027 10:00{Enter}";
+        QTest::newRow("typed, not yet read") << "{End}{BS}5";
     }
 
-    void unreadableDateIsRefusedAtTheField()
+    void escapeGivesBackTheDateHeldWhenTheKeyboardCameIn()
     {
-        QFETCH(QString, locale);
-        QFETCH(bool, withTime);
         QFETCH(QString, keys);
         const QDateTime start = local("2025-03-20 07:00");
-        const std::unique_ptr<Row> row = fieldBetween(locale, withTime, start);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_GB"), true, start);
         const QString shown = row->field->text();
         row->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
-        row->field->setFocus();
-        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
-        typeKeys(keys);
-        // Refused where the user looks: a sign at the field, and Tab does not
-        // carry the unread date on.
-        typeKeys(QStringLiteral("\t"));
-        QVERIFY(row->field->hasFocus());
-        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
-        QVERIFY(!row->field->toolTip().isEmpty());
-        // Meanwhile the field holds the date it held, whatever saves it.
-        QCOMPARE(row->field->dateTime(), start);
-        // Leaving by a click elsewhere: the date held before, never another month.
-        row->after->setFocus(Qt::MouseFocusReason);
+        row->field->setFocus(Qt::TabFocusReason);
+        play(keys);
+        QTest::keyClick(row->field, Qt::Key_Escape);
         QCOMPARE(row->field->dateTime(), start);
         QCOMPARE(row->field->text(), shown);
-        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
-        // Typing again what can be read takes the sign away.
-        row->field->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
-        typeKeys(QStringLiteral("4"));
         QVERIFY(DateTyping::refusal(row->field).isEmpty());
-        QCOMPARE(locale == QStringLiteral("en_US") ? row->field->date().month() : row->field->date().day(), 4);
+        typeKeys(QStringLiteral("\t"));
+        QVERIFY(row->after->hasFocus());
+        QCOMPARE(row->field->dateTime(), start);
     }
 
-    // Enter ends the typing as leaving does: what cannot be read is refused,
-    // the sign stays although the edit tells its date again, and the edit's
-    // own reading of Enter takes nothing of the refused text (a day 30 typed
-    // over February is no 30 March).
-    void enterAfterUnreadableTypingKeepsTheSign_data()
+    // Enter, an arrow key or a save reads the typing where it is: what cannot
+    // be read is refused and stays to be put right; the date held stays.
+    void aRefusalInPlaceKeepsTheTyping_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
-        QTest::addColumn<int>("key");
-        QTest::newRow("en_GB, a year short of digits, Return") << "en_GB" << "05/01/20" << int(Qt::Key_Return);
-        QTest::newRow("en_GB, a year short of digits, Enter") << "en_GB" << "05/01/20" << int(Qt::Key_Enter);
-        QTest::newRow("en_US, no 30 February, Return") << "en_US" << "2/30/27 9:00 AM" << int(Qt::Key_Return);
-        QTest::newRow("en_US, day 30 over February, Return") << "en_US" << "2/30" << int(Qt::Key_Return);
+        QTest::addColumn<int>("key"); // 0: a save's reading
+        QTest::newRow("en_GB, a year short of digits, Return") << "en_GB" << "{All}05/01/202" << int(Qt::Key_Return);
+        QTest::newRow("en_GB, a year short of digits, Enter") << "en_GB" << "{All}05/01/202" << int(Qt::Key_Enter);
+        QTest::newRow("en_US, no 30 February, Return") << "en_US" << "{All}2/30/27 9:00 AM" << int(Qt::Key_Return);
+        QTest::newRow("en_US, no 30 February, Up") << "en_US" << "{All}2/30/27 9:00 AM" << int(Qt::Key_Up);
+        QTest::newRow("en_US, no 30 February, a save") << "en_US" << "{All}2/30/27 9:00 AM" << 0;
     }
 
-    void enterAfterUnreadableTypingKeepsTheSign()
+    void aRefusalInPlaceKeepsTheTyping()
     {
         QFETCH(QString, locale);
         QFETCH(QString, keys);
@@ -222,19 +284,35 @@ private slots:
         row->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
         row->field->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(row->field, Qt::Key_A, Qt::ControlModifier);
-        typeKeys(keys);
-        QTest::keyClick(row->field, Qt::Key(key));
+        play(keys);
+        const QString typed = row->field->text();
+        if (key)
+            QTest::keyClick(row->field, Qt::Key(key));
+        else
+            QVERIFY(!DateTyping::read(row->field));
+        QVERIFY(row->field->hasFocus());
         QCOMPARE(row->field->dateTime(), start);
-        QCOMPARE(row->field->text(), shown);
-        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
+        QCOMPARE(row->field->text(), typed);
+        QVERIFY(DateTyping::refusal(row->field).contains(typed));
+        // Put right where it stands, it is read.
+        play(QStringLiteral("{All}3/4/2027 9:00"));
+        QVERIFY(DateTyping::read(row->field));
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        QCOMPARE(row->field->date(), locale == QStringLiteral("en_US") ? QDate(2027, 3, 4) : QDate(2027, 4, 3));
+        // Leaving with a refused text shows the date held again; the sign stays until a save settles it.
+        play(QStringLiteral("{All}99/99/99"));
         row->after->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
         QVERIFY(!DateTyping::refusal(row->field).isEmpty());
-        QCOMPARE(row->field->dateTime(), start);
+        QVERIFY(DateTyping::read(row->field));
+        DateTyping::settle(row->field);
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        Q_UNUSED(shown);
     }
 
-    // An input method's committed text types the date as keys do: one
-    // character at a time, or a whole value at once.
+    // An input method's committed text types the date as keys do, and what it
+    // still composes shows nowhere in the date: one character at a time, or a
+    // whole value at once.
     void inputMethodTextTypesTheDate_data()
     {
         QTest::addColumn<QString>("locale");
@@ -277,10 +355,10 @@ private slots:
             done.setCommitString(commit);
             QApplication::sendEvent(QApplication::focusWidget(), &done);
         }
-        QTEST(row->field->dateTime(), "expected");
-        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+        QCOMPARE(row->field->text(), commits.join(QString()));
         QTest::keyClick(row->field, Qt::Key_Tab);
         QVERIFY(row->after->hasFocus());
+        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
         QTEST(row->field->dateTime(), "expected");
         QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
     }

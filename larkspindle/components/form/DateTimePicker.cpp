@@ -30,7 +30,8 @@ void DateTimePicker::stepBy(int steps)
         // other occurrence; nobody hears of it until it is settled.
         const QSignalBlocker quiet(this);
         QDateTimeEdit::stepBy(steps);
-        setDateTime(DateTyping::atOffsetOf(dateTime(), before));
+        // A step is the user's choice of time: no seconds the field does not show come with it.
+        setDateTime(DateTyping::shownPart(DateTyping::atOffsetOf(dateTime(), before), displayFormat()));
     }
     const QDateTime after = dateTime();
     if (after == before && after.offsetFromUtc() == before.offsetFromUtc())

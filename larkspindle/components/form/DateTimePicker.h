@@ -14,7 +14,7 @@ class DateTimePicker : public QDateTimeEdit
 public:
     explicit DateTimePicker(QWidget *parent = nullptr);
     // The picker as every form shows it: the locale's short date and time,
-    // a calendar to pop up, its own size, typing section by section (DateTyping).
+    // a calendar to pop up, its own size, its text typed and read whole (DateTyping).
     static DateTimePicker *forForm(const QString &objectName, QWidget *parent);
 
     void stepBy(int steps) override;
