@@ -2,6 +2,7 @@
 
 #include "components/AsyncAction.h"
 #include "components/locks/DocumentLockBanner.h"
+#include "components/form/DateTyping.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/form/FormHeaderBarModifier.h"
 #include "components/widgets/FocusedWheel.h"
@@ -62,6 +63,14 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     }
     // So does the form's check of its row after the edit lock came back, before it decides nothing was typed.
     m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
+    m_form->setTypingReader([this] { return hasDateTyping(); }, [this] { return readTyping(); });
+    // Values saved or set anew: a refusal's sign over a date the user left behind goes.
+    connect(m_form, &FormController::loadFinished, this, &ContentFormView::settleTyping);
+    connect(m_form, &FormController::editsDiscarded, this, &ContentFormView::settleTyping);
+    connect(m_form, &FormController::busyChanged, this, [this](bool busy) {
+        if (!busy && !m_form->errorMessage())
+            settleTyping();
+    });
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("formContent"));
     auto *contentLayout = new QVBoxLayout(m_content);
@@ -152,6 +161,7 @@ ContentFormView::~ContentFormView()
     if (UnsavedChangesManager *guard = m_form->guard())
         guard->watchEditsOnTheirWay(this, {}, {});
     m_form->setEditsOnTheirWay({}, {});
+    m_form->setTypingReader({}, {});
     delete m_content;
 }
 
@@ -210,6 +220,9 @@ void ContentFormView::finishLayout()
         addSection({}, {deleteButton}, QStringLiteral("deleteSection"));
     }
     m_pageLayout->addStretch();
+    // A date typed and not yet read is an edit: Save takes it.
+    for (DateTyping *typing : m_page->findChildren<DateTyping *>())
+        connect(typing, &DateTyping::typingChanged, this, &ContentFormView::refresh);
 
     if (DocumentLockManager *lock = m_form->lockManager()) {
         // Only the banner; what the form offers also depends on the save. A
@@ -282,18 +295,50 @@ QCoro::Task<void> ContentFormView::leave(std::function<void()> onCancel)
         m_form->requestLeave(std::move(onCancel));
 }
 
+std::optional<QString> ContentFormView::readTyping()
+{
+    for (QDateTimeEdit *field : m_page->findChildren<QDateTimeEdit *>()) {
+        if (DateTyping::read(field))
+            continue;
+        // Where it can be put right.
+        field->setFocus(Qt::OtherFocusReason);
+        const QString name = field->accessibleName();
+        const QString why = DateTyping::refusal(field);
+        return name.isEmpty() ? why : tr("%1: %2").arg(name, why);
+    }
+    return std::nullopt;
+}
+
+void ContentFormView::settleTyping()
+{
+    for (QDateTimeEdit *field : m_page->findChildren<QDateTimeEdit *>())
+        DateTyping::settle(field);
+}
+
+bool ContentFormView::hasDateTyping() const
+{
+    if (!m_page)
+        return false;
+    const QList<QDateTimeEdit *> dates = m_page->findChildren<QDateTimeEdit *>();
+    return std::any_of(dates.cbegin(), dates.cend(), [](const QDateTimeEdit *field) { return DateTyping::isTyping(field); });
+}
+
 bool ContentFormView::hasEditorTextsOnTheirWay() const
 {
     if (!m_page)
         return false;
     const QList<MarkdownEditorField *> fields = m_page->findChildren<MarkdownEditorField *>();
-    return std::any_of(fields.cbegin(), fields.cend(),
-                       [](const MarkdownEditorField *field) { return field->hasTextOnItsWay(); });
+    return hasDateTyping()
+           || std::any_of(fields.cbegin(), fields.cend(),
+                          [](const MarkdownEditorField *field) { return field->hasTextOnItsWay(); });
 }
 
 QCoro::Task<void> ContentFormView::takeEditorTexts()
 {
     const QPointer<ContentFormView> self(this);
+    // A date still being typed is read; one refused stays on its way, to be put right.
+    for (QDateTimeEdit *field : m_page->findChildren<QDateTimeEdit *>())
+        DateTyping::read(field);
     for (const QPointer<MarkdownEditorField> field : m_page->findChildren<MarkdownEditorField *>()) {
         if (field)
             co_await field->takePageText();

@@ -63,6 +63,9 @@ public:
     // a save and every way out do before they read the values.
     bool hasEditorTextsOnTheirWay() const;
     QCoro::Task<void> takeEditorTexts();
+    // Reads what is still being typed into the form's date fields: why the
+    // first that cannot be read stops a save (the keyboard goes there), or none.
+    std::optional<QString> readTyping();
 
 protected:
     // Where sections go, in order; the error and delete sections follow them.
@@ -104,6 +107,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void settleTyping();
+    bool hasDateTyping() const;
     // Hands what `signal` carries to `write`, unless the form itself is showing its state.
     template<class Field, class Signal, class Write>
     void forwardEdits(Field *field, Signal signal, Write write)

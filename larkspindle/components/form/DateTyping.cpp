@@ -120,6 +120,12 @@ bool DateTyping::read(QDateTimeEdit *edit)
     return !typing || typing->finish(Reading::Stay);
 }
 
+bool DateTyping::isTyping(const QDateTimeEdit *edit)
+{
+    const DateTyping *typing = of(edit);
+    return typing && typing->m_typing;
+}
+
 void DateTyping::settle(QDateTimeEdit *edit)
 {
     DateTyping *typing = of(edit);
@@ -252,6 +258,7 @@ void DateTyping::startTyping()
     m_validator = const_cast<QValidator *>(edit->validator());
     edit->setValidator(nullptr);
     edit->blockSignals(true);
+    emit typingChanged();
 }
 
 void DateTyping::stopTyping()
@@ -263,6 +270,7 @@ void DateTyping::stopTyping()
         edit->blockSignals(false);
         edit->setValidator(m_validator);
     }
+    emit typingChanged();
 }
 
 bool DateTyping::finish(Reading reading)

@@ -37,6 +37,9 @@ public:
     static bool read(QDateTimeEdit *edit);
     // The form's values were saved or set anew: signs of earlier refusals go.
     static void settle(QDateTimeEdit *edit);
+    // Text typed into `edit` waits to be read (or was refused and stays to be put right).
+    static bool isTyping(const QDateTimeEdit *edit);
+    static DateTyping *of(const QDateTimeEdit *edit);
 
     // `moment` at the UTC offset of `reference` when the clock shows that same
     // date and time there too (the hour repeated when summer time ends);
@@ -45,6 +48,10 @@ public:
     // `moment` without the seconds and milliseconds a field of `format` does not show.
     static QDateTime shownPart(const QDateTime &moment, const QString &format);
 
+signals:
+    // Typing began, or its text was read or dropped.
+    void typingChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -52,7 +59,6 @@ private:
     enum class Reading { Stay, Leave };
 
     explicit DateTyping(QDateTimeEdit *edit);
-    static DateTyping *of(const QDateTimeEdit *edit);
 
     QLineEdit *line() const;
     bool handleKey(QKeyEvent *key);

@@ -172,7 +172,8 @@ bool FormController::isBusy() const
 
 bool FormController::canSave() const
 {
-    return !isWaitingForLoads() && hasLoadedRow() && hasChanges() && isValid() && !isBlockedByLock()
+    return !isWaitingForLoads() && hasLoadedRow() && (hasChanges() || (m_typingPending && m_typingPending()))
+           && isValid() && !isBlockedByLock()
            && !(rowId() && m_rowCheck.holdsSaveBack() && !readsLockBeforeRow()) && !m_heldRowElsewhere;
 }
 
@@ -1225,6 +1226,16 @@ QCoro::Task<void> FormController::save()
     // read, nor over another editor's work.
     if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
         co_return;
+    // What is still being typed is read first: a value that cannot be read is never stored as another one.
+    if (m_typingPending && m_typingPending()) {
+        if (const std::optional<QString> refusal = m_readTyping()) {
+            setErrorMessage(refusal);
+            co_return;
+        }
+        // Read back as the value the form held: nothing to save.
+        if (!hasChanges())
+            co_return;
+    }
     QPointer<FormController> self(this);
     // A rich editor's page that was late may still send what was typed: a
     // save now would leave it out and still say it saved.

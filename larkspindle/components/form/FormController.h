@@ -180,6 +180,15 @@ public:
     // How the form takes edits still on their way from its fields (a rich
     // editor's page) before it decides whether the user typed anything.
     void setEditsOnTheirWay(std::function<bool()> pending, std::function<QCoro::Task<>()> take);
+    // What is still being typed into the form's fields (a date's text), which
+    // Save takes as an edit, and how a save reads it before anything is
+    // written: why a field could not be read stops the save, shown in the
+    // error row.
+    void setTypingReader(std::function<bool()> pending, std::function<std::optional<QString>()> read)
+    {
+        m_typingPending = std::move(pending);
+        m_readTyping = std::move(read);
+    }
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;
 
@@ -433,6 +442,8 @@ private:
     // The error row's text set by the row check, cleared again once a reading succeeds.
     std::optional<QString> m_rowCheckError;
     // The view's edits on their way, and how to take them.
+    std::function<bool()> m_typingPending;
+    std::function<std::optional<QString>()> m_readTyping;
     std::function<bool()> m_editsPending;
     std::function<QCoro::Task<>()> m_takeEdits;
     // The row as found changed elsewhere.
