@@ -127,6 +127,7 @@ private slots:
         };
         // en_US shows M/d/yy h:mm AP: 3/20/25 7:00 AM.
         row("en_US, as shown", "en_US", true, held, "{All}1/5/27 9:00 AM", local("2027-01-05 09:00"));
+        row("en_US, over the text Tab selected", "en_US", true, held, "1/5/2027 9:00 AM", local("2027-01-05 09:00"));
         row("en_US, four-digit year", "en_US", true, held, "{All}1/5/2027 9:00 AM", local("2027-01-05 09:00"));
         row("en_US, leading zeros, pm", "en_US", true, held, "{All}01/05/2027 09:05 pm", local("2027-01-05 21:05"));
         row("en_US, a.m. with points", "en_US", true, held, "{All}1/5/27 9:00 a.m.", local("2027-01-05 09:00"));

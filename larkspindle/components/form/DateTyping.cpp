@@ -162,10 +162,19 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         return false;
     const bool editable = !m_edit->isReadOnly() && m_edit->isEnabled();
     switch (event->type()) {
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
         if (!m_typing)
             m_held = m_edit->dateTime();
-        return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        // Come in by the keyboard, the whole text is selected, as in any
+        // text field: a date typed next replaces it, not its first section.
+        static_cast<QObject *>(m_edit)->event(event);
+        if (QLineEdit *edit = line(); edit && !m_typing)
+            edit->selectAll();
+        return true;
+    }
     case QEvent::FocusOut: {
         if (!m_typing)
             return false;
