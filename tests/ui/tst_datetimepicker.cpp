@@ -230,6 +230,24 @@ private slots:
         QCOMPARE(row->field->dateTime(), local("2025-03-20 07:00"));
     }
 
+    // A field taken away while typed into (its form closed) reads nothing and
+    // tells nothing on its way out: whatever listens may be half gone too.
+    void aFieldGoneWhileTypedIntoTellsNothing()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        play(QStringLiteral("1/5/27 9:00 AM"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        int heard = 0;
+        connect(DateTyping::of(row->field), &DateTyping::typingChanged, this, [&heard] { ++heard; });
+        connect(row->field, &QDateTimeEdit::dateTimeChanged, this, [&heard] { ++heard; });
+        // The window stays; the field goes, as a closed form's page does.
+        delete row->field;
+        QCOMPARE(heard, 0);
+    }
+
     // Escape gives back the date the field held when the keyboard came in,
     // over every stretch of typing since, read or refused.
     void escapeGivesBackTheDateHeldWhenTheKeyboardCameIn_data()

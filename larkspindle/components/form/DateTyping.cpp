@@ -158,7 +158,8 @@ QLineEdit *DateTyping::line() const
 
 bool DateTyping::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_edit)
+    // A field on its way out (its own part already gone) hears nothing of its focus going.
+    if (watched != m_edit || !qobject_cast<QDateTimeEdit *>(watched))
         return false;
     const bool editable = !m_edit->isReadOnly() && m_edit->isEnabled();
     switch (event->type()) {
@@ -171,8 +172,9 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         // Come in by the keyboard, the whole text is selected, as in any
         // text field: a date typed next replaces it, not its first section.
         static_cast<QObject *>(m_edit)->event(event);
+        // The caret at its start: arrows and the wheel step the first section, as before.
         if (QLineEdit *edit = line(); edit && !m_typing)
-            edit->selectAll();
+            edit->setSelection(static_cast<int>(edit->text().size()), -static_cast<int>(edit->text().size()));
         return true;
     }
     case QEvent::FocusOut: {
