@@ -3,6 +3,7 @@
 // update that changes no row, a row that never arrived), the events list's
 // query, search, image reads and create button, and pictures of the screen.
 #include "components/form/SaveState.h"
+#include "models/DateFormatting.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/list/TextRow.h"
 #include "platform/ImageCache.h"
@@ -13,11 +14,13 @@
 #include "support/PaintedText.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
+#include "support/TypedDateSave.h"
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
 #include "views/events/EventsView.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -25,6 +28,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -478,6 +482,53 @@ private slots:
         fixture->guard()->confirmDiscard();
         QTRY_VERIFY(state.isCreating());
         QVERIFY(!state.selected());
+    }
+
+    // An event's start typed with real keys and Save clicked at once, the
+    // keyboard still in the field: the row holds the start as typed, to the
+    // minute with no seconds; a start that cannot be read writes nothing and
+    // says so. The row held a start with seconds the field does not show.
+    void typedStartIsSavedAtOnce_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        const QDateTime june12(QDate(2027, 6, 12), QTime(19, 30));
+        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "6/12/2027 7:30 PM" << june12;
+        QTest::newRow("en_GB, the 12-hour clock") << "en_GB" << "12/06/2027 7:30 pm" << june12;
+        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "12/6/27 19:30" << june12;
+        QTest::newRow("en_US, no such month") << "en_US" << "13/12/27 7:30 PM" << QDateTime();
+        QTest::newRow("en_GB, no such hour") << "en_GB" << "12/06/2027 25:30" << QDateTime();
+    }
+
+    void typedStartIsSavedAtOnce()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(QDateTime, stored);
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("events"))
+                      .update(QJsonObject{{QStringLiteral("start_date"), QStringLiteral("2025-05-01T10:00:26Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        const QJsonObject before = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        EventFormView form(fixture->website(bakery), stub(1), FormCallbacks{{}, [] {}, {}}, fixture->environment());
+        form.resize(900, 1000);
+        form.show();
+        QVERIFY(awaitLoad(*form.controller()));
+        TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker")), keys,
+                                   stored.isValid(), QStringLiteral("events"), QStringLiteral("Start Date & Time"));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject after = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
+        if (!stored.isValid()) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(DateFormatting::parseStoredDate(after.value(QLatin1String("start_date")).toString()),
+                 std::optional<QDateTime>(stored.toUTC()));
     }
 
     // The end date's clear button is its symbol alone: no text, no tooltip.

@@ -8,6 +8,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/SignedInTest.h"
+#include "support/TypedDateSave.h"
 #include "support/TypedKeys.h"
 #include "support/StdoutCapture.h"
 #include "support/SectionTestHelpers.h"
@@ -55,6 +56,27 @@ class FormLayerTest : public SignedInTest
 
 
     Website bakeryWebsite() const { return fixture->website(bakery); }
+
+    // The testimonial's form shown active, its row loaded.
+    std::unique_ptr<TestimonialFormView> showTestimonial(qint64 id)
+    {
+        const Testimonial row = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), id).first());
+        auto view = std::make_unique<TestimonialFormView>(bakeryWebsite(), row, FormCallbacks{}, fixture->environment());
+        QSignalSpy loaded(view->controller(), &FormController::loadFinished);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        if (!QTest::qWaitForWindowActive(view.get()) || (loaded.isEmpty() && !loaded.wait(10000)))
+            return nullptr;
+        return view;
+    }
+
+    std::optional<QDateTime> storedTestimonialDate(qint64 id) const
+    {
+        const Testimonial stored = decodeRecord<Testimonial>(
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), id).first());
+        return DateFormatting::parseStoredDate(stored.date.value_or(QString()));
+    }
 
     // A form of each section that edits a row, by name.
     std::unique_ptr<FormController> editForm(const QString &section, qint64 id, const FormCallbacks &callbacks = {})
@@ -366,17 +388,16 @@ private slots:
         QCOMPARE(*date, QDateTime::fromString(QStringLiteral("2026-02-28T02:00:00Z"), Qt::ISODate));
     }
 
-    // A testimonial's date typed day first, with Tab between its sections
-    // (the day fills up and moves on by itself), is the day Save stores, and
-    // the Tab after the year leaves the field for the next one.
+    // A testimonial's date typed in the locale's own ways of writing it is
+    // the day Save stores, read when Tab leaves the field for the next one.
     void testimonialTypedDateIsStored_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
-        QTest::newRow("en_GB, Tab between sections") << "en_GB" << "14\t12\t2026";
-        QTest::newRow("en_GB, separators") << "en_GB" << "14/12/2026";
-        QTest::newRow("en_US, Tab between sections") << "en_US" << "12\t14\t26";
-        QTest::newRow("en_US, separators") << "en_US" << "12/14/26";
+        QTest::newRow("en_GB, as the field shows it") << "en_GB" << "14/12/2026";
+        QTest::newRow("en_GB, a two-digit year") << "en_GB" << "14/12/26";
+        QTest::newRow("en_US, as the field shows it") << "en_US" << "12/14/26";
+        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "12/14/2026";
     }
 
     void testimonialTypedDateIsStored()
@@ -390,35 +411,67 @@ private slots:
                       .executeWithoutResult());
         QLocale::setDefault(QLocale(locale));
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
-        const Testimonial row = decodeRecord<Testimonial>(
-            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
-        TestimonialFormView view(bakeryWebsite(), row, {}, fixture->environment());
-        QSignalSpy loaded(view.controller(), &FormController::loadFinished);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
-        QVERIFY(!loaded.isEmpty() || loaded.wait(10000));
-        auto *picker = view.findChild<QDateEdit *>(QStringLiteral("datePicker"));
-        auto *save = view.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        auto view = showTestimonial(1);
+        QVERIFY(view);
+        auto *picker = view->findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        auto *save = view->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
         QVERIFY(picker && save);
         QCOMPARE(picker->date(), QDate(2025, 3, 20));
 
         picker->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
         typeKeys(keys);
-        QCOMPARE(picker->date(), QDate(2026, 12, 14));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(!picker->hasFocus());
-        QTRY_VERIFY(view.controller()->canSave());
+        QCOMPARE(picker->date(), QDate(2026, 12, 14));
+        QTRY_VERIFY(view->controller()->canSave());
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!view.controller()->hasChanges(), 10000);
-        QVERIFY(!view.controller()->errorMessage());
-        const Testimonial stored = decodeRecord<Testimonial>(
-            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
-        const std::optional<QDateTime> date = DateFormatting::parseStoredDate(stored.date.value_or(QString()));
-        QVERIFY(date);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->hasChanges(), 10000);
+        QVERIFY(!view->controller()->errorMessage());
         // The day typed, at the time of day the row had.
-        QCOMPARE(*date, QDateTime(QDate(2026, 12, 14), QTime(8, 0)).toUTC());
+        QCOMPARE(storedTestimonialDate(1), std::optional<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(8, 0)).toUTC()));
+    }
+
+    // A testimonial's date typed with real keys and Save clicked at once, the
+    // keyboard still in the field: the row holds the day typed, at the time
+    // of day it had; a day that cannot be read writes nothing and says so.
+    void testimonialTypedDateIsSavedAtOnce_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("stored"); // invalid: refused
+        QTest::newRow("en_GB, a two-digit year and no leading zeros") << "en_GB" << "4/2/27" << QDate(2027, 2, 4);
+        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "2/4/2027" << QDate(2027, 2, 4);
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate();
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate();
+    }
+
+    void testimonialTypedDateIsSavedAtOnce()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(QDate, stored);
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        const QJsonObject before =
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject();
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        auto view = showTestimonial(1);
+        QVERIFY(view);
+        TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>(QStringLiteral("datePicker")), keys,
+                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"));
+        if (QTest::currentTestFailed())
+            return;
+        if (!stored.isValid()) {
+            QCOMPARE(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject(), before);
+            return;
+        }
+        QCOMPARE(storedTestimonialDate(1), std::optional<QDateTime>(QDateTime(stored, QTime(8, 0)).toUTC()));
     }
 
     void listsOrderAndSearch()

@@ -12,6 +12,7 @@
 #include "components/list/TextRow.h"
 #include "models/DateFormatting.h"
 #include "support/TestMain.h"
+#include "support/TypedDateSave.h"
 #include "support/TypedKeys.h"
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
@@ -433,25 +434,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(id).size(), 0, 10000);
     }
 
-    // The publish date typed with the keys, in the locale's own order, is the
-    // date a click on Save stores.
+    // The publish date typed with the keys, in the locale's own ways of
+    // writing it, is the date a click on Save stores once Tab left the field.
     void typedPublishDateIsStored_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("selectAll");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDateTime>("typed");
         const QDateTime january5(QDate(2027, 1, 5), QTime(9, 0));
-        QTest::newRow("en_US, whole value") << "en_US" << true << "1/5/27 9:00 AM" << january5;
-        QTest::newRow("en_US, Tab between sections") << "en_US" << false << "1\t5\t27\t9\t00\tA" << january5;
-        QTest::newRow("en_GB, whole value") << "en_GB" << true << "05/01/2027 09:00" << january5;
-        QTest::newRow("en_GB, Tab between sections") << "en_GB" << false << "5\t1\t2027\t9\t00" << january5;
+        QTest::newRow("en_US, as the field shows it") << "en_US" << "1/5/27 9:00 AM" << january5;
+        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "1/5/2027 9:00 AM" << january5;
+        QTest::newRow("en_GB, as the field shows it") << "en_GB" << "05/01/2027 09:00" << january5;
+        // The time of day held stays.
+        QTest::newRow("en_GB, the time left out")
+            << "en_GB" << "5/1/27" << QDateTime(QDate(2027, 1, 5), QTime(7, 0));
     }
 
     void typedPublishDateIsStored()
     {
         QFETCH(QString, locale);
-        QFETCH(bool, selectAll);
         QFETCH(QString, keys);
         QFETCH(QDateTime, typed);
         const qint64 id = insertEpisode(QStringLiteral("Starting out"), 11);
@@ -471,8 +472,7 @@ private slots:
 
             picker->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(picker->hasFocus());
-            if (selectAll)
-                QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
             typeKeys(keys);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(!picker->hasFocus());
@@ -486,6 +486,56 @@ private slots:
             QCOMPARE(DateFormatting::parseStoredDate(saved), std::optional<QDateTime>(typed.toUTC()));
         }
         QTRY_COMPARE_WITH_TIMEOUT(episodeLocks(id).size(), 0, 10000);
+    }
+
+    // A new episode's publish date typed with real keys and Create clicked at
+    // once, the keyboard still in the field: the new row holds the date as
+    // typed, with no seconds (the form opened with the moment's own); a date
+    // that cannot be read creates nothing and says so.
+    void typedPublishDateIsCreatedAtOnce_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        QTest::newRow("en_GB, a two-digit year and no leading zero")
+            << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30));
+        QTest::newRow("en_GB, no such day") << "30/2/27 19:30" << QDateTime();
+    }
+
+    void typedPublishDateIsCreatedAtOnce()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QDateTime, stored);
+        const QJsonArray before =
+            fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"), bakery);
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        PodcastEpisodeFormView form(fixture->website(bakery), std::nullopt, FormCallbacks{[] {}, [] {}, {}},
+                                    fixture->environment());
+        form.resize(900, 1000);
+        form.show();
+        auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        QTest::keyClicks(title, QStringLiteral("Crumb Talk"));
+        TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker")), keys,
+                                   stored.isValid(), QStringLiteral("podcast_episodes"),
+                                   QStringLiteral("Publish Date & Time"));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonArray after =
+            fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"), bakery);
+        if (!stored.isValid()) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(after.size(), before.size() + 1);
+        QStringList dates;
+        for (const QJsonValue &value : after) {
+            const QJsonObject row = value.toObject();
+            if (row.value(QLatin1String("title")).toString() == QLatin1String("Crumb Talk"))
+                dates.append(row.value(QLatin1String("publish_date")).toString());
+        }
+        QCOMPARE(dates.size(), 1);
+        QCOMPARE(DateFormatting::parseStoredDate(dates.first()), std::optional<QDateTime>(stored.toUTC()));
     }
 
     void zeroNumberDisablesSaveAndEditsComeBack()

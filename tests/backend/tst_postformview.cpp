@@ -24,6 +24,7 @@
 #include "support/ScreenPictures.h"
 #include "support/SignedInTest.h"
 #include "support/StdoutCapture.h"
+#include "support/TypedDateSave.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/media/library/MediaGridView.h"
 #include "components/media/images/MediaPreview.h"
@@ -37,6 +38,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -784,6 +786,54 @@ private slots:
         const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), landed).first().toObject();
         QCOMPARE(row.value(QLatin1String("excerpt")).toString(), QStringLiteral("Baked on Fridays."));
         QCOMPARE(row.value(QLatin1String("body")).toString(), QStringLiteral("Dark and sour."));
+    }
+
+    // A publish date typed with real keys and Save clicked at once, the
+    // keyboard still in the field: the row holds the date as typed, to the
+    // minute with no seconds; a date that cannot be read writes nothing and
+    // says so. The row held a time with seconds the field does not show.
+    void typedPublishDateIsSavedAtOnce_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        QTest::newRow("en_US, a four-digit year over a two-digit one")
+            << "en_US" << "1/5/2027 9:00 AM" << QDateTime(QDate(2027, 1, 5), QTime(9, 0));
+        QTest::newRow("en_GB, a two-digit year and no leading zero")
+            << "en_GB" << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30));
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDateTime();
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27 9:00 AM" << QDateTime();
+    }
+
+    void typedPublishDateIsSavedAtOnce()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(QDateTime, stored);
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("posts"))
+                      .update(QJsonObject{{QStringLiteral("publish_date"), QStringLiteral("2025-03-20T14:00:26Z")}})
+                      .eq(QStringLiteral("id"), firstLoaf)
+                      .executeWithoutResult());
+        const QJsonObject before =
+            fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        TypedDateSave::typeAndSave(*form, child<QDateTimeEdit>(form.get(), "publishDatePicker"), keys,
+                                   stored.isValid(), QStringLiteral("posts"), QStringLiteral("Publish Date & Time"));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject after =
+            fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        if (!stored.isValid()) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(DateFormatting::parseStoredDate(after.value(QLatin1String("publish_date")).toString()),
+                 std::optional<QDateTime>(stored.toUTC()));
+        QVERIFY(after.value(QLatin1String("edited_at")) != before.value(QLatin1String("edited_at")));
     }
 
     void deleteAsksFirst()

@@ -28,12 +28,14 @@
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "support/StdoutCapture.h"
+#include "support/TypedDateSave.h"
 #include "components/media/picker/MediaMultiPickerView.h"
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
 
 #include <QAbstractNetworkCache>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDragEnterEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,6 +48,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
@@ -889,6 +892,49 @@ private slots:
     }
 
     // The form holds the product's lock while it is shown and gives it back after.
+    // A start date added with "Add Start Date", typed with real keys and
+    // Save clicked at once, the keyboard still in the field: the row holds
+    // the day typed, at the time of day the added date held; a day that
+    // cannot be read writes nothing (the added date neither) and says so.
+    void typedStartDateIsSavedAtOnce_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("stored"); // invalid: refused
+        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "3/1/2027" << QDate(2027, 3, 1);
+        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "1/3/27" << QDate(2027, 3, 1);
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate();
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate();
+    }
+
+    void typedStartDateIsSavedAtOnce()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(QDate, stored);
+        constexpr qint64 bakingClass = 3; // digital, no start date
+        const QJsonObject before = fixture->rows("products", "id", bakingClass).first().toObject();
+        QVERIFY(before.value("start_date").isNull());
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        auto view = openView(bakingClass, fixture->website(bakery));
+        QTest::mouseClick(view->findChild<QPushButton *>("addStartDateButton"), Qt::LeftButton);
+        const std::optional<QDateTime> added = view->controller()->state().values().startDate;
+        QVERIFY(added);
+        TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>("startDatePicker"), keys, stored.isValid(),
+                                   QStringLiteral("products"), QStringLiteral("Start Date"));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
+        if (!stored.isValid()) {
+            QCOMPARE(after, before);
+            return;
+        }
+        const QTime time = added->toLocalTime().time();
+        QCOMPARE(DateFormatting::parseStoredDate(after.value("start_date").toString()),
+                 std::optional<QDateTime>(QDateTime(stored, QTime(time.hour(), time.minute(), time.second())).toUTC()));
+    }
+
     void editFormTakesAndReleasesTheLock()
     {
         auto form = openController(sourdough);

@@ -162,6 +162,9 @@ ContentFormView::~ContentFormView()
         guard->watchEditsOnTheirWay(this, {}, {});
     m_form->setEditsOnTheirWay({}, {});
     m_form->setTypingReader({}, {});
+    // A date field still being typed into loses the keyboard as it goes: its typing is not read then.
+    for (QDateTimeEdit *field : m_page->findChildren<QDateTimeEdit *>())
+        field->removeEventFilter(DateTyping::of(field));
     delete m_content;
 }
 
