@@ -590,7 +590,6 @@ private slots:
             bool afterKey = false;
         };
         const QList<Press> presses{
-            // First, while the page shows its caret's line: End scrolls nothing.
             {"the lower arrow right after a key", [&](double) { return shown - barWidth / 2.0; }, 0, true, true},
             {"the lower arrow", [&](double) { return shown - barWidth / 2.0; }, 0, true},
             {"the track below the thumb", [&](double at) { return (thumb(at).second + shown - barWidth) / 2; }, 0, true},
@@ -599,6 +598,12 @@ private slots:
         };
         RealMouse mouse(form->area->viewport());
         for (const Press &press : presses) {
+            if (press.afterKey) {
+                // The caret's line whole in the page's view: End scrolls nothing.
+                evaluate(page, QStringLiteral("scrollTo(0, 0)"));
+                QVERIFY2(waitUntil([&] { return scrollY() == 0; }, timeoutMs) && form->waitForCaretTold(),
+                         qPrintable(form->describe()));
+            }
             const double from = scrollY();
             const int y = qRound(press.at(from));
             // The form shows that point of the bar, with room for the drag.
