@@ -424,7 +424,7 @@ GatewayResponse Gateway::testEndpoint(GatewayRequest &request, const QStringList
     if (endpoint == "held" && m == "GET")
         return GatewayResponse::json(200, QJsonDocument(m_testControl.held()).toJson(QJsonDocument::Compact));
     if (endpoint == "release" && m == "POST") {
-        m_testControl.releaseHeld();
+        m_testControl.releaseHeld(body.value("method").toString());
         return GatewayResponse::empty(204);
     }
     if (endpoint == "expire-codes" && m == "POST") {

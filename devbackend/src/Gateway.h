@@ -62,7 +62,7 @@ private:
     //   GET faults                 the faults not yet used up, with the uses left in "count"
     //   DELETE faults              drops every fault and lets held requests go
     //   GET held                   the requests held at this moment (method, path)
-    //   POST release               lets every held request go on
+    //   POST release               {"method"} lets every held request (of that method) go on
     //   POST expire-codes, age-refresh-tokens, access-token-lifetime   token handling
     //   POST reset                 seed data and files back; mailbox, log, faults, holds and limits cleared
     GatewayResponse testEndpoint(GatewayRequest &request, const QStringList &segments);

@@ -1,5 +1,7 @@
 #include "TestControl.h"
 
+#include <algorithm>
+
 void TestControl::log(const QJsonObject &entry, qsizetype size)
 {
     std::lock_guard lock(m_mutex);
@@ -76,26 +78,33 @@ void TestControl::hold(const QString &method, const QString &path)
 {
     std::unique_lock lock(m_mutex);
     const quint64 id = m_nextHold++;
-    const quint64 releases = m_releases;
     m_held.append({id, QJsonObject{{"method", method}, {"path", path}}});
-    m_released.wait_for(lock, std::chrono::milliseconds(holdLimitMs), [&] { return m_releases != releases; });
-    m_held.removeIf([id](const auto &entry) { return entry.first == id; });
+    const auto released = [&] {
+        return std::any_of(m_held.cbegin(), m_held.cend(), [id](const Held &h) { return h.id == id && h.released; });
+    };
+    m_released.wait_for(lock, std::chrono::milliseconds(holdLimitMs), released);
+    m_held.removeIf([id](const Held &h) { return h.id == id; });
 }
 
 QJsonArray TestControl::held() const
 {
     std::lock_guard lock(m_mutex);
     QJsonArray out;
-    for (const auto &[id, entry] : m_held)
-        out.append(entry);
+    for (const Held &h : m_held) {
+        if (!h.released)
+            out.append(h.request);
+    }
     return out;
 }
 
-void TestControl::releaseHeld()
+void TestControl::releaseHeld(const QString &method)
 {
     {
         std::lock_guard lock(m_mutex);
-        ++m_releases;
+        for (Held &h : m_held) {
+            if (method.isEmpty() || h.request.value("method").toString() == method.toUpper())
+                h.released = true;
+        }
     }
     m_released.notify_all();
 }

@@ -37,14 +37,15 @@ public:
     // Takes one use of the first fault matching the request.
     std::optional<Fault> takeFault(const QString &method, const QString &path);
 
-    // Blocks the calling worker until releaseHeld(), or for at most holdLimitMs
+    // Blocks the calling worker until releaseHeld() lets it go, or for at most holdLimitMs
     // so that a test which never releases cannot stall the gateway for good.
     // The time held counts toward the request's time limit, as every wait in
     // the gateway does: a REST request held past it is refused once let go.
     void hold(const QString &method, const QString &path);
     // The requests held at this moment, oldest first.
     QJsonArray held() const;
-    void releaseHeld();
+    // Lets go of the requests held now, or only those of `method` when one is given.
+    void releaseHeld(const QString &method = {});
 
 private:
     static constexpr int maxLogEntries = 20000;
@@ -54,8 +55,13 @@ private:
     std::deque<std::pair<QJsonObject, qsizetype>> m_log;
     qsizetype m_logBytes = 0;
     QList<Fault> m_faults;
-    QList<std::pair<quint64, QJsonObject>> m_held;
+    struct Held
+    {
+        quint64 id;
+        QJsonObject request;
+        bool released = false;
+    };
+    QList<Held> m_held;
     quint64 m_nextHold = 0;
-    quint64 m_releases = 0;
     std::condition_variable m_released;
 };

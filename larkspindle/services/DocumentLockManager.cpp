@@ -554,8 +554,13 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
     const QJsonObject heartbeat {
         {QStringLiteral("last_heartbeat"), DateFormatting::isoTextWithFractionalSeconds(m_now())}};
     // The lock may be let go, or taken afresh, while the heartbeat is on its
-    // way: its answer then tells nothing of the lock held now.
-    const auto ownHeartbeat = [this, generation = m_heartbeatGeneration] { return isHeartbeat(generation); };
+    // way: its answer then tells nothing of the lock held now, and is left.
+    const auto answerCounts = [this, generation = m_heartbeatGeneration] {
+        if (isHeartbeat(generation))
+            return true;
+        log(QStringLiteral("The lock was let go or taken afresh while the heartbeat was on its way: its answer is left"));
+        return false;
+    };
     try {
         const QJsonValue refreshed = co_await m_client.from(lockTable)
                                          .update(heartbeat)
@@ -565,7 +570,7 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
                                          .eq(QStringLiteral("locked_by_user_id"), *m_userId)
                                          .returning(QStringLiteral("id"))
                                          .execute();
-        if (!self || !ownHeartbeat())
+        if (!self || !answerCounts())
             co_return;
         if (!refreshed.toArray().isEmpty()) {
             log(QStringLiteral("Heartbeat sent"));
@@ -576,7 +581,7 @@ QCoro::Task<void> DocumentLockManager::sendHeartbeat()
         }
     } catch (const std::exception &error) {
         log(QStringLiteral("ERROR sending heartbeat: ") + describe(error));
-        if (!self || !ownHeartbeat())
+        if (!self || !answerCounts())
             co_return;
         // The row may still be ours, or may have expired and been taken: not
         // held until a reading tells. The next pass reads the rows; a save

@@ -1379,7 +1379,9 @@ private slots:
     // the heartbeat runs (its user signing in again after the server ended
     // the session). Then that old reading fails: it tells nothing of the new
     // lock, which stays held, its form editable and without a banner, while
-    // the new heartbeat keeps the row alive.
+    // the new heartbeat keeps the row alive. Where the new heartbeat beats,
+    // its request waits in the gateway until the old reading was answered:
+    // no answer of its own clears what that reading might have marked.
     void aPassFromBeforeNeverMarksAFreshLockUnavailable_data()
     {
         QTest::addColumn<bool>("heartbeatFailed");   // else the first acquire failed
@@ -1429,21 +1431,37 @@ private slots:
         QVERIFY(manager->holdsLock());
         QVERIFY(!manager->isLockUnavailable());
         QVERIFY(!banner->isVisibleTo(&form));
+        if (beating) {
+            // A heartbeat of the new lock is on its way and waits in the gateway.
+            DevBackend::holdRequests(QStringLiteral("PATCH"), locks);
+            QTRY_COMPARE(DevBackend::heldRequests(), 2);
+        }
 
         StdoutCapture capture;
-        DevBackend::releaseHeldRequests();
+        const auto freshLockStands = [&] {
+            QVERIFY2(!manager->isLockUnavailable(), qPrintable(banner->text()));
+            QVERIFY(manager->holdsLock());
+            QVERIFY(!manager->isLockedByOtherUser());
+            QVERIFY(!manager->isLockUnconfirmed());
+            QVERIFY(!banner->isVisibleTo(&form));
+            QVERIFY(content->isEnabled());
+            QVERIFY(manager->isHeartbeatRunning());
+        };
+        DevBackend::releaseHeldRequests(QStringLiteral("GET"));
         QTRY_COMPARE(lockLines(capture).filter(QStringLiteral("ERROR acquiring lock")).size(), 1);
-        if (beating)
+        freshLockStands();
+        if (QTest::currentTestFailed())
+            return;
+        if (beating) {
+            QCOMPARE(lockLines(capture).filter(QStringLiteral("Heartbeat sent")).size(), 0);
+            DevBackend::releaseHeldRequests();
             QTRY_VERIFY(lockLines(capture).filter(QStringLiteral("Heartbeat sent")).size() >= 2);
-        QVERIFY2(!manager->isLockUnavailable(), qPrintable(banner->text()));
-        QVERIFY(manager->holdsLock());
-        QVERIFY(!manager->isLockedByOtherUser());
-        QVERIFY(!manager->isLockUnconfirmed());
-        QVERIFY(!banner->isVisibleTo(&form));
-        QVERIFY(content->isEnabled());
+            freshLockStands();
+            if (QTest::currentTestFailed())
+                return;
+        }
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
-        QVERIFY(manager->isHeartbeatRunning());
         awaitTask(manager->releaseLock());
         QCOMPARE(locksOf(document).size(), 0);
     }
@@ -1451,18 +1469,25 @@ private slots:
     // A heartbeat of a held lock is slow to answer. Meanwhile the lock is let
     // go and taken afresh (the form shown again), or taken again while the
     // heartbeat runs (its user signing in again). Then the old heartbeat
-    // fails, or finds no row of this user: it tells nothing of the new lock,
-    // which stays held and confirmed, its form editable.
+    // fails, or finds no row of this user (as when its update reached the
+    // rows between the release and the new insert): it tells nothing of the
+    // new lock, which stays held and confirmed, its form editable, and is
+    // never marked otherwise meanwhile.
     void aHeartbeatFromBeforeLeavesAFreshLockHeld_data()
     {
         QTest::addColumn<bool>("released");   // let go before it is taken afresh
-        QTest::newRow("the form shown again") << true;
-        QTest::newRow("signed in again") << false;
+        QTest::addColumn<int>("answer");      // of the old heartbeat: 503, or 200 with no row
+        for (const bool released : {true, false}) {
+            const char *how = released ? "the form shown again" : "signed in again";
+            QTest::addRow("%s, the old heartbeat fails", how) << released << 503;
+            QTest::addRow("%s, the old heartbeat finds no row", how) << released << 200;
+        }
     }
 
     void aHeartbeatFromBeforeLeavesAFreshLockHeld()
     {
         QFETCH(bool, released);
+        QFETCH(int, answer);
         const QString locks = QStringLiteral("/rest/v1/document_locks");
         const qint64 document = m_nextDocument;
         auto manager = newManager(*m_admin);
@@ -1473,9 +1498,9 @@ private slots:
         auto *content = new QWidget(&form);
         const DocumentLockBanner *banner = DocumentLockBanner::attach(manager.get(), &form, content);
 
-        // The next heartbeat waits in the gateway, then fails.
+        // The next heartbeat waits in the gateway, then gets `answer`.
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
-        DevBackend::holdRequests(QStringLiteral("PATCH"), locks, 1, 503);
+        DevBackend::holdRequests(QStringLiteral("PATCH"), locks, 1, answer);
         QTRY_COMPARE(DevBackend::heldRequests(), 1);
 
         manager->setHeartbeatInterval(1h);
@@ -1486,14 +1511,21 @@ private slots:
         QVERIFY(!banner->isVisibleTo(&form));
 
         StdoutCapture capture;
+        QSignalSpy held(manager.get(), &DocumentLockManager::holdsLockChanged);
+        QSignalSpy unconfirmed(manager.get(), &DocumentLockManager::isLockUnconfirmedChanged);
+        QSignalSpy unavailable(manager.get(), &DocumentLockManager::isLockUnavailableChanged);
+        const auto marked = [&] { return held.size() + unconfirmed.size() + unavailable.size(); };
         DevBackend::releaseHeldRequests();
-        QTRY_COMPARE(lockLines(capture).filter(QStringLiteral("ERROR sending heartbeat")).size(), 1);
-        QTest::qWait(200);
+        // Until the answer was left, or it marked the lock.
+        QTRY_VERIFY(marked() > 0 || lockLines(capture).filter(QStringLiteral("its answer is left")).size() == 1);
+        QVERIFY2(marked() == 0, qPrintable(lockLines(capture).join(u'\n')));
         QVERIFY(manager->holdsLock());
         QVERIFY(!manager->isLockUnconfirmed());
         QVERIFY(!manager->isLockUnavailable());
         QVERIFY2(!banner->isVisibleTo(&form), qPrintable(banner->text()));
         QVERIFY(content->isEnabled());
+        // The lock rows were not read for it either.
+        QCOMPARE(lockLines(capture).filter(QStringLiteral("Querying existing locks")).size(), 0);
         QCOMPARE(locksOf(document).size(), 1);
         QCOMPARE(locksOf(document).at(0).lockedByUserId, adminId);
         awaitTask(manager->releaseLock());

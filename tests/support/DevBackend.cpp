@@ -178,9 +178,9 @@ int heldRequests()
     return int(testRequest("GET", "held").json().toArray().size());
 }
 
-void releaseHeldRequests()
+void releaseHeldRequests(const QString &method)
 {
-    testRequest("POST", "release");
+    testRequest("POST", "release", method.isEmpty() ? QJsonObject() : QJsonObject{{"method", method}});
 }
 
 QJsonArray requestLog()

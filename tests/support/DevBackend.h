@@ -43,7 +43,8 @@ void clearRequestLog();
 // refused once let go, as a delayed one is.
 void holdRequests(const QString &method, const QString &pathPattern, int count = 1, int status = 0);
 int heldRequests();  // how many wait now
-void releaseHeldRequests();
+// Lets go of every request waiting now, or only of those of `method` (the others wait on).
+void releaseHeldRequests(const QString &method = {});
 
 // Beyond the shared interface, for tests of the backend itself and of token handling.
 void expireCodes(const QString &email);                 // every outstanding code of the address expires now

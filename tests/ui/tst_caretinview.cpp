@@ -9,9 +9,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWindow>
@@ -49,6 +51,49 @@ struct Form
     MarkdownEditorField *field = new MarkdownEditorField(QStringLiteral("Body"));
     QWidget *below = nullptr;
     QWidget *input = nullptr;
+    // The rich editor's caret reports as the form gets them: how many, and the last.
+    int reports = 0;
+    QRect lastReport;
+
+    // Counts the reports of the rich editor's page from now on.
+    void watchReports()
+    {
+        QObject::connect(webView(*field), &TipTapWebView::caretMoved, area.get(), [this](const QRect &caret) {
+            ++reports;
+            lastReport = caret;
+        });
+    }
+
+    // Whether the form has been told where the rich editor's caret stands
+    // now: its page's last report names the place the editor gives the caret
+    // (nothing to tell in the source editor). A move or a scroll the page has
+    // still to tell of puts the caret elsewhere than the last report.
+    bool caretTold() const
+    {
+        if (field->selectedTab() == Tab::Source)
+            return true;
+        const QVariantList at = evaluate(webView(*field)->page(), QStringLiteral(R"JS((() => {
+            const view = document.querySelector('.ProseMirror').editor.view;
+            const rect = view.coordsAtPos(view.state.selection.head);
+            return [rect.left, rect.top, rect.bottom];
+        })())JS")).toList();
+        if (at.size() != 3)
+            return false;
+        // As the view reads a report: the page's pixels are the view's points.
+        const QRect told(QPoint(qFloor(at.at(0).toDouble()), qFloor(at.at(1).toDouble())),
+                         QPoint(qCeil(at.at(0).toDouble()), qCeil(at.at(2).toDouble())));
+        return reports > 0 && lastReport == told;
+    }
+
+    // Waits until the page has reported its caret more than `reportsBefore`
+    // times and told where it stands now.
+    bool caretToldAfter(int reportsBefore) const
+    {
+        return waitUntil([this, reportsBefore] {
+            return field->selectedTab() == Tab::Source || (reports > reportsBefore && caretTold());
+        }, timeoutMs);
+    }
+    bool waitForCaretTold() const { return caretToldAfter(0); }
 
     QScrollBar *bar() const { return area->verticalScrollBar(); }
     int viewHeight() const { return area->viewport()->height(); }
@@ -184,12 +229,44 @@ struct Form
     }
 };
 
-// Lets the event loop run for `ms` milliseconds; for a form that would move
-// on its own, as long as it takes to.
+// Lets the event loop run for `ms` milliseconds: the user's pace, as a
+// pointer held still.
 void runFor(int ms)
 {
     waitUntil([] { return false; }, ms);
 }
+
+// Lets the event loop run the calls queued so far and those they queue in
+// turn: the form follows a caret report, or a change of its own size, a turn
+// or two after it came.
+void letQueuedCallsRun()
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        bool ran = false;
+        QTimer::singleShot(0, qApp, [&ran] { ran = true; });
+        waitUntil([&ran] { return ran; }, timeoutMs);
+    }
+}
+
+// The form follows a caret that moved under the mouse once the mouse has
+// settled: no button held, and none let go of within a double click's time.
+// Started right after a release, this waits that time on a timer of the same
+// event loop as the form's, which fires after the form's own: by its end, the
+// form has begun to follow, if it follows at all.
+class MouseSettling
+{
+public:
+    MouseSettling()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    }
+
+    bool wait() { return waitUntil([this] { return !m_timer.isActive(); }, timeoutMs); }
+
+private:
+    QTimer m_timer;
+};
 
 // The form with `text` in its body, in `tab`'s editor, which has the
 // keyboard with the caret on the text's first line; the form at its top.
@@ -221,6 +298,7 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
         form->input = EditorPageTest::focusAtEnd(*form->field, text);
         if (!form->input)
             return nullptr;
+        form->watchReports();
         // The page's editor puts back a caret that moves to the text's start
         // right after it took the focus, unless asked to take it.
         evaluate(webView(*form->field)->page(), QStringLiteral("editorBridge.takeFocus()"));
@@ -228,8 +306,12 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
     QTest::keyClick(form->input, Qt::Key_Home, Qt::ControlModifier);
     if (!form->caretShownIn(0) || !waitUntil([&form] { return form->laidOut(); }, timeoutMs))
         return nullptr;
-    // The form follows the caret's last move once the event loop turns.
-    runFor(50);
+    // The page has told of the caret's last move (a short text shows the
+    // caret on its first line before the page told of any move), and the
+    // form has followed it.
+    if (!form->waitForCaretTold())
+        return nullptr;
+    letQueuedCallsRun();
     form->bar()->setValue(0);
     return form;
 }
@@ -444,15 +526,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(form->caret() && form->caret()->selects, timeoutMs);
             QTest::keyClick(input, Qt::Key_Home);
             QVERIFY(waitUntil([&] { return form->caret() && !form->caret()->selects; }, timeoutMs));
-            // For as long as a move of the form would take to follow a caret that moved.
-            QVERIFY(!waitUntil([&] { return !moves.isEmpty(); }, 500));
+            // The page told of the caret's last move, and the form had its turn to follow it.
+            QVERIFY2(form->waitForCaretTold(), qPrintable(form->describe()));
+            letQueuedCallsRun();
+            QVERIFY(moves.isEmpty());
             QCOMPARE(form->bar()->value(), value);
         }
     }
 
     // Past the rich editor's height limit its page shows a scroll bar of its
     // own. A press on it is the scroll bar's: its arrow, its track and its
-    // thumb scroll the text; the caret stays where it was and the form too.
+    // thumb scroll the text; the caret stays where it was and the form too,
+    // also when the press comes right after a key moved the caret, before a
+    // busy page told of that move.
     void pressesOnThePagesScrollBarScrollItsText_data()
     {
         QTest::addColumn<double>("scale");
@@ -500,8 +586,11 @@ private slots:
             int drag;
             // Which way the text scrolls.
             bool down;
+            // Right after End, with the page too busy to have told of the caret's move.
+            bool afterKey = false;
         };
         const QList<Press> presses{
+            {"the lower arrow right after a key", [&](double) { return shown - barWidth / 2.0; }, 0, true, true},
             {"the lower arrow", [&](double) { return shown - barWidth / 2.0; }, 0, true},
             {"the track below the thumb", [&](double at) { return (thumb(at).second + shown - barWidth) / 2; }, 0, true},
             {"the thumb, dragged up", [&](double at) { return (thumb(at).first + thumb(at).second) / 2; }, -150, false},
@@ -509,6 +598,12 @@ private slots:
         };
         RealMouse mouse(form->area->viewport());
         for (const Press &press : presses) {
+            if (press.afterKey) {
+                // The caret's line whole in the page's view: End scrolls nothing.
+                evaluate(page, QStringLiteral("scrollTo(0, 0)"));
+                QVERIFY2(waitUntil([&] { return scrollY() == 0; }, timeoutMs) && form->waitForCaretTold(),
+                         qPrintable(form->describe()));
+            }
             const double from = scrollY();
             const int y = qRound(press.at(from));
             // The form shows that point of the bar, with room for the drag.
@@ -518,17 +613,30 @@ private slots:
             QVERIFY(form->scrollTo(formAt));
             const QPoint point = view->mapTo(form->area->viewport(), QPoint(x, y));
             QVERIFY2(point.y() >= 0 && point.y() < form->viewHeight(), press.what);
+            const int reportsBefore = form->reports;
+            // The page takes the key and the press only once it goes on.
+            std::optional<EditorPageTest::StalledPage> busy;
+            if (press.afterKey) {
+                busy.emplace(*field);
+                QVERIFY(busy->isStalled());
+                QTest::keyClick(form->input, Qt::Key_End);
+            }
             mouse.press(point);
             for (int step = 1; step <= 5 && press.drag != 0; ++step)
                 mouse.moveTo(point + QPoint(0, press.drag * step / 5));
-            runFor(100);
             mouse.release(point + QPoint(0, press.drag));
+            MouseSettling settling;
+            if (busy)
+                QVERIFY(busy->resume());
             QVERIFY2(waitUntil([&] { return scrollY() != from; }, timeoutMs),
                      qPrintable(QStringLiteral("%1: the text stands at %2").arg(press.what).arg(scrollY())));
             QVERIFY2((scrollY() > from) == press.down,
                      qPrintable(QStringLiteral("%1: from %2 to %3").arg(press.what).arg(from).arg(scrollY())));
-            // As long as the form would take to follow a caret that moved.
-            runFor(600);
+            // The page told where the scroll (and the key) left its caret, the
+            // mouse settled, and the form had its turn to follow.
+            QVERIFY2(form->caretToldAfter(reportsBefore), qPrintable(QStringLiteral("%1: %2").arg(press.what, form->describe())));
+            QVERIFY(settling.wait());
+            letQueuedCallsRun();
             const std::optional<Caret> caret = form->caret();
             QVERIFY2(caret && caret->paragraph == 0 && !caret->selects,
                      qPrintable(QStringLiteral("%1: %2").arg(press.what, form->describe())));
@@ -538,7 +646,10 @@ private slots:
     }
 
     // A resize keeps the form where the user was reading: a caret they had
-    // scrolled out of view stays out of it, one in view stays in view.
+    // scrolled out of view stays out of it, one in view stays in view. So
+    // does a change of the rich editor's page alone (its text grew, an
+    // image in it came): the page tells of its caret after each change of its
+    // size, and is made to where the form's resize left its size as it was.
     void aResizeKeepsTheFormWhereTheUserReads_data()
     {
         QTest::addColumn<double>("scale");
@@ -555,6 +666,8 @@ private slots:
             QTest::addRow("%s, caret near the bottom, narrower and shorter", mode)
                 << 1.0 << tab << 60 << true << QSize(200, 150);
         }
+        QTest::newRow("Edit, scrolled away, the page alone") << 1.0 << Tab::Edit << 60 << false << QSize(0, 0);
+        QTest::newRow("Edit, caret near the bottom, the page alone") << 1.0 << Tab::Edit << 60 << true << QSize(0, 0);
     }
 
     void aResizeKeepsTheFormWhereTheUserReads()
@@ -571,6 +684,8 @@ private slots:
             for (int down = 0; down < 20 * linesPerParagraph; ++down)
                 QTest::keyClick(input, Qt::Key_Down);
             QVERIFY2(form->caretShownIn(20), qPrintable(form->describe()));
+            QVERIFY2(form->waitForCaretTold(), qPrintable(form->describe()));
+            letQueuedCallsRun();
             // Its line 40 points above the view's bottom.
             const Caret at = *form->caret();
             QVERIFY(form->scrollTo(form->bar()->value() + at.inView.bottom() - (form->viewHeight() - 40)));
@@ -581,17 +696,21 @@ private slots:
             QVERIFY2(!form->caretInView(), qPrintable(form->describe()));
         }
         const int value = form->bar()->value();
+        const int reportsBefore = form->reports;
         const QSize size = form->area->size() - shrink;
         form->area->resize(size);
         QTRY_COMPARE_WITH_TIMEOUT(form->area->size(), size, timeoutMs);
-        // The page has seen its new width.
         if (tab == Tab::Edit) {
+            // The page has seen its new width, and tells of its caret again.
             TipTapWebView *view = webView(*form->field);
             QVERIFY(waitUntil([&] {
                 return evaluate(view->page(), QStringLiteral("innerWidth")).toInt() == view->width();
             }, timeoutMs));
+            evaluate(view->page(), QStringLiteral("dispatchEvent(new Event('resize'))"));
+            QVERIFY2(form->caretToldAfter(reportsBefore), qPrintable(form->describe()));
         }
-        runFor(600);
+        // The form had its turn to follow the report, or its own resize.
+        letQueuedCallsRun();
         if (caretInView) {
             QVERIFY2(form->caretShownIn(20), qPrintable(form->describe()));
             QVERIFY2(form->caretClearOfEdges(), qPrintable(form->describe()));
@@ -616,7 +735,7 @@ private slots:
             QTest::keyClick(form->source(), key);
             const int to = qBound(0, from + (key == Qt::Key_PageDown ? step : -step), form->bar()->maximum());
             QVERIFY(to != from);
-            runFor(300);
+            letQueuedCallsRun();
             QVERIFY2(form->bar()->value() == to,
                      qPrintable(QStringLiteral("from %1 to %2 rather than %3").arg(from).arg(form->bar()->value()).arg(to)));
         }
@@ -657,7 +776,8 @@ private slots:
             if (was != (down ? paragraphs - 1 : 0))
                 QVERIFY(waitUntil([&] { return form->caret() && form->caret()->paragraph != was; }, timeoutMs));
             QVERIFY2(form->caretShownIn(-1), qPrintable(form->describe()));
-            runFor(300);
+            QVERIFY2(form->waitForCaretTold(), qPrintable(form->describe()));
+            letQueuedCallsRun();
             // Give or take the room the form then keeps around the caret's line.
             QVERIFY2(form->caretClearOfEdges(), qPrintable(form->describe()));
             QVERIFY2(qAbs(form->bar()->value() - to) <= 12,
@@ -711,19 +831,19 @@ private slots:
         };
 
         RealMouse mouse(form->area->viewport());
+        // The two clicks come as a hand gives them, whatever the page is
+        // doing: the page counts the time between them by its own clock.
         mouse.press(point, 1000);
-        // The editor has moved its caret there, and a form that follows it
-        // under the button had the time to.
-        QVERIFY2(waitUntil([&] { return form->caret() && form->caret()->paragraph == paragraph; }, timeoutMs),
-                 qPrintable(form->describe()));
-        runFor(200);
-        QVERIFY(formStays("under the first press"));
         mouse.release(point);
-        // As long as the pointer rests between the two clicks of a double click.
-        runFor(100);
-        QVERIFY(formStays("after the first click"));
         mouse.press(point);
-        runFor(200);
+        // The editor has selected the word there and told of it, and a form
+        // that follows it under the button had its turn to.
+        QVERIFY2(waitUntil([&] {
+            const std::optional<Caret> caret = form->caret();
+            return caret && caret->paragraph == paragraph && caret->selects;
+        }, timeoutMs), qPrintable(form->describe()));
+        QVERIFY2(form->waitForCaretTold(), qPrintable(form->describe()));
+        letQueuedCallsRun();
         QVERIFY(formStays("under the second press"));
         mouse.release(point);
         QTRY_COMPARE_WITH_TIMEOUT(form->selectedText(), QStringLiteral("Paragraph"), timeoutMs);
@@ -801,7 +921,9 @@ private slots:
         mouse.press(point, 1000);
         QVERIFY2(waitUntil([&] { return form->caret() && form->caret()->paragraph == paragraph; }, timeoutMs),
                  qPrintable(form->describe()));
-        runFor(600);
+        // The page told of the move, and a form that follows it under the button had its turn to.
+        QVERIFY2(form->waitForCaretTold(), qPrintable(form->describe()));
+        letQueuedCallsRun();
         QCOMPARE(form->bar()->value(), value);
         mouse.loseRelease();
         mouse.moveTo(point + QPoint(0, -20));

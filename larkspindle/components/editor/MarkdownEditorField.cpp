@@ -548,7 +548,13 @@ void MarkdownEditorField::showEditor()
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
     view->onPageStopped(this, [this](bool inputLost) { showRichEditorStopped(inputLost); });
-    view->onCaretMoved(this, [this](const QRect &caret, RichTextEditor::CaretChange change) {
+    view->onCaretMoved(this, [this, view](const QRect &caret, RichTextEditor::CaretChange change) {
+        // The page changed its size under a caret that the user has scrolled
+        // out of the form's view since it moved, and that no follow is on its
+        // way to: the caret stays out of it.
+        if (change == RichTextEditor::CaretChange::Resized && m_caretInRichEditor && !m_followingCaret
+            && !CaretInView::isInView(view->widget(), *m_caretInRichEditor))
+            m_keepCaretInView = false;
         m_caretInRichEditor = caret;
         followCaret(change);
     });

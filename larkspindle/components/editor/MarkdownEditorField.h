@@ -152,7 +152,8 @@ private:
     // The caret's follow waits for the mouse to settle.
     bool m_awaitingPointer = false;
     // The caret moved since the user last scrolled it out of view, as the
-    // last change of the form's size saw: a reflow of the text keeps it in view.
+    // last change of the form's size, or of the rich editor's page, saw: a
+    // reflow of the text keeps it in view.
     bool m_keepCaretInView = true;
     // A change of the form's size is being followed.
     bool m_followingResize = false;

@@ -258,11 +258,19 @@ document.addEventListener('click', (event) => {
 // A click in the empty area around or below the text puts the caret at its end.
 // A press on the page's own scroll bars (a text past the height the
 // application gives the page) is the scroll bar's: a click, a drag or an arrow
-// scrolls the text and leaves the caret where it is.
+// scrolls the text and leaves the caret where it is. The user turns from the
+// caret to reading elsewhere: a move of it not told yet (the page's frame
+// comes late on a busy machine, and the browser tells the editor of a key's
+// move only on a later turn) is told as a scroll, so that the form does not
+// bring back the caret the user scrolls away from.
 document.addEventListener('mousedown', (event) => {
   if (event.button !== 0 || !(event.target instanceof Element)) return;
   const page = document.documentElement;
-  if (event.clientX >= page.clientWidth || event.clientY >= page.clientHeight) return;
+  if (event.clientX >= page.clientWidth || event.clientY >= page.clientHeight) {
+    document.dispatchEvent(new Event('selectionchange'));
+    caretReason = Math.min(caretReason, caretReasons.indexOf('scrolled'));
+    return;
+  }
   const root = editor.view.dom;
   const last = root.lastElementChild;
   const outside = !root.contains(event.target);
