@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -146,8 +147,15 @@ void LarkspindleApp::restoreWindows()
 {
     m_restoredUser = m_restoration->popoutWindowsUser();
     m_restoredWindows = m_restoration->popoutWindows();
-    for (const ItemWindowData &value : std::as_const(m_restoredWindows))
-        openPopoutWindow(value);
+    {
+        // Remembered after each, the open ones would be all there is, and
+        // the places kept for those still to open would be forgotten.
+        const QScopedValueRollback<bool> restoring(m_restoring, true);
+        for (const ItemWindowData &value : std::as_const(m_restoredWindows))
+            openPopoutWindow(value);
+    }
+    if (!m_restoredWindows.isEmpty())
+        rememberPopoutWindows();
     if (m_authManager->authState().kind() != AuthState::Case::Loading)
         settleRestoredWindows();
 }
@@ -288,7 +296,7 @@ void LarkspindleApp::rememberPopoutWindows()
 {
     // While quitting, windows close one by one; what was open at the quit
     // is what comes back.
-    if (m_quitting)
+    if (m_quitting || m_restoring)
         return;
     QList<ItemWindowData> values = m_heldWindows;
     for (const OpenPopout &popout : std::as_const(m_popoutWindows))

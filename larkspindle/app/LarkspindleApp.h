@@ -104,6 +104,8 @@ private:
     // The user of the signed-in session, as last seen.
     std::optional<qint64> m_sessionUser;
     bool m_quitting = false;
+    // The kept windows are opening one by one: what is open is not yet what is kept.
+    bool m_restoring = false;
     // Restored windows whose user has not signed in yet, the user who had
     // them open, and those closed meanwhile that come back for that user.
     QList<ItemWindowData> m_restoredWindows;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -104,6 +105,16 @@ qreal leftEdge(const QImage &image, const QColor &ground)
     return strongest;
 }
 
+// The style named `base`, inside `proxies` proxies: a platform theme's own
+// style (qt6ct's) is a proxy around the style it is set to.
+QStyle *wrapped(const QString &base, int proxies)
+{
+    QStyle *style = QStyleFactory::create(base);
+    for (int i = 0; i < proxies; ++i)
+        style = new QProxyStyle(style);
+    return style;
+}
+
 } // namespace
 
 class TestApplicationStyle : public QObject
@@ -183,18 +194,31 @@ private slots:
     // fields' ground, as dark as the edge Fusion makes of the window colour:
     // their outline is drawn so that it shows. A palette whose edges show
     // draws them as Fusion does.
+    // So does Fusion inside a proxy, as a platform theme's style (qt6ct's)
+    // wraps it; another style inside one draws as its own.
     void boxesShowTheirEdgesOnTheFieldsGround_data()
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("proxies");
         QTest::addColumn<bool>("asFusion");
         const QPalette darkerFields = paletteOf(0x323232, 0xffffff, 0x242424);
         const QPalette lighterFields = paletteOf(0x1e1e1e, 0xf0f0f0, 0x2a2a2a);
+        // qt6ct's dark palette: the fields a little lighter than the window.
+        const QPalette qt6ctDark = paletteOf(0x353535, 0xffffff, 0x2d2d2d);
         const QPalette light = paletteOf(0xefefef, 0x000000, 0xffffff);
         for (const QString box : {QStringLiteral("check box"), QStringLiteral("date field")}) {
-            QTest::addRow("%s, dark, fields darker than the window", qPrintable(box)) << darkerFields << box << false;
-            QTest::addRow("%s, dark, fields lighter than the window", qPrintable(box)) << lighterFields << box << false;
-            QTest::addRow("%s, light", qPrintable(box)) << light << box << true;
+            for (const int proxies : {0, 1, 2}) {
+                const QByteArray style = proxies == 0 ? "Fusion" : proxies == 1 ? "a proxy over Fusion"
+                                                                                 : "a proxy over a proxy over Fusion";
+                QTest::addRow("%s, %s, dark, fields darker than the window", qPrintable(box), style.constData())
+                    << darkerFields << box << proxies << false;
+                QTest::addRow("%s, %s, dark, fields lighter than the window", qPrintable(box), style.constData())
+                    << lighterFields << box << proxies << false;
+                QTest::addRow("%s, %s, dark, fields #2d2d2d on a #353535 window", qPrintable(box), style.constData())
+                    << qt6ctDark << box << proxies << false;
+                QTest::addRow("%s, %s, light", qPrintable(box), style.constData()) << light << box << proxies << true;
+            }
         }
     }
 
@@ -202,13 +226,35 @@ private slots:
     {
         QFETCH(QPalette, palette);
         QFETCH(QString, box);
+        QFETCH(int, proxies);
         QFETCH(bool, asFusion);
-        ApplicationStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        ApplicationStyle style(wrapped(QStringLiteral("Fusion"), proxies));
         const QImage drawn = boxOn(&style, palette, box);
         if (asFusion)
             QCOMPARE(drawn, boxOn(style.baseStyle(), palette, box));
         const qreal edge = leftEdge(drawn, palette.color(QPalette::Base));
         QVERIFY2(edge >= 1.8, qPrintable(QString::number(edge)));
+    }
+
+    // Only Fusion's edges are drawn anew: another style, inside a proxy or
+    // not, draws its boxes as its own also on a dark palette.
+    void otherStylesDrawTheirOwnEdges_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("proxies");
+        for (const QString box : {QStringLiteral("check box"), QStringLiteral("date field")}) {
+            QTest::addRow("%s, Windows", qPrintable(box)) << box << 0;
+            QTest::addRow("%s, a proxy over Windows", qPrintable(box)) << box << 1;
+        }
+    }
+
+    void otherStylesDrawTheirOwnEdges()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, proxies);
+        ApplicationStyle style(wrapped(QStringLiteral("Windows"), proxies));
+        const QPalette dark = paletteOf(0x353535, 0xffffff, 0x2d2d2d);
+        QCOMPARE(boxOn(&style, dark, box), boxOn(style.baseStyle(), dark, box));
     }
 
     // Fusion keeps the pictures of its fields, keyed by their palette, in the
@@ -219,12 +265,14 @@ private slots:
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("proxies");
         const QPalette dark = paletteOf(0x323232, 0xf0f0f0, 0x242424);
         const QPalette light = paletteOf(0xefefef, 0x000000, 0xffffff);
         for (const QString field : {QStringLiteral("number field"), QStringLiteral("choice field"),
                                     QStringLiteral("date field")}) {
-            QTest::addRow("%s, dark", qPrintable(field)) << dark << field;
-            QTest::addRow("%s, light", qPrintable(field)) << light << field;
+            QTest::addRow("%s, dark", qPrintable(field)) << dark << field << 0;
+            QTest::addRow("%s, light", qPrintable(field)) << light << field << 0;
+            QTest::addRow("%s, dark, a proxy over Fusion", qPrintable(field)) << dark << field << 1;
         }
     }
 
@@ -232,7 +280,8 @@ private slots:
     {
         QFETCH(QPalette, palette);
         QFETCH(QString, field);
-        ApplicationStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        QFETCH(int, proxies);
+        ApplicationStyle style(wrapped(QStringLiteral("Fusion"), proxies));
         const int limit = QPixmapCache::cacheLimit();
         const auto restore = qScopeGuard([limit] {
             QPixmapCache::setCacheLimit(limit);

@@ -393,6 +393,77 @@ private slots:
             QCOMPARE(window->size(), size);
     }
 
+    void keptPlacesFittedOntoASmallerScreenOpenOffEachOther_data()
+    {
+        QTest::addColumn<QList<QRect>>("kept");
+        QTest::addColumn<bool>("fit");
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(620, 500);
+        const QPoint beyond(available.right() + 1, available.bottom() + 1);
+        QTest::newRow("along the right edge of a larger screen")
+            << QList<QRect>{QRect(QPoint(beyond.x() + 200, available.top() + 60), size),
+                            QRect(QPoint(beyond.x() + 900, available.top() + 60), size),
+                            QRect(QPoint(beyond.x() + 1600, available.top() + 60), size)}
+            << false;
+        QTest::newRow("in the lower right corner of a larger screen")
+            << QList<QRect>{QRect(beyond + QPoint(300, 200), size), QRect(beyond + QPoint(1000, 700), size)} << false;
+        QTest::newRow("each larger than this screen")
+            << QList<QRect>{QRect(available.topLeft(), available.size() + QSize(400, 300)),
+                            QRect(available.topLeft() + QPoint(500, 0), available.size() + QSize(400, 300))}
+            << false;
+        // Where the user left them on this screen, even over each other.
+        QTest::newRow("places that fit, one over the other")
+            << QList<QRect>{QRect(available.topLeft() + QPoint(40, 60), size),
+                            QRect(available.topLeft() + QPoint(40, 60), size)}
+            << true;
+    }
+
+    // Pop-out windows kept apart on a larger screen are all moved into this
+    // one's area, at their kept sizes; none opens on top of another there.
+    // Places that fit are kept as they were.
+    void keptPlacesFittedOntoASmallerScreenOpenOffEachOther()
+    {
+        QFETCH(QList<QRect>, kept);
+        QFETCH(bool, fit);
+        auto settings = freshSettings();
+        WindowRestoration restoration(settings.get());
+        QList<ItemWindowData> windows;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            windows.append(ItemWindowData{7, ItemType::Tag, 3 + i});
+            restoration.setPopoutWindowPlace(windows.last(), WindowPlacement::Place{kept.at(i), false});
+        }
+        restoration.setPopoutWindows(windows);
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        app.openMainWindow();
+        app.restoreWindows();
+        const QList<PopoutWindow *> opened = app.popoutWindows();
+        QCOMPARE(opened.size(), kept.size());
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            PopoutWindow *window = opened.at(i);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(wholeOnItsScreen(window));
+            if (fit) {
+                QCOMPARE(window->geometry(), kept.at(i));
+                continue;
+            }
+            // Each at its own kept size where the screen has room for it.
+            const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(100, 100);
+            if (kept.at(i).size().boundedTo(room) == kept.at(i).size())
+                QCOMPARE(window->size(), kept.at(i).size());
+            // A title bar's height at the least between any two windows' corners.
+            for (qsizetype j = 0; j < i; ++j) {
+                const QPoint apart = window->geometry().topLeft() - opened.at(j)->geometry().topLeft();
+                QVERIFY2(apart.manhattanLength() >= 24,
+                         qPrintable(QStringLiteral("window %1 opened %2, %3 from window %4")
+                                        .arg(i)
+                                        .arg(apart.x())
+                                        .arg(apart.y())
+                                        .arg(j)));
+            }
+        }
+    }
+
     void everyMainWindowShowsTheSameSession()
     {
         auto client = ShellFixtures::offlineClient();

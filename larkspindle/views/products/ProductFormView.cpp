@@ -778,15 +778,27 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
             }
         });
     });
-    connect(add, &QPushButton::clicked, this, [this, form, member] {
-        if (acceptsEdits())
-            form->update([member](ProductFormState &state) {
-                state.editableValues().*member = QDateTime::currentDateTime();
-            });
+    // The button pressed hides, and Qt would hand its keyboard on to
+    // whatever follows it: the keyboard goes to what took its place.
+    const auto handOn = [](bool hadKeyboard, QWidget *pressed, QWidget *shown) {
+        if (hadKeyboard && !pressed->isVisible() && shown->isVisible() && shown->isEnabled())
+            shown->setFocus(Qt::OtherFocusReason);
+    };
+    connect(add, &QPushButton::clicked, this, [this, form, member, add, picker, handOn] {
+        if (!acceptsEdits())
+            return;
+        const bool hadKeyboard = add->hasFocus();
+        form->update([member](ProductFormState &state) {
+            state.editableValues().*member = QDateTime::currentDateTime();
+        });
+        handOn(hadKeyboard, add, picker);
     });
-    connect(clear, &QPushButton::clicked, this, [this, form, member] {
-        if (acceptsEdits())
-            form->update([member](ProductFormState &state) { state.editableValues().*member = std::nullopt; });
+    connect(clear, &QPushButton::clicked, this, [this, form, member, clear, add, handOn] {
+        if (!acceptsEdits())
+            return;
+        const bool hadKeyboard = clear->hasFocus();
+        form->update([member](ProductFormState &state) { state.editableValues().*member = std::nullopt; });
+        handOn(hadKeyboard, clear, add);
     });
     addRefresher([form, member, picker, clear, add] {
         const std::optional<QDateTime> value = form->state().values().*member;
@@ -819,6 +831,8 @@ void ProductFormView::addAvailabilitySection()
 void ProductFormView::addSeoSection()
 {
     ProductFormController *form = m_controller;
+    // Made in the order they show: Tab follows the order widgets are made in.
+    QLineEdit *metaTitle = textField(QStringLiteral("metaTitleField"), &ProductFormValues::metaTitle);
     auto *metaDescription = new GrowingTextEdit(2, 4, page());
     metaDescription->setObjectName(QStringLiteral("metaDescriptionField"));
     StyledTextFieldModifier::apply(metaDescription);
@@ -826,9 +840,7 @@ void ProductFormView::addSeoSection()
         form->update([&text](ProductFormState &state) { state.editableValues().metaDescription = text; });
     });
     addSection(tr("SEO"),
-               {new FormField(tr("Meta Title"), false,
-                              textField(QStringLiteral("metaTitleField"), &ProductFormValues::metaTitle),
-                              tr("SEO title for search engines"), page()),
+               {new FormField(tr("Meta Title"), false, metaTitle, tr("SEO title for search engines"), page()),
                 new FormField(tr("Meta Description"), false, metaDescription,
                               tr("SEO description for search engines"), page())},
                QStringLiteral("seoSection"));
