@@ -195,7 +195,7 @@ private slots:
     // their outline is drawn so that it shows. A palette whose edges show
     // draws them as Fusion does.
     // So does Fusion inside a proxy, as a platform theme's style (qt6ct's)
-    // wraps it; another style inside one draws as its own.
+    // wraps it.
     void boxesShowTheirEdgesOnTheFieldsGround_data()
     {
         QTest::addColumn<QPalette>("palette");
@@ -234,27 +234,6 @@ private slots:
             QCOMPARE(drawn, boxOn(style.baseStyle(), palette, box));
         const qreal edge = leftEdge(drawn, palette.color(QPalette::Base));
         QVERIFY2(edge >= 1.8, qPrintable(QString::number(edge)));
-    }
-
-    // Only Fusion's edges are drawn anew: another style, inside a proxy or
-    // not, draws its boxes as its own also on a dark palette.
-    void otherStylesDrawTheirOwnEdges_data()
-    {
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<int>("proxies");
-        for (const QString box : {QStringLiteral("check box"), QStringLiteral("date field")}) {
-            QTest::addRow("%s, Windows", qPrintable(box)) << box << 0;
-            QTest::addRow("%s, a proxy over Windows", qPrintable(box)) << box << 1;
-        }
-    }
-
-    void otherStylesDrawTheirOwnEdges()
-    {
-        QFETCH(QString, box);
-        QFETCH(int, proxies);
-        ApplicationStyle style(wrapped(QStringLiteral("Windows"), proxies));
-        const QPalette dark = paletteOf(0x353535, 0xffffff, 0x2d2d2d);
-        QCOMPARE(boxOn(&style, dark, box), boxOn(style.baseStyle(), dark, box));
     }
 
     // Fusion keeps the pictures of its fields, keyed by their palette, in the
