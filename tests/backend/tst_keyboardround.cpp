@@ -8,6 +8,7 @@
 #include "components/form/SlugField.h"
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
+#include "views/events/EventFormView.h"
 #include "views/options/OptionFormViews.h"
 #include "views/posts/PostFormView.h"
 #include "views/products/ProductFormView.h"
@@ -19,7 +20,7 @@
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QApplication>
-#include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -226,6 +227,8 @@ class KeyboardRoundTest : public SignedInTest
         if (kind == u"person")
             return opened(std::make_unique<UserFormView>(website, fixture->websiteUser(bakery, ada), closable(),
                                                          fixture->environment()));
+        if (kind == u"event")
+            return opened(std::make_unique<EventFormView>(website, std::nullopt, closable(), fixture->environment()));
         if (kind == u"variant")
             return opened(std::make_unique<ProductVariantFormView>(withEveryProductSection(website), std::nullopt,
                                                                    closable(), fixture->environment()));
@@ -307,23 +310,26 @@ private slots:
 
     void aDateAddedOrRemovedFromTheKeyboardKeepsIt_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("date");
-        QTest::newRow("start date") << QStringLiteral("startDate");
-        QTest::newRow("end date") << QStringLiteral("endDate");
+        QTest::newRow("a product's start date") << QStringLiteral("product") << QStringLiteral("startDate");
+        QTest::newRow("a product's end date") << QStringLiteral("product") << QStringLiteral("endDate");
+        QTest::newRow("an event's end date") << QStringLiteral("event") << QStringLiteral("endDate");
     }
 
-    // "Add Start Date" pressed from the keyboard hands it to the date field
+    // "Add Start Date" or "Add End Date" pressed from the keyboard hands it to the date field
     // that takes the button's place, where the next keys type the date;
     // removing the date hands it to the button again.
     void aDateAddedOrRemovedFromTheKeyboardKeepsIt()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, date);
-        auto form = openForm(QStringLiteral("product"));
+        auto form = openForm(kind);
         QVERIFY(waitUntilShownAndActive(*form));
         const QString Date = date.front().toUpper() + date.mid(1);
         auto *add = form->findChild<QPushButton *>(QStringLiteral("add") + Date + QStringLiteral("Button"));
         auto *remove = form->findChild<QPushButton *>(QStringLiteral("clear") + Date + QStringLiteral("Button"));
-        auto *picker = form->findChild<QDateEdit *>(date + QStringLiteral("Picker"));
+        auto *picker = form->findChild<QDateTimeEdit *>(date + QStringLiteral("Picker"));
         QVERIFY(add && remove && picker);
         QVERIFY(add->isVisible());
         add->setFocus(Qt::TabFocusReason);

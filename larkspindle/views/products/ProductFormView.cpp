@@ -778,27 +778,19 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
             }
         });
     });
-    // The button pressed hides, and Qt would hand its keyboard on to
-    // whatever follows it: the keyboard goes to what took its place.
-    const auto handOn = [](bool hadKeyboard, QWidget *pressed, QWidget *shown) {
-        if (hadKeyboard && !pressed->isVisible() && shown->isVisible() && shown->isEnabled())
-            shown->setFocus(Qt::OtherFocusReason);
-    };
-    connect(add, &QPushButton::clicked, this, [this, form, member, add, picker, handOn] {
-        if (!acceptsEdits())
-            return;
-        const bool hadKeyboard = add->hasFocus();
-        form->update([member](ProductFormState &state) {
-            state.editableValues().*member = QDateTime::currentDateTime();
-        });
-        handOn(hadKeyboard, add, picker);
+    connect(add, &QPushButton::clicked, this, [this, form, member, add, picker] {
+        if (acceptsEdits())
+            FormWidgets::swapKeepingKeyboard(add, picker, [form, member] {
+                form->update([member](ProductFormState &state) {
+                    state.editableValues().*member = QDateTime::currentDateTime();
+                });
+            });
     });
-    connect(clear, &QPushButton::clicked, this, [this, form, member, clear, add, handOn] {
-        if (!acceptsEdits())
-            return;
-        const bool hadKeyboard = clear->hasFocus();
-        form->update([member](ProductFormState &state) { state.editableValues().*member = std::nullopt; });
-        handOn(hadKeyboard, clear, add);
+    connect(clear, &QPushButton::clicked, this, [this, form, member, clear, add] {
+        if (acceptsEdits())
+            FormWidgets::swapKeepingKeyboard(clear, add, [form, member] {
+                form->update([member](ProductFormState &state) { state.editableValues().*member = std::nullopt; });
+            });
     });
     addRefresher([form, member, picker, clear, add] {
         const std::optional<QDateTime> value = form->state().values().*member;
