@@ -147,17 +147,23 @@ void LarkspindleApp::restoreWindows()
 {
     m_restoredUser = m_restoration->popoutWindowsUser();
     m_restoredWindows = m_restoration->popoutWindows();
+    openKeptWindows(m_restoredWindows);
+    if (m_authManager->authState().kind() != AuthState::Case::Loading)
+        settleRestoredWindows();
+}
+
+void LarkspindleApp::openKeptWindows(QList<ItemWindowData> values)
+{
+    if (values.isEmpty())
+        return;
     {
         // Remembered after each, the open ones would be all there is, and
         // the places kept for those still to open would be forgotten.
         const QScopedValueRollback<bool> restoring(m_restoring, true);
-        for (const ItemWindowData &value : std::as_const(m_restoredWindows))
+        for (const ItemWindowData &value : std::as_const(values))
             openPopoutWindow(value);
     }
-    if (!m_restoredWindows.isEmpty())
-        rememberPopoutWindows();
-    if (m_authManager->authState().kind() != AuthState::Case::Loading)
-        settleRestoredWindows();
+    rememberPopoutWindows();
 }
 
 void LarkspindleApp::settleRestoredWindows()
@@ -169,8 +175,7 @@ void LarkspindleApp::settleRestoredWindows()
         return;
     if (m_sessionUser == m_restoredUser) {
         m_restoredWindows.clear();
-        for (const ItemWindowData &value : std::exchange(m_heldWindows, {}))
-            openPopoutWindow(value);
+        openKeptWindows(std::exchange(m_heldWindows, {}));
         return;
     }
     // Nobody signed in yet, or someone else: not theirs to see. While nobody

@@ -80,6 +80,8 @@ private:
     QList<QPointer<UnsavedChangesManager>> guards(bool includingPopouts) const;
     void followSession();
     void rememberPopoutWindows();
+    // Opens kept pop-out windows, each at its kept place, and remembers them once all are open.
+    void openKeptWindows(QList<ItemWindowData> values);
     void settleRestoredWindows();
     // Someone else signed in after the server ended the session: asks before
     // the ended session's unsaved edits go.

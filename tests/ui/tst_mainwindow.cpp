@@ -397,25 +397,29 @@ private slots:
     {
         QTest::addColumn<QList<QRect>>("kept");
         QTest::addColumn<bool>("fit");
+        QTest::addColumn<bool>("held"); // kept for their user, who signs in after the start
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize size(620, 500);
         const QPoint beyond(available.right() + 1, available.bottom() + 1);
-        QTest::newRow("along the right edge of a larger screen")
-            << QList<QRect>{QRect(QPoint(beyond.x() + 200, available.top() + 60), size),
-                            QRect(QPoint(beyond.x() + 900, available.top() + 60), size),
-                            QRect(QPoint(beyond.x() + 1600, available.top() + 60), size)}
-            << false;
-        QTest::newRow("in the lower right corner of a larger screen")
-            << QList<QRect>{QRect(beyond + QPoint(300, 200), size), QRect(beyond + QPoint(1000, 700), size)} << false;
+        const QList<QRect> alongTheEdge{QRect(QPoint(beyond.x() + 200, available.top() + 60), size),
+                                        QRect(QPoint(beyond.x() + 900, available.top() + 60), size),
+                                        QRect(QPoint(beyond.x() + 1600, available.top() + 60), size)};
+        for (const bool held : {false, true}) {
+            const char *when = held ? ", held until their user signs in" : "";
+            QTest::addRow("along the right edge of a larger screen%s", when) << alongTheEdge << false << held;
+            QTest::addRow("in the lower right corner of a larger screen%s", when)
+                << QList<QRect>{QRect(beyond + QPoint(300, 200), size), QRect(beyond + QPoint(1000, 700), size)}
+                << false << held;
+            // Where the user left them on this screen, even over each other.
+            QTest::addRow("places that fit, one over the other%s", when)
+                << QList<QRect>{QRect(available.topLeft() + QPoint(40, 60), size),
+                                QRect(available.topLeft() + QPoint(40, 60), size)}
+                << true << held;
+        }
         QTest::newRow("each larger than this screen")
             << QList<QRect>{QRect(available.topLeft(), available.size() + QSize(400, 300)),
                             QRect(available.topLeft() + QPoint(500, 0), available.size() + QSize(400, 300))}
-            << false;
-        // Where the user left them on this screen, even over each other.
-        QTest::newRow("places that fit, one over the other")
-            << QList<QRect>{QRect(available.topLeft() + QPoint(40, 60), size),
-                            QRect(available.topLeft() + QPoint(40, 60), size)}
-            << true;
+            << false << false;
     }
 
     // Pop-out windows kept apart on a larger screen are all moved into this
@@ -425,20 +429,28 @@ private slots:
     {
         QFETCH(QList<QRect>, kept);
         QFETCH(bool, fit);
+        QFETCH(bool, held);
         auto settings = freshSettings();
         WindowRestoration restoration(settings.get());
         QList<ItemWindowData> windows;
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            windows.append(ItemWindowData{7, ItemType::Tag, 3 + i});
-            restoration.setPopoutWindowPlace(windows.last(), WindowPlacement::Place{kept.at(i), false});
-        }
-        restoration.setPopoutWindows(windows);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            windows.append(ItemWindowData{11, ItemType::Tag, 3 + i});
+        restoration.setPopoutWindows(windows, held ? std::optional<qint64>(1) : std::nullopt);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            restoration.setPopoutWindowPlace(windows.at(i), WindowPlacement::Place{kept.at(i), false});
         auto client = ShellFixtures::offlineClient();
         LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
         app.openMainWindow();
         app.restoreWindows();
+        if (held) {
+            app.authManager()->setAuthState(AuthState::unauthenticated());
+            QTRY_VERIFY(app.popoutWindows().isEmpty());
+            app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                             ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        }
         const QList<PopoutWindow *> opened = app.popoutWindows();
         QCOMPARE(opened.size(), kept.size());
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(100, 100);
         for (qsizetype i = 0; i < opened.size(); ++i) {
             PopoutWindow *window = opened.at(i);
             QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -448,7 +460,6 @@ private slots:
                 continue;
             }
             // Each at its own kept size where the screen has room for it.
-            const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(100, 100);
             if (kept.at(i).size().boundedTo(room) == kept.at(i).size())
                 QCOMPARE(window->size(), kept.at(i).size());
             // A title bar's height at the least between any two windows' corners.
@@ -462,6 +473,9 @@ private slots:
                                         .arg(j)));
             }
         }
+        // Their places are still kept for the next start.
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            QVERIFY(WindowRestoration(settings.get()).popoutWindowPlace(windows.at(i)).has_value());
     }
 
     void everyMainWindowShowsTheSameSession()
