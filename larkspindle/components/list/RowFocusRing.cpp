@@ -14,14 +14,9 @@ constexpr qreal ringRadius = 5;
 
 } // namespace
 
-bool shows(const QStyleOptionViewItem &option)
-{
-    return option.state & QStyle::State_HasFocus;
-}
-
 void paint(QPainter *painter, const QStyleOptionViewItem &option)
 {
-    if (!shows(option))
+    if (!(option.state & QStyle::State_HasFocus))
         return;
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();

@@ -11,9 +11,7 @@ class QPainter;
 // row the accent colour.
 namespace RowFocusRing {
 
-// Whether `option` is of the current row of a list that has the keyboard.
-bool shows(const QStyleOptionViewItem &option);
-// Draws the ring when `option` asks for one.
+// Draws the ring when `option` is of the current row of a list that has the keyboard.
 void paint(QPainter *painter, const QStyleOptionViewItem &option);
 
 // The style's own rows, with the ring in place of the style's focus frame.
