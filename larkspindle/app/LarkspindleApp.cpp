@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -146,10 +147,23 @@ void LarkspindleApp::restoreWindows()
 {
     m_restoredUser = m_restoration->popoutWindowsUser();
     m_restoredWindows = m_restoration->popoutWindows();
-    for (const ItemWindowData &value : std::as_const(m_restoredWindows))
-        openPopoutWindow(value);
+    openKeptWindows(m_restoredWindows);
     if (m_authManager->authState().kind() != AuthState::Case::Loading)
         settleRestoredWindows();
+}
+
+void LarkspindleApp::openKeptWindows(QList<ItemWindowData> values)
+{
+    if (values.isEmpty())
+        return;
+    {
+        // Remembered after each, the open ones would be all there is, and
+        // the places kept for those still to open would be forgotten.
+        const QScopedValueRollback<bool> restoring(m_restoring, true);
+        for (const ItemWindowData &value : std::as_const(values))
+            openPopoutWindow(value);
+    }
+    rememberPopoutWindows();
 }
 
 void LarkspindleApp::settleRestoredWindows()
@@ -161,8 +175,7 @@ void LarkspindleApp::settleRestoredWindows()
         return;
     if (m_sessionUser == m_restoredUser) {
         m_restoredWindows.clear();
-        for (const ItemWindowData &value : std::exchange(m_heldWindows, {}))
-            openPopoutWindow(value);
+        openKeptWindows(std::exchange(m_heldWindows, {}));
         return;
     }
     // Nobody signed in yet, or someone else: not theirs to see. While nobody
@@ -288,7 +301,7 @@ void LarkspindleApp::rememberPopoutWindows()
 {
     // While quitting, windows close one by one; what was open at the quit
     // is what comes back.
-    if (m_quitting)
+    if (m_quitting || m_restoring)
         return;
     QList<ItemWindowData> values = m_heldWindows;
     for (const OpenPopout &popout : std::as_const(m_popoutWindows))

@@ -80,6 +80,8 @@ private:
     QList<QPointer<UnsavedChangesManager>> guards(bool includingPopouts) const;
     void followSession();
     void rememberPopoutWindows();
+    // Opens kept pop-out windows, each at its kept place, and remembers them once all are open.
+    void openKeptWindows(QList<ItemWindowData> values);
     void settleRestoredWindows();
     // Someone else signed in after the server ended the session: asks before
     // the ended session's unsaved edits go.
@@ -104,6 +106,8 @@ private:
     // The user of the signed-in session, as last seen.
     std::optional<qint64> m_sessionUser;
     bool m_quitting = false;
+    // The kept windows are opening one by one: what is open is not yet what is kept.
+    bool m_restoring = false;
     // Restored windows whose user has not signed in yet, the user who had
     // them open, and those closed meanwhile that come back for that user.
     QList<ItemWindowData> m_restoredWindows;

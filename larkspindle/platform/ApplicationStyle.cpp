@@ -78,6 +78,15 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Whether `style` draws as Fusion does: Fusion itself, or a proxy around it
+// at any depth (a platform theme's own, as qt6ct's, wraps the style it is set to).
+bool drawsAsFusion(const QStyle *style)
+{
+    while (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    return style && style->inherits("QFusionStyle");
+}
+
 // Fusion draws the edge of a box (check box, radio button, a date, number,
 // choice or plain field) in the window colour, darkened. On a dark palette
 // the forms lay those boxes on the text fields' ground, which is often as
@@ -89,7 +98,7 @@ std::optional<QPalette> withReadableEdges(const QStyle *base, const QPalette &pa
     constexpr qreal faintestEdge = 1.5;
     // Fusion's edge: the window colour darkened by this much.
     constexpr int fusionEdgeDarkening = 140;
-    if (!base || !base->inherits("QFusionStyle") || !Theme::isDark(palette))
+    if (!drawsAsFusion(base) || !Theme::isDark(palette))
         return std::nullopt;
     const QColor edge = palette.color(QPalette::Window).darker(fusionEdgeDarkening);
     if (Theme::contrastRatio(edge, palette.color(QPalette::Base)) >= faintestEdge)

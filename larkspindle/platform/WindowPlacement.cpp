@@ -103,9 +103,21 @@ void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QS
     window->ensurePolished();
     const QMargins frame = frameAround(window);
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
+    // A second window opened where the first one did would hide it whole:
+    // each steps off the last by a title bar's height.
+    const int step = std::max(frame.top(), 24);
+    const auto offTheOthers = [&](const QRect &place, const QRect &available) {
+        return fitted(cascaded(place, taken, available.marginsRemoved(frame), step, minimum), available, frame,
+                      minimum);
+    };
     if (kept && kept->geometry.isValid()) {
-        QScreen *on = screenFor(kept->geometry);
-        window->setGeometry(fitted(kept->geometry, on->availableGeometry(), frame, minimum));
+        const QRect available = screenFor(kept->geometry)->availableGeometry();
+        QRect place = fitted(kept->geometry, available, frame, minimum);
+        // Places kept apart on a larger screen can be fitted into this one's
+        // corner one over the other: one the screen moved steps off the others.
+        if (place != kept->geometry)
+            place = offTheOthers(place, available);
+        window->setGeometry(place);
         if (kept->maximized)
             window->setWindowState(window->windowState() | Qt::WindowMaximized);
         return;
@@ -116,11 +128,7 @@ void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QS
     QRect centred(QPoint(), preferred.boundedTo(available.marginsRemoved(frame).size()).expandedTo(minimum));
     centred.moveCenter(available.marginsRemoved(frame).center());
     centred = fitted(centred, available, frame, minimum);
-    // A second window opened where the first one did would hide it whole:
-    // each steps off the last by a title bar's height.
-    const int step = std::max(frame.top(), 24);
-    window->setGeometry(fitted(cascaded(centred, taken, available.marginsRemoved(frame), step, minimum), available,
-                               frame, minimum));
+    window->setGeometry(offTheOthers(centred, available));
 }
 
 QSize roomInside(const QWidget *window)

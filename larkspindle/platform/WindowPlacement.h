@@ -43,8 +43,9 @@ QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int
 
 // Gives the hidden `window` its kept place, fitted onto a screen that is
 // there, or, without one, `preferred` fitted to the available area of
-// `screen` (the primary screen when null), centred, and stepped off the
-// places of the windows in `taken` (the app's other windows of its kind).
+// `screen` (the primary screen when null), centred. A place of its own
+// making, or a kept one the screen made it move, is stepped off the places
+// of the windows in `taken` (the app's other windows of its kind).
 void open(QWidget *window, const std::optional<Place> &kept, QSize preferred, QScreen *screen = nullptr,
           const QList<QRect> &taken = {});
 

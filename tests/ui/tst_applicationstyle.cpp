@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
@@ -104,6 +105,16 @@ qreal leftEdge(const QImage &image, const QColor &ground)
     return strongest;
 }
 
+// The style named `base`, inside `proxies` proxies: a platform theme's own
+// style (qt6ct's) is a proxy around the style it is set to.
+QStyle *wrapped(const QString &base, int proxies)
+{
+    QStyle *style = QStyleFactory::create(base);
+    for (int i = 0; i < proxies; ++i)
+        style = new QProxyStyle(style);
+    return style;
+}
+
 } // namespace
 
 class TestApplicationStyle : public QObject
@@ -183,18 +194,31 @@ private slots:
     // fields' ground, as dark as the edge Fusion makes of the window colour:
     // their outline is drawn so that it shows. A palette whose edges show
     // draws them as Fusion does.
+    // So does Fusion inside a proxy, as a platform theme's style (qt6ct's)
+    // wraps it.
     void boxesShowTheirEdgesOnTheFieldsGround_data()
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("proxies");
         QTest::addColumn<bool>("asFusion");
         const QPalette darkerFields = paletteOf(0x323232, 0xffffff, 0x242424);
         const QPalette lighterFields = paletteOf(0x1e1e1e, 0xf0f0f0, 0x2a2a2a);
+        // qt6ct's dark palette: the fields a little lighter than the window.
+        const QPalette qt6ctDark = paletteOf(0x353535, 0xffffff, 0x2d2d2d);
         const QPalette light = paletteOf(0xefefef, 0x000000, 0xffffff);
         for (const QString box : {QStringLiteral("check box"), QStringLiteral("date field")}) {
-            QTest::addRow("%s, dark, fields darker than the window", qPrintable(box)) << darkerFields << box << false;
-            QTest::addRow("%s, dark, fields lighter than the window", qPrintable(box)) << lighterFields << box << false;
-            QTest::addRow("%s, light", qPrintable(box)) << light << box << true;
+            for (const int proxies : {0, 1, 2}) {
+                const QByteArray style = proxies == 0 ? "Fusion" : proxies == 1 ? "a proxy over Fusion"
+                                                                                 : "a proxy over a proxy over Fusion";
+                QTest::addRow("%s, %s, dark, fields darker than the window", qPrintable(box), style.constData())
+                    << darkerFields << box << proxies << false;
+                QTest::addRow("%s, %s, dark, fields lighter than the window", qPrintable(box), style.constData())
+                    << lighterFields << box << proxies << false;
+                QTest::addRow("%s, %s, dark, fields #2d2d2d on a #353535 window", qPrintable(box), style.constData())
+                    << qt6ctDark << box << proxies << false;
+                QTest::addRow("%s, %s, light", qPrintable(box), style.constData()) << light << box << proxies << true;
+            }
         }
     }
 
@@ -202,8 +226,9 @@ private slots:
     {
         QFETCH(QPalette, palette);
         QFETCH(QString, box);
+        QFETCH(int, proxies);
         QFETCH(bool, asFusion);
-        ApplicationStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        ApplicationStyle style(wrapped(QStringLiteral("Fusion"), proxies));
         const QImage drawn = boxOn(&style, palette, box);
         if (asFusion)
             QCOMPARE(drawn, boxOn(style.baseStyle(), palette, box));
@@ -219,12 +244,14 @@ private slots:
     {
         QTest::addColumn<QPalette>("palette");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("proxies");
         const QPalette dark = paletteOf(0x323232, 0xf0f0f0, 0x242424);
         const QPalette light = paletteOf(0xefefef, 0x000000, 0xffffff);
         for (const QString field : {QStringLiteral("number field"), QStringLiteral("choice field"),
                                     QStringLiteral("date field")}) {
-            QTest::addRow("%s, dark", qPrintable(field)) << dark << field;
-            QTest::addRow("%s, light", qPrintable(field)) << light << field;
+            QTest::addRow("%s, dark", qPrintable(field)) << dark << field << 0;
+            QTest::addRow("%s, light", qPrintable(field)) << light << field << 0;
+            QTest::addRow("%s, dark, a proxy over Fusion", qPrintable(field)) << dark << field << 1;
         }
     }
 
@@ -232,7 +259,8 @@ private slots:
     {
         QFETCH(QPalette, palette);
         QFETCH(QString, field);
-        ApplicationStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+        QFETCH(int, proxies);
+        ApplicationStyle style(wrapped(QStringLiteral("Fusion"), proxies));
         const int limit = QPixmapCache::cacheLimit();
         const auto restore = qScopeGuard([limit] {
             QPixmapCache::setCacheLimit(limit);

@@ -11,6 +11,7 @@
 #include "models/Testimonial.h"
 #include "models/WebsiteUser.h"
 #include "platform/Theme.h"
+#include "support/KeyboardRing.h"
 #include "support/TestMain.h"
 #include "support/TestPalettes.h"
 #include "support/TestWebsites.h"
@@ -223,6 +224,35 @@ private slots:
         QCOMPARE(highlightedSection(), SidebarItems::title(first));
         QCOMPARE(home->isThreeColumn(), threeColumns);
         QCOMPARE(home->findChild<QWidget *>(QStringLiteral("detailColumnHost"))->isVisible(), threeColumns);
+    }
+
+    void theSidebarShowsWhenItHasTheKeyboard_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        for (const auto &[name, palette] : TestPalettes::all())
+            QTest::newRow(qPrintable(name)) << palette;
+    }
+
+    // Its chosen section shows the keyboard plainly while the sidebar has
+    // it (the arrow keys switch sections there), and nothing does once
+    // another control has it.
+    void theSidebarShowsWhenItHasTheKeyboard()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        makeHome(TestWebsites::everySection);
+        home->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home.get()));
+        clickSection(SidebarItem::Tags);
+        QListWidget *list = sidebar();
+        QCOMPARE(list->currentItem()->text(), SidebarItems::title(SidebarItem::Tags));
+        auto *elsewhere = home->findChild<AccountMenuButton *>();
+        QVERIFY(elsewhere);
+        const qreal ring = keyboardRingContrast(list, list->currentIndex(), elsewhere);
+        QVERIFY2(ring >= 3, qPrintable(QString::number(ring)));
+        QCOMPARE(keyboardRingContrast(list, list->model()->index(0, 0), elsewhere), 1.0);
     }
 
     void sidebarTitleIsTheWebsiteTitleVerbatim()

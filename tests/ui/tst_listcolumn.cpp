@@ -2,7 +2,10 @@
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumn.h"
 #include "services/UnsavedChangesManager.h"
+#include "support/KeyboardRing.h"
+#include "support/TestPalettes.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -319,6 +322,39 @@ private slots:
         source->release();
         QTRY_VERIFY(!column->isLoading());
         QCOMPARE(column->content(), Content::Rows);
+    }
+
+    void theListWithTheKeyboardShowsItsRow_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("chosen");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            QTest::addRow("%s, the chosen row", qPrintable(name)) << palette << true;
+            QTest::addRow("%s, a row the keys moved to", qPrintable(name)) << palette << false;
+        }
+    }
+
+    // While the list has the keyboard, the row its arrow keys move from
+    // shows it plainly, chosen or not; no other row does, and nothing does
+    // once another control has the keyboard.
+    void theListWithTheKeyboardShowsItsRow()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, chosen);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        loadThreeRows();
+        column->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(column));
+        clickRow(0);
+        QListView *view = column->listView();
+        if (!chosen)
+            view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        auto *search = column->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        const qreal ring = keyboardRingContrast(view, view->currentIndex(), search);
+        QVERIFY2(ring >= 3, qPrintable(QString::number(ring)));
+        QCOMPARE(keyboardRingContrast(view, view->model()->index(2, 0), search), 1.0);
     }
 
     void failedLoadShowsErrorScreenOnlyWithoutRows()

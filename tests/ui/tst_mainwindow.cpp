@@ -393,6 +393,91 @@ private slots:
             QCOMPARE(window->size(), size);
     }
 
+    void keptPlacesFittedOntoASmallerScreenOpenOffEachOther_data()
+    {
+        QTest::addColumn<QList<QRect>>("kept");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<bool>("held"); // kept for their user, who signs in after the start
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize size(620, 500);
+        const QPoint beyond(available.right() + 1, available.bottom() + 1);
+        const QList<QRect> alongTheEdge{QRect(QPoint(beyond.x() + 200, available.top() + 60), size),
+                                        QRect(QPoint(beyond.x() + 900, available.top() + 60), size),
+                                        QRect(QPoint(beyond.x() + 1600, available.top() + 60), size)};
+        for (const bool held : {false, true}) {
+            const char *when = held ? ", held until their user signs in" : "";
+            QTest::addRow("along the right edge of a larger screen%s", when) << alongTheEdge << false << held;
+            QTest::addRow("in the lower right corner of a larger screen%s", when)
+                << QList<QRect>{QRect(beyond + QPoint(300, 200), size), QRect(beyond + QPoint(1000, 700), size)}
+                << false << held;
+            // Where the user left them on this screen, even over each other.
+            QTest::addRow("places that fit, one over the other%s", when)
+                << QList<QRect>{QRect(available.topLeft() + QPoint(40, 60), size),
+                                QRect(available.topLeft() + QPoint(40, 60), size)}
+                << true << held;
+        }
+        QTest::newRow("each larger than this screen")
+            << QList<QRect>{QRect(available.topLeft(), available.size() + QSize(400, 300)),
+                            QRect(available.topLeft() + QPoint(500, 0), available.size() + QSize(400, 300))}
+            << false << false;
+    }
+
+    // Pop-out windows kept apart on a larger screen are all moved into this
+    // one's area, at their kept sizes; none opens on top of another there.
+    // Places that fit are kept as they were.
+    void keptPlacesFittedOntoASmallerScreenOpenOffEachOther()
+    {
+        QFETCH(QList<QRect>, kept);
+        QFETCH(bool, fit);
+        QFETCH(bool, held);
+        auto settings = freshSettings();
+        WindowRestoration restoration(settings.get());
+        QList<ItemWindowData> windows;
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            windows.append(ItemWindowData{11, ItemType::Tag, 3 + i});
+        restoration.setPopoutWindows(windows, held ? std::optional<qint64>(1) : std::nullopt);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            restoration.setPopoutWindowPlace(windows.at(i), WindowPlacement::Place{kept.at(i), false});
+        auto client = ShellFixtures::offlineClient();
+        LarkspindleApp app(*client, new Updater(QUrl(), QStringLiteral("1.0")), settings.get());
+        app.openMainWindow();
+        app.restoreWindows();
+        if (held) {
+            app.authManager()->setAuthState(AuthState::unauthenticated());
+            QTRY_VERIFY(app.popoutWindows().isEmpty());
+            app.authManager()->setAuthState(AuthState::ready(ShellFixtures::user(1, QStringLiteral("a@example.com")),
+                                                             ShellFixtures::website(11, 1, QStringLiteral("One"))));
+        }
+        const QList<PopoutWindow *> opened = app.popoutWindows();
+        QCOMPARE(opened.size(), kept.size());
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(100, 100);
+        for (qsizetype i = 0; i < opened.size(); ++i) {
+            PopoutWindow *window = opened.at(i);
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(wholeOnItsScreen(window));
+            if (fit) {
+                QCOMPARE(window->geometry(), kept.at(i));
+                continue;
+            }
+            // Each at its own kept size where the screen has room for it.
+            if (kept.at(i).size().boundedTo(room) == kept.at(i).size())
+                QCOMPARE(window->size(), kept.at(i).size());
+            // A title bar's height at the least between any two windows' corners.
+            for (qsizetype j = 0; j < i; ++j) {
+                const QPoint apart = window->geometry().topLeft() - opened.at(j)->geometry().topLeft();
+                QVERIFY2(apart.manhattanLength() >= 24,
+                         qPrintable(QStringLiteral("window %1 opened %2, %3 from window %4")
+                                        .arg(i)
+                                        .arg(apart.x())
+                                        .arg(apart.y())
+                                        .arg(j)));
+            }
+        }
+        // Their places are still kept for the next start.
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            QVERIFY(WindowRestoration(settings.get()).popoutWindowPlace(windows.at(i)).has_value());
+    }
+
     void everyMainWindowShowsTheSameSession()
     {
         auto client = ShellFixtures::offlineClient();

@@ -1,6 +1,7 @@
 #include "components/form/ChipsField.h"
 
 #include "components/widgets/FlowLayout.h"
+#include "components/widgets/FocusChain.h"
 #include "components/widgets/Mnemonics.h"
 #include "platform/ActivityIndicator.h"
 #include "platform/Symbols.h"
@@ -118,6 +119,8 @@ void ChipsField::setChips(const QList<Chip> &chips, bool loading, bool showEmpty
         connect(remove, &QToolButton::clicked, this, [this, id] { emit removed(id); });
         row->addWidget(remove);
         m_chips->layout()->addWidget(chip);
+        // Tab meets the chips where they show: before the add button under them.
+        FocusChain::placeBefore(chip, m_add);
         chip->show();
     }
 }

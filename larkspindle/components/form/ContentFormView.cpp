@@ -121,6 +121,9 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     scroll->setObjectName(QStringLiteral("formScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes from field to field, never to the page around them; a click
+    // on the page still takes the keys that scroll it.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     auto *centre = new QWidget(scroll);
     auto *centreLayout = new QHBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);

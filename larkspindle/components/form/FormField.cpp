@@ -4,10 +4,36 @@
 #include "platform/PaletteWatcher.h"
 #include "platform/Theme.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// What a screen reader meets of `control`: the control itself when it takes
+// the keyboard, or the one text field it holds (a field with its message
+// under it, the slug's field); otherwise the control, which names its parts.
+QWidget *namedControl(QWidget *control)
+{
+    if (control->focusPolicy() != Qt::NoFocus)
+        return control;
+    QWidget *field = nullptr;
+    for (auto *line : control->findChildren<QLineEdit *>()) {
+        // A date's or a menu's own text is part of it, not a field of its own.
+        if (qobject_cast<QAbstractSpinBox *>(line->parentWidget()) || qobject_cast<QComboBox *>(line->parentWidget()))
+            continue;
+        if (field)
+            return control;
+        field = line;
+    }
+    return field ? field : control;
+}
+
+} // namespace
 
 FormField::FormField(const QString &label, bool isRequired, QWidget *control,
                      std::optional<QString> description, QWidget *parent)
@@ -25,8 +51,9 @@ FormField::FormField(const QString &label, bool isRequired, QWidget *control,
         checkBox->setText({});
     else if (auto *group = qobject_cast<QGroupBox *>(control))
         group->setTitle({});
-    if (control->accessibleName().isEmpty())
-        control->setAccessibleName(label);
+    QWidget *named = namedControl(control);
+    if (named->accessibleName().isEmpty())
+        named->setAccessibleName(label);
     // Narrow controls keep their size at the leading edge; the rest span the width.
     stack->addWidget(control);
 

@@ -9,7 +9,9 @@ class QLabel;
 
 // A labelled input block: FieldLabel, the control, and an optional grey
 // explanatory line. The control's own caption (a check box's text, a group
-// box's title) is removed, since the label above stands for it.
+// box's title) is removed, since the label above stands for it; the label is
+// the control's name for screen readers (that of the text field inside it,
+// where it wraps one).
 class FormField : public QWidget
 {
     Q_OBJECT

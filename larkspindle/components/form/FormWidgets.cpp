@@ -78,6 +78,14 @@ QLabel *fieldMessage(const QString &objectName, const QString &text, QWidget *pa
     return message;
 }
 
+void swapKeepingKeyboard(QWidget *pressed, QWidget *shown, const std::function<void()> &swap)
+{
+    const bool hadKeyboard = pressed->hasFocus();
+    swap();
+    if (hadKeyboard && !pressed->isVisible() && shown->isVisible() && shown->isEnabled())
+        shown->setFocus(Qt::OtherFocusReason);
+}
+
 QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,
                          QWidget *parent)
 {

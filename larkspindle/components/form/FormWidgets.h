@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +25,12 @@ QLabel *fieldMessage(const QString &objectName, const QString &text, QWidget *pa
 
 // A field with its message under it, 4 points apart.
 QWidget *withMessage(QWidget *field, QLabel *message, QWidget *parent);
+
+// Runs `swap`, which hides the button `pressed` and shows `shown` in its
+// place ("Add End Date" and the date field it adds). Hidden, the button
+// would hand its keyboard on to whatever follows it: the keyboard goes to
+// `shown`, where the user's eyes are.
+void swapKeepingKeyboard(QWidget *pressed, QWidget *shown, const std::function<void()> &swap);
 
 // A full-width bordered button with a symbol, optionally tinted.
 QPushButton *largeButton(const QString &objectName, const QString &text, const QString &symbol, const QColor &tint,

@@ -1,6 +1,7 @@
 #include "components/list/ListColumnBase.h"
 
 #include "components/widgets/EmptyStateView.h"
+#include "components/widgets/FocusChain.h"
 #include "components/widgets/LoadingStateView.h"
 #include "components/list/ListColumnModel.h"
 #include "components/list/RefreshToolbarButton.h"
@@ -139,6 +140,8 @@ void ListColumnBase::addHeaderButton(QToolButton *button)
 {
     button->setParent(this);
     m_header->insertWidget(m_header->indexOf(m_refreshButton), button);
+    // Tab meets it where it shows, with the header's other buttons: before the search and the rows.
+    FocusChain::placeBefore(button, m_refreshButton);
 }
 
 EmptyStateView *ListColumnBase::useFilteredOutState(const QString &title, const QString &systemImage,

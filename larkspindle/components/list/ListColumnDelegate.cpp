@@ -1,5 +1,6 @@
 #include "components/list/ListColumnDelegate.h"
 
+#include "components/list/RowFocusRing.h"
 #include "platform/Theme.h"
 
 #include <QAbstractItemView>
@@ -33,6 +34,7 @@ void ListColumnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->setPen(opt.palette.color(QPalette::Text));
     m_painter(painter, opt, index.row());
     painter->restore();
+    RowFocusRing::paint(painter, option);
 }
 
 int ListColumnDelegate::contentWidth(const QStyleOptionViewItem &option, int minimum)

@@ -167,13 +167,15 @@ QWidget *EventFormView::endDateField()
     row->addWidget(clear);
     row->addWidget(add);
     row->addStretch(1);
-    connect(add, &QPushButton::clicked, this, [this, form] {
+    connect(add, &QPushButton::clicked, this, [this, form, add, picker] {
         if (acceptsEdits())
-            form->update([](EventFormState &state) { state.addEndDate(); });
+            FormWidgets::swapKeepingKeyboard(
+                add, picker, [form] { form->update([](EventFormState &state) { state.addEndDate(); }); });
     });
-    connect(clear, &QPushButton::clicked, this, [this, form] {
+    connect(clear, &QPushButton::clicked, this, [this, form, clear, add] {
         if (acceptsEdits())
-            form->update([](EventFormState &state) { state.clearEndDate(); });
+            FormWidgets::swapKeepingKeyboard(
+                clear, add, [form] { form->update([](EventFormState &state) { state.clearEndDate(); }); });
     });
     addRefresher([form, picker, clear, add] {
         const bool hasEnd = form->state().values().endDate.has_value();

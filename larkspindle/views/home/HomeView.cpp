@@ -6,6 +6,7 @@
 #include "components/form/DiscardChangesDialog.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumnBase.h"
+#include "components/list/RowFocusRing.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "platform/PaletteWatcher.h"
@@ -153,6 +154,7 @@ QWidget *HomeView::buildSidebar()
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setIconSize(QSize(18, 18));
+    m_sidebar->setItemDelegate(new RowFocusRing::Delegate(m_sidebar));
     // The chosen section's highlight, deep enough for its title to read on it.
     const auto deepenHighlight = [this] {
         QPalette colours = m_sidebar->palette();

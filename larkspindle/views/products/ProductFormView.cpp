@@ -778,15 +778,19 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
             }
         });
     });
-    connect(add, &QPushButton::clicked, this, [this, form, member] {
+    connect(add, &QPushButton::clicked, this, [this, form, member, add, picker] {
         if (acceptsEdits())
-            form->update([member](ProductFormState &state) {
-                state.editableValues().*member = QDateTime::currentDateTime();
+            FormWidgets::swapKeepingKeyboard(add, picker, [form, member] {
+                form->update([member](ProductFormState &state) {
+                    state.editableValues().*member = QDateTime::currentDateTime();
+                });
             });
     });
-    connect(clear, &QPushButton::clicked, this, [this, form, member] {
+    connect(clear, &QPushButton::clicked, this, [this, form, member, clear, add] {
         if (acceptsEdits())
-            form->update([member](ProductFormState &state) { state.editableValues().*member = std::nullopt; });
+            FormWidgets::swapKeepingKeyboard(clear, add, [form, member] {
+                form->update([member](ProductFormState &state) { state.editableValues().*member = std::nullopt; });
+            });
     });
     addRefresher([form, member, picker, clear, add] {
         const std::optional<QDateTime> value = form->state().values().*member;
@@ -819,6 +823,8 @@ void ProductFormView::addAvailabilitySection()
 void ProductFormView::addSeoSection()
 {
     ProductFormController *form = m_controller;
+    // Made in the order they show: Tab follows the order widgets are made in.
+    QLineEdit *metaTitle = textField(QStringLiteral("metaTitleField"), &ProductFormValues::metaTitle);
     auto *metaDescription = new GrowingTextEdit(2, 4, page());
     metaDescription->setObjectName(QStringLiteral("metaDescriptionField"));
     StyledTextFieldModifier::apply(metaDescription);
@@ -826,9 +832,7 @@ void ProductFormView::addSeoSection()
         form->update([&text](ProductFormState &state) { state.editableValues().metaDescription = text; });
     });
     addSection(tr("SEO"),
-               {new FormField(tr("Meta Title"), false,
-                              textField(QStringLiteral("metaTitleField"), &ProductFormValues::metaTitle),
-                              tr("SEO title for search engines"), page()),
+               {new FormField(tr("Meta Title"), false, metaTitle, tr("SEO title for search engines"), page()),
                 new FormField(tr("Meta Description"), false, metaDescription,
                               tr("SEO description for search engines"), page())},
                QStringLiteral("seoSection"));

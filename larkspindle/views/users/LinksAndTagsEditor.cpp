@@ -6,6 +6,7 @@
 #include "components/AsyncAction.h"
 #include "components/editor/CaretInView.h"
 #include "components/widgets/BusySpinner.h"
+#include "components/widgets/FocusChain.h"
 #include "components/form/FormField.h"
 #include "components/form/FormController.h"
 #include "components/form/FormWidgets.h"
@@ -692,8 +693,14 @@ void LinksAndTagsEditor::refreshLinks()
             widget->deleteLater();
         delete item;
     }
-    for (const Link &link : std::as_const(m_links))
-        m_linkRowsLayout->addWidget(linkRow(link));
+    // Tab meets the rows where they show: after "Add Link", above them.
+    QWidget *previous = m_addLinkButton;
+    for (const Link &link : std::as_const(m_links)) {
+        QWidget *row = linkRow(link);
+        m_linkRowsLayout->addWidget(row);
+        FocusChain::placeAfter(row, previous);
+        previous = row;
+    }
 }
 
 void LinksAndTagsEditor::refreshDeleteButtons()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Theme.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <algorithm>
+
+// How plainly the row `index` of `view` shows that the view has the keyboard:
+// the strongest contrast, along the row's edges, between the row painted
+// while the view has the keyboard and while `elsewhere` has it. The view's
+// window must be the active one.
+inline qreal keyboardRingContrast(QAbstractItemView *view, const QModelIndex &index, QWidget *elsewhere)
+{
+    const auto painted = [view](QWidget *focused) {
+        focused->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage without = painted(elsewhere);
+    const QImage with = painted(view);
+    const qreal ratio = with.devicePixelRatio();
+    const QRect row = view->visualRect(index);
+    qreal strongest = 1;
+    const auto compare = [&](int x, int y) {
+        const QPoint pixel = (QPointF(x, y) * ratio).toPoint();
+        if (!with.rect().contains(pixel))
+            return;
+        strongest = std::max(strongest, Theme::contrastRatio(QColor(with.pixel(pixel)), QColor(without.pixel(pixel))));
+    };
+    // Across the left and the right edge half way down, and across the top edge half way along.
+    for (int inset = 0; inset < 6; ++inset) {
+        compare(row.left() + inset, row.center().y());
+        compare(row.right() - inset, row.center().y());
+        compare(row.center().x(), row.top() + inset);
+    }
+    return strongest;
+}
