@@ -474,6 +474,34 @@ private slots:
         QCOMPARE(storedTestimonialDate(1), std::optional<QDateTime>(QDateTime(stored, QTime(8, 0)).toUTC()));
     }
 
+    // A form that goes while its date field still has the keyboard and the
+    // typing waits to be read (the window closed, the row left after
+    // Discard) goes quietly: the typing is not read on the way out.
+    void formGoesWhileADateIsBeingTyped_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("readable") << "2/4/2027";
+        QTest::newRow("unreadable") << "2/30/27";
+    }
+
+    void formGoesWhileADateIsBeingTyped()
+    {
+        QFETCH(QString, keys);
+        const QJsonObject before =
+            fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject();
+        auto view = showTestimonial(1);
+        QVERIFY(view);
+        auto *picker = view->findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        QVERIFY(picker);
+        picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(keys);
+        QVERIFY(view->controller()->canSave());
+        view.reset();
+        QCOMPARE(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject(), before);
+    }
+
     void listsOrderAndSearch()
     {
         UnsavedChangesManager guard;
