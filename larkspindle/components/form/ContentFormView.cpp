@@ -8,6 +8,7 @@
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/widgets/LoadingStateView.h"
 #include "components/editor/MarkdownEditorField.h"
+#include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
 #include "components/form/SlugField.h"
 #include "components/form/FormWidgets.h"
@@ -58,10 +59,14 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     setObjectName(m_texts.objectName);
     // Wheeling down the page passes its dates, numbers and menus by.
     FocusedWheel::install();
+    // Outside the content, so it takes keys while the content takes none.
+    m_keysWhileBusy = new KeysWhileBusy(this);
     // Every way out of the window takes what is on its way first, so its question sees it.
     if (UnsavedChangesManager *guard = m_form->guard()) {
+        // So are the keys typed while the form was busy, not yet typed into their field.
         guard->watchEditsOnTheirWay(
-            this, [this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
+            this, [this] { return hasEditorTextsOnTheirWay() || m_keysWhileBusy->holdsTyping(); },
+            [this] { return takeEditorTexts(); });
     }
     // So does the form's check of its row after the edit lock came back, before it decides nothing was typed.
     m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
@@ -78,9 +83,14 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     header->setIcon(m_texts.icon, m_texts.iconColor);
     header->setSaveAction([self = QPointer<ContentFormView>(this)]() -> QCoro::Task<void> {
         if (self)
+            self->keepKeysFromSave();
+        if (self)
             co_await self->takeEditorTexts();
         if (self)
             co_await self->m_form->save();
+        // A save that never made the form busy gives the keyboard back here.
+        if (self)
+            self->followKeyboard(nullptr);
     });
 
     // Under the header bar, where the user looks after pressing Save.
@@ -144,8 +154,6 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
-    // Outside the content, so it takes keys while the content takes none.
-    m_keysWhileBusy = new KeysWhileBusy(this);
 }
 
 ContentFormView::~ContentFormView()
@@ -330,10 +338,8 @@ bool ContentFormView::hasEditorTextsOnTheirWay() const
     if (!m_page)
         return false;
     const QList<MarkdownEditorField *> fields = m_page->findChildren<MarkdownEditorField *>();
-    // So are the keys typed while the form was busy, not yet typed into their field.
-    return m_keysWhileBusy->holdsTyping()
-           || std::any_of(fields.cbegin(), fields.cend(),
-                          [](const MarkdownEditorField *field) { return field->hasTextOnItsWay(); });
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [](const MarkdownEditorField *field) { return field->hasTextOnItsWay(); });
 }
 
 QCoro::Task<void> ContentFormView::takeEditorTexts()
@@ -555,6 +561,20 @@ void ContentFormView::followKeyboard(QWidget *before)
         m_keysWhileBusy->drop();
         m_keysWhileBusy->clearFocus();
     }
+}
+
+// Save pressed from the keyboard has it while the save takes the editors'
+// texts, before the form takes no input: what is typed then waits for the
+// field typed in last with what is typed while the form saves.
+void ContentFormView::keepKeysFromSave()
+{
+    QWidget *const save = headerBar()->saveButton();
+    if (m_keyboardTaken || window()->focusWidget() != save)
+        return;
+    m_keysWhileBusy->take();
+    m_keyboardTaken = true;
+    m_keyboardOwner = save;
+    m_keyboardLeftOn = m_keysWhileBusy;
 }
 
 // While the lock keeps the form from saving its texts take no input but stay
