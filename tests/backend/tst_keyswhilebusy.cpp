@@ -149,6 +149,15 @@ class KeysWhileBusyTest : public SignedInTest
                     : QString();
     }
 
+    // What `field` shows once it shows `expected`, or after a while: a page that
+    // does not answer takes its bound on every reading, so QTRY's count of tries would not end.
+    QString shownOnceItIs(const QString &field, const QString &expected) const
+    {
+        QString now;
+        EditorPageTest::waitUntil([&] { return (now = shown(field)) == expected; }, EditorPageTest::timeoutMs);
+        return now;
+    }
+
     QWidget *typedInto(const QString &field) const
     {
         if (field == u"title")
@@ -279,7 +288,7 @@ private slots:
         const qsizetype tab = typed.indexOf(u'\t');
         const QString intoField = before + QStringLiteral("a") + typed.left(tab);
         if (tab < 0) {
-            QTRY_COMPARE_WITH_TIMEOUT(shown(field), intoField, EditorPageTest::timeoutMs);
+            QCOMPARE(shownOnceItIs(field, intoField), intoField);
             QCOMPARE(keyboard(), input);
         } else {
             // Past the Tab the keys follow the keyboard to the next field, which the Tab selected whole.
@@ -316,8 +325,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
         DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"));
         clickAtTheMiddleOf(m_save);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
         typeKeys(beforeTheClick);
-        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
         clickAtTheMiddleOf(m_elsewhere);
         QCOMPARE(keyboard(), m_elsewhere);
         typeKeys(QStringLiteral("de"));
@@ -325,12 +334,13 @@ private slots:
         DevBackend::releaseHeldRequests();
         QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy(), 10000);
 
-        QTRY_COMPARE_WITH_TIMEOUT(shown(field), before + QStringLiteral("a") + beforeTheClick, EditorPageTest::timeoutMs);
+        const QString intoField = before + QStringLiteral("a") + beforeTheClick;
+        QCOMPARE(shownOnceItIs(field, intoField), intoField);
         QWidget *now = keyboard();
         QVERIFY2(now == m_elsewhere, now ? qPrintable(now->objectName()) : "nowhere");
         typeKeys(QStringLiteral("f"));
         QCOMPARE(m_elsewhere->text(), QStringLiteral("def"));
-        QCOMPARE(shown(field), before + QStringLiteral("a") + beforeTheClick);
+        QCOMPARE(shown(field), intoField);
     }
 
     // Typed in a field, then Tab until Save has the keyboard (through the
@@ -376,11 +386,11 @@ private slots:
         typeKeys(QStringLiteral("bc"));
         QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).size() == 1,
                                  10000);
-        QTRY_COMPARE_WITH_TIMEOUT(shown(field), before + QStringLiteral("abc"), EditorPageTest::timeoutMs);
+        QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abc")), before + QStringLiteral("abc"));
         QWidget *now = keyboard();
         QVERIFY2(now == input, now ? qPrintable(now->objectName()) : "nowhere");
         typeKeys(QStringLiteral("d"));
-        QTRY_COMPARE_WITH_TIMEOUT(shown(field), before + QStringLiteral("abcd"), EditorPageTest::timeoutMs);
+        QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abcd")), before + QStringLiteral("abcd"));
     }
 
     // A press on Save leaves the keyboard in the field: a click that the user
