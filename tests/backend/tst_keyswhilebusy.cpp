@@ -6,6 +6,7 @@
 // from the keyboard the keyboard is back in the field typed in last. Keys come
 // as the window system sends them, to the window, which hands them to whatever
 // has the keyboard.
+#include "components/editor/CaretInView.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/form/ContentFormView.h"
@@ -345,8 +346,8 @@ private slots:
 
     // Typed in a field, then Tab until Save has the keyboard (through the
     // body, the fields after it and Delete) and Space: after the save the
-    // keyboard is back in the field typed in last, and what is typed at once
-    // and later lands there, not on a button.
+    // keyboard is back in the field typed in last, the form shows it, and
+    // what is typed at once and later lands there, not on a button.
     void afterSavePressedFromTheKeyboardTheKeysLandInTheFieldTypedInLast_data()
     {
         QTest::addColumn<QString>("field");
@@ -389,6 +390,9 @@ private slots:
         QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abc")), before + QStringLiteral("abc"));
         QWidget *now = keyboard();
         QVERIFY2(now == input, now ? qPrintable(now->objectName()) : "nowhere");
+        // The form shows where the keys go, as a Tab there would have shown it.
+        if (field == u"title")
+            QVERIFY(CaretInView::isInView(input, input->inputMethodQuery(Qt::ImCursorRectangle).toRect()));
         typeKeys(QStringLiteral("d"));
         QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abcd")), before + QStringLiteral("abcd"));
     }

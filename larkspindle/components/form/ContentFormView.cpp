@@ -7,6 +7,7 @@
 #include "components/widgets/FocusedWheel.h"
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/widgets/LoadingStateView.h"
+#include "components/editor/CaretInView.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
@@ -556,6 +557,9 @@ void ContentFormView::followKeyboard(QWidget *before)
     }
     if (target) {
         target->setFocus(Qt::OtherFocusReason);
+        // Where the keys go next is shown, as a Tab would have shown it.
+        if (target != owner)
+            CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
         m_keysWhileBusy->giveTo(target);
     } else if (m_keysWhileBusy->hasKeyboard()) {
         m_keysWhileBusy->drop();
