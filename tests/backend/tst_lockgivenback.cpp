@@ -1173,6 +1173,60 @@ private slots:
         QCOMPARE(textOf(typedInto), before + QStringLiteral("abc"));
     }
 
+    // Keys pressed and released with the keyboard in Title while the form
+    // loads Eli's version, found after the lock came back with nothing typed
+    // or asked for with "Load Stored Version", are kept and typed into Title once the form takes
+    // input again, after the text it then shows; none lands while it takes none.
+    void keysTypedWhileTheStoredVersionLoadsLandInTheField_data()
+    {
+        QTest::addColumn<bool>("loadStored");
+        QTest::newRow("found after the lock came back") << false;
+        QTest::newRow("Load Stored Version") << true;
+    }
+
+    void keysTypedWhileTheStoredVersionLoadsLandInTheField()
+    {
+        QFETCH(bool, loadStored);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        QVERIFY(openForm(QStringLiteral("post")));
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        m_title->setFocus(Qt::MouseFocusReason);
+        m_title->end(false);
+        const auto typeKeys = [this](const QString &keys) {
+            for (const QChar c : keys) {
+                const Qt::Key key = c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode());
+                QTest::sendKeyEvent(QTest::Press, m_view->windowHandle(), key, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, m_view->windowHandle(), key, QString(c), Qt::NoModifier);
+            }
+        };
+        QString shown = m_title->text();
+        if (loadStored) {
+            typeKeys(QStringLiteral(" mine"));
+            QTRY_VERIFY(form()->hasChanges());
+            shown = QStringLiteral("Eli's title");
+            lockGoesAndComesBack(shown);
+            QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+            DevBackend::holdRequests(QStringLiteral("GET"), restPath());
+            answer(QStringLiteral("loadStoredVersionButton"));
+        } else {
+            // Nothing typed: the reading goes on, and the load of Eli's version waits in the gateway.
+            shown = QStringLiteral("Eli's title");
+            DevBackend::injectFault(QStringLiteral("GET"), restPath(), 0);
+            DevBackend::holdRequests(QStringLiteral("GET"), restPath());
+            lockGoesAndComesBack(shown);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1 && form()->isBusy(), 10000);
+        const QString whileBusy = m_title->text();
+        typeKeys(QStringLiteral("xy"));
+        QCOMPARE(m_title->text(), whileBusy);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy(), 10000);
+        QTRY_COMPARE(m_title->text(), shown + QStringLiteral("xy"));
+        QCOMPARE(m_view->focusWidget(), m_title);
+        QVERIFY(!shownQuestion(*m_view));
+    }
+
     // Delete, confirmed in its question while the form does not know who holds
     // the lock (a heartbeat failed, or the first reading is still out), deletes
     // nothing until it does: under another editor's live lock the banner names

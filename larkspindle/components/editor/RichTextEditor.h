@@ -5,7 +5,10 @@
 #include <QtPlugin>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+class QEvent;
 class QObject;
 class QRect;
 class QVariant;
@@ -49,6 +52,11 @@ public:
     // The form set its values anew ("Discard", "Load Stored Version"): what
     // was typed against the ones before is dropped, even where the text stays.
     virtual void dropHeldInput() = 0;
+    // Input typed for `receiver` (the widget of the editor that takes keys)
+    // while the form around it took none: held as input typed while the page
+    // loads is, behind what is held already, and given to the page in order
+    // once it takes input, its editor asked to take the focus first.
+    virtual void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) = 0;
     virtual void noteInput() = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see

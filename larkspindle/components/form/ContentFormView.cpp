@@ -8,11 +8,14 @@
 #include "components/widgets/FocusedWheel.h"
 #include "components/widgets/GrowingTextEdit.h"
 #include "components/widgets/LoadingStateView.h"
+#include "components/editor/CaretInView.h"
 #include "components/editor/MarkdownEditorField.h"
+#include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
 #include "components/form/SlugField.h"
 #include "components/form/FormWidgets.h"
 #include "components/form/ImageField.h"
+#include "components/form/KeysWhileBusy.h"
 #include "components/form/SegmentedControl.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -27,6 +30,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -56,10 +61,14 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     setObjectName(m_texts.objectName);
     // Wheeling down the page passes its dates, numbers and menus by.
     FocusedWheel::install();
+    // Outside the content, so it takes keys while the content takes none.
+    m_keysWhileBusy = new KeysWhileBusy(this);
     // Every way out of the window takes what is on its way first, so its question sees it.
     if (UnsavedChangesManager *guard = m_form->guard()) {
+        // So are the keys typed while the form was busy, not yet typed into their field.
         guard->watchEditsOnTheirWay(
-            this, [this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
+            this, [this] { return hasEditorTextsOnTheirWay() || m_keysWhileBusy->holdsTyping(); },
+            [this] { return takeEditorTexts(); });
     }
     // So does the form's check of its row after the edit lock came back, before it decides nothing was typed.
     m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
@@ -84,9 +93,14 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     header->setIcon(m_texts.icon, m_texts.iconColor);
     header->setSaveAction([self = QPointer<ContentFormView>(this)]() -> QCoro::Task<void> {
         if (self)
+            self->keepKeysFromSave();
+        if (self)
             co_await self->takeEditorTexts();
         if (self)
             co_await self->m_form->save();
+        // A save that never made the form busy gives the keyboard back here.
+        if (self)
+            self->followKeyboard(nullptr);
     });
 
     // Under the header bar, where the user looks after pressing Save.
@@ -256,13 +270,15 @@ void ContentFormView::finishLayout()
     connect(m_form, &FormController::stateChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::errorMessageChanged, this, &ContentFormView::refresh);
     connect(m_form, &FormController::busyChanged, this, &ContentFormView::refreshEnabled);
+    // The page's widgets that have the keyboard are watched for typing.
     m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && m_page->isAncestorOf(now))
-            m_lastPageKeyboard = now;
+            now->installEventFilter(this);
     });
     connect(m_form, &FormController::storedRowChanged, this, &ContentFormView::askAboutStoredRow);
     // Input held for a rich editor's page was typed against the values just dropped.
     connect(m_form, &FormController::editsDiscarded, this, [this] {
+        m_keysWhileBusy->drop();
         for (MarkdownEditorField *field : m_page->findChildren<MarkdownEditorField *>())
             field->dropHeldInput();
     });
@@ -284,8 +300,44 @@ void ContentFormView::fitLockBannerRoom()
     m_lockBannerRoom->setVisible(shown);
 }
 
+namespace {
+
+// Whether `event` types into a field of the page (not a key that moves
+// between controls, nor Space on a button).
+bool typesIntoField(const QObject *watched, const QEvent *event)
+{
+    if (qobject_cast<const QAbstractButton *>(watched) || qobject_cast<const QAbstractItemView *>(watched))
+        return false;
+    if (event->type() == QEvent::InputMethod)
+        return !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty();
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return false;
+    default:
+        return (!key->text().isEmpty() && key->text().at(0).isPrint()) || key->matches(QKeySequence::Paste)
+               || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo)
+               || key->matches(QKeySequence::Redo);
+    }
+}
+
+} // namespace
+
 bool ContentFormView::eventFilter(QObject *watched, QEvent *event)
 {
+    // Where the keyboard goes back after Save pressed from the keyboard.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) && watched->isWidgetType()
+        && m_page->isAncestorOf(static_cast<QWidget *>(watched)) && typesIntoField(watched, event))
+        m_fieldTypedInLast = static_cast<QWidget *>(watched);
     if (watched == m_lockBanner
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
         fitLockBannerRoom();
@@ -471,10 +523,14 @@ void ContentFormView::refreshEnabled()
 {
     QWidget *const focused = window()->focusWidget();
     QWidget *const keyboard = focused && m_content->isAncestorOf(focused) ? focused : nullptr;
-    m_content->setEnabled(!m_form->isBusy());
     // An edited row that never arrived leaves nothing to edit; nor does a
     // reading after "Discard", until its row is in.
-    m_page->setEnabled(m_form->hasLoadedRow() && !m_form->isReadingAfterDiscard());
+    const bool pageTakesInput = m_form->hasLoadedRow() && !m_form->isReadingAfterDiscard();
+    // What is typed while the form takes no input waits for it, not lost with the keyboard.
+    if (keyboard && (m_form->isBusy() || (!pageTakesInput && m_page->isAncestorOf(keyboard))))
+        m_keysWhileBusy->take();
+    m_content->setEnabled(!m_form->isBusy());
+    m_page->setEnabled(pageTakesInput);
     // While someone else holds the row the form is theirs: its navigation row
     // ("Close") and its header bar ("View on website", Save) take no input
     // either. The list and the sidebar beside it stay usable. A create form
@@ -493,9 +549,12 @@ bool ContentFormView::takesInput(const QWidget *widget) const
 }
 
 // While the form saves, reads or hands over it takes no input, and the widget
-// that had the keyboard loses it. Once the form takes input again the keyboard
-// goes back there, unless the user put it elsewhere meanwhile; a widget still
-// off by then (Save after its save) hands it to the next one that takes it.
+// that had the keyboard loses it; what is typed meanwhile is kept. Once the
+// form takes input again the keyboard goes back there, unless the user put it
+// elsewhere meanwhile; a widget still off by then (Save after its save) hands
+// it to the field typed in last, or the next widget that takes it. The keys
+// kept follow it there; those typed before the user moved it go where they
+// were typed.
 void ContentFormView::followKeyboard(QWidget *before)
 {
     QWidget *const now = window()->focusWidget();
@@ -510,16 +569,34 @@ void ContentFormView::followKeyboard(QWidget *before)
     QWidget *const owner = m_keyboardOwner;
     if (owner && !takesInput(owner))
         return;
+    // Kept keys are typed on a later turn, out of the change that ended the
+    // wait (the form may take no input again within it); the keyboard rests
+    // where it is until then, and what is typed in between follows them.
+    if (!m_keysWhileBusy->isEmpty() && !m_givingKeysBack) {
+        if (!std::exchange(m_keysBackDue, true)) {
+            QTimer::singleShot(0, this, [this] {
+                m_keysBackDue = false;
+                const QScopedValueRollback<bool> giving(m_givingKeysBack, true);
+                followKeyboard(nullptr);
+            });
+        }
+        return;
+    }
     m_keyboardTaken = false;
     // Anywhere but nowhere, or where Qt put it as the form stopped taking input, is the user's choice.
-    if (!owner || (now && now != m_keyboardLeftOn.data()))
-        return;
+    const bool moved = now && now != m_keyboardLeftOn.data();
+    if (!owner || moved) {
+        m_keysWhileBusy->giveTo(owner);
+        // The keyboard stays where the user put it; resting for a widget that is gone, it goes on.
+        if (moved || !m_keysWhileBusy->hasKeyboard())
+            return;
+    }
     QWidget *target = owner;
     // Save stays off after its save: the field typed in last takes the keyboard.
-    if ((!owner->isEnabled() || !owner->isVisible()) && m_lastPageKeyboard && m_lastPageKeyboard->isEnabled()
-        && m_lastPageKeyboard->isVisible())
-        target = m_lastPageKeyboard;
-    if (!target->isEnabled() || !target->isVisible()) {
+    if ((!owner || !owner->isEnabled() || !owner->isVisible()) && m_fieldTypedInLast
+        && m_fieldTypedInLast->isEnabled() && m_fieldTypedInLast->isVisible())
+        target = m_fieldTypedInLast;
+    if (target && (!target->isEnabled() || !target->isVisible())) {
         target = nullptr;
         for (QWidget *next = owner->nextInFocusChain(); next && next != owner; next = next->nextInFocusChain()) {
             if (m_content->isAncestorOf(next) && next->isEnabled() && next->isVisible()
@@ -529,8 +606,30 @@ void ContentFormView::followKeyboard(QWidget *before)
             }
         }
     }
-    if (target)
+    if (target) {
         target->setFocus(Qt::OtherFocusReason);
+        // Where the keys go next is shown, as a Tab would have shown it.
+        if (target != owner)
+            CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
+        m_keysWhileBusy->giveTo(target);
+    } else if (m_keysWhileBusy->hasKeyboard()) {
+        m_keysWhileBusy->drop();
+        m_keysWhileBusy->clearFocus();
+    }
+}
+
+// Save pressed from the keyboard has it while the save takes the editors'
+// texts, before the form takes no input: what is typed then waits for the
+// field typed in last with what is typed while the form saves.
+void ContentFormView::keepKeysFromSave()
+{
+    QWidget *const save = headerBar()->saveButton();
+    if (m_keyboardTaken || window()->focusWidget() != save)
+        return;
+    m_keysWhileBusy->take();
+    m_keyboardTaken = true;
+    m_keyboardOwner = save;
+    m_keyboardLeftOn = m_keysWhileBusy;
 }
 
 // While the lock keeps the form from saving its texts take no input but stay
@@ -686,6 +785,8 @@ void ContentFormView::showEvent(QShowEvent *event)
 void ContentFormView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_keysWhileBusy->drop();
         m_form->disappear();
+    }
 }

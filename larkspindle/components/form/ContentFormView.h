@@ -13,6 +13,7 @@ class FormHeaderBar;
 class FormHeaderBarModifier;
 class GrowingTextEdit;
 class ImageField;
+class KeysWhileBusy;
 class MarkdownEditorField;
 class QCheckBox;
 class QDateTimeEdit;
@@ -127,6 +128,7 @@ private:
     bool takesInput(const QWidget *widget) const;
     // Gives the keyboard back once the form takes input again; `before` had it before the last change.
     void followKeyboard(QWidget *before);
+    void keepKeysFromSave();
     void showBlockedByLock(bool blocked);
     // The room under the header bar takes the lock banner's height while it lies there.
     void fitLockBannerRoom();
@@ -158,7 +160,11 @@ private:
     bool m_keyboardTaken = false;
     QPointer<QWidget> m_keyboardOwner;
     QPointer<QWidget> m_keyboardLeftOn;
-    // The widget of the page that had the keyboard last.
-    QPointer<QWidget> m_lastPageKeyboard;
+    // The field of the page typed in last.
+    QPointer<QWidget> m_fieldTypedInLast;
+    // Where the keyboard rests while the form takes no input, and what is typed meanwhile.
+    KeysWhileBusy *m_keysWhileBusy = nullptr;
+    bool m_keysBackDue = false;
+    bool m_givingKeysBack = false;
     QMetaObject::Connection m_focusFollower;
 };

@@ -535,6 +535,16 @@ void TipTapWebView::giveHeldInput()
         focused->setFocus(Qt::OtherFocusReason);
 }
 
+void TipTapWebView::holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input)
+{
+    // A disabled view (a read-only field) drops input, as it would have dropped these keys.
+    if (!isEnabled())
+        return;
+    for (std::unique_ptr<QEvent> &event : input)
+        m_heldInput.push_back({receiver, std::move(event), false, {}});
+    giveHeldInput();
+}
+
 // A script and the keys given after it may reach a busy page in either
 // order, so a link's address is handed to the page first, and the keys that
 // name it follow once the page has it. Meanwhile more input waits behind it.

@@ -46,6 +46,7 @@ public:
     // window took, Ctrl+W) is given all the same, but is no edit.
     bool holdsInput() const override;
     void dropHeldInput() override;
+    void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) override;
     void noteInput() override;
     quint64 sendInputMarker() override;
 

@@ -1,0 +1,427 @@
+// Keys typed while a form takes no input (it saves, Save waits for the first
+// reading of the lock, Create stores its row) are kept and typed, in order,
+// into the field that had the keyboard once the form takes input again: a
+// text field, the rich editor's page and its source text. What is typed after
+// the user put the keyboard elsewhere meanwhile goes there. After Save pressed
+// from the keyboard the keyboard is back in the field typed in last. Keys come
+// as the window system sends them, to the window, which hands them to whatever
+// has the keyboard.
+#include "components/editor/CaretInView.h"
+#include "components/editor/MarkdownEditorField.h"
+#include "components/editor/webengine/TipTapWebView.h"
+#include "components/form/ContentFormView.h"
+#include "services/DocumentLockManager.h"
+#include "support/AwaitTask.h"
+#include "support/DevBackend.h"
+#include "support/EditorPageTest.h"
+#include "support/SectionTestHelpers.h"
+#include "support/SignedInTest.h"
+#include "support/TestMain.h"
+#include "views/posts/PostFormView.h"
+#include "views/testimonials/TestimonialFormView.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QWebEnginePage>
+#include <QWindow>
+
+#include <memory>
+
+using namespace SectionTestHelpers;
+
+namespace {
+
+constexpr qint64 bakery = 1;
+constexpr qint64 firstLoaf = 1;
+
+} // namespace
+
+class KeysWhileBusyTest : public SignedInTest
+{
+    Q_OBJECT
+
+    // The form with a field of another part of the window beside it (as the
+    // list's search field lies beside the form in the main window).
+    std::unique_ptr<QWidget> m_window;
+    ContentFormView *m_view = nullptr;
+    QLineEdit *m_elsewhere = nullptr;
+    QAbstractButton *m_save = nullptr;
+
+    FormController *form() const { return m_view->formController(); }
+
+    QJsonObject storedPost() const
+    {
+        return fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).at(0).toObject();
+    }
+
+    QJsonArray postLocks() const
+    {
+        QJsonArray found;
+        for (const QJsonValue &row :
+             fixture->rows(QStringLiteral("document_locks"), QStringLiteral("document_id"), firstLoaf))
+            if (row.toObject().value(QLatin1String("document_type")).toString() == u"post")
+                found.append(row);
+        return found;
+    }
+
+    bool show(ContentFormView *view)
+    {
+        m_window = std::make_unique<QWidget>();
+        auto *row = new QHBoxLayout(m_window.get());
+        m_elsewhere = new QLineEdit(m_window.get());
+        m_elsewhere->setObjectName(QStringLiteral("elsewhere"));
+        row->addWidget(m_elsewhere);
+        m_view = view;
+        row->addWidget(m_view, 1);
+        m_save = m_view->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        m_window->resize(1000, 760);
+        m_window->show();
+        m_window->activateWindow();
+        return m_save && QTest::qWaitForWindowActive(m_window.get());
+    }
+
+    // The post open on its row, holding the lock.
+    bool openPost()
+    {
+        const FormCallbacks callbacks{{}, [] {}, {}};
+        auto *view = new PostFormView(fixture->website(bakery), stub<Post>(firstLoaf), callbacks, fixture->environment());
+        QSignalSpy loaded(view->formController(), &FormController::loadFinished);
+        if (!show(view) || !loaded.wait(20000))
+            return false;
+        return QTest::qWaitFor([this] { return form()->lockManager()->holdsLock(); }, 10000);
+    }
+
+    // Keys as the window system sends them: pressed and released, to the window.
+    void typeKeys(const QString &keys)
+    {
+        QWindow *window = m_window->windowHandle();
+        for (const QChar c : keys) {
+            const bool tab = c == u'\t';
+            const Qt::Key key = tab ? Qt::Key_Tab : Qt::Key(c.toUpper().unicode());
+            const QString text = tab ? QString() : QString(c);
+            QTest::sendKeyEvent(QTest::Press, window, key, text, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window, key, text, Qt::NoModifier);
+        }
+    }
+
+    // A click as the window system delivers it: press and release over the middle of `widget`.
+    static void clickAtTheMiddleOf(QWidget *widget)
+    {
+        const QPoint middle = widget->rect().center();
+        QTest::mousePress(widget, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, middle);
+    }
+
+    QWidget *keyboard() const { return m_window->focusWidget(); }
+    MarkdownEditorField *editor() const
+    {
+        return m_view->findChild<MarkdownEditorField *>(QStringLiteral("markdownEditorField"));
+    }
+
+    static QString textOf(const QWidget *field)
+    {
+        if (const auto *line = qobject_cast<const QLineEdit *>(field))
+            return line->text();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+            return plain->toPlainText();
+        if (const auto *rich = qobject_cast<const QTextEdit *>(field))
+            return rich->toPlainText();
+        return {};
+    }
+
+    // The text `field` shows: a text field's, or the body as its editor shows it (the page, or the source text).
+    QString shown(const QString &field) const
+    {
+        if (field == u"title" || field == u"first name")
+            return textOf(typedInto(field));
+        auto *editor = m_view->findChild<MarkdownEditorField *>(QStringLiteral("markdownEditorField"));
+        if (field == u"source")
+            return textOf(m_view->findChild<QWidget *>(QStringLiteral("markdownSourceEditor")));
+        TipTapWebView *view = EditorPageTest::webView(*editor);
+        return view ? EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")).toString()
+                    : QString();
+    }
+
+    // What `field` shows once it shows `expected`, or after a while: a page that
+    // does not answer takes its bound on every reading, so QTRY's count of tries would not end.
+    QString shownOnceItIs(const QString &field, const QString &expected) const
+    {
+        QString now;
+        EditorPageTest::waitUntil([&] { return (now = shown(field)) == expected; }, EditorPageTest::timeoutMs);
+        return now;
+    }
+
+    QWidget *typedInto(const QString &field) const
+    {
+        if (field == u"title")
+            return m_view->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        if (field == u"first name")
+            return m_view->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        auto *editor = m_view->findChild<MarkdownEditorField *>(QStringLiteral("markdownEditorField"));
+        if (field == u"source")
+            return m_view->findChild<QWidget *>(QStringLiteral("markdownSourceEditor"));
+        TipTapWebView *view = editor ? EditorPageTest::webView(*editor) : nullptr;
+        return view ? view->focusProxy() : nullptr;
+    }
+
+    // Gives `field` the keyboard with the caret at the end of its text; the text it holds.
+    QString focusAtTheEnd(const QString &field)
+    {
+        auto *editor = m_view->findChild<MarkdownEditorField *>(QStringLiteral("markdownEditorField"));
+        if (field == u"body") {
+            const QString body = editor->text();
+            return EditorPageTest::focusAtEnd(*editor, body) ? body : QStringLiteral("<no editor>");
+        }
+        if (field == u"source") {
+            editor->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            EditorPageTest::waitUntil([this, &field] { return typedInto(field) && typedInto(field)->isVisible(); },
+                                      EditorPageTest::timeoutMs);
+        }
+        QWidget *input = typedInto(field);
+        if (!input)
+            return QStringLiteral("<no field>");
+        input->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(input, Qt::Key_End, Qt::ControlModifier);
+        return textOf(input);
+    }
+
+private slots:
+    void cleanup()
+    {
+        DevBackend::releaseHeldRequests();
+        if (m_window) {
+            m_window.reset();
+            m_view = nullptr;
+            // The form gives its lock back as it goes; the next test must not find it.
+            QTRY_VERIFY_WITH_TIMEOUT(postLocks().isEmpty(), 10000);
+        }
+        SignedInTest::cleanup();
+    }
+
+    // A letter typed, a click on Save (or Create), letters typed at once and
+    // more while the form still waits: all land in the field after the first,
+    // in order, as soon as the form takes input again, and none while it takes
+    // none. A Tab among them moves on to the next field, as it would have.
+    void keysTypedWhileBusyLandInTheirField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("busy");
+        QTest::addColumn<QString>("atOnce");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("title, save") << "title" << "save" << "bcd" << "";
+        QTest::newRow("title, held save") << "title" << "held save" << "bcd" << "ef";
+        QTest::newRow("body, held save") << "body" << "held save" << "bcd" << "ef";
+        QTest::newRow("source, held save") << "source" << "held save" << "bcd" << "ef";
+        QTest::newRow("title, Save waits for the lock's reading") << "title" << "lock reading" << "bcd" << "ef";
+        QTest::newRow("body, Save waits for the lock's reading") << "body" << "lock reading" << "bcd" << "ef";
+        QTest::newRow("first name, held create") << "first name" << "held create" << "bcd" << "ef";
+        QTest::newRow("title, a Tab while saving") << "title" << "held save" << "bc\td" << "ef";
+    }
+
+    void keysTypedWhileBusyLandInTheirField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, busy);
+        QFETCH(QString, atOnce);
+        QFETCH(QString, meanwhile);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        if (busy == u"held create") {
+            // A create form whose host keeps it on screen after Create.
+            QVERIFY(show(new TestimonialFormView(fixture->website(bakery), std::nullopt, FormCallbacks{},
+                                                 fixture->environment())));
+            QTRY_VERIFY(keyboard());
+            auto *statement = m_view->findChild<QPlainTextEdit *>(QStringLiteral("testimonialTextField"));
+            QVERIFY(statement);
+            statement->setFocus(Qt::MouseFocusReason);
+            typeKeys(QStringLiteral("the bread keeps"));
+        } else if (busy == u"lock reading") {
+            DevBackend::holdRequests(QStringLiteral("GET"), locks);
+            const FormCallbacks callbacks{{}, [] {}, {}};
+            auto *view = new PostFormView(fixture->website(bakery), stub<Post>(firstLoaf), callbacks,
+                                          fixture->environment());
+            QSignalSpy loaded(view->formController(), &FormController::loadFinished);
+            QVERIFY(show(view));
+            QVERIFY(loaded.wait(20000));
+            QTRY_COMPARE(DevBackend::heldRequests(), 1);
+        } else {
+            QVERIFY(openPost());
+        }
+        const QString before = focusAtTheEnd(field);
+        QWidget *input = typedInto(field);
+        QVERIFY(input);
+        QCOMPARE(keyboard(), input);
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        QCOMPARE(keyboard(), input);
+        const QString rowPath = busy == u"held create" ? QStringLiteral("/rest/v1/testimonials")
+                                                       : QStringLiteral("/rest/v1/posts");
+        const QString write = busy == u"held create" ? QStringLiteral("POST") : QStringLiteral("PATCH");
+        DevBackend::clearRequestLog();
+        if (busy.startsWith(u"held"))
+            DevBackend::holdRequests(write, rowPath);
+
+        clickAtTheMiddleOf(m_save);
+        // Keys typed at once may come before the save has taken the texts and the form stops taking input.
+        typeKeys(atOnce);
+        if (busy != u"save") {
+            QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
+            // The form takes no edits while it waits: the keys are kept, not typed.
+            QVERIFY(!input->isEnabled());
+            const QString whileBusy = shown(field);
+            typeKeys(meanwhile);
+            QCOMPARE(shown(field), whileBusy);
+            QVERIFY(form()->isBusy());
+            DevBackend::releaseHeldRequests();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && fixture->requests(write, rowPath).size() == 1,
+                                 10000);
+
+        const QString typed = atOnce + meanwhile;
+        const qsizetype tab = typed.indexOf(u'\t');
+        const QString intoField = before + QStringLiteral("a") + typed.left(tab);
+        if (tab < 0) {
+            QCOMPARE(shownOnceItIs(field, intoField), intoField);
+            QCOMPARE(keyboard(), input);
+        } else {
+            // Past the Tab the keys follow the keyboard to the next field, which the Tab selected whole.
+            QTRY_VERIFY_WITH_TIMEOUT(keyboard() != input, 10000);
+            QTRY_COMPARE(textOf(keyboard()), typed.mid(tab + 1));
+            QCOMPARE(shown(field), intoField);
+        }
+        QTRY_VERIFY(form()->hasChanges());
+    }
+
+    // Keys typed after the user clicked into a field of another part of the
+    // window while the save was held go there, and the keyboard stays there
+    // once the form takes input again; those typed before the click land in
+    // the form's field.
+    void keysTypedAfterTheUserMovedTheKeyboardGoWhereItWent_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("beforeTheClick");
+        QTest::newRow("title, nothing typed before the click") << "title" << "";
+        QTest::newRow("title, keys typed before the click") << "title" << "bc";
+        QTest::newRow("body, keys typed before the click") << "body" << "bc";
+    }
+
+    void keysTypedAfterTheUserMovedTheKeyboardGoWhereItWent()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, beforeTheClick);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(field);
+        QWidget *input = typedInto(field);
+        QVERIFY(input);
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"));
+        clickAtTheMiddleOf(m_save);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
+        typeKeys(beforeTheClick);
+        clickAtTheMiddleOf(m_elsewhere);
+        QCOMPARE(keyboard(), m_elsewhere);
+        typeKeys(QStringLiteral("de"));
+        QCOMPARE(m_elsewhere->text(), QStringLiteral("de"));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy(), 10000);
+
+        const QString intoField = before + QStringLiteral("a") + beforeTheClick;
+        QCOMPARE(shownOnceItIs(field, intoField), intoField);
+        QWidget *now = keyboard();
+        QVERIFY2(now == m_elsewhere, now ? qPrintable(now->objectName()) : "nowhere");
+        typeKeys(QStringLiteral("f"));
+        QCOMPARE(m_elsewhere->text(), QStringLiteral("def"));
+        QCOMPARE(shown(field), intoField);
+    }
+
+    // Typed in a field, then Tab until Save has the keyboard (through the
+    // body, the fields after it and Delete) and Space: after the save the
+    // keyboard is back in the field typed in last, the form shows it, and
+    // what is typed at once and later lands there, not on a button.
+    void afterSavePressedFromTheKeyboardTheKeysLandInTheFieldTypedInLast_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("title") << "title";
+        QTest::newRow("body") << "body";
+    }
+
+    void afterSavePressedFromTheKeyboardTheKeysLandInTheFieldTypedInLast()
+    {
+        QFETCH(QString, field);
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(field);
+        QWidget *input = typedInto(field);
+        QVERIFY(input);
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        QStringList passed;
+        for (int tabs = 0; keyboard() != m_save && tabs < 80; ++tabs) {
+            QWidget *was = keyboard();
+            typeKeys(QStringLiteral("\t"));
+            // The page hands the keyboard on a moment after a Tab; a date field takes it section by section.
+            if (was == typedInto(QStringLiteral("body")))
+                QTRY_VERIFY2(keyboard() != was, qPrintable(passed.join(u", ")));
+            QVERIFY(keyboard());
+            if (keyboard() != was)
+                passed.append(keyboard()->objectName());
+            // Tab goes on from the body once its page's editor has the keyboard.
+            if (keyboard() == typedInto(QStringLiteral("body")) && keyboard() != was)
+                QVERIFY(EditorPageTest::waitUntil([this] { return EditorPageTest::pageEditorHasFocus(*editor()); },
+                                                  EditorPageTest::timeoutMs));
+        }
+        QVERIFY2(keyboard() == m_save, qPrintable(passed.join(u", ")));
+        QVERIFY2(passed.contains(QStringLiteral("deleteButton")), qPrintable(passed.join(u", ")));
+        DevBackend::clearRequestLog();
+        QTest::sendKeyEvent(QTest::Press, m_window->windowHandle(), Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, m_window->windowHandle(), Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        typeKeys(QStringLiteral("bc"));
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).size() == 1,
+                                 10000);
+        QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abc")), before + QStringLiteral("abc"));
+        QWidget *now = keyboard();
+        QVERIFY2(now == input, now ? qPrintable(now->objectName()) : "nowhere");
+        // The form shows where the keys go, as a Tab there would have shown it.
+        if (field == u"title")
+            QVERIFY(CaretInView::isInView(input, input->inputMethodQuery(Qt::ImCursorRectangle).toRect()));
+        typeKeys(QStringLiteral("d"));
+        QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abcd")), before + QStringLiteral("abcd"));
+    }
+
+    // A press on Save leaves the keyboard in the field: a click that the user
+    // takes back (released away from Save) saves nothing, and nothing gives
+    // the keyboard back, yet the keys typed next land in the field.
+    void aPressOnSaveLeavesTheKeyboardInTheField()
+    {
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(QStringLiteral("title"));
+        QWidget *title = typedInto(QStringLiteral("title"));
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY(m_save->isEnabled());
+        DevBackend::clearRequestLog();
+        QTest::mousePress(m_save, Qt::LeftButton, {}, m_save->rect().center());
+        QVERIFY(m_save->isDown());
+        QCOMPARE(keyboard(), title);
+        const QPoint away = m_save->rect().bottomRight() + QPoint(40, 40);
+        QTest::mouseMove(m_save, away);
+        QTest::mouseRelease(m_save, Qt::LeftButton, {}, away);
+        QVERIFY(!m_save->isDown());
+        QVERIFY(!form()->isBusy());
+        QCOMPARE(keyboard(), title);
+        typeKeys(QStringLiteral("bc"));
+        QCOMPARE(textOf(title), before + QStringLiteral("abc"));
+        QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+    }
+};
+
+LARKSPINDLE_TEST_MAIN(KeysWhileBusyTest)
+#include "tst_keyswhilebusy.moc"
