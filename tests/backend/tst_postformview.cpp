@@ -317,6 +317,175 @@ private slots:
         }
     }
 
+    // Keys that move the keyboard between controls never change the body:
+    // Tab and Shift+Tab round the whole form, past a body that opens with a
+    // list, a task list, a table or a code block, and Ctrl+Tab and
+    // Ctrl+Shift+Tab from inside it, where Tab would indent an item or walk
+    // the cells, leave the text as stored and the form unedited, and never
+    // keep the keyboard in the body for good. A save of another field then
+    // stores the body byte for byte.
+    void keysThatMoveOnLeaveTheBodyAsStored_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("a list") << QStringLiteral("- first\n- second\n\nAfter the list.");
+        QTest::newRow("an ordered list") << QStringLiteral("1. first\n2. second\n\nAfter the list.");
+        QTest::newRow("a task list") << QStringLiteral("- [ ] first\n- [x] second\n\nAfter the tasks.");
+        QTest::newRow("a table") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n\nAfter the table.");
+        QTest::newRow("a table alone") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |");
+        QTest::newRow("a code block") << QStringLiteral("```\nfirst\nsecond\n```\n\nAfter the code.");
+    }
+
+    void keysThatMoveOnLeaveTheBodyAsStored()
+    {
+        QFETCH(QString, body);
+        awaitTask(fixture->service().from(QStringLiteral("posts")).update(QJsonObject{{QStringLiteral("body"), body}})
+                      .eq(QStringLiteral("id"), firstLoaf).executeWithoutResult());
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        auto *editor = child<MarkdownEditorField>(form.get(), "markdownEditorField");
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        auto *picker = editor->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        const auto pageInput = [editor]() -> QWidget * {
+            TipTapWebView *view = EditorPageTest::webView(*editor);
+            return view && view->isReady() && !view->holdsInput() ? view->focusProxy() : nullptr;
+        };
+        QVERIFY(EditorPageTest::waitUntil([&] {
+            return pageInput()
+                   && EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(),
+                                               QStringLiteral("editorBridge.getMarkdown()")).toString() == body;
+        }, startTimeoutMs));
+        // Where the page's caret and selection stand.
+        const auto pageSelection = [editor] {
+            return EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(), QStringLiteral(
+                "(() => { const s = getSelection(); return s.anchorNode ? [s.anchorNode.textContent, s.anchorOffset,"
+                " s.focusNode.textContent, s.focusOffset, document.activeElement.tagName].join('|') : ''; })()"))
+                .toString();
+        };
+        // The body's text before the page's caret (a task's checkbox and its label are none of it).
+        const auto textBeforeCaret = [editor] {
+            return EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(), QStringLiteral(
+                "(() => { const s = getSelection(); if (!s.focusNode) return null; const r = document.createRange();"
+                " r.setStart(document.querySelector('.ProseMirror'), 0); r.setEnd(s.focusNode, s.focusOffset);"
+                " const before = r.cloneContents();"
+                " before.querySelectorAll('[contenteditable=\"false\"]').forEach((node) => node.remove());"
+                " return before.textContent; })()")).toString();
+        };
+        const auto name = [&pageInput](QWidget *widget) {
+            return !widget                  ? QStringLiteral("nothing")
+                   : widget == pageInput() ? QStringLiteral("the body's editor")
+                                            : widget->objectName() + QLatin1Char(' ')
+                                                  + QLatin1String(widget->metaObject()->className());
+        };
+        // Presses `key` with `modifiers` on whatever has the keyboard; in the
+        // body's page, waits until the keyboard or the page's caret moved,
+        // false when neither did. A control of the form may take the key
+        // itself (a date field walks its sections).
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return false;
+            const bool inPage = focused == pageInput();
+            const QString selection = inPage ? pageSelection() : QString();
+            QTest::keyClick(focused, key, modifiers);
+            const bool moved = EditorPageTest::waitUntil([&] {
+                return QApplication::focusWidget() != focused || (inPage && pageSelection() != selection);
+            }, inPage ? 3000 : 0);
+            QWidget *now = QApplication::focusWidget();
+            // Into the page, the next key waits until its editor has the keyboard.
+            if (now && now == pageInput() && now != focused)
+                EditorPageTest::waitUntil([editor] { return EditorPageTest::pageEditorHasFocus(*editor); }, timeoutMs);
+            return moved || !inPage;
+        };
+        // Where the keyboard is after each press of `key` from the title
+        // until it is back there: the body's editor as many times in a row
+        // as Tab walks its table's cells, and a date field as many as it has
+        // sections to walk.
+        const auto round = [&](Qt::Key key) {
+            title->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            QStringList reached;
+            for (int presses = 0; presses < 80; ++presses) {
+                if (!press(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier)) {
+                    reached << QStringLiteral("(kept in %1)").arg(name(QApplication::focusWidget()));
+                    break;
+                }
+                reached << name(QApplication::focusWidget());
+                if (QApplication::focusWidget() == title)
+                    break;
+            }
+            return reached;
+        };
+        const QString bodyName = QStringLiteral("the body's editor");
+        const QStringList forward = round(Qt::Key_Tab);
+        QCOMPARE(forward.last(), QStringLiteral("titleField QLineEdit"));
+        // The keyboard came into the body once, and went on.
+        const qsizetype bodyAt = forward.indexOf(bodyName);
+        qsizetype bodyEnd = bodyAt;
+        while (bodyEnd < forward.size() && forward.at(bodyEnd) == bodyName)
+            ++bodyEnd;
+        QVERIFY2(bodyAt > 0 && forward.indexOf(bodyName, bodyEnd) < 0, qPrintable(forward.join(QStringLiteral(" > "))));
+        QCOMPARE(forward.at(bodyAt - 1), QStringLiteral("markdownModePicker QTabBar"));
+        const QString afterBody = forward.at(bodyEnd);
+        QStringList backward;
+        for (qsizetype i = forward.size() - 2; i >= 0; --i)
+            backward << forward.at(i);
+        backward << forward.last();
+        QCOMPARE(round(Qt::Key_Backtab).join(QStringLiteral(" > ")), backward.join(QStringLiteral(" > ")));
+        QCOMPARE(round(Qt::Key_Tab).join(QStringLiteral(" > ")), forward.join(QStringLiteral(" > ")));
+
+        // From inside the body: one line down into what it opens with (its
+        // second item, row or line), where Tab would indent the item or go
+        // to the next cell, Ctrl+Tab and Ctrl+Shift+Tab leave it; in the
+        // paragraph after it, where nothing is to indent, so do Tab and Shift+Tab.
+        struct Leave
+        {
+            int down;
+            bool forwards;
+            Qt::KeyboardModifiers modifiers;
+        };
+        QList<Leave> leaves;
+        for (const int down : {1, 2}) {
+            leaves << Leave{down, true, Qt::ControlModifier} << Leave{down, false, Qt::ControlModifier | Qt::ShiftModifier};
+            if (down == 2 && body.contains(QStringLiteral("After")))
+                leaves << Leave{down, true, Qt::NoModifier} << Leave{down, false, Qt::ShiftModifier};
+        }
+        for (const Leave &leave : std::as_const(leaves)) {
+            picker->setFocus(Qt::TabFocusReason);
+            QVERIFY(press(Qt::Key_Tab, Qt::NoModifier));
+            QCOMPARE(name(QApplication::focusWidget()), QStringLiteral("the body's editor"));
+            // The page's editor puts back a caret that moves to the text's
+            // start right after it took the focus, unless asked to take it.
+            EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(), QStringLiteral("editorBridge.takeFocus()"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+            QVERIFY(EditorPageTest::waitUntil([&] { return textBeforeCaret().isEmpty(); }, timeoutMs));
+            for (int line = 0; line < leave.down; ++line) {
+                const QString before = textBeforeCaret();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QVERIFY(EditorPageTest::waitUntil([&] { return textBeforeCaret() != before; }, timeoutMs));
+            }
+            QVERIFY(press(leave.forwards ? Qt::Key_Tab : Qt::Key_Backtab, leave.modifiers));
+            QCOMPARE(name(QApplication::focusWidget()),
+                     leave.forwards ? afterBody : QStringLiteral("markdownModePicker QTabBar"));
+        }
+
+        // Every input given to the page is in: the body is as stored, and nobody edited the form.
+        QVERIFY(EditorPageTest::waitUntil([&] {
+            return EditorPageTest::evaluate(EditorPageTest::webView(*editor)->page(),
+                                            QStringLiteral("editorBridge.getMarkdown()")).toString() == body;
+        }, 2000));
+        QCOMPARE(editor->text(), body);
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral("!"));
+        QTest::mouseClick(saveButton(form.get()), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.onSave, 1, timeoutMs);
+        QCOMPARE(form->controller()->errorMessage(), std::nullopt);
+        const QJsonObject row = fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        QCOMPARE(row.value(QLatin1String("title")).toString(), QStringLiteral("Our first loaf!"));
+        QCOMPARE(row.value(QLatin1String("body")).toString().toUtf8(), body.toUtf8());
+    }
+
     void picturesOfTheEditForm_data()
     {
         addPaletteRows();

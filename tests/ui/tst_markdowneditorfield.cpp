@@ -2318,6 +2318,59 @@ private slots:
         QCOMPARE(field->text(), mode == Tab::Source && !readOnly ? QStringLiteral("Hello\t") : QStringLiteral("Hello"));
     }
 
+    // Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of either editor, on
+    // and back, from inside its text, where Tab alone types a tab (the
+    // editable source) or indents a list item (the rich editor); the text
+    // stays as it was.
+    void ctrlTabLeavesEitherEditor_data()
+    {
+        QTest::addColumn<Tab>("mode");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addRow("Edit") << Tab::Edit << false;
+        QTest::addRow("Source") << Tab::Source << false;
+        QTest::addRow("read-only Source") << Tab::Source << true;
+    }
+
+    void ctrlTabLeavesEitherEditor()
+    {
+        QFETCH(Tab, mode);
+        QFETCH(bool, readOnly);
+        const QString text = QStringLiteral("- first\n- second\n\nAfter the list.");
+        auto form = makeForm({text});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        QWidget *input = nullptr;
+        if (mode == Tab::Source) {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            field->setReadOnly(readOnly);
+            input = sourceEditor(field);
+        } else {
+            input = EditorPageTest::focusEditor(webView(*field));
+        }
+        QVERIFY(input);
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        for (const bool forwards : {true, false}) {
+            input->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(input->hasFocus());
+            // In the list's second item.
+            QTest::keyClick(input, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(input, Qt::Key_Down);
+            QTest::keyClick(input, forwards ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forwards ? Qt::KeyboardModifiers(Qt::ControlModifier) : Qt::ControlModifier | Qt::ShiftModifier);
+            QWidget *expected = forwards ? static_cast<QWidget *>(form->after) : picker;
+            QVERIFY2(EditorPageTest::waitUntil([expected] { return QApplication::focusWidget() == expected; }, 2000),
+                     qPrintable(QStringLiteral("%1 has the keyboard")
+                                    .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                     : QStringLiteral("nothing"))));
+        }
+        if (mode == Tab::Edit)
+            QVERIFY(EditorPageTest::waitUntil([field] { return pageMarkdown(field) == field->text(); }, timeoutMs));
+        QCOMPARE(field->text(), text);
+    }
+
     // In a narrow field every button stays reachable: the toolbar wraps.
     void toolbarWrapsWhenNarrow()
     {

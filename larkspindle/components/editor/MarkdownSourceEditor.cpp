@@ -1,6 +1,7 @@
 #include "components/editor/MarkdownSourceEditor.h"
 
 #include "components/editor/CaretInView.h"
+#include "components/editor/FocusKeys.h"
 #include "components/widgets/ExactPlainText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -61,6 +62,12 @@ void MarkdownSourceEditor::updateHeight()
 // the caret keeps its place on the screen.
 void MarkdownSourceEditor::keyPressEvent(QKeyEvent *event)
 {
+    // Tab types a tab; Ctrl+Tab and Ctrl+Shift+Tab leave, editable or not.
+    if (const std::optional<bool> forward = FocusKeys::step(event)) {
+        QAbstractScrollArea::focusNextPrevChild(*forward);
+        event->accept();
+        return;
+    }
     const bool down = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage);
     const bool up =
         event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);

@@ -33,6 +33,20 @@ const QuickTaskList = TaskList.extend({
   },
 });
 
+// A task's checkbox is no stop of the Tab round of its own: the keyboard
+// goes from the editor to the form's next control, as from any other text.
+const UntabbableTaskItem = TaskItem.extend({
+  addNodeView() {
+    const makeView = this.parent?.();
+    return (props) => {
+      const view = makeView(props);
+      const checkbox = view.dom.querySelector('input[type="checkbox"]');
+      if (checkbox) checkbox.tabIndex = -1;
+      return view;
+    };
+  },
+});
+
 // The table reader's start test splits the whole rest of the text into lines
 // and is tried at every paragraph; only the first two lines count.
 const tableDelimiterRow = /^[ \t|:]*-[ \t|:-]*$/;
@@ -87,7 +101,7 @@ const editor = new Editor({
     RawInline,
     RawBlock,
     QuickTaskList,
-    TaskItem.configure({ nested: true }),
+    UntabbableTaskItem.configure({ nested: true }),
     QuickTable.configure({ resizable: false }),
     TableKit.configure({ table: false }),
     Markdown,
@@ -244,6 +258,25 @@ window.addEventListener('keydown', (event) => {
   event.preventDefault();
   event.stopImmediatePropagation();
   moveCaretByPage(event.key === 'PageDown', event.shiftKey);
+}, true);
+
+// Tab and Shift+Tab move the keyboard between the form's controls and change
+// no text. Tab indents a list item that can be indented, as writers expect,
+// and walks a table's cells forward, Shift+Tab backward; anywhere else they
+// go on to the next control or back to the one before: no item is lifted
+// out of its list, no row is added after a table's last cell and no
+// paragraph is drawn into the list above it. Ctrl+Tab and Ctrl+Shift+Tab,
+// which the application takes, leave the editor from anywhere in it.
+window.addEventListener('keydown', (event) => {
+  if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+  if (!editor.view.hasFocus()) return;
+  const { commands } = editor;
+  const taken = event.shiftKey
+    ? commands.goToPreviousCell()
+    : commands.sinkListItem('listItem') || commands.sinkListItem('taskItem') || commands.goToNextCell();
+  // The editor's own bindings never see it; the browser moves the keyboard on unless it was taken.
+  event.stopImmediatePropagation();
+  if (taken) event.preventDefault();
 }, true);
 
 // A link is followed only on purpose (Ctrl or Cmd click); the application opens it

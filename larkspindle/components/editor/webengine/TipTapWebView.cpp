@@ -1,6 +1,7 @@
 #include "components/editor/webengine/TipTapWebView.h"
 
 #include "components/editor/CaretInView.h"
+#include "components/editor/FocusKeys.h"
 #include "components/editor/TipTapEditorController.h"
 #include "components/editor/webengine/TipTapEditorPage.h"
 #include "components/editor/webengine/TipTapWebViewCoordinator.h"
@@ -381,6 +382,13 @@ bool TipTapWebView::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        // Ctrl+Tab and Ctrl+Shift+Tab leave the editor, which the page would not.
+        if (const std::optional<bool> forward = FocusKeys::step(static_cast<QKeyEvent *>(event))) {
+            if (event->type() == QEvent::KeyPress)
+                focusNextPrevChild(*forward);
+            event->accept();
+            return true;
+        }
         // F13 to F24 carry the application's markers to the page, which
         // does nothing else with them: the user's own (a macro key, say)
         // never reach it, and go where keys the editor does not take go.
