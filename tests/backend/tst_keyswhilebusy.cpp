@@ -208,8 +208,9 @@ private slots:
 
     // A letter typed, a click on Save (or Create), letters typed at once and
     // more while the form still waits: all land in the field after the first,
-    // in order, as soon as the form takes input again, and none while it takes
-    // none. A Tab among them moves on to the next field, as it would have.
+    // in order, as soon as the form takes input again (also after a save that
+    // failed), and none while it takes none. A Tab among them moves on to the
+    // next field, as it would have.
     void keysTypedWhileBusyLandInTheirField_data()
     {
         QTest::addColumn<QString>("field");
@@ -224,6 +225,8 @@ private slots:
         QTest::newRow("body, Save waits for the lock's reading") << "body" << "lock reading" << "bcd" << "ef";
         QTest::newRow("first name, held create") << "first name" << "held create" << "bcd" << "ef";
         QTest::newRow("title, a Tab while saving") << "title" << "held save" << "bc\td" << "ef";
+        // The row stays as it was and the form says so: what was typed is still the user's.
+        QTest::newRow("body, a save refused") << "body" << "held save, refused" << "bcd" << "ef";
     }
 
     void keysTypedWhileBusyLandInTheirField()
@@ -267,7 +270,7 @@ private slots:
         const QString write = busy == u"held create" ? QStringLiteral("POST") : QStringLiteral("PATCH");
         DevBackend::clearRequestLog();
         if (busy.startsWith(u"held"))
-            DevBackend::holdRequests(write, rowPath);
+            DevBackend::holdRequests(write, rowPath, 1, busy.endsWith(u"refused") ? 500 : 0);
 
         clickAtTheMiddleOf(m_save);
         // Keys typed at once may come before the save has taken the texts and the form stops taking input.
@@ -285,6 +288,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && fixture->requests(write, rowPath).size() == 1,
                                  10000);
 
+        QCOMPARE(form()->errorMessage().has_value(), busy.endsWith(u"refused"));
         const QString typed = atOnce + meanwhile;
         const qsizetype tab = typed.indexOf(u'\t');
         const QString intoField = before + QStringLiteral("a") + typed.left(tab);

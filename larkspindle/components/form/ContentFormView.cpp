@@ -63,9 +63,10 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     FocusedWheel::install();
     // Outside the content, so it takes keys while the content takes none.
     m_keysWhileBusy = new KeysWhileBusy(this);
-    // Every way out of the window takes what is on its way first, so its question sees it.
+    // Every way out of the window takes what is on its way first, so its
+    // question sees it; keys typed while the form was busy are on their way
+    // too, until the form takes input again and types them into their field.
     if (UnsavedChangesManager *guard = m_form->guard()) {
-        // So are the keys typed while the form was busy, not yet typed into their field.
         guard->watchEditsOnTheirWay(
             this, [this] { return hasEditorTextsOnTheirWay() || m_keysWhileBusy->holdsTyping(); },
             [this] { return takeEditorTexts(); });
@@ -302,11 +303,11 @@ void ContentFormView::fitLockBannerRoom()
 
 namespace {
 
-// Whether `event` types into a field of the page (not a key that moves
-// between controls, nor Space on a button).
-bool typesIntoField(const QObject *watched, const QEvent *event)
+// Whether `event` types into a field of the page: a widget that takes text
+// (not a button, nor a tab bar), and no key that moves between controls.
+bool typesIntoField(const QWidget *widget, const QEvent *event)
 {
-    if (qobject_cast<const QAbstractButton *>(watched) || qobject_cast<const QAbstractItemView *>(watched))
+    if (!widget->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
     if (event->type() == QEvent::InputMethod)
         return !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty();
@@ -335,9 +336,11 @@ bool typesIntoField(const QObject *watched, const QEvent *event)
 bool ContentFormView::eventFilter(QObject *watched, QEvent *event)
 {
     // Where the keyboard goes back after Save pressed from the keyboard.
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) && watched->isWidgetType()
-        && m_page->isAncestorOf(static_cast<QWidget *>(watched)) && typesIntoField(watched, event))
-        m_fieldTypedInLast = static_cast<QWidget *>(watched);
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod) && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (m_page->isAncestorOf(widget) && typesIntoField(widget, event))
+            m_fieldTypedInLast = widget;
+    }
     if (watched == m_lockBanner
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide))
         fitLockBannerRoom();

@@ -128,6 +128,7 @@ private:
     bool takesInput(const QWidget *widget) const;
     // Gives the keyboard back once the form takes input again; `before` had it before the last change.
     void followKeyboard(QWidget *before);
+    // Save pressed from the keyboard: the keyboard rests with what is typed until the save is over.
     void keepKeysFromSave();
     void showBlockedByLock(bool blocked);
     // The room under the header bar takes the lock banner's height while it lies there.

@@ -10,7 +10,7 @@
 // reads or hands over): what is typed meanwhile (keys, Tab among them, and
 // an input method's text) is kept in order and typed into the form's field
 // once the form takes input again. Never in the Tab chain, never disabled
-// with the form, never shown.
+// with the form, taking no room on screen.
 class KeysWhileBusy : public QWidget
 {
     Q_OBJECT
