@@ -7,6 +7,7 @@
 #include <functional>
 
 class QObject;
+class QPoint;
 class QRect;
 class QVariant;
 class QWidget;
@@ -50,6 +51,9 @@ public:
     // was typed against the ones before is dropped, even where the text stays.
     virtual void dropHeldInput() = 0;
     virtual void noteInput() = 0;
+    // Where the caret starts once the page shows the text: on the line shown
+    // then at `point` of `around` (a widget around the editor). Given before.
+    virtual void startCaretAt(QWidget *around, const QPoint &point) = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see
     // editorBridge.getMarkdownAfterInputs()); 0 when there is no page to mark.
