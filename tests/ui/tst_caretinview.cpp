@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTextBlock>
@@ -280,6 +282,8 @@ std::unique_ptr<Form> makeForm(const QString &text, Tab tab)
     layout->addWidget(form->field);
     form->below = new QWidget;
     form->below->setFixedHeight(600);
+    // A field of the form's below the body.
+    new QLineEdit(QStringLiteral("Below"), form->below);
     layout->addWidget(form->below);
     form->area->setWidget(content);
     form->area->resize(640, 500);
@@ -928,6 +932,92 @@ private slots:
         mouse.loseRelease();
         mouse.moveTo(point + QPoint(0, -20));
         QVERIFY2(waitUntil([&] { return form->caretClearOfEdges(); }, timeoutMs), qPrintable(form->describe()));
+    }
+
+    // A click on "Source", then on "Edit" (or the other way round), keeps
+    // the form where the user reads: the form stays where it was, within a
+    // line, and the new editor's caret stands where the old one stood, so
+    // that what is typed next lands there and the form stays on. The mode
+    // picker near the view's top (where it can be clicked), the caret on the
+    // text's first line or further down; and in a form that takes no
+    // keyboard from a click, so that the editor left has it as it goes.
+    void aSwitchOfModesKeepsTheFormWhereTheUserReads_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<int>("caretDown");
+        QTest::addColumn<bool>("formTakesClicks");
+        for (const double scale : {1.0, 2.0}) {
+            for (const Tab tab : {Tab::Edit, Tab::Source}) {
+                const char *mode = tab == Tab::Edit ? "from Edit" : "from Source";
+                QTest::addRow("%s, the caret on the first line, scale %g", mode, scale) << scale << tab << 60 << 0 << true;
+                QTest::addRow("%s, the caret further down, scale %g", mode, scale) << scale << tab << 60 << 8 << true;
+                if (scale == 1.0)
+                    QTest::addRow("%s, the keyboard kept through the click", mode) << scale << tab << 60 << 8 << false;
+            }
+        }
+    }
+
+    void aSwitchOfModesKeepsTheFormWhereTheUserReads()
+    {
+        QFETCH(Tab, tab);
+        QFETCH(int, caretDown);
+        QFETCH(bool, formTakesClicks);
+        auto form = rowForm();
+        if (!form)
+            return;
+        if (!formTakesClicks)
+            form->area->setFocusPolicy(Qt::NoFocus);
+        MarkdownEditorField *field = form->field;
+        for (int down = 0; down < caretDown * (tab == Tab::Source ? 2 : 1); ++down)
+            QTest::keyClick(form->input, Qt::Key_Down);
+        QVERIFY2(form->caretShownIn(caretDown), qPrintable(form->describe()));
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        const int value = picker->mapTo(form->area->widget(), QPoint(0, 0)).y() - 8;
+        QVERIFY(form->scrollTo(value));
+        QVERIFY2(form->caretInView(), qPrintable(form->describe()));
+        // The paragraph of the caret, and how tall a line is.
+        const int paragraph = form->caret()->paragraph;
+        const int line = form->caret()->inView.height();
+        for (const Tab to : {tab == Tab::Edit ? Tab::Source : Tab::Edit, tab}) {
+            const char *mode = to == Tab::Source ? "Source" : "Edit";
+            const QPoint click = picker->mapTo(form->area->viewport(), picker->tabRect(to == Tab::Source ? 1 : 0).center());
+            RealMouse mouse(form->area->viewport());
+            mouse.press(click, 1000);
+            mouse.release(click);
+            QElapsedTimer sinceClick;
+            sinceClick.start();
+            QCOMPARE(field->selectedTab(), to);
+            // The new editor has the keyboard and has told where its caret is.
+            if (to == Tab::Source) {
+                QVERIFY(waitUntil([&] { return form->source() && form->source()->hasFocus(); }, timeoutMs));
+            } else {
+                QVERIFY(webView(*field));
+                QSignalSpy caretTold(webView(*field), &TipTapWebView::caretMoved);
+                QVERIFY(waitUntil([&] {
+                    TipTapWebView *view = webView(*field);
+                    return view->isReady() && view->focusProxy() && view->focusProxy()->hasFocus()
+                           && EditorPageTest::pageEditorHasFocus(*field);
+                }, startTimeoutMs));
+                QVERIFY2(waitUntil([&] { return form->laidOut() && !caretTold.isEmpty(); }, timeoutMs),
+                         qPrintable(QStringLiteral("Edit: the page told of no caret")));
+            }
+            // The form follows a caret once the mouse has settled after the
+            // click (no second click can come any more: the double click's
+            // time, which its timer may overrun), and its layout has had its turns.
+            const int settled = 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            waitUntil([&] { return sinceClick.elapsed() > settled; }, timeoutMs);
+            for (int turn = 0; turn < 30; ++turn)
+                QTest::qWait(0);
+            QVERIFY2(qAbs(form->bar()->value() - value) <= line,
+                     qPrintable(QStringLiteral("%1: the form moved from %2; %3").arg(mode).arg(value).arg(form->describe())));
+            QVERIFY2(form->caretInView() && qAbs(form->caret()->paragraph - paragraph) <= 1,
+                     qPrintable(QStringLiteral("%1: the caret was in paragraph %2; %3")
+                                    .arg(mode)
+                                    .arg(paragraph)
+                                    .arg(form->describe())));
+        }
     }
 };
 

@@ -306,6 +306,7 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
 {
     if (tab == m_selectedTab || !m_modePicker->isTabEnabled(tab == EditorTab::Source ? 1 : 0))
         return;
+    m_readingPlace = readingPlace();
     m_selectedTab = tab;
     m_modePicker->setCurrentIndex(tab == EditorTab::Source ? 1 : 0);
     // A new rich editor starts; should it stop too, the notice comes back.
@@ -474,6 +475,7 @@ void MarkdownEditorField::askBeforeLeavingPage()
         }
         // The rich editor stays, and takes typing again.
         m_focusEditorShown = false;
+        m_readingPlace.reset();
         m_selectedTab = EditorTab::Edit;
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
@@ -514,6 +516,13 @@ void MarkdownEditorField::showEditor()
         m_sourceEditor->showText(m_text);
         m_sourceEditor->show();
         applyReadOnly();
+        // The caret where the user read, the source editor standing where the
+        // rich editor stood; its text laid out at the width it is shown at.
+        if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt)) {
+            layOutNow(m_sourceEditor);
+            m_sourceEditor->setTextCursor(
+                m_sourceEditor->cursorForPosition(m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *place)));
+        }
         return;
     }
 
@@ -521,6 +530,7 @@ void MarkdownEditorField::showEditor()
         m_sourceEditor->hide();
     // Back before a switch to source finished: the rich editor takes typing again.
     if (m_editPane) {
+        m_readingPlace.reset();
         applyReadOnly();
         return;
     }
@@ -562,7 +572,47 @@ void MarkdownEditorField::showEditor()
     m_contentLayout->insertWidget(0, m_editPane);
     toolbar->setEditor(view->widget());
     placeInTabOrder(m_editPane);
+    // Shown at once, not once the event loop turns: the keyboard given to
+    // it on a click reaches its view now, and its page takes it when ready,
+    // with the caret where the user read.
+    m_editPane->show();
     applyReadOnly();
+    // Its page puts the caret where the user reads once it shows the text.
+    if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt))
+        view->startCaretAt(m_editPane, *place);
+}
+
+void MarkdownEditorField::layOutNow(QWidget *editor)
+{
+    QList<QWidget *> around;
+    for (QWidget *widget = editor->parentWidget(); widget && widget != this; widget = widget->parentWidget())
+        around.prepend(widget);
+    around.prepend(this);
+    for (QWidget *widget : std::as_const(around)) {
+        if (QLayout *layout = widget->layout())
+            layout->activate();
+    }
+}
+
+std::optional<QPoint> MarkdownEditorField::readingPlace() const
+{
+    QWidget *content = m_selectedTab == EditorTab::Source ? static_cast<QWidget *>(m_sourceEditor) : m_editPane.data();
+    if (!content || !content->isVisible())
+        return std::nullopt;
+    // The caret as the editor last had it: a click on the mode picker gave
+    // the keyboard to the form around before the switch.
+    QRect caret;
+    if (QWidget *editor = editorCaret(&caret, false); editor && CaretInView::isInView(editor, caret))
+        return editor->mapTo(content, caret.center());
+    QWidget *editor = m_selectedTab == EditorTab::Source ? content : webView() ? webView()->widget() : nullptr;
+    if (!editor)
+        return std::nullopt;
+    const int top = editor->mapTo(content, QPoint(0, 0)).y();
+    // Below the edge of the form's view by the room the form keeps around a caret, and a line more.
+    int shown = top;
+    if (const QScrollArea *area = CaretInView::formArea(this))
+        shown = content->mapFrom(area->viewport(), QPoint(0, 0)).y() + CaretInView::margin + fontMetrics().lineSpacing();
+    return QPoint(0, shown > top && shown < top + editor->height() ? shown : top);
 }
 
 // A rich editor's page still loading gives its editor the focus once it is ready.
@@ -673,7 +723,7 @@ void MarkdownEditorField::followCaret(RichTextEditor::CaretChange change)
     QTimer::singleShot(0, this, [this] { bringCaretIntoView(0); });
 }
 
-QWidget *MarkdownEditorField::editorCaret(QRect *caret) const
+QWidget *MarkdownEditorField::editorCaret(QRect *caret, bool withKeyboard) const
 {
     QWidget *editor = nullptr;
     if (m_selectedTab == EditorTab::Edit) {
@@ -687,7 +737,7 @@ QWidget *MarkdownEditorField::editorCaret(QRect *caret) const
         *caret = QRect(m_sourceEditor->viewport()->mapTo(m_sourceEditor, inViewport.topLeft()), inViewport.size());
     }
     // Only a caret the user moves is followed: not one in an editor they left.
-    if (!editor || !editor->isVisible() || !hasFocusWithin(editor))
+    if (!editor || !editor->isVisible() || (withKeyboard && !hasFocusWithin(editor)))
         return nullptr;
     return editor;
 }

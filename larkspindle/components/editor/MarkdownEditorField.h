@@ -100,6 +100,9 @@ private:
     void showEditor();
     // Puts `content` (an editor, with all it is made of) in the field's place in the Tab chain.
     void placeInTabOrder(QWidget *content);
+    // Lays out `editor` and the widgets around it in the field now, rather than
+    // once the event loop turns: its text is laid out at the width it is shown at.
+    void layOutNow(QWidget *editor);
     // Gives the keyboard to the editor of the mode shown.
     void focusEditorShown();
     void applyReadOnly();
@@ -119,8 +122,16 @@ private:
     void followCaret(RichTextEditor::CaretChange change);
     void bringCaretIntoView(int turn);
     // The editor shown, with the keyboard, and where its caret stands in its
-    // coordinates; null when no editor shown has the keyboard.
-    QWidget *editorCaret(QRect *caret) const;
+    // coordinates; null when no editor shown has the keyboard. Without
+    // `withKeyboard`, whether it has the keyboard or not.
+    QWidget *editorCaret(QRect *caret, bool withKeyboard = true) const;
+    // Where the user reads, in the coordinates of the editor shown with all
+    // it is made of (the rich editor's pane with its toolbar): the line of
+    // its caret, where the form shows that line; otherwise the first line of
+    // its text the form shows, or the text's first line when the form shows
+    // none of it. A switch of modes puts the new editor's caret there, in its
+    // place, so that the form stays where it is.
+    std::optional<QPoint> readingPlace() const;
     // Watches the forms around the field for a change of size.
     void watchFormAreas();
     // A form around the field is about to change size: a caret in its view
@@ -148,6 +159,8 @@ private:
     MarkdownSourceEditor *m_sourceEditor = nullptr;
     InsertLinkDialog *m_linkDialog = nullptr;
     std::optional<QRect> m_caretInRichEditor;
+    // Where the user read as the mode last changed; the new editor's caret goes there.
+    std::optional<QPoint> m_readingPlace;
     bool m_followingCaret = false;
     // The caret's follow waits for the mouse to settle.
     bool m_awaitingPointer = false;

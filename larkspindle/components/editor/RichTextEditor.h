@@ -10,6 +10,7 @@
 
 class QEvent;
 class QObject;
+class QPoint;
 class QRect;
 class QVariant;
 class QWidget;
@@ -58,6 +59,9 @@ public:
     // once it takes input, its editor asked to take the focus first.
     virtual void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) = 0;
     virtual void noteInput() = 0;
+    // Where the caret starts once the page shows the text: on the line shown
+    // then at `point` of `around` (a widget around the editor). Given before.
+    virtual void startCaretAt(QWidget *around, const QPoint &point) = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see
     // editorBridge.getMarkdownAfterInputs()); 0 when there is no page to mark.

@@ -451,6 +451,27 @@ window.editorBridge = {
     if (editor.view.input) editor.view.input.lastFocus = 0;
     return true;
   },
+  // Puts the caret on the line shown at this point, in the page's pixels from
+  // the top left of what it shows, without moving what it shows; a page
+  // that shows less than the text finds the line where it scrolls its text.
+  placeCaret(left, top) {
+    if (!Number.isFinite(left) || !Number.isFinite(top)) return false;
+    const view = editor.view;
+    const text = view.dom.getBoundingClientRect();
+    const before = scrollY;
+    let y = top;
+    if (y < 0 || y >= innerHeight) {
+      scrollBy(0, y - innerHeight / 2);
+      y -= scrollY - before;
+    }
+    const found = view.posAtCoords({ left: Math.min(Math.max(left, text.left + 1), text.right - 1), top: y });
+    if (scrollY !== before) scrollTo(scrollX, before);
+    const placed = found ? Selection.near(view.state.doc.resolve(found.pos)) : view.state.selection;
+    // Told where it stands even where it stood there already.
+    if (placed.eq(view.state.selection)) reportCaret('moved');
+    else view.dispatch(view.state.tr.setSelection(placed));
+    return true;
+  },
   // The text, with the last input marker handled before it was read and
   // whether the user changed the document since its text was given.
   getMarkdownAfterInputs() {

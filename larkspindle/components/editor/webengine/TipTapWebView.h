@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -48,6 +49,7 @@ public:
     void dropHeldInput() override;
     void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) override;
     void noteInput() override;
+    void startCaretAt(QWidget *around, const QPoint &point) override { m_caretStart = {around, point}; }
     quint64 sendInputMarker() override;
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
@@ -143,6 +145,13 @@ private:
     // The step the page was told last; -1 before the page was told any.
     int m_pageStepSent = -1;
     bool m_contentRoundTrips = true;
+    // Where the caret starts once the page shows the text, at a point of a widget around the view.
+    struct CaretStart
+    {
+        QPointer<QWidget> around;
+        QPoint point;
+    };
+    std::optional<CaretStart> m_caretStart;
     quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
     // The marker's own key releases are not inputs.

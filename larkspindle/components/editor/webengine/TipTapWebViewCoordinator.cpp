@@ -74,11 +74,20 @@ void TipTapWebViewCoordinator::loadFinished()
     // holds the text, and what was given to it meanwhile can follow. A view
     // that has the focus already gives it to the editor first, so keys typed
     // meanwhile land where they would have in a page that was ready.
+    // A caret put where the user reads (after a switch of modes) is put there
+    // with the focus, so the page tells where it is, and ahead of those keys.
     const QWidget *input = m_parent->focusProxy();
     const bool focused = m_parent->hasFocus() || (input && input->hasFocus());
+    QString script = focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true");
+    if (const auto start = std::exchange(m_parent->m_caretStart, std::nullopt);
+        start && start->around && start->around->isAncestorOf(m_parent)) {
+        const QPoint at = m_parent->mapFrom(start->around, start->point);
+        const double zoom = m_page->zoomFactor();
+        script = QStringLiteral("(%1, editorBridge.placeCaret(%2, %3))")
+                     .arg(script, QString::number(at.x() / zoom), QString::number(at.y() / zoom));
+    }
     QPointer<TipTapWebViewCoordinator> self(this);
-    m_parent->evaluate(focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true"),
-                       [self](const QVariant &result) {
+    m_parent->evaluate(script, [self](const QVariant &result) {
         if (result.typeId() != QMetaType::Bool || !self || !self->m_isReady || !self->m_parent)
             return;
         self->m_textGiven = true;
