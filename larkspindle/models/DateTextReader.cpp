@@ -358,7 +358,8 @@ QString DateTextReader::normalized(const QString &text) const
     return result;
 }
 
-DateTextReader::Result DateTextReader::read(const QString &typed, const QString &example, const QDate &today) const
+DateTextReader::Result DateTextReader::read(const QString &typed, const QString &example, const QDate &today,
+                                           const QDate &held) const
 {
     const QString text = normalized(typed.trimmed());
     if (text.isEmpty())
@@ -377,7 +378,7 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
         if (position.getErrorIndex() >= 0 || position.getIndex() != icuText.length())
             continue;
         const int era = calendar->get(UCAL_ERA, status);
-        const int year = calendar->get(UCAL_YEAR, status);
+        int year = calendar->get(UCAL_YEAR, status);
         const int month = calendar->get(UCAL_MONTH, status) + 1;
         const int day = calendar->get(UCAL_DATE, status);
         const int hour = calendar->get(UCAL_HOUR_OF_DAY, status);
@@ -396,6 +397,10 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
                             ? tr("The year in “%1” has one digit. Type it with two digits or four.").arg(typed.trimmed())
                             : tr("The year in “%1” has %2 digits. Type it with two digits or four.")
                                   .arg(typed.trimmed(), QString::number(digits))};
+            // The two digits the field shows of the year it holds name that year, in its own century.
+            if (digits == 2 && held.isValid() && held.year() > 0 && year % 100 == held.year() % 100
+                && QDate::isValid(held.year(), month, day))
+                year = held.year();
         }
         Reading reading{QDate(year, month, day), std::nullopt};
         if (pattern.hasTime)

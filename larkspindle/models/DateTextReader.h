@@ -43,8 +43,10 @@ public:
     bool showsSeconds() const { return m_showsSeconds; }
 
     // `example` is how the field shows a date (for the words of a refusal);
-    // a two-digit year is read as the one nearest `today`.
-    Result read(const QString &text, const QString &example, const QDate &today = QDate::currentDate()) const;
+    // a two-digit year is read as the one nearest `today`, unless it is the
+    // year of `held` (the date the field holds) as the field shows it.
+    Result read(const QString &text, const QString &example, const QDate &today = QDate::currentDate(),
+                const QDate &held = {}) const;
 
 private:
     QString normalized(const QString &text) const;

@@ -150,6 +150,13 @@ private slots:
         row("en_US date, the nearest 27 to today", "en_US", false, local("1999-06-01 07:00"), "{All}3/1/27",
             local("2027-03-01 07:00"));
         row("en_US date, no 30 February", "en_US", false, held, "{All}2/30/27", refused);
+        // The two digits shown of a year far from today still name that year when another part is typed over.
+        row("en_US, the time typed over in a year shown as 56", "en_US", true, local("1956-03-20 07:00"),
+            "{End}{S-Left*7}10:30 AM", local("1956-03-20 10:30"));
+        row("en_US date, a day digit typed over in a year shown as 90", "en_US", false, local("2090-06-01 07:00"),
+            "{Home}{Right*3}{BS}2", local("2090-06-02 07:00"));
+        row("de_DE date, the month typed over in a year shown as 60", "de_DE", false, local("1960-03-20 07:00"),
+            "{Home}{Right*3}{S-Right*2}04", local("1960-04-20 07:00"));
         // Day first, four-digit years shown.
         row("en_GB, two-digit year", "en_GB", true, held, "{All}05/01/27 9:00", local("2027-01-05 09:00"));
         row("en_GB, pm", "en_GB", true, held, "{All}14/2/27 7:30 pm", local("2027-02-14 19:30"));

@@ -12,6 +12,7 @@ private slots:
     void readsTheDateAsWritten_data();
     void readsTheDateAsWritten();
     void refusalsQuoteWhatWasTyped();
+    void aTwoDigitYearOfTheDateHeldKeepsItsCentury();
 };
 
 namespace {
@@ -143,6 +144,24 @@ void TestDateTextReader::refusalsQuoteWhatWasTyped()
     QCOMPARE(refusal(QStringLiteral("1/5/202 9:00 AM")),
              QStringLiteral("The year in “1/5/202 9:00 AM” has 3 digits. Type it with two digits or four."));
     QCOMPARE(refusal(QString()), QStringLiteral("The field is empty. Type a date, such as 1/5/27 9:00 AM."));
+}
+
+// The field shows two digits of the year it holds: typed again, they name that
+// year, however far from today; other digits are the year nearest today.
+void TestDateTextReader::aTwoDigitYearOfTheDateHeldKeepsItsCentury()
+{
+    const QLocale where(QStringLiteral("en_US"));
+    const DateTextReader reader(where, where.dateFormat(QLocale::ShortFormat));
+    const auto read = [&reader](const QString &text, const QDate &held) {
+        const DateTextReader::Result result = reader.read(text, QStringLiteral("1/5/27"), Today, held);
+        return result.reading ? result.reading->date : QDate();
+    };
+    QCOMPARE(read(QStringLiteral("3/2/56"), QDate(1956, 3, 1)), QDate(1956, 3, 2));
+    QCOMPARE(read(QStringLiteral("3/2/90"), QDate(2090, 3, 1)), QDate(2090, 3, 2));
+    QCOMPARE(read(QStringLiteral("3/2/27"), QDate(1956, 3, 1)), QDate(2027, 3, 2));
+    QCOMPARE(read(QStringLiteral("3/2/2056"), QDate(1956, 3, 1)), QDate(2056, 3, 2));
+    // A day the held year has not: the year nearest today has it.
+    QCOMPARE(read(QStringLiteral("2/29/00"), QDate(1900, 3, 1)), QDate(2000, 2, 29));
 }
 
 QTEST_GUILESS_MAIN(TestDateTextReader)

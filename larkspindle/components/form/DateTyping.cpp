@@ -292,7 +292,7 @@ bool DateTyping::finish(Reading reading)
     const QString text = edit->text().trimmed();
     const QDateTime held = m_edit->dateTime();
     const QString example = m_edit->locale().toString(held, m_edit->displayFormat());
-    const DateTextReader::Result result = m_reader.read(text, example);
+    const DateTextReader::Result result = m_reader.read(text, example, QDate::currentDate(), held.date());
     QString refusal = result.refusal;
     if (result.reading) {
         const QTime time = result.reading->time.value_or(held.time());
