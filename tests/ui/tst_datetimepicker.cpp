@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -253,6 +254,27 @@ private slots:
         // The window stays; the field goes, as a closed form's page does.
         delete row->field;
         QCOMPARE(heard, 0);
+    }
+
+    // The wheel over a field typed into reads the typing before it steps, as
+    // an arrow key does; Ctrl+Z before any typing starts none.
+    void aStepOverTypingReadsItFirst()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row->field, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!DateTyping::isTyping(row->field));
+        play(QStringLiteral("1/5/2027 9:00 AM"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        const QPointF middle = QRectF(row->field->rect()).center();
+        QWheelEvent wheel(middle, row->field->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(row->field, &wheel);
+        QVERIFY(!DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->date().year(), 2027);
+        QVERIFY(row->field->dateTime() > local("2027-01-05 09:00"));
     }
 
     // Escape gives back the date the field held when the keyboard came in,

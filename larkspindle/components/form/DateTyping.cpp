@@ -57,6 +57,8 @@ struct FocusChain : QWidget
     static bool move(QWidget *from, bool next) { return (from->*(&FocusChain::focusNextPrevChild))(next); }
 };
 
+// Whether a key starts typing. Undo and Redo do not: the field's text is set
+// anew with every date, so before the typing there is nothing of it to undo.
 bool editsText(const QKeyEvent *key)
 {
     if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
@@ -65,7 +67,7 @@ bool editsText(const QKeyEvent *key)
     if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return true;
     for (const QKeySequence::StandardKey edit :
-         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo, QKeySequence::DeleteStartOfWord,
+         {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::DeleteStartOfWord,
           QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine}) {
         if (key->matches(edit))
             return true;
@@ -200,6 +202,9 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
             QCoreApplication::sendEvent(edit, event);
         return true;
     }
+    case QEvent::Wheel:
+        // A step over what was typed: it is read first, as before an arrow's step; refused, nothing steps.
+        return editable && m_edit->hasFocus() && m_typing && !finish(Reading::Stay);
     case QEvent::KeyPress:
         // A key the text took no notice of comes back up from it: it ends here.
         if (m_forwarding) {
