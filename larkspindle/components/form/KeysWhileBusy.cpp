@@ -1,6 +1,7 @@
 #include "components/form/KeysWhileBusy.h"
 
 #include "components/editor/MarkdownEditorField.h"
+#include "components/widgets/ModifierKeys.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -94,22 +95,6 @@ bool typesIntoAField(const QKeyEvent *key)
     }
 }
 
-bool isModifier(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The rich editor whose page takes the keys `widget` is given, if any.
 RichTextEditor *richEditorOf(QWidget *widget)
 {
@@ -148,7 +133,7 @@ bool KeysWhileBusy::holdsTyping() const
 {
     return std::any_of(m_kept.cbegin(), m_kept.cend(), [](const std::unique_ptr<QEvent> &event) {
         return event->type() == QEvent::InputMethod
-               || (event->type() == QEvent::KeyPress && !isModifier(static_cast<const QKeyEvent *>(event.get())->key()));
+               || (event->type() == QEvent::KeyPress && !isModifierKey(static_cast<const QKeyEvent *>(event.get())->key()));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "components/editor/TipTapEditorController.h"
 #include "components/editor/webengine/TipTapEditorPage.h"
 #include "components/editor/webengine/TipTapWebViewCoordinator.h"
+#include "components/widgets/ModifierKeys.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -241,18 +242,7 @@ bool TipTapWebView::holdsInput() const
             return true;
         switch (input.event->type()) {
         case QEvent::KeyPress:
-            switch (static_cast<const QKeyEvent *>(input.event.get())->key()) {
-            case Qt::Key_Shift:
-            case Qt::Key_Control:
-            case Qt::Key_Alt:
-            case Qt::Key_AltGr:
-            case Qt::Key_Meta:
-            case Qt::Key_Super_L:
-            case Qt::Key_Super_R:
-                return false;
-            default:
-                return true;
-            }
+            return !isModifierKey(static_cast<const QKeyEvent *>(input.event.get())->key());
         case QEvent::KeyRelease: {
             const auto *key = static_cast<const QKeyEvent *>(input.event.get());
             return key->key() == 0 && !key->text().isEmpty();
