@@ -138,7 +138,6 @@ void DateTyping::settle(QDateTimeEdit *edit)
 DateTyping::DateTyping(QDateTimeEdit *edit)
     : QObject(edit)
     , m_edit(edit)
-    , m_reader(edit->locale(), edit->displayFormat())
     , m_sign(new Sign(edit))
 {
     edit->installEventFilter(this);
@@ -297,7 +296,10 @@ bool DateTyping::finish(Reading reading)
     const QString text = edit->text().trimmed();
     const QDateTime held = m_edit->dateTime();
     const QString example = m_edit->locale().toString(held, m_edit->displayFormat());
-    const DateTextReader::Result result = m_reader.read(text, example, QDate::currentDate(), held.date());
+    // Made when first needed: a form opens without loading the locale's patterns for each of its dates.
+    if (!m_reader)
+        m_reader.emplace(m_edit->locale(), m_edit->displayFormat());
+    const DateTextReader::Result result = m_reader->read(text, example, QDate::currentDate(), held.date());
     QString refusal = result.refusal;
     if (result.reading) {
         const QTime time = result.reading->time.value_or(held.time());

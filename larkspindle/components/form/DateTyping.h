@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QDateTimeEdit;
 class QKeyEvent;
 class QLineEdit;
@@ -70,7 +72,7 @@ private:
     void setRefusal(const QString &message);
 
     QDateTimeEdit *m_edit;
-    DateTextReader m_reader;
+    std::optional<DateTextReader> m_reader;
     QWidget *m_sign;
 
     bool m_typing = false;
