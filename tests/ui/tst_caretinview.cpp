@@ -939,8 +939,9 @@ private slots:
     // line, and the new editor's caret stands where the old one stood, so
     // that what is typed next lands there and the form stays on. The mode
     // picker near the view's top (where it can be clicked), the caret on the
-    // text's first line or further down; and in a form that takes no
-    // keyboard from a click, so that the editor left has it as it goes.
+    // text's first line or further down; in a form that takes no keyboard
+    // from a click, so that the editor left has it as it goes; and in a text
+    // longer than the rich editor grows, whose page scrolls its own text.
     void aSwitchOfModesKeepsTheFormWhereTheUserReads_data()
     {
         QTest::addColumn<double>("scale");
@@ -953,8 +954,10 @@ private slots:
                 const char *mode = tab == Tab::Edit ? "from Edit" : "from Source";
                 QTest::addRow("%s, the caret on the first line, scale %g", mode, scale) << scale << tab << 60 << 0 << true;
                 QTest::addRow("%s, the caret further down, scale %g", mode, scale) << scale << tab << 60 << 8 << true;
-                if (scale == 1.0)
+                if (scale == 1.0) {
                     QTest::addRow("%s, the keyboard kept through the click", mode) << scale << tab << 60 << 8 << false;
+                    QTest::addRow("%s, a text past the editor's height limit", mode) << scale << tab << 400 << 8 << true;
+                }
             }
         }
     }
@@ -985,22 +988,26 @@ private slots:
             const QPoint click = picker->mapTo(form->area->viewport(), picker->tabRect(to == Tab::Source ? 1 : 0).center());
             RealMouse mouse(form->area->viewport());
             mouse.press(click, 1000);
+            // The mode changes as the button goes down: a new rich editor is there.
+            QCOMPARE(field->selectedTab(), to);
+            std::unique_ptr<QSignalSpy> caretTold;
+            if (to == Tab::Edit) {
+                QVERIFY(webView(*field));
+                caretTold = std::make_unique<QSignalSpy>(webView(*field), &TipTapWebView::caretMoved);
+            }
             mouse.release(click);
             QElapsedTimer sinceClick;
             sinceClick.start();
-            QCOMPARE(field->selectedTab(), to);
             // The new editor has the keyboard and has told where its caret is.
             if (to == Tab::Source) {
                 QVERIFY(waitUntil([&] { return form->source() && form->source()->hasFocus(); }, timeoutMs));
             } else {
-                QVERIFY(webView(*field));
-                QSignalSpy caretTold(webView(*field), &TipTapWebView::caretMoved);
                 QVERIFY(waitUntil([&] {
                     TipTapWebView *view = webView(*field);
                     return view->isReady() && view->focusProxy() && view->focusProxy()->hasFocus()
                            && EditorPageTest::pageEditorHasFocus(*field);
                 }, startTimeoutMs));
-                QVERIFY2(waitUntil([&] { return form->laidOut() && !caretTold.isEmpty(); }, timeoutMs),
+                QVERIFY2(waitUntil([&] { return form->laidOut() && !caretTold->isEmpty(); }, timeoutMs),
                          qPrintable(QStringLiteral("Edit: the page told of no caret")));
             }
             // The form follows a caret once the mouse has settled after the

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFrame>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -519,7 +520,7 @@ void MarkdownEditorField::showEditor()
         // The caret where the user read, the source editor standing where the
         // rich editor stood; its text laid out at the width it is shown at.
         if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt)) {
-            layOutNow(m_sourceEditor);
+            layOutNow();
             m_sourceEditor->setTextCursor(
                 m_sourceEditor->cursorForPosition(m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *place)));
         }
@@ -577,20 +578,11 @@ void MarkdownEditorField::showEditor()
     // with the caret where the user read.
     m_editPane->show();
     applyReadOnly();
-    // Its page puts the caret where the user reads once it shows the text.
-    if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt))
-        view->startCaretAt(m_editPane, *place);
-}
-
-void MarkdownEditorField::layOutNow(QWidget *editor)
-{
-    QList<QWidget *> around;
-    for (QWidget *widget = editor->parentWidget(); widget && widget != this; widget = widget->parentWidget())
-        around.prepend(widget);
-    around.prepend(this);
-    for (QWidget *widget : std::as_const(around)) {
-        if (QLayout *layout = widget->layout())
-            layout->activate();
+    // Its page puts the caret where the user read once it shows the text, the
+    // pane standing where the source editor stood.
+    if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt)) {
+        layOutNow();
+        view->startCaretAt(view->widget()->mapFrom(m_editPane, *place));
     }
 }
 
@@ -770,6 +762,13 @@ void MarkdownEditorField::bringCaretIntoView(int turn)
         return;
     }
     m_followingCaret = false;
+}
+
+void MarkdownEditorField::layOutNow()
+{
+    // Each widget laid out asks the one around it to lay out anew, a turn later.
+    for (int turn = 0; turn < caretFollowTurns; ++turn)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void MarkdownEditorField::watchFormAreas()

@@ -100,9 +100,9 @@ private:
     void showEditor();
     // Puts `content` (an editor, with all it is made of) in the field's place in the Tab chain.
     void placeInTabOrder(QWidget *content);
-    // Lays out `editor` and the widgets around it in the field now, rather than
-    // once the event loop turns: its text is laid out at the width it is shown at.
-    void layOutNow(QWidget *editor);
+    // Lays out the window now, rather than over the turns of the event loop
+    // to come: a new editor stands where it is shown, its text laid out at its width.
+    void layOutNow();
     // Gives the keyboard to the editor of the mode shown.
     void focusEditorShown();
     void applyReadOnly();

@@ -60,8 +60,8 @@ public:
     virtual void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) = 0;
     virtual void noteInput() = 0;
     // Where the caret starts once the page shows the text: on the line shown
-    // then at `point` of `around` (a widget around the editor). Given before.
-    virtual void startCaretAt(QWidget *around, const QPoint &point) = 0;
+    // at `point` of the widget. Given before the page is ready.
+    virtual void startCaretAt(const QPoint &point) = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see
     // editorBridge.getMarkdownAfterInputs()); 0 when there is no page to mark.

@@ -79,12 +79,10 @@ void TipTapWebViewCoordinator::loadFinished()
     const QWidget *input = m_parent->focusProxy();
     const bool focused = m_parent->hasFocus() || (input && input->hasFocus());
     QString script = focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true");
-    if (const auto start = std::exchange(m_parent->m_caretStart, std::nullopt);
-        start && start->around && start->around->isAncestorOf(m_parent)) {
-        const QPoint at = m_parent->mapFrom(start->around, start->point);
+    if (const std::optional<QPoint> start = std::exchange(m_parent->m_caretStart, std::nullopt)) {
         const double zoom = m_page->zoomFactor();
         script = QStringLiteral("(%1, editorBridge.placeCaret(%2, %3))")
-                     .arg(script, QString::number(at.x() / zoom), QString::number(at.y() / zoom));
+                     .arg(script, QString::number(start->x() / zoom), QString::number(start->y() / zoom));
     }
     QPointer<TipTapWebViewCoordinator> self(this);
     m_parent->evaluate(script, [self](const QVariant &result) {
