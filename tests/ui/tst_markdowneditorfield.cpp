@@ -1118,6 +1118,42 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("ab**cd**"));
     }
 
+    // A key that moves the caret to the text's very start right after the
+    // page's editor took the focus (a click or Tab into it, typed on at once,
+    // or a busy machine that hands the page the focus and the keys together)
+    // moves it there: the editor's guard against a browser that resets the
+    // caret on focus must not take the user's move for that reset.
+    void aMoveToTheStartRightAfterTheFocusStays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeyCombination>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Home") << QStringLiteral("abc") << QKeyCombination(Qt::Key_Home) << QStringLiteral("Xabc");
+        QTest::newRow("Ctrl+Home") << QStringLiteral("abc\n\ndef") << QKeyCombination(Qt::ControlModifier, Qt::Key_Home)
+                                   << QStringLiteral("Xabc\n\ndef");
+        QTest::newRow("Up") << QStringLiteral("abc") << QKeyCombination(Qt::Key_Up) << QStringLiteral("Xabc");
+    }
+
+    void aMoveToTheStartRightAfterTheFocusStays()
+    {
+        QFETCH(QString, text);
+        QFETCH(QKeyCombination, key);
+        QFETCH(QString, expected);
+        auto field = makeField(text);
+        QWidget *input = EditorPageTest::focusAtEnd(*field, text);
+        QVERIFY(input);
+        QWebEnginePage *page = webView(*field)->page();
+        // The editor leaves the focus and takes it again, the keys given at once.
+        QVERIFY(evaluate(page, QStringLiteral("document.activeElement.blur(),"
+                                              " document.querySelector('.ProseMirror').focus(), true"))
+                    .toBool());
+        QTest::keyClick(input, key.key(), key.keyboardModifiers());
+        QTest::keyClicks(input, QStringLiteral("X"));
+        EditorPageTest::waitUntil([&field, &expected] { return pageMarkdown(field.get()) == expected; }, timeoutMs);
+        awaitTask(field->takePageText());
+        QCOMPARE(field->text(), expected);
+    }
+
     // F13 to F24 carry the application's markers to the page. The user's own
     // (a macro key, a push-to-talk key, keys our keyboards lack) change
     // nothing, and a formatting button, a take or Tab right after them does

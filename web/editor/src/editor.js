@@ -252,6 +252,14 @@ function moveCaretByPage(down, extend) {
   }
   view.dispatch(state.tr.setSelection(moved).scrollIntoView());
 }
+// The editor undoes a caret that lands on the text's very start within a
+// moment of its taking the focus, as a browser's reset of the caret on focus.
+// Once a key is pressed the caret's moves are the user's: Home, Ctrl+Home or
+// Up typed at once, held while the page loaded or handed over with the focus
+// by a busy machine, stand.
+window.addEventListener('keydown', () => {
+  if (editor.view.input) editor.view.input.lastFocus = 0;
+}, true);
 window.addEventListener('keydown', (event) => {
   if ((event.key !== 'PageDown' && event.key !== 'PageUp') || pageStep <= 0) return;
   if (event.ctrlKey || event.altKey || event.metaKey || !editor.view.hasFocus()) return;
@@ -444,11 +452,6 @@ window.editorBridge = {
   // what is typed next goes there. Returns once it has.
   takeFocus() {
     if (!editor.view.hasFocus()) editor.view.focus();
-    // The view puts back a caret that moves to the very start soon after it
-    // took the focus, taking the move for the browser's own: keys given right
-    // after this (held while the page loaded, or typed after a Tab) move it
-    // there on purpose (Home, Ctrl+Home, Up).
-    if (editor.view.input) editor.view.input.lastFocus = 0;
     return true;
   },
   // Puts the caret on the line shown at this point, in the page's pixels from
