@@ -358,6 +358,58 @@ private slots:
         Q_UNUSED(shown);
     }
 
+    // The keyboard given back to the field (after a save, by the busy form
+    // that held it meanwhile) finds the caret where the user left it, not its
+    // first section selected: the next key goes on from there, and the text
+    // still being typed stays as typed.
+    void theKeyboardGivenBackFindsTheCaretWhereItWas_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<Qt::FocusReason>("away");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QDateTime>("expected");
+        const Qt::FocusReason busy = Qt::PopupFocusReason, other = Qt::OtherFocusReason;
+        QTest::newRow("read by a save, the form busy") << "{All}1/5/2027 9:00 AM" << true << busy << "{BS*2}PM"
+                                                       << local("2027-01-05 21:00");
+        QTest::newRow("read by a save, the keyboard elsewhere") << "{All}1/5/2027 9:00 AM" << true << other << "{BS*2}PM"
+                                                                << local("2027-01-05 21:00");
+        QTest::newRow("the caret in the middle, still typing") << "{All}1/5/2027 9:00 AM{Home}{Right*2}" << false
+                                                               << busy << "{Del}6" << local("2027-01-06 09:00");
+        QTest::newRow("a stretch selected") << "{All}1/5/2027 9:00 AM{End}{S-Left*7}" << false << busy << "10:30 PM"
+                                            << local("2027-01-05 22:30");
+    }
+
+    void theKeyboardGivenBackFindsTheCaretWhereItWas()
+    {
+        QFETCH(QString, keys);
+        QFETCH(bool, read);
+        QFETCH(Qt::FocusReason, away);
+        QFETCH(QString, then);
+        QFETCH(QDateTime, expected);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        play(keys);
+        if (read)
+            QVERIFY(DateTyping::read(row->field));
+        QLineEdit *line = row->field->findChild<QLineEdit *>();
+        const QString text = line->text();
+        const int caret = line->cursorPosition();
+        const QString selected = line->selectedText();
+        row->after->setFocus(away);
+        row->field->setFocus(Qt::OtherFocusReason);
+        QVERIFY(row->field->hasFocus());
+        QCOMPARE(line->text(), text);
+        QCOMPARE(line->cursorPosition(), caret);
+        QCOMPARE(line->selectedText(), selected);
+        play(then);
+        QTest::keyClick(row->field, Qt::Key_Tab);
+        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+        QCOMPARE(row->field->dateTime(), expected);
+    }
+
     // An input method's committed text types the date as keys do, and what it
     // still composes shows nowhere in the date: one character at a time, or a
     // whole value at once.

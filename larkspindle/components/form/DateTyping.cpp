@@ -12,6 +12,8 @@
 #include <QScopedValueRollback>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 const char *const RefusalProperty = "dateTypingRefusal";
@@ -168,6 +170,21 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         if (!m_typing)
             m_held = m_edit->dateTime();
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Given back by the application (after a save, by the busy form that
+        // held it meanwhile): the text as it stands, typed or not, and the
+        // caret where the user left it, not the first section selected.
+        if (QLineEdit *edit = line(); edit && reason == Qt::OtherFocusReason && m_caretLeft) {
+            QCoreApplication::sendEvent(edit, event);
+            m_edit->update();
+            const int size = static_cast<int>(edit->text().size());
+            const int position = std::min(m_caretLeft->position, size);
+            const int anchor = std::min(m_caretLeft->anchor, size);
+            if (anchor == position)
+                edit->setCursorPosition(position);
+            else
+                edit->setSelection(anchor, position - anchor);
+            return true;
+        }
         if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
             return false;
         // Come in by the keyboard, the whole text is selected, as in any
@@ -179,6 +196,11 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::FocusOut: {
+        if (const QLineEdit *edit = line()) {
+            const int position = edit->cursorPosition();
+            const int start = edit->selectionStart();
+            m_caretLeft = Caret{position, start < 0 ? position : start == position ? start + edit->selectionLength() : start};
+        }
         if (!m_typing)
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
@@ -313,9 +335,15 @@ bool DateTyping::finish(Reading reading)
                           .arg(text, m_edit->locale().toString(earliest.date(), QLocale::ShortFormat),
                                m_edit->locale().toString(latest.date(), QLocale::ShortFormat));
         } else {
+            // Read where it stands (Enter, an arrow, a save), the caret keeps
+            // its place from the text's end, which the date shown anew keeps
+            // better than its start: at the end it stays at the end.
+            const auto fromEnd = edit->text().size() - edit->cursorPosition();
             stopTyping();
             setDate(atOffsetOf(moment, held));
             setRefusal({});
+            if (reading == Reading::Stay && m_edit->hasFocus())
+                edit->setCursorPosition(static_cast<int>(std::max<qsizetype>(edit->text().size() - fromEnd, 0)));
             return true;
         }
     }

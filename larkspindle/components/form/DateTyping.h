@@ -82,4 +82,12 @@ private:
     bool m_forwarding = false;
     bool m_forwardIgnored = false;
     QString m_refusal;
+    // Where the caret stood, and the other end of the selection, as the
+    // keyboard last left the field: the keyboard given back finds it there.
+    struct Caret
+    {
+        int position;
+        int anchor;
+    };
+    std::optional<Caret> m_caretLeft;
 };
