@@ -2,6 +2,7 @@
 // use it: loads that must finish before a save, a row that never arrived, an
 // update that changes no row, the tag and testimonial bodies on the wire, and
 // the list column's refresh by id.
+#include "components/form/DateTyping.h"
 #include "components/form/SaveState.h"
 #include "models/DateFormatting.h"
 #include "services/UnsavedChangesManager.h"
@@ -500,6 +501,56 @@ private slots:
         QVERIFY(view->controller()->canSave());
         view.reset();
         QCOMPARE(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject(), before);
+    }
+
+    // The words of a typed date that stopped a save leave the error row once
+    // the field holds a date again (one read, or the one given back by
+    // Escape), as its red frame does; while what was typed stays refused, they stay.
+    void aRefusedDatesWordsGoOnceTheFieldHoldsADate_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QDate>("held"); // invalid: still refused
+        QTest::newRow("put right, Enter") << "2/3/27" << int(Qt::Key_Return) << QDate(2027, 2, 3);
+        QTest::newRow("put right, Tab") << "2/3/27" << int(Qt::Key_Tab) << QDate(2027, 2, 3);
+        QTest::newRow("given back, Escape") << "" << int(Qt::Key_Escape) << QDate(2025, 3, 20);
+        QTest::newRow("still refused, Enter") << "2/31/27" << int(Qt::Key_Return) << QDate();
+        QTest::newRow("still refused, Tab") << "2/31/27" << int(Qt::Key_Tab) << QDate();
+    }
+
+    void aRefusedDatesWordsGoOnceTheFieldHoldsADate()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, key);
+        QFETCH(QDate, held);
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        auto view = showTestimonial(1);
+        QVERIFY(view);
+        auto *picker = view->findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        TypedDateSave::typeAndSave(*view, picker, QStringLiteral("2/30/27"), false, QStringLiteral("testimonials"),
+                                   QStringLiteral("Date"));
+        if (QTest::currentTestFailed())
+            return;
+        auto *shown = view->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        if (!keys.isEmpty()) {
+            QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(keys);
+        }
+        QTest::keyClick(picker, Qt::Key(key));
+        if (!held.isValid()) {
+            QVERIFY(!DateTyping::refusal(picker).isEmpty());
+            QVERIFY(view->controller()->errorMessage());
+            QVERIFY(shown->isVisible());
+            return;
+        }
+        QCOMPARE(picker->date(), held);
+        QVERIFY(DateTyping::refusal(picker).isEmpty());
+        QCOMPARE(view->controller()->errorMessage(), std::nullopt);
+        QVERIFY(!shown->isVisible());
     }
 
     void listsOrderAndSearch()

@@ -242,8 +242,16 @@ void ContentFormView::finishLayout()
     }
     m_pageLayout->addStretch();
     // A date typed and not yet read is an edit: Save takes it.
-    for (DateTyping *typing : m_page->findChildren<DateTyping *>())
+    for (DateTyping *typing : m_page->findChildren<DateTyping *>()) {
         connect(typing, &DateTyping::typingChanged, this, &ContentFormView::refresh);
+        // The words of a refusal that stopped a save go with the last refusal's sign.
+        connect(typing, &DateTyping::refusalChanged, this, [this] {
+            const QList<QDateTimeEdit *> dates = m_page->findChildren<QDateTimeEdit *>();
+            if (std::none_of(dates.cbegin(), dates.cend(),
+                             [](const QDateTimeEdit *field) { return !DateTyping::refusal(field).isEmpty(); }))
+                m_form->typingSettled();
+        });
+    }
 
     if (DocumentLockManager *lock = m_form->lockManager()) {
         // Only the banner; what the form offers also depends on the save. A

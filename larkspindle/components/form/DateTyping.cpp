@@ -388,4 +388,5 @@ void DateTyping::setRefusal(const QString &message)
     m_sign->setVisible(!message.isEmpty());
     if (wasRefused && message.isEmpty())
         QToolTip::hideText();
+    emit refusalChanged();
 }

@@ -53,6 +53,8 @@ public:
 signals:
     // Typing began, or its text was read or dropped.
     void typingChanged();
+    // A refusal was shown, or its sign went.
+    void refusalChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

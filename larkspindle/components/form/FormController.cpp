@@ -592,6 +592,14 @@ QCoro::Task<void> FormController::readAgainAfterDiscard()
     co_await loadAfterRow(generation);
 }
 
+void FormController::typingSettled()
+{
+    // Only its own text: an error set since by something else stays.
+    if (m_typingRefusal && m_errorMessage == m_typingRefusal)
+        setErrorMessage(std::nullopt);
+    m_typingRefusal.reset();
+}
+
 void FormController::setErrorMessage(const std::optional<QString> &message)
 {
     m_errorMessage = message;
@@ -1230,6 +1238,7 @@ QCoro::Task<void> FormController::save()
     if (m_typingPending && m_typingPending()) {
         if (const std::optional<QString> refusal = m_readTyping()) {
             setErrorMessage(refusal);
+            m_typingRefusal = refusal;
             co_return;
         }
         // Read back as the value the form held: nothing to save.

@@ -189,6 +189,9 @@ public:
         m_typingPending = std::move(pending);
         m_readTyping = std::move(read);
     }
+    // Every date field holds a date it read or was given back: why a typed
+    // one stopped the last save no longer holds, and leaves the error row.
+    void typingSettled();
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;
 
@@ -444,6 +447,8 @@ private:
     // The view's edits on their way, and how to take them.
     std::function<bool()> m_typingPending;
     std::function<std::optional<QString>()> m_readTyping;
+    // The error row's text set by a typed date that stopped a save.
+    std::optional<QString> m_typingRefusal;
     std::function<bool()> m_editsPending;
     std::function<QCoro::Task<>()> m_takeEdits;
     // The row as found changed elsewhere.
