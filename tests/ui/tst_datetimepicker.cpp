@@ -151,6 +151,9 @@ private slots:
         row("en_US date, the nearest 27 to today", "en_US", false, local("1999-06-01 07:00"), "{All}3/1/27",
             local("2027-03-01 07:00"));
         row("en_US date, no 30 February", "en_US", false, held, "{All}2/30/27", refused);
+        // The day alone shown: a time of day nobody typed that the clocks skip that day is the one they show after the change.
+        row("en_US date, a day whose hidden time the clocks skip", "en_US", false, local("2025-03-20 02:30"),
+            "{All}3/14/27", local("2027-03-14 03:30"));
         // The two digits shown of a year far from today still name that year when another part is typed over.
         row("en_US, the time typed over in a year shown as 56", "en_US", true, local("1956-03-20 07:00"),
             "{End}{S-Left*7}10:30 AM", local("1956-03-20 10:30"));

@@ -325,9 +325,17 @@ bool DateTyping::finish(Reading reading)
     QString refusal = result.refusal;
     if (result.reading) {
         const QTime time = result.reading->time.value_or(held.time());
-        const QDateTime moment(result.reading->date, time, m_edit->timeSpec());
+        QDateTime moment(result.reading->date, time, m_edit->timeSpec());
+        // A field that shows the day alone keeps a time of day nobody typed:
+        // where the clocks skip it that day, it is the time they show after the change.
+        if (!moment.isValid() && !m_reader->showsTime() && m_edit->timeSpec() == Qt::LocalTime) {
+            const QDateTime before(result.reading->date.addDays(-1), time, Qt::LocalTime);
+            if (before.isValid())
+                moment = QDateTime(result.reading->date, time, Qt::OffsetFromUTC, before.offsetFromUtc()).toLocalTime();
+        }
         const QDateTime earliest = m_edit->minimumDateTime(), latest = m_edit->maximumDateTime();
-        if (!moment.isValid() || moment.date() != result.reading->date || moment.time() != time) {
+        if (!moment.isValid() || moment.date() != result.reading->date
+            || (moment.time() != time && m_reader->showsTime())) {
             refusal = tr("“%1” is a time the clocks skip here when they go forward. Type a time after the change.")
                           .arg(text);
         } else if (moment < earliest || moment > latest) {
