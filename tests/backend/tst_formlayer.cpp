@@ -553,6 +553,41 @@ private slots:
         QVERIFY(!shown->isVisible());
     }
 
+    // Edits dropped while a typed date waits to be put right (Discard asked
+    // by a way out that leaves the form on screen): the typing goes with
+    // them, the field shows the stored date without a red frame, and
+    // nothing is left to save or to ask about.
+    void droppedEditsTakeTheTypingWithThem()
+    {
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        auto view = showTestimonial(1);
+        QVERIFY(view);
+        auto *picker = view->findChild<QDateEdit *>(QStringLiteral("datePicker"));
+        const QString shown = picker->text();
+        TypedDateSave::typeAndSave(*view, picker, QStringLiteral("2/30/27"), false, QStringLiteral("testimonials"),
+                                   QStringLiteral("Date"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(DateTyping::isTyping(picker));
+        bool left = false;
+        fixture->guard()->requestNavigation([&left] { left = true; });
+        QTRY_VERIFY(fixture->guard()->showingDiscardConfirmation());
+        fixture->guard()->confirmDiscard();
+        QVERIFY(left);
+        QVERIFY(!DateTyping::isTyping(picker));
+        QCOMPARE(picker->text(), shown);
+        QCOMPARE(picker->date(), QDate(2025, 3, 20));
+        QVERIFY(DateTyping::refusal(picker).isEmpty());
+        QCOMPARE(view->controller()->errorMessage(), std::nullopt);
+        QVERIFY(!view->controller()->canSave());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QVERIFY(!fixture->guard()->hasEditsOnTheirWay());
+    }
+
     void listsOrderAndSearch()
     {
         UnsavedChangesManager guard;

@@ -76,7 +76,11 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     m_form->setTypingReader([this] { return hasDateTyping(); }, [this] { return readTyping(); });
     // Values saved or set anew: a refusal's sign over a date the user left behind goes.
     connect(m_form, &FormController::loadFinished, this, &ContentFormView::settleTyping);
-    connect(m_form, &FormController::editsDiscarded, this, &ContentFormView::settleTyping);
+    // Edits dropped: so is what is still typed into a date, and any refusal's sign.
+    connect(m_form, &FormController::editsDiscarded, this, [this] {
+        for (QDateTimeEdit *field : m_page->findChildren<QDateTimeEdit *>())
+            DateTyping::drop(field);
+    });
     connect(m_form, &FormController::busyChanged, this, [this](bool busy) {
         if (!busy && !m_form->errorMessage())
             settleTyping();

@@ -137,6 +137,18 @@ void DateTyping::settle(QDateTimeEdit *edit)
         typing->setRefusal({});
 }
 
+void DateTyping::drop(QDateTimeEdit *edit)
+{
+    DateTyping *typing = of(edit);
+    if (!typing)
+        return;
+    if (typing->m_typing) {
+        typing->stopTyping();
+        typing->setDate(edit->dateTime());
+    }
+    typing->setRefusal({});
+}
+
 DateTyping::DateTyping(QDateTimeEdit *edit)
     : QObject(edit)
     , m_edit(edit)

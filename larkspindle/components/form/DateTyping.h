@@ -39,6 +39,10 @@ public:
     static bool read(QDateTimeEdit *edit);
     // The form's values were saved or set anew: signs of earlier refusals go.
     static void settle(QDateTimeEdit *edit);
+    // The form's edits were dropped (Discard, Load Stored Version): what is
+    // still typed goes with them, the field shows the date it holds, and
+    // no refusal's sign stays.
+    static void drop(QDateTimeEdit *edit);
     // Text typed into `edit` waits to be read (or was refused and stays to be put right).
     static bool isTyping(const QDateTimeEdit *edit);
     static DateTyping *of(const QDateTimeEdit *edit);
