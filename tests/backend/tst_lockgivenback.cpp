@@ -4,9 +4,11 @@
 // row changed meanwhile makes it ask whether to load the stored version or to
 // save the typed one over it, and its default answer changes nothing.
 #include "components/form/ContentFormView.h"
+#include "components/form/DateTyping.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "components/locks/DocumentLockBanner.h"
 #include "models/DateFormatting.h"
+#include "platform/BoottimeTimer.h"
 #include "services/DocumentLockManager.h"
 #include "services/UnsavedChangesManager.h"
 #include "components/editor/MarkdownEditorField.h"
@@ -28,6 +30,8 @@
 #include "views/testimonials/TestimonialFormView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDateTimeEdit>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -733,6 +737,46 @@ private slots:
         QCOMPARE(editor->text(), body);
         QVERIFY(!form()->hasChanges());
         QCOMPARE(storedRow().value(QLatin1String("body")).toString(), body);
+    }
+
+    // A date half typed when the lock comes back after failed heartbeats,
+    // the row changed meanwhile: it counts as typed, so the form asks, but
+    // it is not read half-way as another date (1/5/20 of 1/5/2027). Kept
+    // editing, the typing goes on where it was and is read as typed.
+    void aDateBeingTypedWhenTheLockComesBackIsNotReadHalfWay()
+    {
+        QVERIFY(openForm(QStringLiteral("post")));
+        auto *picker = m_view->findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
+        QVERIFY(picker);
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const QDateTime held = picker->dateTime();
+        picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(picker->hasFocus());
+        QVERIFY(heartbeatFailsAndNoneFollows());
+        QTest::keyClicks(picker, QStringLiteral("1/5/20"));
+        QVERIFY(DateTyping::isTyping(picker));
+        editorTakesTheLock();
+        editorSaves(QStringLiteral("Eli's, saved while the lock was away"));
+        editorLeaves();
+        // The network is back: the next heartbeat comes now.
+        auto *heartbeat = form()->lockManager()->findChild<BoottimeTimer *>();
+        QVERIFY(heartbeat);
+        heartbeat->start(100ms);
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        QVERIFY(DateTyping::isTyping(picker));
+        QCOMPARE(picker->text(), QStringLiteral("1/5/20"));
+        QCOMPARE(picker->dateTime(), held);
+        QVERIFY2(DateTyping::refusal(picker).isEmpty(), qPrintable(DateTyping::refusal(picker)));
+        answer(QStringLiteral("keepEditingButton"));
+        // Back in the window, where the keyboard was.
+        QApplication::setActiveWindow(m_view.get());
+        QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClicks(picker, QStringLiteral("27"));
+        QTest::keyClick(picker, Qt::Key_Return);
+        QVERIFY2(DateTyping::refusal(picker).isEmpty(), qPrintable(DateTyping::refusal(picker)));
+        QCOMPARE(picker->date(), QDate(2027, 1, 5));
+        QCOMPARE(picker->time(), held.time());
     }
 
     // Letters typed into the body while its editor page loads again are held

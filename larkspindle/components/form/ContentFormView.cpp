@@ -71,8 +71,10 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
             this, [this] { return hasEditorTextsOnTheirWay() || m_keysWhileBusy->holdsTyping(); },
             [this] { return takeEditorTexts(); });
     }
-    // So does the form's check of its row after the edit lock came back, before it decides nothing was typed.
-    m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takeEditorTexts(); });
+    // So does the form's check of its row after the edit lock came back,
+    // before it decides nothing was typed. A date still being typed counts
+    // as typed there, and is not read half-way: the user may be typing on.
+    m_form->setEditsOnTheirWay([this] { return hasEditorTextsOnTheirWay(); }, [this] { return takePageTexts(); });
     m_form->setTypingReader([this] { return hasDateTyping(); }, [this] { return readTyping(); });
     // Values saved or set anew: a refusal's sign over a date the user left behind goes.
     connect(m_form, &FormController::loadFinished, this, &ContentFormView::settleTyping);
@@ -408,10 +410,15 @@ bool ContentFormView::hasEditorTextsOnTheirWay() const
 
 QCoro::Task<void> ContentFormView::takeEditorTexts()
 {
-    const QPointer<ContentFormView> self(this);
     // A date still being typed is read; one refused stays on its way, to be put right.
     for (QDateTimeEdit *field : m_page->findChildren<QDateTimeEdit *>())
         DateTyping::read(field);
+    return takePageTexts();
+}
+
+QCoro::Task<void> ContentFormView::takePageTexts()
+{
+    const QPointer<ContentFormView> self(this);
     for (const QPointer<MarkdownEditorField> field : m_page->findChildren<MarkdownEditorField *>()) {
         if (field)
             co_await field->takePageText();

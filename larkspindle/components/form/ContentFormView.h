@@ -108,6 +108,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The rich editors' texts on their way from their pages, dates left as they are typed.
+    QCoro::Task<void> takePageTexts();
     void settleTyping();
     bool hasDateTyping() const;
     // Hands what `signal` carries to `write`, unless the form itself is showing its state.
