@@ -4,13 +4,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 
 // The tests run in America/Los_Angeles: summer time ends on 2026-11-01 at
@@ -278,6 +282,71 @@ private slots:
         QVERIFY(!DateTyping::isTyping(row->field));
         QCOMPARE(row->field->date().year(), 2027);
         QVERIFY(row->field->dateTime() > local("2027-01-05 09:00"));
+    }
+
+    // The field's own menu (a click of the right button) edits its text as
+    // text, as keys do: a date pasted from it is read whole when the keyboard
+    // leaves, four-digit year or time left out; the menu closed with nothing
+    // chosen types nothing, so no edit (nor a loss of the seconds the field
+    // hides) comes of it.
+    void theFieldsMenuEditsItsTextAsText_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("chosen"); // the menu's action, by its words; none: closed
+        QTest::addColumn<QDateTime>("expected"); // none: the date held
+        QTest::newRow("Paste, a four-digit year") << "1/5/2027 9:00 AM" << "&Paste" << local("2027-01-05 09:00");
+        // The time held is kept whole, as when typed text leaves the time out.
+        QTest::newRow("Paste, the time left out") << "1/5/2027" << "&Paste" << local("2027-01-05 07:00").addSecs(26);
+        QTest::newRow("Paste, as the field shows it") << "1/5/27 9:00 AM" << "&Paste" << local("2027-01-05 09:00");
+        QTest::newRow("closed, nothing chosen") << "1/5/2027" << "" << QDateTime();
+    }
+
+    void theFieldsMenuEditsItsTextAsText()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, chosen);
+        QFETCH(QDateTime, expected);
+        const QDateTime held = local("2025-03-20 07:00").addSecs(26);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, held);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->before->setFocus();
+        QTest::keyClick(row->before, Qt::Key_Tab);
+        QVERIFY(row->field->hasFocus());
+        QApplication::clipboard()->setText(clipboard);
+        QList<QDateTime> heard;
+        connect(row->field, &QDateTimeEdit::dateTimeChanged, this, [&heard](const QDateTime &moment) { heard.append(moment); });
+        bool shown = false;
+        QTimer::singleShot(0, this, [&shown, chosen] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shown = true;
+            const QList<QAction *> actions = menu->actions();
+            const auto named = std::find_if(actions.cbegin(), actions.cend(), [&chosen](const QAction *action) {
+                return !chosen.isEmpty() && action->text().startsWith(chosen);
+            });
+            QAction *action = named == actions.cend() ? nullptr : *named;
+            if (!action) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        // As the window hands a click of the right button to what lies under it: the field's text.
+        auto *text = row->field->findChild<QLineEdit *>();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, text->rect().center(), text->mapToGlobal(text->rect().center()));
+        QApplication::sendEvent(text, &click);
+        QVERIFY(shown);
+        // The window has the keyboard again, in the field.
+        QApplication::setActiveWindow(&row->window);
+        QTRY_VERIFY(row->field->hasFocus());
+        QTest::keyClick(row->field, Qt::Key_Tab);
+        QVERIFY(row->after->hasFocus());
+        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+        QCOMPARE(row->field->dateTime(), expected.isValid() ? expected : held);
+        QCOMPARE(heard, expected.isValid() ? QList<QDateTime>{expected} : QList<QDateTime>{});
     }
 
     // Escape gives back the date the field held when the keyboard came in,

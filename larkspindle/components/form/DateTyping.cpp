@@ -235,6 +235,20 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
             QCoreApplication::sendEvent(edit, event);
         return true;
     }
+    case QEvent::ContextMenu: {
+        // The field's menu edits its text as text too (Paste, Cut, Delete):
+        // typed while it is open, and nothing typed when it took nothing.
+        QLineEdit *edit = line();
+        if (!editable || m_typing || !edit)
+            return false;
+        const QString before = edit->text();
+        startTyping();
+        const QPointer<DateTyping> self(this);
+        static_cast<QObject *>(m_edit)->event(event);
+        if (self && m_typing && edit->text() == before)
+            stopTyping();
+        return true;
+    }
     case QEvent::Wheel:
         // A step over what was typed: it is read first, as before an arrow's step; refused, nothing steps.
         return editable && m_edit->hasFocus() && m_typing && !finish(Reading::Stay);
