@@ -2371,6 +2371,76 @@ private slots:
         QCOMPARE(field->text(), text);
     }
 
+    // Tab acts on what holds the caret, nearest first: it walks the cells of
+    // a table and indents a list item, even where the table or a list of
+    // another kind stands in an item of an outer list, and it leaves the
+    // editor from a table's last cell and from an item that cannot be
+    // indented; the outer item stays where it is.
+    void tabActsOnlyOnTheCellOrItemOfTheCaret_data()
+    {
+        QTest::addColumn<QString>("text");
+        // The caret goes after the first letter of this word.
+        QTest::addColumn<QString>("word");
+        // The text after Tab; the editor keeps the keyboard where it changed.
+        QTest::addColumn<QString>("expected");
+        // Where the keyboard stays, the word the caret is in after Tab.
+        QTest::addColumn<QString>("caretIn");
+        const QString tableInItem =
+            QStringLiteral("- one\n- two\n\n  | alpha | beta |\n  | --- | --- |\n  | gamma | delta |\n\nAfter.");
+        QTest::newRow("a list's second item")
+            << QStringLiteral("- one\n- two\n\nAfter.") << QStringLiteral("two")
+            << QStringLiteral("- one\n  - two\n\nAfter.") << QStringLiteral("two");
+        QTest::newRow("a table's first cell, in a list's second item")
+            << tableInItem << QStringLiteral("alpha") << tableInItem << QStringLiteral("beta");
+        QTest::newRow("a table's last cell, in a list's second item")
+            << tableInItem << QStringLiteral("delta") << tableInItem << QString();
+        QTest::newRow("a task list's first task, in a list's second item")
+            << QStringLiteral("- one\n- two\n  - [ ] task\n\nAfter.") << QStringLiteral("task")
+            << QStringLiteral("- one\n- two\n  - [ ] task\n\nAfter.") << QString();
+        QTest::newRow("a list's first item, in a task's second item")
+            << QStringLiteral("- [ ] one\n- [ ] two\n  - inner\n\nAfter.") << QStringLiteral("inner")
+            << QStringLiteral("- [ ] one\n- [ ] two\n  - inner\n\nAfter.") << QString();
+    }
+
+    void tabActsOnlyOnTheCellOrItemOfTheCaret()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(QString, expected);
+        QFETCH(QString, caretIn);
+        auto form = makeForm({text});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
+        QVERIFY(input);
+        QWebEnginePage *page = webView(*field)->page();
+        // The text of the block the caret is in.
+        const auto caretBlock = [page] {
+            return evaluate(page, QStringLiteral(
+                "document.querySelector('.ProseMirror').editor.state.selection.$from.parent.textContent")).toString();
+        };
+        QVERIFY(evaluate(page, QStringLiteral(
+            "(() => { const editor = document.querySelector('.ProseMirror').editor; let at = -1;"
+            " editor.state.doc.descendants((node, pos) => { if (at < 0 && node.isText && node.text.includes('%1'))"
+            " at = pos + node.text.indexOf('%1') + 1; });"
+            " return at >= 0 && editor.commands.setTextSelection(at); })()").arg(word)).toBool());
+        QVERIFY(EditorPageTest::waitUntil([&] { return caretBlock() == word; }, timeoutMs));
+        QTest::keyClick(input, Qt::Key_Tab);
+        if (caretIn.isEmpty()) {
+            QVERIFY2(EditorPageTest::waitUntil([&form] { return QApplication::focusWidget() == form->after; }, timeoutMs),
+                     qPrintable(QStringLiteral("the keyboard stayed in the editor, the caret in \"%1\"; %2")
+                                    .arg(caretBlock(), pageMarkdown(field))));
+        } else {
+            QVERIFY(EditorPageTest::waitUntil([&] { return caretBlock() == caretIn && pageMarkdown(field) == expected; },
+                                              timeoutMs));
+            QVERIFY(input->hasFocus());
+        }
+        QVERIFY(EditorPageTest::waitUntil([&] { return field->text() == pageMarkdown(field); }, timeoutMs));
+        QCOMPARE(field->text(), expected);
+    }
+
     // In a narrow field every button stays reachable: the toolbar wraps.
     void toolbarWrapsWhenNarrow()
     {
