@@ -2136,6 +2136,56 @@ private slots:
         }
     }
 
+    // Keys typed right after a click on Source, while the switch still waits
+    // for the rich editor's text, land in the source editor once it shows,
+    // where they would have landed had it shown at once: none goes to the
+    // form around (which a click gives the keyboard to, and where a space
+    // scrolls), and none is lost.
+    void keysTypedAsSourceOpensLandInIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        // Edit clicked again before the source editor showed: the keys go to the rich editor.
+        QTest::addColumn<bool>("backToEdit");
+        QTest::newRow("letters") << QStringLiteral("xyz") << false;
+        QTest::newRow("a word after a space") << QStringLiteral(" more") << false;
+        QTest::newRow("letters, back to Edit at once") << QStringLiteral("xyz") << true;
+    }
+
+    void keysTypedAsSourceOpensLandInIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, backToEdit);
+        auto form = makeScrollingForm(QStringLiteral("Hello"));
+        MarkdownEditorField *field = form->field;
+        form->area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->area.get()));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, field->text());
+        QVERIFY(input);
+        clickTab(field, 1);
+        // The switch waits for the page's answer.
+        QVERIFY(!sourceEditor(field) || !sourceEditor(field)->isVisible());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        if (backToEdit) {
+            clickTab(field, 0);
+            TipTapWebView *view = webView(*field);
+            QVERIFY(view);
+            QTRY_COMPARE(QApplication::focusWidget(), view->focusProxy());
+            QVERIFY(EditorPageTest::waitUntil([&] { return pageMarkdown(field) == QStringLiteral("Hello") + typed; },
+                                              timeoutMs));
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello") + typed, timeoutMs);
+            QVERIFY(!sourceEditor(field) || !sourceEditor(field)->isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), sourceEditor(field));
+        QTRY_VERIFY2_WITH_TIMEOUT(field->text().contains(typed), qPrintable(field->text()), timeoutMs);
+        QCOMPARE(QString(field->text()).remove(typed), QStringLiteral("Hello"));
+        QCOMPARE(form->area->verticalScrollBar()->value(), 0);
+        // The keyboard stays in the source editor, and typing goes on there.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+        QVERIFY2(field->text().contains(typed + QLatin1Char('!')), qPrintable(field->text()));
+    }
+
     // Tab from the mode picker reaches the editor of either mode, and Shift+Tab
     // from what follows the field comes back to it: each editor made anew
     // on a switch of modes takes the field's place in the Tab order, however
