@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QWebEnginePage>
@@ -424,6 +425,29 @@ private slots:
         typeKeys(QStringLiteral("bc"));
         QCOMPARE(textOf(title), before + QStringLiteral("abc"));
         QVERIFY(fixture->requests(QStringLiteral("PATCH"), QStringLiteral("/posts")).isEmpty());
+    }
+
+    // Keys typed right after a click on the body's Source, while the switch
+    // waits for the page's text, land in the source editor in the form as
+    // the application shows it, whose page takes the keyboard from a click.
+    void keysTypedRightAfterAClickOnSourceLandInIt()
+    {
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(QStringLiteral("body"));
+        auto *picker = editor()->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        QVERIFY(picker);
+        const QPoint source = picker->tabRect(1).center();
+        QTest::mousePress(picker, Qt::LeftButton, {}, source);
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, source);
+        QVERIFY(!typedInto(QStringLiteral("source")) || !typedInto(QStringLiteral("source"))->isVisible());
+        typeKeys(QStringLiteral("xyz"));
+        QVERIFY(EditorPageTest::waitUntil([this] {
+            return typedInto(QStringLiteral("source")) && keyboard() == typedInto(QStringLiteral("source"));
+        }, EditorPageTest::timeoutMs));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("source")).remove(QStringLiteral("xyz")), before,
+                                  EditorPageTest::timeoutMs);
+        QVERIFY2(shown(QStringLiteral("source")).contains(QStringLiteral("xyz")), qPrintable(shown(QStringLiteral("source"))));
+        QCOMPARE(editor()->text(), shown(QStringLiteral("source")));
     }
 };
 

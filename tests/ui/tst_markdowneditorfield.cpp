@@ -2172,6 +2172,56 @@ private slots:
         }
     }
 
+    // Keys typed right after a click on Source, while the switch still waits
+    // for the rich editor's text, land in the source editor once it shows,
+    // where they would have landed had it shown at once: none goes to the
+    // form around (which a click gives the keyboard to, and where a space
+    // scrolls), and none is lost.
+    void keysTypedAsSourceOpensLandInIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        // Edit clicked again before the source editor showed: the keys go to the rich editor.
+        QTest::addColumn<bool>("backToEdit");
+        QTest::newRow("letters") << QStringLiteral("xyz") << false;
+        QTest::newRow("a word after a space") << QStringLiteral(" more") << false;
+        QTest::newRow("letters, back to Edit at once") << QStringLiteral("xyz") << true;
+    }
+
+    void keysTypedAsSourceOpensLandInIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, backToEdit);
+        auto form = makeScrollingForm(QStringLiteral("Hello"));
+        MarkdownEditorField *field = form->field;
+        form->area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->area.get()));
+        QWidget *input = EditorPageTest::focusAtEnd(*field, field->text());
+        QVERIFY(input);
+        clickTab(field, 1);
+        // The switch waits for the page's answer.
+        QVERIFY(!sourceEditor(field) || !sourceEditor(field)->isVisible());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        if (backToEdit) {
+            clickTab(field, 0);
+            TipTapWebView *view = webView(*field);
+            QVERIFY(view);
+            QTRY_COMPARE(QApplication::focusWidget(), view->focusProxy());
+            QVERIFY(EditorPageTest::waitUntil([&] { return pageMarkdown(field) == QStringLiteral("Hello") + typed; },
+                                              timeoutMs));
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("Hello") + typed, timeoutMs);
+            QVERIFY(!sourceEditor(field) || !sourceEditor(field)->isVisible());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+        QTRY_COMPARE(QApplication::focusWidget(), sourceEditor(field));
+        QTRY_VERIFY2_WITH_TIMEOUT(field->text().contains(typed), qPrintable(field->text()), timeoutMs);
+        QCOMPARE(QString(field->text()).remove(typed), QStringLiteral("Hello"));
+        QCOMPARE(form->area->verticalScrollBar()->value(), 0);
+        // The keyboard stays in the source editor, and typing goes on there.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+        QVERIFY2(field->text().contains(typed + QLatin1Char('!')), qPrintable(field->text()));
+    }
+
     // Tab from the mode picker reaches the editor of either mode, and Shift+Tab
     // from what follows the field comes back to it: each editor made anew
     // on a switch of modes takes the field's place in the Tab order, however
@@ -2405,6 +2455,76 @@ private slots:
         if (mode == Tab::Edit)
             QVERIFY(EditorPageTest::waitUntil([field] { return pageMarkdown(field) == field->text(); }, timeoutMs));
         QCOMPARE(field->text(), text);
+    }
+
+    // Tab acts on what holds the caret, nearest first: it walks the cells of
+    // a table and indents a list item, even where the table or a list of
+    // another kind stands in an item of an outer list, and it leaves the
+    // editor from a table's last cell and from an item that cannot be
+    // indented; the outer item stays where it is.
+    void tabActsOnlyOnTheCellOrItemOfTheCaret_data()
+    {
+        QTest::addColumn<QString>("text");
+        // The caret goes after the first letter of this word.
+        QTest::addColumn<QString>("word");
+        // The text after Tab; the editor keeps the keyboard where it changed.
+        QTest::addColumn<QString>("expected");
+        // Where the keyboard stays, the word the caret is in after Tab.
+        QTest::addColumn<QString>("caretIn");
+        const QString tableInItem =
+            QStringLiteral("- one\n- two\n\n  | alpha | beta |\n  | --- | --- |\n  | gamma | delta |\n\nAfter.");
+        QTest::newRow("a list's second item")
+            << QStringLiteral("- one\n- two\n\nAfter.") << QStringLiteral("two")
+            << QStringLiteral("- one\n  - two\n\nAfter.") << QStringLiteral("two");
+        QTest::newRow("a table's first cell, in a list's second item")
+            << tableInItem << QStringLiteral("alpha") << tableInItem << QStringLiteral("beta");
+        QTest::newRow("a table's last cell, in a list's second item")
+            << tableInItem << QStringLiteral("delta") << tableInItem << QString();
+        QTest::newRow("a task list's first task, in a list's second item")
+            << QStringLiteral("- one\n- two\n  - [ ] task\n\nAfter.") << QStringLiteral("task")
+            << QStringLiteral("- one\n- two\n  - [ ] task\n\nAfter.") << QString();
+        QTest::newRow("a list's first item, in a task's second item")
+            << QStringLiteral("- [ ] one\n- [ ] two\n  - inner\n\nAfter.") << QStringLiteral("inner")
+            << QStringLiteral("- [ ] one\n- [ ] two\n  - inner\n\nAfter.") << QString();
+    }
+
+    void tabActsOnlyOnTheCellOrItemOfTheCaret()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(QString, expected);
+        QFETCH(QString, caretIn);
+        auto form = makeForm({text});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
+        QVERIFY(input);
+        QWebEnginePage *page = webView(*field)->page();
+        // The text of the block the caret is in.
+        const auto caretBlock = [page] {
+            return evaluate(page, QStringLiteral(
+                "document.querySelector('.ProseMirror').editor.state.selection.$from.parent.textContent")).toString();
+        };
+        QVERIFY(evaluate(page, QStringLiteral(
+            "(() => { const editor = document.querySelector('.ProseMirror').editor; let at = -1;"
+            " editor.state.doc.descendants((node, pos) => { if (at < 0 && node.isText && node.text.includes('%1'))"
+            " at = pos + node.text.indexOf('%1') + 1; });"
+            " return at >= 0 && editor.commands.setTextSelection(at); })()").arg(word)).toBool());
+        QVERIFY(EditorPageTest::waitUntil([&] { return caretBlock() == word; }, timeoutMs));
+        QTest::keyClick(input, Qt::Key_Tab);
+        if (caretIn.isEmpty()) {
+            QVERIFY2(EditorPageTest::waitUntil([&form] { return QApplication::focusWidget() == form->after; }, timeoutMs),
+                     qPrintable(QStringLiteral("the keyboard stayed in the editor, the caret in \"%1\"; %2")
+                                    .arg(caretBlock(), pageMarkdown(field))));
+        } else {
+            QVERIFY(EditorPageTest::waitUntil([&] { return caretBlock() == caretIn && pageMarkdown(field) == expected; },
+                                              timeoutMs));
+            QVERIFY(input->hasFocus());
+        }
+        QVERIFY(EditorPageTest::waitUntil([&] { return field->text() == pageMarkdown(field); }, timeoutMs));
+        QCOMPARE(field->text(), expected);
     }
 
     // In a narrow field every button stays reachable: the toolbar wraps.

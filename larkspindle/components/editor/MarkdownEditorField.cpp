@@ -3,6 +3,7 @@
 #include "components/AsyncAction.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "components/form/FieldLabel.h"
+#include "components/form/KeysWhileBusy.h"
 #include "components/editor/CaretInView.h"
 #include "components/editor/InsertLinkDialog.h"
 #include "components/editor/MarkdownFormattingToolbar.h"
@@ -203,6 +204,7 @@ MarkdownEditorField::MarkdownEditorField(const QString &label, bool isRequired,
         layout->addWidget(caption);
     }
 
+    m_keysWhileSwitching = new KeysWhileBusy(this);
     m_modePicker->installEventFilter(this);
     // The mouse is watched from the start: a press before the first caret move holds the form too.
     PointerWatch::instance();
@@ -315,6 +317,10 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
         m_stoppedNotice->hide();
     RichTextEditor *view = webView();
     if (tab == EditorTab::Source && takingPageText && view && (view->isReady() || view->holdsInput())) {
+        // The click gave the keyboard to the form around, where typing goes
+        // nowhere, and the rich editor takes none while its text is taken.
+        if (m_focusEditorShown)
+            m_keysWhileSwitching->take();
         startAsyncAction(this, [self = QPointer<MarkdownEditorField>(this)]() -> QCoro::Task<void> {
             // Input held back for a page still loading is given to it once it
             // is ready, which a disabled view would drop: the editor takes
@@ -481,12 +487,15 @@ void MarkdownEditorField::askBeforeLeavingPage()
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
         applyReadOnly();
+        giveKeysKeptWhileSwitching();
     });
     dialog->open();
 }
 
 void MarkdownEditorField::showEditor()
 {
+    // Once the editor shown took the keyboard.
+    const auto keysKept = qScopeGuard([this] { giveKeysKeptWhileSwitching(); });
     const auto focusShown = qScopeGuard([this, focus = std::exchange(m_focusEditorShown, false)] {
         if (focus)
             focusEditorShown();
@@ -605,6 +614,20 @@ std::optional<QPoint> MarkdownEditorField::readingPlace() const
     if (const QScrollArea *area = CaretInView::formArea(this))
         shown = content->mapFrom(area->viewport(), QPoint(0, 0)).y() + CaretInView::margin + fontMetrics().lineSpacing();
     return QPoint(0, shown > top && shown < top + editor->height() ? shown : top);
+}
+
+void MarkdownEditorField::giveKeysKeptWhileSwitching()
+{
+    if (m_keysWhileSwitching->isEmpty() && !m_keysWhileSwitching->hasKeyboard())
+        return;
+    QWidget *editor = nullptr;
+    if (m_selectedTab == EditorTab::Source)
+        editor = m_sourceEditor;
+    else if (RichTextEditor *view = webView())
+        editor = view->widget()->focusProxy() ? view->widget()->focusProxy() : view->widget();
+    if (editor && m_keysWhileSwitching->hasKeyboard())
+        editor->setFocus(Qt::OtherFocusReason);
+    m_keysWhileSwitching->giveTo(editor);
 }
 
 // A rich editor's page still loading gives its editor the focus once it is ready.

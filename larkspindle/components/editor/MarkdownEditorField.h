@@ -11,6 +11,7 @@
 #include <optional>
 
 class InsertLinkDialog;
+class KeysWhileBusy;
 class MarkdownSourceEditor;
 class QLabel;
 class QTabBar;
@@ -105,6 +106,9 @@ private:
     void layOutNow();
     // Gives the keyboard to the editor of the mode shown.
     void focusEditorShown();
+    // Types what was typed while a switch of modes waited into the editor
+    // shown, which takes the keyboard where the keys rested.
+    void giveKeysKeptWhileSwitching();
     void applyReadOnly();
     void showRichTextFallback(bool roundTrips);
     void showRichEditorStopped(bool inputLost);
@@ -147,6 +151,10 @@ private:
     bool m_tabChosenByUser = false;
     // A click chose the mode being switched to: its editor takes the keyboard once shown.
     bool m_focusEditorShown = false;
+    // Where the keyboard rests while a click's switch to the source editor
+    // waits for the rich editor's text: what is typed meanwhile goes to the
+    // editor shown once the switch is over.
+    KeysWhileBusy *m_keysWhileSwitching;
     bool m_readOnly = false;
     TipTapEditorController m_editorController;
     double m_webViewHeight = minimumEditorHeight;

@@ -275,13 +275,27 @@ window.addEventListener('keydown', (event) => {
 // out of its list, no row is added after a table's last cell and no
 // paragraph is drawn into the list above it. Ctrl+Tab and Ctrl+Shift+Tab,
 // which the application takes, leave the editor from anywhere in it.
+// What Tab acts on where the selection starts: the innermost table cell or
+// list item around it ('cell', or the item's type), or nothing. An item of
+// another kind further out (the list item a task list or a table is put
+// in) is not the one the user is in, and is left as it is.
+function tabTarget() {
+  const { $from } = editor.state.selection;
+  for (let depth = $from.depth; depth > 0; depth--) {
+    const name = $from.node(depth).type.name;
+    if (name === 'tableCell' || name === 'tableHeader') return 'cell';
+    if (name === 'listItem' || name === 'taskItem') return name;
+  }
+  return null;
+}
 window.addEventListener('keydown', (event) => {
   if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
   if (!editor.view.hasFocus()) return;
   const { commands } = editor;
+  const target = tabTarget();
   const taken = event.shiftKey
     ? commands.goToPreviousCell()
-    : commands.sinkListItem('listItem') || commands.sinkListItem('taskItem') || commands.goToNextCell();
+    : target === 'cell' ? commands.goToNextCell() : target !== null && commands.sinkListItem(target);
   // The editor's own bindings never see it; the browser moves the keyboard on unless it was taken.
   event.stopImmediatePropagation();
   if (taken) event.preventDefault();
