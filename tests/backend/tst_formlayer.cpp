@@ -72,6 +72,16 @@ class FormLayerTest : public SignedInTest
         return view;
     }
 
+    // The first testimonial dated 20 March 2025 (08:00 in the tests' zone), as the date tests start.
+    void storeFirstTestimonialDate()
+    {
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+    }
+
     std::optional<QDateTime> storedTestimonialDate(qint64 id) const
     {
         const Testimonial stored = decodeRecord<Testimonial>(
@@ -405,11 +415,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, keys);
-        awaitTask(fixture->service()
-                      .from(QStringLiteral("testimonials"))
-                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
-                      .eq(QStringLiteral("id"), 1)
-                      .executeWithoutResult());
+        storeFirstTestimonialDate();
         QLocale::setDefault(QLocale(locale));
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
         auto view = showTestimonial(1);
@@ -453,11 +459,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDate, stored);
-        awaitTask(fixture->service()
-                      .from(QStringLiteral("testimonials"))
-                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
-                      .eq(QStringLiteral("id"), 1)
-                      .executeWithoutResult());
+        storeFirstTestimonialDate();
         const QJsonObject before =
             fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject();
         QLocale::setDefault(QLocale(locale));
@@ -523,11 +525,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(int, key);
         QFETCH(QDate, held);
-        awaitTask(fixture->service()
-                      .from(QStringLiteral("testimonials"))
-                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
-                      .eq(QStringLiteral("id"), 1)
-                      .executeWithoutResult());
+        storeFirstTestimonialDate();
         auto view = showTestimonial(1);
         QVERIFY(view);
         auto *picker = view->findChild<QDateEdit *>(QStringLiteral("datePicker"));
@@ -559,11 +557,7 @@ private slots:
     // nothing is left to save or to ask about.
     void droppedEditsTakeTheTypingWithThem()
     {
-        awaitTask(fixture->service()
-                      .from(QStringLiteral("testimonials"))
-                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
-                      .eq(QStringLiteral("id"), 1)
-                      .executeWithoutResult());
+        storeFirstTestimonialDate();
         auto view = showTestimonial(1);
         QVERIFY(view);
         auto *picker = view->findChild<QDateEdit *>(QStringLiteral("datePicker"));
