@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -406,6 +407,7 @@ private slots:
         row->field->setFocus(Qt::TabFocusReason);
         play(keys);
         const QString typed = row->field->text();
+        QToolTip::hideText();
         if (key)
             QTest::keyClick(row->field, Qt::Key(key));
         else
@@ -414,6 +416,11 @@ private slots:
         QCOMPARE(row->field->dateTime(), start);
         QCOMPARE(row->field->text(), typed);
         QVERIFY(DateTyping::refusal(row->field).contains(typed));
+        // Said in a tip beside the field; a save says it in its form's error
+        // row, which moves the field, and a tip would stay behind over it.
+        QCOMPARE(QToolTip::isVisible(), key != 0);
+        if (key)
+            QCOMPARE(QToolTip::text(), DateTyping::refusal(row->field));
         // Put right where it stands, it is read.
         play(QStringLiteral("{All}3/4/2027 9:00"));
         QVERIFY(DateTyping::read(row->field));

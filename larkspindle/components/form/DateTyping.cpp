@@ -121,7 +121,7 @@ QString DateTyping::refusal(const QDateTimeEdit *edit)
 bool DateTyping::read(QDateTimeEdit *edit)
 {
     DateTyping *typing = of(edit);
-    return !typing || typing->finish(Reading::Stay);
+    return !typing || typing->finish(Reading::ForTheForm);
 }
 
 bool DateTyping::isTyping(const QDateTimeEdit *edit)
@@ -376,13 +376,15 @@ bool DateTyping::finish(Reading reading)
             stopTyping();
             setDate(atOffsetOf(moment, held));
             setRefusal({});
-            if (reading == Reading::Stay && m_edit->hasFocus())
+            if (reading != Reading::Leave && m_edit->hasFocus())
                 edit->setCursorPosition(static_cast<int>(std::max<qsizetype>(edit->text().size() - fromEnd, 0)));
             return true;
         }
     }
     setRefusal(refusal);
-    if (m_edit->isVisible())
+    // Told beside the field; a form that asked tells it in its error row,
+    // which moves the field as it shows, and the tip would stay behind over it.
+    if (m_edit->isVisible() && reading != Reading::ForTheForm)
         QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), refusal, m_edit);
     if (reading == Reading::Leave) {
         // The field shows the date it holds again; the sign keeps what was typed.

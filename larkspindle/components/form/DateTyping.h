@@ -64,7 +64,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class Reading { Stay, Leave };
+    // Stay: read where the keyboard stays (Enter, an arrow, the wheel);
+    // ForTheForm: the same, asked by the form (a save, a way out), which
+    // says a refusal where it says its other errors; Leave: the keyboard left.
+    enum class Reading { Stay, ForTheForm, Leave };
 
     explicit DateTyping(QDateTimeEdit *edit);
 
