@@ -72,12 +72,12 @@ class FormLayerTest : public SignedInTest
         return view;
     }
 
-    // The first testimonial dated 20 March 2025 (08:00 in the tests' zone), as the date tests start.
-    void storeFirstTestimonialDate()
+    // The first testimonial dated `stored` (by default 20 March 2025, 08:00 in the tests' zone, as the date tests start).
+    void storeFirstTestimonialDate(const QString &stored = QStringLiteral("2025-03-20T15:00:00Z"))
     {
         awaitTask(fixture->service()
                       .from(QStringLiteral("testimonials"))
-                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2025-03-20T15:00:00Z")}})
+                      .update(QJsonObject{{QStringLiteral("date"), stored}})
                       .eq(QStringLiteral("id"), 1)
                       .executeWithoutResult());
     }
@@ -367,11 +367,7 @@ private slots:
     // stored as that local day, at the same time of day.
     void testimonialPickerShowsAndStoresTheLocalDay()
     {
-        awaitTask(fixture->service()
-                      .from(QStringLiteral("testimonials"))
-                      .update(QJsonObject{{QStringLiteral("date"), QStringLiteral("2026-03-01T02:00:00Z")}})
-                      .eq(QStringLiteral("id"), 1)
-                      .executeWithoutResult());
+        storeFirstTestimonialDate(QStringLiteral("2026-03-01T02:00:00Z"));
         const Testimonial row = decodeRecord<Testimonial>(
             fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first());
         QCOMPARE(row.formattedDate().value_or(QString()), QStringLiteral("Feb 28, 2026"));

@@ -620,11 +620,9 @@ void MarkdownEditorField::giveKeysKeptWhileSwitching()
 {
     if (m_keysWhileSwitching->isEmpty() && !m_keysWhileSwitching->hasKeyboard())
         return;
-    QWidget *editor = nullptr;
-    if (m_selectedTab == EditorTab::Source)
-        editor = m_sourceEditor;
-    else if (RichTextEditor *view = webView())
-        editor = view->widget()->focusProxy() ? view->widget()->focusProxy() : view->widget();
+    QWidget *editor = editorShown();
+    if (editor && editor->focusProxy())
+        editor = editor->focusProxy();
     if (editor && m_keysWhileSwitching->hasKeyboard())
         editor->setFocus(Qt::OtherFocusReason);
     m_keysWhileSwitching->giveTo(editor);
@@ -633,10 +631,16 @@ void MarkdownEditorField::giveKeysKeptWhileSwitching()
 // A rich editor's page still loading gives its editor the focus once it is ready.
 void MarkdownEditorField::focusEditorShown()
 {
-    if (m_selectedTab == EditorTab::Source && m_sourceEditor)
-        m_sourceEditor->setFocus(Qt::OtherFocusReason);
-    else if (RichTextEditor *view = webView(); view && m_selectedTab == EditorTab::Edit)
-        view->widget()->setFocus(Qt::OtherFocusReason);
+    if (QWidget *editor = editorShown())
+        editor->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *MarkdownEditorField::editorShown() const
+{
+    if (m_selectedTab == EditorTab::Source)
+        return m_sourceEditor;
+    RichTextEditor *view = webView();
+    return view ? view->widget() : nullptr;
 }
 
 // A new editor joins the window's Tab chain at its end, with all it is made

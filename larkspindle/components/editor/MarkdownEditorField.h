@@ -106,6 +106,8 @@ private:
     void layOutNow();
     // Gives the keyboard to the editor of the mode shown.
     void focusEditorShown();
+    // The editor of the mode shown: the source text or the rich editor's view.
+    QWidget *editorShown() const;
     // Types what was typed while a switch of modes waited into the editor
     // shown, which takes the keyboard where the keys rested.
     void giveKeysKeptWhileSwitching();
