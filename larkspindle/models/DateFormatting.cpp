@@ -131,6 +131,65 @@ QString displayDateTime(const QString &storedText)
     return display(storedText, icu::DateFormat::kShort);
 }
 
+QLocale fieldLocale()
+{
+    if (QLocale() != QLocale::system())
+        return QLocale();
+    // The variables in the order Qt's system locale reads them for dates.
+    for (const char *variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty())
+            return QLocale(name);
+    }
+    return QLocale::c();
+}
+
+QString fieldDateTimeFormat(const QLocale &locale)
+{
+    // The format's sections and the literal text between them, quotes kept as written.
+    struct Part
+    {
+        QString text;
+        QChar section; // none for literal text
+    };
+    const QString format = locale.dateTimeFormat(QLocale::ShortFormat);
+    QList<Part> parts;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype end = i + 1;
+        if (c == u'\'') {
+            end = format.indexOf(u'\'', i + 1);
+            end = end < 0 ? format.size() : end + 1;
+        } else if (c.isLetter()) {
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+        }
+        const QString text = format.mid(i, end - i);
+        if (c.isLetter())
+            parts.append({text, c});
+        else if (!parts.isEmpty() && parts.back().section.isNull())
+            parts.back().text += text;
+        else
+            parts.append({text, QChar()});
+        i = end;
+    }
+    // The seconds go with the text before them (":ss"), and a fraction of them after (".zzz").
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts.at(i).section != u's')
+            continue;
+        qsizetype from = i > 0 && parts.at(i - 1).section.isNull() ? i - 1 : i;
+        qsizetype to = i + 1;
+        if (to + 1 < parts.size() && parts.at(to).section.isNull() && parts.at(to + 1).section == u'z')
+            to += 2;
+        parts.remove(from, to - from);
+        break;
+    }
+    QString result;
+    for (const Part &part : std::as_const(parts))
+        result += part.text;
+    return result;
+}
+
 QString isoText(const QDateTime &moment)
 {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));

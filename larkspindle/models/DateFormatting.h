@@ -6,6 +6,7 @@
 // date. Display text follows the user's locale and time zone; written text is UTC.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -26,6 +27,16 @@ QString displayDate(const QString &storedText);
 
 // Medium date style with the short time style; the text as given when it holds no date.
 QString displayDateTime(const QString &storedText);
+
+// The locale a date field shows and reads its dates in. Qt's system locale
+// takes the formats and words of dates (AM/PM, month names) from LC_TIME but
+// names the language of LANG, which ICU would read in: a field takes the
+// LC_TIME locale whole (LC_ALL first, LANG where neither is set), so that what
+// it shows is what it reads. A default locale the application set stands.
+QLocale fieldLocale();
+
+// The locale's short date and time as a field shows it: hours and minutes, never seconds.
+QString fieldDateTimeFormat(const QLocale &locale);
 
 // The moment in UTC: 2024-05-01T09:30:00Z.
 QString isoText(const QDateTime &moment);

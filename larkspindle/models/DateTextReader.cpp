@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -111,6 +112,65 @@ QString icuPattern(const Items &items)
     return pattern;
 }
 
+// The sections of an ICU pattern, in order; none when it has a section a form's date does not write (an era, a week).
+std::optional<Items> itemsOfIcu(const QString &pattern)
+{
+    Items items;
+    const auto addLiteral = [&items](const QString &text) {
+        if (!items.empty() && items.back().kind == Item::Literal)
+            items.back().literal += text;
+        else
+            items.push_back({Item::Literal, 0, text});
+    };
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c == u'\'') {
+            if (i + 1 < pattern.size() && pattern.at(i + 1) == u'\'') {
+                addLiteral(QStringLiteral("'"));
+                i += 2;
+                continue;
+            }
+            QString quoted;
+            qsizetype j = i + 1;
+            for (; j < pattern.size(); ++j) {
+                if (pattern.at(j) != u'\'')
+                    quoted += pattern.at(j);
+                else if (j + 1 < pattern.size() && pattern.at(j + 1) == u'\'')
+                    quoted += pattern.at(j++);
+                else
+                    break;
+            }
+            addLiteral(quoted);
+            i = j + 1;
+            continue;
+        }
+        if (!(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z')) {
+            addLiteral(c);
+            ++i;
+            continue;
+        }
+        int count = 1;
+        while (i + count < pattern.size() && pattern.at(i + count) == c)
+            ++count;
+        Item::Kind kind;
+        switch (c.unicode()) {
+        case u'y': case u'u': kind = Item::Year; break;
+        case u'M': case u'L': kind = count >= 3 ? Item::MonthName : Item::Month; break;
+        case u'd': kind = Item::Day; break;
+        case u'E': case u'c': case u'e': kind = Item::DayName; count = count >= 4 ? 4 : 3; break;
+        case u'a': case u'b': case u'B': kind = Item::AmPm; break;
+        case u'h': case u'K': kind = Item::Hour12; break;
+        case u'H': case u'k': kind = Item::Hour24; break;
+        case u'm': kind = Item::Minute; break;
+        case u's': kind = Item::Second; break;
+        default: return std::nullopt;
+        }
+        items.push_back({kind, count, {}});
+        i += count;
+    }
+    return items;
+}
+
 bool isBlank(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
@@ -209,6 +269,129 @@ std::optional<Items> dateOnly(const Items &items)
     return date;
 }
 
+// Items joined, with the literal text where two meet made one.
+Items joined(std::initializer_list<const Items *> parts)
+{
+    Items result;
+    for (const Items *part : parts) {
+        for (const Item &item : *part) {
+            if (item.kind == Item::Literal && !result.empty() && result.back().kind == Item::Literal)
+                result.back().literal += item.literal;
+            else
+                result.push_back(item);
+        }
+    }
+    return result;
+}
+
+// The order of the day, the month and the year ("dmy"); a month's name is its month.
+QString orderOf(const Items &items)
+{
+    QString order;
+    for (const Item &item : items) {
+        if (item.kind == Item::Day)
+            order += u'd';
+        else if (item.kind == Item::Month || item.kind == Item::MonthName)
+            order += u'm';
+        else if (item.kind == Item::Year)
+            order += u'y';
+    }
+    return order;
+}
+
+bool namesTheMonth(const Items &items)
+{
+    return std::any_of(items.cbegin(), items.cend(), [](const Item &item) { return item.kind == Item::MonthName; });
+}
+
+// A format split where its time begins: the date, the text that joins them,
+// and the time with what closes it. None when the time comes first.
+struct DateAndTime
+{
+    Items date;
+    QString glue;
+    Items time;
+};
+
+std::optional<DateAndTime> split(const Items &items)
+{
+    const auto first = std::find_if(items.cbegin(), items.cend(), [](const Item &item) { return item.isTime(); });
+    DateAndTime parts{Items(items.cbegin(), first), {}, Items(first, items.cend())};
+    if (std::any_of(parts.time.cbegin(), parts.time.cend(), [](const Item &item) { return item.isDate(); })
+        || orderOf(parts.date).size() != 3)
+        return std::nullopt;
+    if (!parts.time.empty() && !parts.date.empty() && parts.date.back().kind == Item::Literal) {
+        const QString date = trimmedGlue(parts.date.back().literal, true);
+        parts.glue = parts.date.back().literal.mid(date.size());
+        if (date.isEmpty())
+            parts.date.pop_back();
+        else
+            parts.date.back().literal = date;
+    }
+    return parts;
+}
+
+// The date as people end it either way: without the separator it ends in
+// ("2027. 02. 14" for "2027. 02. 14."), or with a full stop after it where
+// its separator is one ("5. 1. 2027." for "5. 1. 2027").
+std::optional<Items> otherEnding(Items date)
+{
+    if (date.size() < 2)
+        return std::nullopt;
+    if (date.back().kind == Item::Literal) {
+        const QString &end = date.back().literal;
+        if (!std::all_of(end.cbegin(), end.cend(), [](QChar c) { return c.isPunct() || c.isSpace(); }))
+            return std::nullopt;
+        date.pop_back();
+        return date;
+    }
+    if (date[date.size() - 2].kind == Item::Literal && date[date.size() - 2].literal.trimmed() == u'.') {
+        date.push_back({Item::Literal, 0, QStringLiteral(".")});
+        return date;
+    }
+    return std::nullopt;
+}
+
+QString patternOf(const icu::DateFormat *format)
+{
+    const auto *simple = dynamic_cast<const icu::SimpleDateFormat *>(format);
+    if (!simple)
+        return {};
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return IcuText::toQString(pattern);
+}
+
+// The locale's date in the style (medium: "Apr 12, 2027", long: "April 12,
+// 2027"), and the text the locale joins a time to it with (", ", " at ").
+struct NamedDate
+{
+    Items date;
+    std::optional<QString> glue;
+};
+
+std::optional<NamedDate> namedDate(icu::DateFormat::EStyle style, const icu::Locale &where)
+{
+    const std::unique_ptr<icu::DateFormat> date(icu::DateFormat::createDateInstance(style, where));
+    const std::unique_ptr<icu::DateFormat> time(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    const std::unique_ptr<icu::DateFormat> both(
+        icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, where));
+    std::optional<Items> items = itemsOfIcu(patternOf(date.get()));
+    if (!items || orderOf(*items).size() != 3)
+        return std::nullopt;
+    NamedDate result{*items, std::nullopt};
+    const QString datePattern = patternOf(date.get()), timePattern = patternOf(time.get()),
+                  bothPattern = patternOf(both.get());
+    if (!datePattern.isEmpty() && !timePattern.isEmpty() && bothPattern.startsWith(datePattern)
+        && bothPattern.endsWith(timePattern) && bothPattern.size() > datePattern.size() + timePattern.size()) {
+        const std::optional<Items> glue = itemsOfIcu(
+            bothPattern.mid(datePattern.size(), bothPattern.size() - datePattern.size() - timePattern.size()));
+        if (glue && glue->size() == 1 && glue->front().kind == Item::Literal)
+            result.glue = glue->front().literal;
+    }
+    return result;
+}
+
 icu::Locale icuLocale(const QLocale &locale)
 {
     if (locale.language() == QLocale::C)
@@ -244,9 +427,12 @@ struct DateTextReaderPatterns
     {
         std::unique_ptr<icu::SimpleDateFormat> format;
         bool hasTime = false;
-        // Where the year stands among the numbers the pattern reads; -1: none.
-        int yearNumber = -1;
-        int numbers = 0;
+        // The sections the pattern reads as numbers, in order.
+        std::vector<Item::Kind> numbers;
+        // The field's own order: a year of other than two digits or four is told as such.
+        bool ownOrder = false;
+        // A year that tells the order by its four digits (ISO 8601).
+        bool fourDigitYear = false;
     };
     std::vector<Pattern> patterns;
     // AM and PM as the locale writes them, and loosely (no case, no points, no spaces).
@@ -254,6 +440,28 @@ struct DateTextReaderPatterns
 };
 
 namespace {
+
+// What was typed, as a refusal quotes it: on one line, and no longer than a line of dates.
+QString quoted(const QString &typed)
+{
+    constexpr qsizetype Longest = 40;
+    QString text = typed.simplified();
+    if (text.size() > Longest) {
+        qsizetype cut = Longest - 1;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut) + u'…';
+    }
+    return text;
+}
+
+// A sentence that ends in an example ending in its own full stop ("2027. 01. 05.") ends with that one.
+QString sentence(QString text)
+{
+    if (text.endsWith(QLatin1String("..")))
+        text.chop(1);
+    return text;
+}
 
 QString loose(const QString &text)
 {
@@ -274,29 +482,92 @@ DateTextReader::DateTextReader(const QLocale &locale, const QString &displayForm
     m_showsTime = std::any_of(shown.cbegin(), shown.cend(), [](const Item &item) { return item.isTime(); });
     m_showsSeconds = std::any_of(shown.cbegin(), shown.cend(), [](const Item &item) { return item.kind == Item::Second; });
 
-    std::vector<Items> variants{shown};
-    if (std::optional<Items> other = otherClock(shown))
-        variants.push_back(*other);
-    const std::size_t withSeconds = variants.size();
-    for (std::size_t i = 0; i < withSeconds; ++i) {
-        if (std::optional<Items> shorter = withoutSeconds(variants[i]))
-            variants.push_back(*shorter);
-    }
-    if (std::optional<Items> date = dateOnly(shown))
-        variants.push_back(*date);
-
     const icu::Locale where = icuLocale(locale);
-    for (const Items &items : variants) {
+    // The ways of writing a date this field reads, in order: the first that reads the text whole is taken.
+    struct Way
+    {
+        Items items;
+        bool ownOrder = false;
+        bool fourDigitYear = false;
+    };
+    std::vector<Way> ways;
+    if (const std::optional<DateAndTime> parts = split(shown)) {
+        // The time as shown, on the other clock, and each without its seconds.
+        std::vector<Items> times;
+        if (!parts->time.empty()) {
+            times.push_back(parts->time);
+            if (std::optional<Items> other = otherClock(parts->time))
+                times.push_back(*other);
+            const std::size_t withSeconds = times.size();
+            for (std::size_t i = 0; i < withSeconds; ++i) {
+                if (std::optional<Items> shorter = withoutSeconds(times[i]))
+                    times.push_back(*shorter);
+            }
+        }
+        struct Date
+        {
+            Items items;
+            QStringList glues;
+            bool ownOrder = false;
+            bool fourDigitYear = false;
+        };
+        const QString glue = parts->glue.isEmpty() ? QStringLiteral(" ") : parts->glue;
+        std::vector<Date> dates{{parts->date, {glue}, true}};
+        if (std::optional<Items> ending = otherEnding(parts->date))
+            dates.push_back({*ending, {glue}, true});
+        // ISO 8601 in every locale: its four-digit year first tells it from the locale's own order.
+        dates.push_back({itemsOf(QStringLiteral("yyyy-MM-dd")), {QStringLiteral(" "), QStringLiteral("T")}, false, true});
+        // A year first is read with slashes too: no locale writes the day before the month after it.
+        if (orderOf(parts->date) == QLatin1String("ymd") && !namesTheMonth(parts->date))
+            dates.push_back({itemsOf(QStringLiteral("yyyy/MM/dd")), {glue}, false, true});
+        // The locale's medium and long dates (month names, or numbers in the field's own order).
+        for (const icu::DateFormat::EStyle style : {icu::DateFormat::kMedium, icu::DateFormat::kLong}) {
+            const std::optional<NamedDate> named = namedDate(style, where);
+            if (!named || (!namesTheMonth(named->date) && orderOf(named->date) != orderOf(parts->date)))
+                continue;
+            QStringList glues{glue};
+            if (named->glue && !glues.contains(*named->glue))
+                glues.append(*named->glue);
+            dates.push_back({named->date, glues});
+            if (std::optional<Items> ending = otherEnding(named->date))
+                dates.push_back({*ending, glues});
+        }
+        for (const Date &date : dates) {
+            for (const Items &time : times) {
+                for (const QString &between : date.glues) {
+                    const Items glueItems{{Item::Literal, 0, between}};
+                    ways.push_back({joined({&date.items, &glueItems, &time}), date.ownOrder, date.fourDigitYear});
+                }
+            }
+            ways.push_back({date.items, date.ownOrder, date.fourDigitYear});
+        }
+    } else {
+        std::vector<Items> variants{shown};
+        if (std::optional<Items> other = otherClock(shown))
+            variants.push_back(*other);
+        const std::size_t withSeconds = variants.size();
+        for (std::size_t i = 0; i < withSeconds; ++i) {
+            if (std::optional<Items> shorter = withoutSeconds(variants[i]))
+                variants.push_back(*shorter);
+        }
+        if (std::optional<Items> date = dateOnly(shown))
+            variants.push_back(*date);
+        for (Items &items : variants)
+            ways.push_back({std::move(items), true, false});
+    }
+
+    QStringList made;
+    for (const Way &way : ways) {
+        const QString pattern = icuPattern(way.items);
+        if (made.contains(pattern))
+            continue;
+        made.append(pattern);
         UErrorCode status = U_ZERO_ERROR;
-        const QString pattern = icuPattern(items);
         auto format = std::make_unique<icu::SimpleDateFormat>(IcuText::view(pattern), where, status);
         if (U_FAILURE(status))
             continue;
-        // Strict about sections and their order; lenient only about spaces.
-        format->setLenient(false);
+        // Lenient only about spaces; the calendar below refuses a day that does not exist.
         format->setBooleanAttribute(UDAT_PARSE_ALLOW_WHITESPACE, true, status);
-        format->setBooleanAttribute(UDAT_PARSE_ALLOW_NUMERIC, false, status);
-        format->setBooleanAttribute(UDAT_PARSE_PARTIAL_LITERAL_MATCH, false, status);
         format->setBooleanAttribute(UDAT_PARSE_MULTIPLE_PATTERNS_FOR_MATCH, true, status);
         // Wall time as typed: a zone without transitions.
         auto *calendar = new icu::GregorianCalendar(icu::TimeZone::createTimeZone("Etc/UTC"), where, status);
@@ -306,13 +577,13 @@ DateTextReader::DateTextReader(const QLocale &locale, const QString &displayForm
             continue;
         DateTextReaderPatterns::Pattern entry;
         entry.format = std::move(format);
-        entry.hasTime = std::any_of(items.cbegin(), items.cend(), [](const Item &item) { return item.isTime(); });
-        for (const Item &item : items) {
-            if (item.kind == Item::Year)
-                entry.yearNumber = entry.numbers;
+        entry.hasTime = std::any_of(way.items.cbegin(), way.items.cend(), [](const Item &item) { return item.isTime(); });
+        for (const Item &item : way.items) {
             if (item.isNumber())
-                ++entry.numbers;
+                entry.numbers.push_back(item.kind);
         }
+        entry.ownOrder = way.ownOrder;
+        entry.fourDigitYear = way.fourDigitYear;
         m_patterns->patterns.push_back(std::move(entry));
     }
 
@@ -363,10 +634,11 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
 {
     const QString text = normalized(typed.trimmed());
     if (text.isEmpty())
-        return {std::nullopt, tr("The field is empty. Type a date, such as %1.").arg(example)};
+        return {std::nullopt, sentence(tr("The field is empty. Type a date, such as %1.").arg(example))};
     const icu::UnicodeString icuText = IcuText::view(text);
     const UDate windowStart =
         double(QDateTime(today.addYears(-50), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+    const QList<int> runs = digitRuns(text);
     bool noSuchDay = false;
     for (const DateTextReaderPatterns::Pattern &pattern : m_patterns->patterns) {
         UErrorCode status = U_ZERO_ERROR;
@@ -388,20 +660,33 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
             noSuchDay = true;
             continue;
         }
-        const QList<int> runs = digitRuns(text);
-        if (pattern.yearNumber >= 0 && runs.size() == pattern.numbers) {
-            const int digits = runs.at(pattern.yearNumber);
-            if (digits != 2 && digits != 4)
-                return {std::nullopt,
-                        digits == 1
-                            ? tr("The year in “%1” has one digit. Type it with two digits or four.").arg(typed.trimmed())
-                            : tr("The year in “%1” has %2 digits. Type it with two digits or four.")
-                                  .arg(typed.trimmed(), QString::number(digits))};
-            // The two digits the field shows of the year it holds name that year, in its own century.
-            if (digits == 2 && held.isValid() && held.year() > 0 && year % 100 == held.year() % 100
-                && QDate::isValid(held.year(), month, day))
-                year = held.year();
+        // The digits of each number, where the text's runs of digits are the pattern's numbers.
+        std::optional<int> yearDigits;
+        if (runs.size() == qsizetype(pattern.numbers.size())) {
+            bool fits = true;
+            for (std::size_t i = 0; i < pattern.numbers.size(); ++i) {
+                if (pattern.numbers[i] == Item::Year)
+                    yearDigits = runs.at(qsizetype(i));
+                // A day, a month, an hour, a minute or a second has two digits at most ("9:005" is not 9:05).
+                else if (pattern.numbers[i] != Item::Fraction && runs.at(qsizetype(i)) > 2)
+                    fits = false;
+            }
+            if (!fits || (pattern.fourDigitYear && yearDigits != 4))
+                continue;
         }
+        if (yearDigits && *yearDigits != 2 && *yearDigits != 4) {
+            if (!pattern.ownOrder)
+                continue;
+            return {std::nullopt,
+                    *yearDigits == 1
+                        ? tr("The year in “%1” has one digit. Type it with two digits or four.").arg(quoted(typed))
+                        : tr("The year in “%1” has %2 digits. Type it with two digits or four.")
+                              .arg(quoted(typed), QString::number(*yearDigits))};
+        }
+        // The two digits the field shows of the year it holds name that year, in its own century.
+        if (yearDigits == 2 && held.isValid() && held.year() > 0 && year % 100 == held.year() % 100
+            && QDate::isValid(held.year(), month, day))
+            year = held.year();
         Reading reading{QDate(year, month, day), std::nullopt};
         if (pattern.hasTime)
             reading.time = QTime(hour, minute, m_showsSeconds ? second : 0);
@@ -410,12 +695,13 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
         return {reading, {}};
     }
     if (noSuchDay)
-        return {std::nullopt, m_showsTime ? tr("There is no such date and time as “%1”.").arg(typed.trimmed())
-                                          : tr("There is no such date as “%1”.").arg(typed.trimmed())};
-    return {std::nullopt, m_showsTime
-                              ? tr("“%1” is not a date and time this field can read. Type it as the field shows "
-                                   "one, such as %2.")
-                                    .arg(typed.trimmed(), example)
-                              : tr("“%1” is not a date this field can read. Type it as the field shows one, such as %2.")
-                                    .arg(typed.trimmed(), example)};
+        return {std::nullopt, m_showsTime ? tr("There is no such date and time as “%1”.").arg(quoted(typed))
+                                          : tr("There is no such date as “%1”.").arg(quoted(typed))};
+    return {std::nullopt,
+            sentence(m_showsTime
+                         ? tr("“%1” is not a date and time this field can read. Type it as the field shows "
+                              "one, such as %2.")
+                               .arg(quoted(typed), example)
+                         : tr("“%1” is not a date this field can read. Type it as the field shows one, such as %2.")
+                               .arg(quoted(typed), example))};
 }

@@ -1,4 +1,6 @@
+#include "models/DateFormatting.h"
 #include "models/DateTextReader.h"
+#include "support/LocaleEnvironment.h"
 
 #include <QtTest>
 
@@ -12,6 +14,10 @@ private slots:
     void readsTheDateAsWritten_data();
     void readsTheDateAsWritten();
     void refusalsQuoteWhatWasTyped();
+    void refusalsEndTheirSentenceOnce_data();
+    void refusalsEndTheirSentenceOnce();
+    void theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer_data();
+    void theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer();
     void aTwoDigitYearOfTheDateHeldKeepsItsCentury();
 };
 
@@ -19,10 +25,15 @@ namespace {
 
 const QDate Today(2026, 12, 17);
 
+// The format of a form's field: "date", "datetime" (as a form shows it: no
+// seconds), or "seconds" (the locale's short date and time as it stands).
 QString formatOf(const QLocale &locale, const QString &kind)
 {
-    return kind == QLatin1String("date") ? locale.dateFormat(QLocale::ShortFormat)
-                                         : locale.dateTimeFormat(QLocale::ShortFormat);
+    if (kind == QLatin1String("date"))
+        return locale.dateFormat(QLocale::ShortFormat);
+    if (kind == QLatin1String("seconds"))
+        return locale.dateTimeFormat(QLocale::ShortFormat);
+    return DateFormatting::fieldDateTimeFormat(locale);
 }
 
 } // namespace
@@ -66,7 +77,6 @@ void TestDateTextReader::readsTheDateAsWritten_data()
     row("en_US", "date", QStringLiteral("1/5/202"), "refused");
     row("en_US", "date", QStringLiteral("1/5/20277"), "refused");
     row("en_US", "date", QStringLiteral("1/5/7"), "refused");
-    row("en_US", "date", QStringLiteral("2027-01-05"), "refused");
     row("en_US", "date", QStringLiteral("1/5/27x"), "refused");
     row("en_US", "date", QStringLiteral(""), "refused");
     row("en_US", "date", QStringLiteral("soon"), "refused");
@@ -97,13 +107,81 @@ void TestDateTextReader::readsTheDateAsWritten_data()
     row("ar_EG", "date", QStringLiteral("٥/١/٢٧"), "2027-01-05");
     row("ar_EG", "date", QStringLiteral("٣١/٤/٢٠٢٧"), "refused");
     // Month names, and seconds shown or left out.
-    row("C", "datetime", QStringLiteral("5 Jan 2027 09:00:00"), "2027-01-05 09:00:00");
-    row("C", "datetime", QStringLiteral("5 Jan 2027 09:00:17"), "2027-01-05 09:00:17");
-    row("C", "datetime", QStringLiteral("5 jan 27 9:00"), "2027-01-05 09:00:00");
-    row("C", "datetime", QStringLiteral("5 Jan 2027"), "2027-01-05");
-    row("C", "datetime", QStringLiteral("5 Foo 2027"), "refused");
+    row("C", "seconds", QStringLiteral("5 Jan 2027 09:00:00"), "2027-01-05 09:00:00");
+    row("C", "seconds", QStringLiteral("5 Jan 2027 09:00:17"), "2027-01-05 09:00:17");
+    row("C", "seconds", QStringLiteral("5 jan 27 9:00"), "2027-01-05 09:00:00");
+    row("C", "seconds", QStringLiteral("5 Jan 2027"), "2027-01-05");
+    row("C", "seconds", QStringLiteral("5 Foo 2027"), "refused");
+    // A form shows hours and minutes: seconds typed are not a time it shows.
+    row("C", "datetime", QStringLiteral("5 Jan 2027 09:00"), "2027-01-05 09:00");
+    row("C", "datetime", QStringLiteral("5 Jan 2027 9:00 PM"), "2027-01-05 21:00");
+    row("C", "datetime", QStringLiteral("5 Jan 2027 09:00:17"), "refused");
+    // Numbers where the month's name stands, in the order of the field's own, or of another.
+    row("C", "datetime", QStringLiteral("5 1 2027 09:00"), "refused");
+    row("en_US", "date", QStringLiteral("4 12, 2027"), "refused");
     row("en_CA", "datetime", QStringLiteral("2027-01-05 9:00 am"), "2027-01-05 09:00");
     row("en_CA", "datetime", QStringLiteral("2027-01-05 9:00 A.M."), "2027-01-05 09:00");
+    // Hungarian dates as people write them: the day without its dot before the
+    // time or at the end, ISO, slashes, month names.
+    row("hu_HU", "datetime", QStringLiteral("2027.02.14 19:30"), "2027-02-14 19:30");
+    row("hu_HU", "datetime", QStringLiteral("2027. 02. 14 19:30"), "2027-02-14 19:30");
+    row("hu_HU", "datetime", QStringLiteral("2027. 02. 14. 19:30"), "2027-02-14 19:30");
+    row("hu_HU", "datetime", QStringLiteral("2027. 02. 14"), "2027-02-14");
+    row("hu_HU", "datetime", QStringLiteral("2027. február 14. 19:30"), "2027-02-14 19:30");
+    row("hu_HU", "date", QStringLiteral("2027.04.12"), "2027-04-12");
+    row("hu_HU", "date", QStringLiteral("2027-04-12"), "2027-04-12");
+    row("hu_HU", "date", QStringLiteral("2027/04/12"), "2027-04-12");
+    row("hu_HU", "date", QStringLiteral("2027. április 12."), "2027-04-12");
+    row("hu_HU", "date", QStringLiteral("2027. április 12"), "2027-04-12");
+    row("hu_HU", "date", QStringLiteral("2027. ápr. 12."), "2027-04-12");
+    row("hu_HU", "date", QStringLiteral("12/04/2027"), "refused");
+    row("hu_HU", "date", QStringLiteral("27/04/12"), "refused");
+    // ISO 8601 in every locale, with a space or a T before the time; its year has four digits.
+    row("en_US", "date", QStringLiteral("2027-01-05"), "2027-01-05");
+    row("en_US", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
+    row("en_US", "datetime", QStringLiteral("2027-04-12T19:30"), "2027-04-12 19:30");
+    row("en_US", "datetime", QStringLiteral("2027-04-12 7:30 PM"), "2027-04-12 19:30");
+    row("de_DE", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
+    row("ko_KR", "date", QStringLiteral("2027-04-12"), "2027-04-12");
+    row("ar_EG", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
+    row("C", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
+    row("en_US", "date", QStringLiteral("27-04-12"), "refused");
+    row("en_US", "date", QStringLiteral("2027-13-12"), "refused");
+    // Another order than the field's, even with a four-digit year first.
+    row("en_US", "date", QStringLiteral("2027/04/12"), "refused");
+    row("de_DE", "date", QStringLiteral("2027.04.12"), "refused");
+    // The locale's medium and long dates, their month names long or short,
+    // joined to the time as the field joins it or as the locale does.
+    row("en_US", "date", QStringLiteral("Apr 12, 2027"), "2027-04-12");
+    row("en_US", "date", QStringLiteral("april 12, 2027"), "2027-04-12");
+    row("en_US", "datetime", QStringLiteral("April 12, 2027 7:30 PM"), "2027-04-12 19:30");
+    row("en_US", "datetime", QStringLiteral("Apr 12, 2027, 7:30 PM"), "2027-04-12 19:30");
+    row("en_US", "datetime", QStringLiteral("April 12, 2027 at 7:30 PM"), "2027-04-12 19:30");
+    row("en_US", "datetime", QStringLiteral("April 12, 27 19:30"), "2027-04-12 19:30");
+    row("en_GB", "datetime", QStringLiteral("12 Apr 2027 19:30"), "2027-04-12 19:30");
+    row("de_DE", "datetime", QStringLiteral("12. April 2027 um 19:30"), "2027-04-12 19:30");
+    row("de_DE", "date", QStringLiteral("12. Apr. 2027"), "2027-04-12");
+    row("fr_FR", "datetime", QStringLiteral("12 avril 2027 à 19:30"), "2027-04-12 19:30");
+    row("ko_KR", "date", QStringLiteral("2027년 4월 12일"), "2027-04-12");
+    row("en_US", "date", QStringLiteral("Foo 12, 2027"), "refused");
+    row("en_US", "date", QStringLiteral("12 April 2027"), "refused");
+    // The word that joins the time, half typed.
+    row("de_DE", "datetime", QStringLiteral("12. April 2027 u 19:30"), "refused");
+    // The field's date with its last separator left out, or a full stop added.
+    row("hr_HR", "datetime", QStringLiteral("05. 01. 2027 09:00"), "2027-01-05 09:00");
+    row("ko_KR", "datetime", QStringLiteral("27. 1. 5 오전 9:00"), "2027-01-05 09:00");
+    row("sk_SK", "date", QStringLiteral("5. 1. 2027."), "2027-01-05");
+    row("sk_SK", "datetime", QStringLiteral("5. 1. 2027. 9:00"), "2027-01-05 09:00");
+    row("de_DE", "datetime", QStringLiteral("5.1.27. 9:00"), "2027-01-05 09:00");
+    row("en_US", "date", QStringLiteral("1/5/27/"), "refused");
+    // A day, a month, an hour or a minute has two digits at most.
+    row("en_US", "date", QStringLiteral("1/005/27"), "refused");
+    row("en_US", "date", QStringLiteral("001/5/27"), "refused");
+    row("en_US", "datetime", QStringLiteral("1/5/27 9:005 AM"), "refused");
+    row("en_US", "datetime", QStringLiteral("1/5/27 009:05 AM"), "refused");
+    row("de_DE", "datetime", QStringLiteral("05.01.27 09:000"), "refused");
+    row("en_US", "datetime", QStringLiteral("2027-04-012 19:30"), "refused");
+    row("hu_HU", "date", QStringLiteral("2027. április 012."), "refused");
 }
 
 void TestDateTextReader::readsTheDateAsWritten()
@@ -144,6 +222,94 @@ void TestDateTextReader::refusalsQuoteWhatWasTyped()
     QCOMPARE(refusal(QStringLiteral("1/5/202 9:00 AM")),
              QStringLiteral("The year in “1/5/202 9:00 AM” has 3 digits. Type it with two digits or four."));
     QCOMPARE(refusal(QString()), QStringLiteral("The field is empty. Type a date, such as 1/5/27 9:00 AM."));
+    // A number past the last of its kind names no such date, as a day past the month's end does.
+    QCOMPARE(refusal(QStringLiteral("4/32/27 9:00 AM")), QStringLiteral("There is no such date and time as “4/32/27 9:00 AM”."));
+    QCOMPARE(refusal(QStringLiteral("4/3/27 9:61 AM")), QStringLiteral("There is no such date and time as “4/3/27 9:61 AM”."));
+    // A paste of a page is quoted by its start, on one line.
+    const QString page = QStringLiteral("Dear all,\n\nthe market opens at nine. ").repeated(300);
+    QCOMPARE(refusal(page),
+             QStringLiteral("“Dear all, the market opens at nine. Dea…” is not a date and time this field can read. "
+                            "Type it as the field shows one, such as 1/5/27 9:00 AM."));
+}
+
+// An example that ends in the locale's own full stop ends the sentence with it.
+void TestDateTextReader::refusalsEndTheirSentenceOnce_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("example");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("hu_HU") << QStringLiteral("hu_HU") << QStringLiteral("2027. 01. 05.")
+                           << QStringLiteral("“soon” is not a date this field can read. Type it as the field shows "
+                                             "one, such as 2027. 01. 05.");
+    QTest::newRow("ko_KR") << QStringLiteral("ko_KR") << QStringLiteral("27. 1. 5.")
+                           << QStringLiteral("“soon” is not a date this field can read. Type it as the field shows "
+                                             "one, such as 27. 1. 5.");
+    QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("1/5/27")
+                           << QStringLiteral("“soon” is not a date this field can read. Type it as the field shows "
+                                             "one, such as 1/5/27.");
+}
+
+void TestDateTextReader::refusalsEndTheirSentenceOnce()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, example);
+    QFETCH(QString, refusal);
+    const QLocale where(locale);
+    const DateTextReader reader(where, where.dateFormat(QLocale::ShortFormat));
+    QCOMPARE(reader.read(QStringLiteral("soon"), example, Today).refusal, refusal);
+    const QString empty = reader.read(QString(), example, Today).refusal;
+    QVERIFY2(empty.contains(example) && !empty.endsWith(QLatin1String("..")), qPrintable(empty));
+}
+
+// Language and formats set apart, as desktop settings set them: the field
+// shows the date in the formats' locale (LC_TIME), with its words, and reads
+// what it shows, whatever the language (LANG).
+void TestDateTextReader::theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer_data()
+{
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QByteArray>("time");
+    // What Qt's system locale shows there, and a date typed as the field shows it.
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDateTime>("read");
+
+    const QDateTime read(QDate(2025, 3, 5), QTime(9, 0));
+    QTest::newRow("hu_HU, en_US") << QByteArray("hu_HU.UTF-8") << QByteArray("en_US.UTF-8")
+                                  << QStringLiteral("3/1/25 9:00 AM") << QStringLiteral("3/5/25 9:00 AM") << read;
+    QTest::newRow("en_US, ko_KR") << QByteArray("en_US.UTF-8") << QByteArray("ko_KR.UTF-8")
+                                  << QStringLiteral("25. 3. 1. 오전 9:00") << QStringLiteral("25. 3. 5. 오전 9:00") << read;
+    QTest::newRow("en_US, ar_EG") << QByteArray("en_US.UTF-8") << QByteArray("ar_EG.UTF-8")
+                                  << QStringLiteral("1‏/3‏/2025 9:00 ص") << QStringLiteral("5‏/3‏/2025 9:00 ص") << read;
+    QTest::newRow("de_DE, C") << QByteArray("de_DE.UTF-8") << QByteArray("C")
+                              << QStringLiteral("1 Mar 2025 09:00:00") << QStringLiteral("5 Mar 2025 09:00") << read;
+    QTest::newRow("hu_HU, de_DE") << QByteArray("hu_HU.UTF-8") << QByteArray("de_DE.UTF-8")
+                                  << QStringLiteral("01.03.25 09:00") << QStringLiteral("5. März 2025 um 9:00") << read;
+}
+
+void TestDateTextReader::theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer()
+{
+    QFETCH(QByteArray, lang);
+    QFETCH(QByteArray, time);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QDateTime, read);
+
+    const LocaleEnvironment session({{"LANG", lang}, {"LC_TIME", time}});
+    const QDateTime held(QDate(2025, 3, 1), QTime(9, 0));
+    // The system locale as Qt reads it there: the field's text before this change.
+    QCOMPARE(QLocale::system().toString(held, QLocale::system().dateTimeFormat(QLocale::ShortFormat)), shown);
+
+    // The field as forms make it.
+    const QLocale field = DateFormatting::fieldLocale();
+    const QString format = DateFormatting::fieldDateTimeFormat(field);
+    const DateTextReader reader(field, format);
+    const QString example = field.toString(held, format);
+    for (const QString &text : {example, typed}) {
+        const DateTextReader::Result result = reader.read(text, example, Today, held.date());
+        QVERIFY2(result.reading, qPrintable(result.refusal));
+        QCOMPARE(QDateTime(result.reading->date, result.reading->time.value_or(QTime())),
+                 text == example ? held : read);
+    }
 }
 
 // The field shows two digits of the year it holds: typed again, they name that

@@ -1,6 +1,7 @@
 #include "components/form/DateTimePicker.h"
 
 #include "components/form/DateTyping.h"
+#include "models/DateFormatting.h"
 
 #include <QLocale>
 #include <QSignalBlocker>
@@ -16,10 +17,19 @@ DateTimePicker *DateTimePicker::forForm(const QString &objectName, QWidget *pare
     auto *picker = new DateTimePicker(parent);
     picker->setObjectName(objectName);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateTimeFormat(QLocale::ShortFormat));
+    useFieldFormat(picker, true);
     picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     DateTyping::install(picker);
     return picker;
+}
+
+void DateTimePicker::useFieldFormat(QDateTimeEdit *field, bool withTime)
+{
+    const QLocale locale = DateFormatting::fieldLocale();
+    // The field's words (AM/PM, month names) are the ones its reader reads.
+    field->setLocale(locale);
+    field->setDisplayFormat(withTime ? DateFormatting::fieldDateTimeFormat(locale)
+                                     : locale.dateFormat(QLocale::ShortFormat));
 }
 
 void DateTimePicker::stepBy(int steps)

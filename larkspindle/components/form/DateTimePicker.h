@@ -16,6 +16,10 @@ public:
     // The picker as every form shows it: the locale's short date and time,
     // a calendar to pop up, its own size, its text typed and read whole (DateTyping).
     static DateTimePicker *forForm(const QString &objectName, QWidget *parent);
+    // A form's date field (this picker, or a date alone) shows and reads the
+    // user's dates: the locale of their formats, its short date, and with the
+    // time its hours and minutes.
+    static void useFieldFormat(QDateTimeEdit *field, bool withTime);
 
     void stepBy(int steps) override;
 

@@ -751,7 +751,7 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
     auto *picker = new QDateEdit(field);
     picker->setObjectName(name + QStringLiteral("Picker"));
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    DateTimePicker::useFieldFormat(picker, false);
     // The field's label names the row around it; screen readers meet the picker and the symbol alone.
     picker->setAccessibleName(label);
     DateTyping::install(picker);

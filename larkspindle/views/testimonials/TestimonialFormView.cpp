@@ -1,5 +1,6 @@
 #include "views/testimonials/TestimonialFormView.h"
 
+#include "components/form/DateTimePicker.h"
 #include "components/form/DateTyping.h"
 #include "components/form/FormField.h"
 #include "components/widgets/GrowingTextEdit.h"
@@ -82,7 +83,7 @@ TestimonialFormView::TestimonialFormView(const Website &website, const std::opti
     // The day the list shows: a plain date edit would show and pick the UTC day.
     date->setTimeSpec(Qt::LocalTime);
     date->setCalendarPopup(true);
-    date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    DateTimePicker::useFieldFormat(date, false);
     date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     DateTyping::install(date);
     const auto setDate = [form](const QDateTime &moment) {
