@@ -1,5 +1,6 @@
 #include "components/form/DateTimePicker.h"
 #include "components/form/DateTyping.h"
+#include "support/LocaleEnvironment.h"
 #include "support/TypedKeys.h"
 
 #include <QApplication>
@@ -30,9 +31,9 @@ class TestDateTimePicker : public QObject
         return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm"));
     }
 
-    // A field between two others, as a form has it, under `locale`: the
-    // date-and-time picker every form shows, or a date field as the
-    // testimonial and product forms make theirs.
+    // A field between two others, as a form has it, under `locale` (none: the
+    // session's own): the date-and-time picker every form shows, or a date
+    // field as the testimonial and product forms make theirs.
     struct Row
     {
         QWidget window;
@@ -42,7 +43,8 @@ class TestDateTimePicker : public QObject
     };
     static std::unique_ptr<Row> fieldBetween(const QString &locale, bool withTime, const QDateTime &start)
     {
-        QLocale::setDefault(QLocale(locale));
+        if (!locale.isEmpty())
+            QLocale::setDefault(QLocale(locale));
         auto row = std::make_unique<Row>();
         auto *layout = new QVBoxLayout(&row->window);
         row->before = new QLineEdit(&row->window);
@@ -52,7 +54,7 @@ class TestDateTimePicker : public QObject
             auto *date = new QDateEdit(&row->window);
             date->setTimeSpec(Qt::LocalTime);
             date->setCalendarPopup(true);
-            date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+            DateTimePicker::useFieldFormat(date, false);
             DateTyping::install(date);
             row->field = date;
         }
@@ -151,7 +153,8 @@ private slots:
         row("en_US, a 13th month", "en_US", true, held, "{All}13/5/27 9:00 AM", refused);
         row("en_US, a three-digit year", "en_US", true, held, "{All}1/5/202 9:00 AM", refused);
         row("en_US, a time the clocks skip", "en_US", true, held, "{All}3/14/27 2:30 AM", refused);
-        row("en_US, day and month in another order", "en_US", true, held, "{All}2027-01-05 9:00 AM", refused);
+        row("en_US, day and month in another order", "en_US", true, held, "{All}2027/01/05 9:00 AM", refused);
+        row("en_US, ISO", "en_US", true, held, "{All}2027-01-05 9:00 AM", local("2027-01-05 09:00"));
         row("en_US date, four-digit year", "en_US", false, held, "{All}3/1/2027", local("2027-03-01 07:00"));
         row("en_US date, the nearest 27 to today", "en_US", false, local("1999-06-01 07:00"), "{All}3/1/27",
             local("2027-03-01 07:00"));
@@ -183,9 +186,19 @@ private slots:
         row("ar_EG, Western digits, evening", "ar_EG", true, held, QStringLiteral("{All}5/1/2027 9:00 م"),
             local("2027-01-05 21:00"));
         // A month's name and seconds shown.
-        row("C, as shown", "C", true, held, "{All}5 Jan 2027 09:00:00", local("2027-01-05 09:00"));
-        row("C, seconds left out", "C", true, held, "{All}5 Jan 2027 9:30", local("2027-01-05 09:30"));
-        row("C, no such month", "C", true, held, "{All}5 Foo 2027 09:00:00", refused);
+        // C shows d MMM yyyy HH:mm, hours and minutes as every locale: 20 Mar 2025 07:00.
+        row("C, as shown", "C", true, held, "{All}5 Jan 2027 09:00", local("2027-01-05 09:00"));
+        row("C, one-digit hour", "C", true, held, "{All}5 Jan 2027 9:30", local("2027-01-05 09:30"));
+        row("C, seconds the field does not show", "C", true, held, "{All}5 Jan 2027 09:00:00", refused);
+        row("C, no such month", "C", true, held, "{All}5 Foo 2027 09:00", refused);
+        // Hungarian: 2025. 03. 20. 7:00, commonly written without the day's dot, or in ISO 8601.
+        row("hu_HU, no dot after the day", "hu_HU", true, held, "2027.02.14 19:30", local("2027-02-14 19:30"));
+        row("hu_HU, spaces, no dot after the day", "hu_HU", true, held, "2027. 02. 14 19:30", local("2027-02-14 19:30"));
+        row("hu_HU, ISO", "hu_HU", true, held, "2027-02-14 19:30", local("2027-02-14 19:30"));
+        row("hu_HU date, ISO", "hu_HU", false, held, "2027-04-12", local("2027-04-12 07:00"));
+        row("hu_HU date, slashes", "hu_HU", false, held, "2027/04/12", local("2027-04-12 07:00"));
+        row("hu_HU date, the month's name", "hu_HU", false, held, "2027. április 12.", local("2027-04-12 07:00"));
+        row("en_US, the month's name", "en_US", true, held, "April 12, 2027 7:30 PM", local("2027-04-12 19:30"));
     }
 
     void typedTextIsReadWhole()
@@ -540,6 +553,66 @@ private slots:
         QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
         QTEST(row->field->dateTime(), "expected");
         QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
+    }
+
+    // Language and formats set apart, as desktop settings set them (LANG and
+    // LC_TIME), or no locale at all: a form's date field shows its date in
+    // the formats' locale, with its words and without seconds, and reads what
+    // it shows, and a date typed as it shows one.
+    void aFieldReadsTheTextItShowsWhereLanguageAndFormatsDiffer_data()
+    {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<bool>("withTime");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        const auto row = [](const char *name, const char *lang, const char *time, bool withTime, const QString &shown,
+                            const QString &typed) {
+            QTest::newRow(name) << QByteArray(lang) << QByteArray(time) << withTime << shown << typed;
+        };
+        row("hu_HU, en_US", "hu_HU.UTF-8", "en_US.UTF-8", true, QStringLiteral("3/1/25 9:00 AM"), QStringLiteral("3/5/25 9:00 AM"));
+        row("hu_HU, en_US, a date", "hu_HU.UTF-8", "en_US.UTF-8", false, QStringLiteral("3/1/25"), QStringLiteral("3/5/25"));
+        row("en_US, ko_KR", "en_US.UTF-8", "ko_KR.UTF-8", true, QStringLiteral("25. 3. 1. 오전 9:00"),
+            QStringLiteral("25. 3. 5. 오전 9:00"));
+        row("en_US, ar_EG", "en_US.UTF-8", "ar_EG.UTF-8", true, QStringLiteral("١‏/٣‏/٢٠٢٥ ٩:٠٠ ص"),
+            QStringLiteral("5/3/2025 9:00 ص"));
+        row("de_DE, C", "de_DE.UTF-8", "C", true, QStringLiteral("1 Mar 2025 09:00"), QStringLiteral("5 Mar 2025 09:00"));
+        row("de_DE, C, a date", "de_DE.UTF-8", "C", false, QStringLiteral("1 Mar 2025"), QStringLiteral("5 Mar 2025"));
+        row("C", "C", "", true, QStringLiteral("1 Mar 2025 09:00"), QStringLiteral("5 Mar 2025 09:00"));
+        row("no locale", "", "", true, QStringLiteral("1 Mar 2025 09:00"), QStringLiteral("5 mar 25 9:00 am"));
+    }
+
+    void aFieldReadsTheTextItShowsWhereLanguageAndFormatsDiffer()
+    {
+        QFETCH(QByteArray, lang);
+        QFETCH(QByteArray, time);
+        QFETCH(bool, withTime);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QList<QPair<QByteArray, QByteArray>> session;
+        if (!lang.isEmpty())
+            session.append({"LANG", lang});
+        if (!time.isEmpty())
+            session.append({"LC_TIME", time});
+        const LocaleEnvironment environment(session);
+
+        // Seconds the field does not show.
+        const QDateTime held(QDate(2025, 3, 1), QTime(9, 0, 26));
+        const std::unique_ptr<Row> row = fieldBetween(QString(), withTime, held);
+        QCOMPARE(row->field->text(), shown);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        for (const auto &[text, read] : {std::pair(shown, QDateTime(QDate(2025, 3, 1), QTime(9, 0))),
+                                          std::pair(typed, QDateTime(QDate(2025, 3, 5), QTime(9, 0)))}) {
+            row->before->setFocus();
+            QTest::keyClick(row->before, Qt::Key_Tab);
+            QVERIFY(row->field->hasFocus());
+            typeKeys(text);
+            QTest::keyClick(row->field, Qt::Key_Tab);
+            QVERIFY(row->after->hasFocus());
+            QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+            QCOMPARE(row->field->dateTime(), withTime ? read : QDateTime(read.date(), held.time()));
+        }
     }
 
     void stepsMoveTheMomentByTheStep_data()
