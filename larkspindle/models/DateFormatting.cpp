@@ -190,14 +190,16 @@ QString fieldDateTimeFormat(const QLocale &locale)
     return result;
 }
 
+// A moment that is none (a local time the clocks skip) has no text: its date
+// and time written as UTC would name another moment.
 QString isoText(const QDateTime &moment)
 {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    return moment.isValid() ? moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")) : QString();
 }
 
 QString isoTextWithFractionalSeconds(const QDateTime &moment)
 {
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    return moment.isValid() ? moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")) : QString();
 }
 
 } // namespace DateFormatting

@@ -38,10 +38,10 @@ QLocale fieldLocale();
 // The locale's short date and time as a field shows it: hours and minutes, never seconds.
 QString fieldDateTimeFormat(const QLocale &locale);
 
-// The moment in UTC: 2024-05-01T09:30:00Z.
+// The moment in UTC: 2024-05-01T09:30:00Z; empty for an invalid one.
 QString isoText(const QDateTime &moment);
 
-// The moment in UTC with milliseconds: 2024-05-01T09:30:00.250Z.
+// The moment in UTC with milliseconds: 2024-05-01T09:30:00.250Z; empty for an invalid one.
 QString isoTextWithFractionalSeconds(const QDateTime &moment);
 
 } // namespace DateFormatting

@@ -24,6 +24,7 @@
 #include "support/AwaitTask.h"
 #include "support/DarkPalette.h"
 #include "support/DevBackend.h"
+#include "support/LocalZone.h"
 #include "support/TestSupport.h"
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
@@ -933,6 +934,64 @@ private slots:
         const QTime time = added->toLocalTime().time();
         QCOMPARE(DateFormatting::parseStoredDate(after.value("start_date").toString()),
                  std::optional<QDateTime>(QDateTime(stored, QTime(time.hour(), time.minute(), time.second())).toUTC()));
+    }
+
+    // A day typed over a product's start or end date is the day stored, in
+    // every zone: at the time of day the date held, and where the clocks skip
+    // that time on that day, at the time they show after the change.
+    void aDayTypedIsTheDayStoredInEveryZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("stored");
+        // Santiago is three hours behind UTC in December; its clocks skip from
+        // 00:00 to 01:00 on 5 September 2027 (four hours behind before, three after).
+        const QString santiago = QStringLiteral("2026-12-18T03:04:40Z"); // 00:04:40 there
+        QTest::newRow("Santiago, the hour the clocks skip") << QByteArray("America/Santiago") << "start_date"
+                                                            << santiago << "9/5/27" << "2027-09-05T04:04:40Z";
+        QTest::newRow("Santiago, the end date") << QByteArray("America/Santiago") << "end_date" << santiago
+                                                << "9/5/27" << "2027-09-05T04:04:40Z";
+        QTest::newRow("Santiago, the day before") << QByteArray("America/Santiago") << "start_date" << santiago
+                                                  << "9/4/27" << "2027-09-04T04:04:40Z";
+        QTest::newRow("Santiago, the day after") << QByteArray("America/Santiago") << "start_date" << santiago
+                                                 << "9/6/27" << "2027-09-06T03:04:40Z";
+        // Los Angeles skips from 02:00 to 03:00 on 14 March 2027.
+        const QString losAngeles = QStringLiteral("2026-12-18T10:30:00Z"); // 02:30 there
+        QTest::newRow("Los Angeles, the hour the clocks skip") << QByteArray("America/Los_Angeles") << "start_date"
+                                                               << losAngeles << "3/14/27" << "2027-03-14T10:30:00Z";
+        QTest::newRow("Los Angeles, in summer time") << QByteArray("America/Los_Angeles") << "end_date" << losAngeles
+                                                     << "3/15/27" << "2027-03-15T09:30:00Z";
+    }
+
+    void aDayTypedIsTheDayStoredInEveryZone()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, column);
+        QFETCH(QString, held);
+        QFETCH(QString, keys);
+        QFETCH(QString, stored);
+        const LocalZone local(zone);
+        constexpr qint64 bakingClass = 3; // digital
+        awaitTask(fixture->service()
+                      .from("products")
+                      .update(QJsonObject{{column, held}})
+                      .eq("id", bakingClass)
+                      .executeWithoutResult());
+        auto view = openView(bakingClass, fixture->website(bakery));
+        const bool start = column == QLatin1String("start_date");
+        auto *picker = view->findChild<QDateEdit *>(start ? "startDatePicker" : "endDatePicker");
+        QVERIFY(picker && picker->isVisible());
+        TypedDateSave::typeAndSave(*view, picker, keys, true, QStringLiteral("products"),
+                                   start ? QStringLiteral("Start Date") : QStringLiteral("End Date"));
+        if (QTest::currentTestFailed())
+            return;
+        const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
+        const std::optional<QDateTime> got = DateFormatting::parseStoredDate(after.value(column).toString());
+        QVERIFY2(got, qPrintable(after.value(column).toString()));
+        QCOMPARE(*got, *DateFormatting::parseStoredDate(stored));
+        QCOMPARE(DateFormatting::parseStoredDate(stored)->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
     }
 
     void editFormTakesAndReleasesTheLock()

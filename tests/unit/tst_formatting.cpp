@@ -131,6 +131,13 @@ void FormattingTest::writingDates()
     // What is written reads back as the same moment.
     QCOMPARE(DateFormatting::parseStoredDate(DateFormatting::isoTextWithFractionalSeconds(local)), local.toUTC());
     QCOMPARE(DateFormatting::parseStoredDate(DateFormatting::isoText(local)), local.toUTC().addMSecs(-6));
+    // A local time the clocks skip (02:30 on 14 March 2027) is no moment: it
+    // has no text, never its wall time written as UTC.
+    const QDateTime skipped(QDate(2027, 3, 14), QTime(2, 30));
+    QVERIFY(!skipped.isValid());
+    QCOMPARE(DateFormatting::isoText(skipped), QString());
+    QCOMPARE(DateFormatting::isoTextWithFractionalSeconds(skipped), QString());
+    QCOMPARE(DateFormatting::isoText(QDateTime()), QString());
 }
 
 void FormattingTest::amounts_data()

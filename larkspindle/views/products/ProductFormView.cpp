@@ -43,6 +43,20 @@ std::optional<qint64> idOf(const std::optional<Product> &product)
     return product ? std::optional<qint64>(product->id) : std::nullopt;
 }
 
+// The moment on another day, at the time of day it shows here; where the
+// clocks skip that time that day, the time they show as far after the change
+// (or, should that be the next day, the day's first moment).
+QDateTime onDay(const QDateTime &moment, const QDate &day)
+{
+    const QTime time = moment.toLocalTime().time();
+    const QDateTime same(day, time, Qt::LocalTime);
+    if (same.isValid())
+        return same;
+    const QDateTime dayBefore(day.addDays(-1), time, Qt::LocalTime);
+    const QDateTime after = QDateTime(day, time, Qt::OffsetFromUTC, dayBefore.offsetFromUtc()).toLocalTime();
+    return after.isValid() && after.date() == day ? after : day.startOfDay();
+}
+
 QList<qint64> sorted(const QSet<qint64> &ids)
 {
     QList<qint64> list(ids.begin(), ids.end());
@@ -771,11 +785,8 @@ QWidget *ProductFormView::optionalDateField(const QString &name, const QString &
             return;
         form->update([&](ProductFormState &state) {
             std::optional<QDateTime> &value = state.editableValues().*member;
-            if (value) {
-                QDateTime local = value->toLocalTime();
-                local.setDate(day);
-                value = local;
-            }
+            if (value)
+                value = onDay(*value, day);
         });
     });
     connect(add, &QPushButton::clicked, this, [this, form, member, add, picker] {
