@@ -566,7 +566,11 @@ DateTextReader::DateTextReader(const QLocale &locale, const QString &displayForm
         auto format = std::make_unique<icu::SimpleDateFormat>(IcuText::view(pattern), where, status);
         if (U_FAILURE(status))
             continue;
-        // Lenient only about spaces; the calendar below refuses a day that does not exist.
+        // Lenient only about spaces. The strict calendar below keeps the rest
+        // strict: ICU takes a format as lenient only with a lenient calendar,
+        // so no day that does not exist, no number where a month's name
+        // stands and no word half typed is read; a number past its last
+        // (day 32, minute 61) is read, to be refused as no such date.
         format->setBooleanAttribute(UDAT_PARSE_ALLOW_WHITESPACE, true, status);
         format->setBooleanAttribute(UDAT_PARSE_MULTIPLE_PATTERNS_FOR_MATCH, true, status);
         // Wall time as typed: a zone without transitions.
