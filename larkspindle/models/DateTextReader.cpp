@@ -157,7 +157,13 @@ std::optional<Items> itemsOfIcu(const QString &pattern)
         case u'y': case u'u': kind = Item::Year; break;
         case u'M': case u'L': kind = count >= 3 ? Item::MonthName : Item::Month; break;
         case u'd': kind = Item::Day; break;
-        case u'E': case u'c': case u'e': kind = Item::DayName; count = count >= 4 ? 4 : 3; break;
+        case u'E': kind = Item::DayName; count = count >= 4 ? 4 : 3; break;
+        case u'c': case u'e':
+            if (count < 3)
+                return std::nullopt;
+            kind = Item::DayName;
+            count = count >= 4 ? 4 : 3;
+            break;
         case u'a': case u'b': case u'B': kind = Item::AmPm; break;
         case u'h': case u'K': kind = Item::Hour12; break;
         case u'H': case u'k': kind = Item::Hour24; break;

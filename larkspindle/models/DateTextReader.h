@@ -15,9 +15,14 @@ struct DateTextReaderPatterns;
 // display format (a Qt format) names the order of the sections; the text may
 // vary as people write it: a two- or four-digit year, with or without leading
 // zeros, the 12- or the 24-hour clock, am/pm in either case and with dots,
-// separators with or without their spaces, the time (or its seconds) left out.
-// Text in an order the format does not write, or naming a day that does not
-// exist (31 April, month 13), is refused, never read as another date.
+// separators with or without their spaces, the time (or its seconds) left out,
+// the date's last separator left out or a full stop added after it. It also
+// reads ISO 8601 (2027-04-12, 2027-04-12 19:30) in any locale, the locale's
+// medium and long dates (month names, long or short), and where the field
+// writes the year first, the date with slashes (2027/04/12). Text in another
+// order than these, with three digits where a day, a month, an hour or a
+// minute stands, or naming a day that does not exist (31 April, month 13), is
+// refused, never read as another date.
 class DateTextReader
 {
 public:
