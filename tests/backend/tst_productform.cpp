@@ -901,10 +901,13 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDate>("stored"); // invalid: refused
-        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "3/1/2027" << QDate(2027, 3, 1);
-        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "1/3/27" << QDate(2027, 3, 1);
-        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate();
-        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate();
+        QTest::addColumn<bool>("tabFirst"); // Tab leaves the field before Save
+        QTest::newRow("en_US, a four-digit year over a two-digit one")
+            << "en_US" << "3/1/2027" << QDate(2027, 3, 1) << false;
+        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "1/3/27" << QDate(2027, 3, 1) << false;
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate() << false;
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate() << false;
+        QTest::newRow("en_US, no such day, Tab, then Save") << "en_US" << "2/30/27" << QDate() << true;
     }
 
     void typedStartDateIsSavedAtOnce()
@@ -912,6 +915,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDate, stored);
+        QFETCH(bool, tabFirst);
         constexpr qint64 bakingClass = 3; // digital, no start date
         const QJsonObject before = fixture->rows("products", "id", bakingClass).first().toObject();
         QVERIFY(before.value("start_date").isNull());
@@ -922,7 +926,7 @@ private slots:
         const std::optional<QDateTime> added = view->controller()->state().values().startDate;
         QVERIFY(added);
         TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>("startDatePicker"), keys, stored.isValid(),
-                                   QStringLiteral("products"), QStringLiteral("Start Date"));
+                                   QStringLiteral("products"), QStringLiteral("Start Date"), tabFirst);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
