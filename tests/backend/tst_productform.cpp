@@ -8,6 +8,7 @@
 #include "components/locks/DocumentLockBanner.h"
 #include "services/DocumentLockManager.h"
 #include "components/form/FormHeaderBar.h"
+#include "components/form/DateTyping.h"
 #include "components/form/ImageField.h"
 #include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
@@ -29,6 +30,7 @@
 #include "support/SectionTestHelpers.h"
 #include "support/StdoutCapture.h"
 #include "support/TypedDateSave.h"
+#include "support/TypedKeys.h"
 #include "components/media/picker/MediaMultiPickerView.h"
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
@@ -937,6 +939,39 @@ private slots:
         const QTime time = added->toLocalTime().time();
         QCOMPARE(DateFormatting::parseStoredDate(after.value("start_date").toString()),
                  std::optional<QDateTime>(QDateTime(stored, QTime(time.hour(), time.minute(), time.second())).toUTC()));
+    }
+
+    // "Add End Date" pressed from the keyboard gives the new field the
+    // keyboard with its whole text selected: a whole date typed over it is
+    // the end date stored.
+    void anEndDateAddedFromTheKeyboardTakesAWholeDate()
+    {
+        constexpr qint64 bakingClass = 3; // digital, no dates
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        auto view = openView(bakingClass, fixture->website(bakery));
+        auto *add = view->findChild<QPushButton *>("addEndDateButton");
+        auto *picker = view->findChild<QDateEdit *>("endDatePicker");
+        QVERIFY(add && picker);
+        QApplication::setActiveWindow(view->window());
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+        add->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(add->hasFocus());
+        QTest::keyClick(add, Qt::Key_Space);
+        QTRY_VERIFY(picker->hasFocus());
+        typeKeys(QStringLiteral("28.03.2027"));
+        QCOMPARE(picker->text(), QStringLiteral("28.03.2027"));
+        QTest::keyClick(picker, Qt::Key_Tab);
+        QVERIFY2(DateTyping::refusal(picker).isEmpty(), qPrintable(DateTyping::refusal(picker)));
+        QCOMPARE(picker->date(), QDate(2027, 3, 28));
+        QTRY_VERIFY(view->controller()->canSave());
+        QTest::mouseClick(view->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->hasChanges(), 10000);
+        QVERIFY(!view->controller()->errorMessage());
+        const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
+        const std::optional<QDateTime> stored = DateFormatting::parseStoredDate(after.value("end_date").toString());
+        QVERIFY(stored);
+        QCOMPARE(stored->toLocalTime().date(), QDate(2027, 3, 28));
     }
 
     void editFormTakesAndReleasesTheLock()

@@ -637,6 +637,48 @@ private slots:
         QTEST(row->field->dateTime(), "expected");
     }
 
+    // A field a button shows and gives the keyboard ("Add End Date" pressed
+    // from the keyboard) has its whole text selected, as when it comes by Tab:
+    // a whole date typed replaces it. Also when it is shown again after the
+    // keyboard once left it.
+    void aFieldShownByAButtonTakesAWholeDate_data()
+    {
+        QTest::addColumn<bool>("withTime");
+        QTest::addColumn<bool>("before"); // the keyboard was in the field before it was hidden
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("a date, shown the first time") << false << false << "3/28/2027" << local("2027-03-28 07:00");
+        QTest::newRow("a date, shown again") << false << true << "3/28/2027" << local("2027-03-28 07:00");
+        QTest::newRow("a date and time") << true << false << "3/28/27 10:00 AM" << local("2027-03-28 10:00");
+    }
+
+    void aFieldShownByAButtonTakesAWholeDate()
+    {
+        QFETCH(bool, withTime);
+        QFETCH(bool, before);
+        QFETCH(QString, keys);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), withTime, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        if (before) {
+            row->field->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(row->field, Qt::Key_Right);
+            row->before->setFocus(Qt::MouseFocusReason);
+        }
+        row->field->hide();
+        row->before->setFocus();
+        // As the button does it: the field shown, the keyboard given to it.
+        row->field->show();
+        row->field->setFocus(Qt::OtherFocusReason);
+        QVERIFY(row->field->hasFocus());
+        QCOMPARE(row->field->findChild<QLineEdit *>()->selectedText(), row->field->text());
+        play(keys);
+        QCOMPARE(row->field->text(), keys);
+        QTest::keyClick(row->field, Qt::Key_Tab);
+        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+        QTEST(row->field->dateTime(), "expected");
+    }
+
     // Escape gives back the date held when the keyboard came in, a date picked
     // in the calendar meanwhile or not: the calendar took the keyboard for a moment only.
     void escapeAfterTheCalendarGivesBackTheDateHeld()
