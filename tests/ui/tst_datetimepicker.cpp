@@ -611,6 +611,25 @@ private slots:
         QCOMPARE(heard, (QList<QDateTime>{typed, start, typed, start}));
     }
 
+    // Undo within a typing goes back to where that typing began, never into
+    // the keystrokes of one read before it: what it shows is a whole date.
+    void undoInATypingStopsWhereItBegan()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-10 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        play(QStringLiteral("{Home}{Right*4}{BS}2{Enter}"));
+        QCOMPARE(row->field->dateTime(), local("2025-03-12 07:00"));
+        const QString shown = row->field->text();
+        play(QStringLiteral("{End}x"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        play(QStringLiteral("{Undo*3}"));
+        QCOMPARE(row->field->text(), shown);
+        play(QStringLiteral("{Tab}"));
+        QCOMPARE(row->field->dateTime(), local("2025-03-12 07:00"));
+    }
+
     // An arrow or the wheel after a typing was read steps the section the
     // caret stands in, not the one the field stepped before the typing.
     void aStepAfterAReadingStepsTheSectionAtTheCaret_data()
