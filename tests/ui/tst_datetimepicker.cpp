@@ -526,6 +526,33 @@ private slots:
         QVERIFY(heard.isEmpty());
     }
 
+    // A field taken off its form (its date removed) takes its refused typing
+    // with it: nothing is left to stop a save where nobody sees it. Hidden
+    // with its window, it keeps it.
+    void aFieldTakenOffItsFormDropsItsRefusedTyping()
+    {
+        const QDateTime start = local("2025-03-20 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), false, start);
+        const QString shown = row->field->text();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        play(QStringLiteral("{All}2/30/27{Tab}"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        row->window.hide();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        QVERIFY(DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->text(), QStringLiteral("2/30/27"));
+        row->field->hide();
+        QVERIFY(!DateTyping::isTyping(row->field));
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        QVERIFY(DateTyping::read(row->field));
+        row->field->show();
+        QCOMPARE(row->field->text(), shown);
+        QCOMPARE(row->field->dateTime(), start);
+    }
+
     // Undo after a typing was read gives back the whole date from before it,
     // seconds the field hides and all; redo the whole date typed. No undo
     // reads a text half typed: one more undo takes nothing back.

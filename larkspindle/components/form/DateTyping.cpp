@@ -252,6 +252,30 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
             edit->setSelection(static_cast<int>(edit->text().size()), -static_cast<int>(edit->text().size()));
         return true;
     }
+    case QEvent::Show: {
+        // Shown again (its window or section back), the edit would show its
+        // date over what is still typed: the typing stays as it was.
+        QLineEdit *edit = line();
+        if (!m_typing || !edit)
+            return false;
+        const QString typed = edit->text();
+        const int position = edit->cursorPosition();
+        static_cast<QObject *>(m_edit)->event(event);
+        if (edit->text() != typed) {
+            edit->setText(typed);
+            edit->setCursorPosition(position);
+        }
+        return true;
+    }
+    case QEvent::HideToParent:
+        // Taken off its form (a date removed): what was typed into it goes
+        // with it, and cannot stop a save from where nobody sees it.
+        if (m_typing || !m_refusal.isEmpty()) {
+            stopTyping();
+            setDate(m_edit->dateTime());
+            setRefusal({});
+        }
+        [[fallthrough]];
     case QEvent::Hide:
         // Shown again ("Add End Date" after the date was removed), the field has no caret of the user's to give back.
         m_caretLeft.reset();
