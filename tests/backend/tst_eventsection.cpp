@@ -493,12 +493,18 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        QTest::addColumn<bool>("tabFirst"); // Tab leaves the field before Save
         const QDateTime june12(QDate(2027, 6, 12), QTime(19, 30));
-        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "6/12/2027 7:30 PM" << june12;
-        QTest::newRow("en_GB, the 12-hour clock") << "en_GB" << "12/06/2027 7:30 pm" << june12;
-        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "12/6/27 19:30" << june12;
-        QTest::newRow("en_US, no such month") << "en_US" << "13/12/27 7:30 PM" << QDateTime();
-        QTest::newRow("en_GB, no such hour") << "en_GB" << "12/06/2027 25:30" << QDateTime();
+        QTest::newRow("en_US, a four-digit year over a two-digit one")
+            << "en_US" << "6/12/2027 7:30 PM" << june12 << false;
+        QTest::newRow("en_GB, the 12-hour clock") << "en_GB" << "12/06/2027 7:30 pm" << june12 << false;
+        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "12/6/27 19:30" << june12 << false;
+        QTest::newRow("en_US, no such month") << "en_US" << "13/12/27 7:30 PM" << QDateTime() << false;
+        QTest::newRow("en_GB, no such hour") << "en_GB" << "12/06/2027 25:30" << QDateTime() << false;
+        QTest::newRow("de_DE, Tab, then Save") << "de_DE" << "12.06.2027 19:30" << june12 << true;
+        // The tests run in America/Los_Angeles: 14 March 2027 has no 02:30.
+        QTest::newRow("de_DE, a time the clocks skip, Tab, then Save")
+            << "de_DE" << "14.03.2027 02:30" << QDateTime() << true;
     }
 
     void typedStartIsSavedAtOnce()
@@ -506,6 +512,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDateTime, stored);
+        QFETCH(bool, tabFirst);
         awaitTask(fixture->service()
                       .from(QStringLiteral("events"))
                       .update(QJsonObject{{QStringLiteral("start_date"), QStringLiteral("2025-05-01T10:00:26Z")}})
@@ -519,7 +526,8 @@ private slots:
         form.show();
         QVERIFY(awaitLoad(*form.controller()));
         TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker")), keys,
-                                   stored.isValid(), QStringLiteral("events"), QStringLiteral("Start Date & Time"));
+                                   stored.isValid(), QStringLiteral("events"), QStringLiteral("Start Date & Time"),
+                                   tabFirst);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();

@@ -444,10 +444,15 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDate>("stored"); // invalid: refused
-        QTest::newRow("en_GB, a two-digit year and no leading zeros") << "en_GB" << "4/2/27" << QDate(2027, 2, 4);
-        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "2/4/2027" << QDate(2027, 2, 4);
-        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate();
-        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate();
+        QTest::addColumn<bool>("tabFirst"); // Tab leaves the field before Save
+        QTest::newRow("en_GB, a two-digit year and no leading zeros")
+            << "en_GB" << "4/2/27" << QDate(2027, 2, 4) << false;
+        QTest::newRow("en_US, a four-digit year over a two-digit one")
+            << "en_US" << "2/4/2027" << QDate(2027, 2, 4) << false;
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate() << false;
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate() << false;
+        QTest::newRow("en_US, Tab, then Save") << "en_US" << "2/4/2027" << QDate(2027, 2, 4) << true;
+        QTest::newRow("en_US, no such day, Tab, then Save") << "en_US" << "2/30/27" << QDate() << true;
     }
 
     void testimonialTypedDateIsSavedAtOnce()
@@ -455,6 +460,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDate, stored);
+        QFETCH(bool, tabFirst);
         storeFirstTestimonialDate();
         const QJsonObject before =
             fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject();
@@ -463,7 +469,7 @@ private slots:
         auto view = showTestimonial(1);
         QVERIFY(view);
         TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>(QStringLiteral("datePicker")), keys,
-                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"));
+                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"), tabFirst);
         if (QTest::currentTestFailed())
             return;
         if (!stored.isValid()) {
@@ -497,7 +503,20 @@ private slots:
         QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
         typeKeys(keys);
         QVERIFY(view->controller()->canSave());
+        // Nothing of the field is heard on the way out: no date read, no refusal told, no write sent.
+        int heard = 0;
+        const auto count = [&heard] { ++heard; };
+        connect(picker, &QDateTimeEdit::dateTimeChanged, this, count);
+        connect(DateTyping::of(picker), &DateTyping::typingChanged, this, count);
+        connect(DateTyping::of(picker), &DateTyping::refusalChanged, this, count);
+        connect(DateTyping::of(picker), &DateTyping::leftRefused, this, count);
+        DevBackend::clearRequestLog();
         view.reset();
+        QCOMPARE(heard, 0);
+        for (const QJsonValue &request : DevBackend::requestLog())
+            QVERIFY2(!request.toObject().value(QLatin1String("path")).toString().endsWith(QLatin1String("/testimonials"))
+                         || request.toObject().value(QLatin1String("method")).toString() == QLatin1String("GET"),
+                     qPrintable(request.toObject().value(QLatin1String("method")).toString()));
         QCOMPARE(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject(), before);
     }
 
@@ -509,11 +528,16 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("key");
         QTest::addColumn<QDate>("held"); // invalid: still refused
-        QTest::newRow("put right, Enter") << "2/3/27" << int(Qt::Key_Return) << QDate(2027, 2, 3);
-        QTest::newRow("put right, Tab") << "2/3/27" << int(Qt::Key_Tab) << QDate(2027, 2, 3);
-        QTest::newRow("given back, Escape") << "" << int(Qt::Key_Escape) << QDate(2025, 3, 20);
-        QTest::newRow("still refused, Enter") << "2/31/27" << int(Qt::Key_Return) << QDate();
-        QTest::newRow("still refused, Tab") << "2/31/27" << int(Qt::Key_Tab) << QDate();
+        QTest::addColumn<QString>("other"); // another error shown since, which stays
+        QTest::newRow("put right, Enter") << "2/3/27" << int(Qt::Key_Return) << QDate(2027, 2, 3) << QString();
+        QTest::newRow("put right, Tab") << "2/3/27" << int(Qt::Key_Tab) << QDate(2027, 2, 3) << QString();
+        QTest::newRow("given back, Escape") << "" << int(Qt::Key_Escape) << QDate(2025, 3, 20) << QString();
+        QTest::newRow("still refused, Enter") << "2/31/27" << int(Qt::Key_Return) << QDate() << QString();
+        QTest::newRow("still refused, Tab") << "2/31/27" << int(Qt::Key_Tab) << QDate() << QString();
+        QTest::newRow("put right, another error shown since")
+            << "2/3/27" << int(Qt::Key_Return) << QDate(2027, 2, 3) << "The testimonial could not be read again.";
+        QTest::newRow("given back, another error shown since")
+            << "" << int(Qt::Key_Escape) << QDate(2025, 3, 20) << "The testimonial could not be read again.";
     }
 
     void aRefusedDatesWordsGoOnceTheFieldHoldsADate()
@@ -521,6 +545,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(int, key);
         QFETCH(QDate, held);
+        QFETCH(QString, other);
         storeFirstTestimonialDate();
         auto view = showTestimonial(1);
         QVERIFY(view);
@@ -530,6 +555,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         auto *shown = view->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        if (!other.isEmpty())
+            view->controller()->reportError(other);
         if (!keys.isEmpty()) {
             QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
             typeKeys(keys);
@@ -543,6 +570,13 @@ private slots:
         }
         QCOMPARE(picker->date(), held);
         QVERIFY(DateTyping::refusal(picker).isEmpty());
+        // Only its own words go.
+        if (!other.isEmpty()) {
+            QCOMPARE(view->controller()->errorMessage(), std::optional<QString>(other));
+            QVERIFY(shown->isVisible());
+            QCOMPARE(shown->text(), other);
+            return;
+        }
         QCOMPARE(view->controller()->errorMessage(), std::nullopt);
         QVERIFY(!shown->isVisible());
     }

@@ -496,15 +496,20 @@ private slots:
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        QTest::addColumn<bool>("tabFirst"); // Tab leaves the field before Create
         QTest::newRow("en_GB, a two-digit year and no leading zero")
-            << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30));
-        QTest::newRow("en_GB, no such day") << "30/2/27 19:30" << QDateTime();
+            << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30)) << false;
+        QTest::newRow("en_GB, no such day") << "30/2/27 19:30" << QDateTime() << false;
+        QTest::newRow("en_GB, Tab, then Create") << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30))
+                                                 << true;
+        QTest::newRow("en_GB, no such day, Tab, then Create") << "30/2/27 19:30" << QDateTime() << true;
     }
 
     void typedPublishDateIsCreatedAtOnce()
     {
         QFETCH(QString, keys);
         QFETCH(QDateTime, stored);
+        QFETCH(bool, tabFirst);
         const QJsonArray before =
             fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"), bakery);
         QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
@@ -518,7 +523,7 @@ private slots:
         QTest::keyClicks(title, QStringLiteral("Crumb Talk"));
         TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker")), keys,
                                    stored.isValid(), QStringLiteral("podcast_episodes"),
-                                   QStringLiteral("Publish Date & Time"));
+                                   QStringLiteral("Publish Date & Time"), tabFirst);
         if (QTest::currentTestFailed())
             return;
         const QJsonArray after =

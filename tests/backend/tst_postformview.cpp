@@ -3,6 +3,7 @@
 // the featured image, delete, and a body saved without edits staying
 // byte-identical.
 #include "components/locks/DocumentLockBanner.h"
+#include "components/form/DateTyping.h"
 #include "components/form/DiscardChangesDialog.h"
 #include "components/form/FormHeaderBar.h"
 #include "components/editor/MarkdownEditorField.h"
@@ -25,6 +26,7 @@
 #include "support/SignedInTest.h"
 #include "support/StdoutCapture.h"
 #include "support/TypedDateSave.h"
+#include "support/TypedKeys.h"
 #include "components/widgets/DialogSheet.h"
 #include "components/media/library/MediaGridView.h"
 #include "components/media/images/MediaPreview.h"
@@ -961,17 +963,25 @@ private slots:
     // keyboard still in the field: the row holds the date as typed, to the
     // minute with no seconds; a date that cannot be read writes nothing and
     // says so. The row held a time with seconds the field does not show.
+    // Tab first: the typing is read as the keyboard leaves, or refused and
+    // kept as typed, and Save stops on it as when clicked at once.
     void typedPublishDateIsSavedAtOnce_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDateTime>("stored"); // invalid: refused
+        QTest::addColumn<bool>("tabFirst");
         QTest::newRow("en_US, a four-digit year over a two-digit one")
-            << "en_US" << "1/5/2027 9:00 AM" << QDateTime(QDate(2027, 1, 5), QTime(9, 0));
+            << "en_US" << "1/5/2027 9:00 AM" << QDateTime(QDate(2027, 1, 5), QTime(9, 0)) << false;
         QTest::newRow("en_GB, a two-digit year and no leading zero")
-            << "en_GB" << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30));
-        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDateTime();
-        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27 9:00 AM" << QDateTime();
+            << "en_GB" << "14/2/27 19:30" << QDateTime(QDate(2027, 2, 14), QTime(19, 30)) << false;
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDateTime() << false;
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27 9:00 AM" << QDateTime() << false;
+        QTest::newRow("en_US, Tab, then Save") << "en_US" << "1/5/2027 9:00 AM"
+                                               << QDateTime(QDate(2027, 1, 5), QTime(9, 0)) << true;
+        QTest::newRow("en_US, no such day, Tab, then Save") << "en_US" << "2/30/27 9:00 AM" << QDateTime() << true;
+        QTest::newRow("en_US, a time the clocks skip, Tab, then Save")
+            << "en_US" << "3/14/27 2:30 AM" << QDateTime() << true;
     }
 
     void typedPublishDateIsSavedAtOnce()
@@ -979,6 +989,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDateTime, stored);
+        QFETCH(bool, tabFirst);
         awaitTask(fixture->service()
                       .from(QStringLiteral("posts"))
                       .update(QJsonObject{{QStringLiteral("publish_date"), QStringLiteral("2025-03-20T14:00:26Z")}})
@@ -991,7 +1002,8 @@ private slots:
         Calls calls;
         auto form = openForm(firstLoaf, calls);
         TypedDateSave::typeAndSave(*form, child<QDateTimeEdit>(form.get(), "publishDatePicker"), keys,
-                                   stored.isValid(), QStringLiteral("posts"), QStringLiteral("Publish Date & Time"));
+                                   stored.isValid(), QStringLiteral("posts"), QStringLiteral("Publish Date & Time"),
+                                   tabFirst);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after =
@@ -1105,6 +1117,89 @@ private slots:
             QCloseEvent again;
             QVERIFY(!DiscardChangesDialog::holdClose(guard, &window, &again));
         }
+    }
+
+    // A publish date that cannot be read, left by a click elsewhere, stays as
+    // typed and is an edit: the error row says why at once, and every way out
+    // (Close, a row change, closing the window, quitting or signing out)
+    // asks. "Cancel" keeps the typing; "Discard" drops it, and nothing was written.
+    void aRefusedDateLeftAsksOnEveryWayOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("close, Cancel") << QStringLiteral("close") << false;
+        QTest::newRow("row change, Cancel") << QStringLiteral("navigate") << false;
+        QTest::newRow("row change, Discard") << QStringLiteral("navigate") << true;
+        QTest::newRow("window close, Cancel") << QStringLiteral("window") << false;
+        QTest::newRow("quit or sign-out, Cancel") << QStringLiteral("settle") << false;
+        QTest::newRow("quit or sign-out, Discard") << QStringLiteral("settle") << true;
+    }
+
+    void aRefusedDateLeftAsksOnEveryWayOut()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, discard);
+        const QJsonObject before =
+            fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
+        Calls calls;
+        auto form = openForm(firstLoaf, calls);
+        auto *picker = child<QDateTimeEdit>(form.get(), "publishDatePicker");
+        auto *title = child<QLineEdit>(form.get(), "titleField");
+        const QString shown = picker->text();
+        const QDateTime held = picker->dateTime();
+        QApplication::setActiveWindow(form->window());
+        QVERIFY(QTest::qWaitForWindowActive(form->window()));
+        picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+        const QString typed = QStringLiteral("2/30/27 9:00 AM");
+        typeKeys(typed);
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTRY_VERIFY(title->hasFocus());
+        QCOMPARE(picker->text(), typed);
+        QCOMPARE(picker->dateTime(), held);
+        const QString error = form->formController()->errorMessage().value_or(QString());
+        QVERIFY2(error.startsWith(QStringLiteral("Publish Date & Time: ")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("“%1”").arg(typed)), qPrintable(error));
+        auto *errorRow = form->findChild<QLabel *>(QStringLiteral("errorLabel"));
+        QVERIFY(errorRow && errorRow->isVisible());
+        QCOMPARE(errorRow->text(), error);
+
+        UnsavedChangesManager *guard = fixture->guard();
+        DiscardChangesDialog dialog(guard, form.get());
+        bool left = false;
+        QWidget window;
+        if (way == u"close") {
+            QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
+        } else if (way == u"navigate") {
+            guard->requestNavigation([&left] { left = true; });
+        } else if (way == u"window") {
+            QCloseEvent close;
+            QVERIFY(DiscardChangesDialog::holdClose(guard, &window, &close));
+            QVERIFY(!close.isAccepted());
+        } else {
+            UnsavedChangesManager::settleAll({guard}, {}, [&left] { left = true; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.shownDialog(), timeoutMs);
+        QVERIFY(!left);
+        QCOMPARE(calls.onCancel, 0);
+        QCOMPARE(picker->text(), typed);
+        if (discard) {
+            guard->confirmDiscard();
+            QTRY_VERIFY(left);
+            QVERIFY(!DateTyping::isTyping(picker));
+            QCOMPARE(picker->text(), shown);
+            QVERIFY(DateTyping::refusal(picker).isEmpty());
+            QCOMPARE(form->formController()->errorMessage(), std::nullopt);
+        } else {
+            dialog.shownDialog()->reject();
+            QTRY_VERIFY(!guard->showingDiscardConfirmation());
+            QVERIFY(!left);
+            QCOMPARE(picker->text(), typed);
+            QVERIFY(DateTyping::isTyping(picker));
+            QVERIFY(!DateTyping::refusal(picker).isEmpty());
+        }
+        QCOMPARE(fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject(), before);
     }
 
     // Letters typed while the body's editor page is stalled (its renderer

@@ -8,6 +8,7 @@
 #include "components/locks/DocumentLockBanner.h"
 #include "services/DocumentLockManager.h"
 #include "components/form/FormHeaderBar.h"
+#include "components/form/DateTyping.h"
 #include "components/form/ImageField.h"
 #include "components/form/SaveButton.h"
 #include "components/form/SaveState.h"
@@ -30,6 +31,7 @@
 #include "support/SectionTestHelpers.h"
 #include "support/StdoutCapture.h"
 #include "support/TypedDateSave.h"
+#include "support/TypedKeys.h"
 #include "components/media/picker/MediaMultiPickerView.h"
 #include "views/products/ProductFormView.h"
 #include "views/products/ProductGalleryField.h"
@@ -902,10 +904,13 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QDate>("stored"); // invalid: refused
-        QTest::newRow("en_US, a four-digit year over a two-digit one") << "en_US" << "3/1/2027" << QDate(2027, 3, 1);
-        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "1/3/27" << QDate(2027, 3, 1);
-        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate();
-        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate();
+        QTest::addColumn<bool>("tabFirst"); // Tab leaves the field before Save
+        QTest::newRow("en_US, a four-digit year over a two-digit one")
+            << "en_US" << "3/1/2027" << QDate(2027, 3, 1) << false;
+        QTest::newRow("en_GB, a two-digit year and no leading zero") << "en_GB" << "1/3/27" << QDate(2027, 3, 1) << false;
+        QTest::newRow("en_GB, a three-digit year") << "en_GB" << "05/01/202" << QDate() << false;
+        QTest::newRow("en_US, no such day") << "en_US" << "2/30/27" << QDate() << false;
+        QTest::newRow("en_US, no such day, Tab, then Save") << "en_US" << "2/30/27" << QDate() << true;
     }
 
     void typedStartDateIsSavedAtOnce()
@@ -913,6 +918,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, keys);
         QFETCH(QDate, stored);
+        QFETCH(bool, tabFirst);
         constexpr qint64 bakingClass = 3; // digital, no start date
         const QJsonObject before = fixture->rows("products", "id", bakingClass).first().toObject();
         QVERIFY(before.value("start_date").isNull());
@@ -923,7 +929,7 @@ private slots:
         const std::optional<QDateTime> added = view->controller()->state().values().startDate;
         QVERIFY(added);
         TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>("startDatePicker"), keys, stored.isValid(),
-                                   QStringLiteral("products"), QStringLiteral("Start Date"));
+                                   QStringLiteral("products"), QStringLiteral("Start Date"), tabFirst);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
@@ -992,6 +998,39 @@ private slots:
         QVERIFY2(got, qPrintable(after.value(column).toString()));
         QCOMPARE(*got, *DateFormatting::parseStoredDate(stored));
         QCOMPARE(DateFormatting::parseStoredDate(stored)->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
+    }
+
+    // "Add End Date" pressed from the keyboard gives the new field the
+    // keyboard with its whole text selected: a whole date typed over it is
+    // the end date stored.
+    void anEndDateAddedFromTheKeyboardTakesAWholeDate()
+    {
+        constexpr qint64 bakingClass = 3; // digital, no dates
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
+        auto view = openView(bakingClass, fixture->website(bakery));
+        auto *add = view->findChild<QPushButton *>("addEndDateButton");
+        auto *picker = view->findChild<QDateEdit *>("endDatePicker");
+        QVERIFY(add && picker);
+        QApplication::setActiveWindow(view->window());
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+        add->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(add->hasFocus());
+        QTest::keyClick(add, Qt::Key_Space);
+        QTRY_VERIFY(picker->hasFocus());
+        typeKeys(QStringLiteral("28.03.2027"));
+        QCOMPARE(picker->text(), QStringLiteral("28.03.2027"));
+        QTest::keyClick(picker, Qt::Key_Tab);
+        QVERIFY2(DateTyping::refusal(picker).isEmpty(), qPrintable(DateTyping::refusal(picker)));
+        QCOMPARE(picker->date(), QDate(2027, 3, 28));
+        QTRY_VERIFY(view->controller()->canSave());
+        QTest::mouseClick(view->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->hasChanges(), 10000);
+        QVERIFY(!view->controller()->errorMessage());
+        const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
+        const std::optional<QDateTime> stored = DateFormatting::parseStoredDate(after.value("end_date").toString());
+        QVERIFY(stored);
+        QCOMPARE(stored->toLocalTime().date(), QDate(2027, 3, 28));
     }
 
     void editFormTakesAndReleasesTheLock()

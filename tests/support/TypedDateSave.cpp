@@ -36,7 +36,7 @@ QStringList writesOf(const QString &table)
 namespace TypedDateSave {
 
 void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &keys, bool readable,
-                 const QString &table, const QString &label)
+                 const QString &table, const QString &label, bool tabFirst)
 {
     FormController *controller = form.formController();
     auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
@@ -53,6 +53,26 @@ void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &key
     QVERIFY(field->hasFocus());
     // The typing is an edit.
     QTRY_VERIFY(save->isEnabled());
+    auto *shown = form.findChild<QLabel *>(QStringLiteral("errorLabel"));
+    QVERIFY(shown);
+    if (tabFirst) {
+        QTest::keyClick(field, Qt::Key_Tab);
+        QVERIFY(!field->hasFocus());
+        if (readable) {
+            QVERIFY(!DateTyping::isTyping(field));
+            QCOMPARE(field->text(), field->locale().toString(field->dateTime(), field->displayFormat()));
+        } else {
+            // Still typed, still an edit, and told where the user looks, with no pointer over it.
+            QCOMPARE(field->text(), keys);
+            QVERIFY(DateTyping::isTyping(field));
+            QVERIFY(save->isEnabled());
+            const QString error = controller->errorMessage().value_or(QString());
+            QVERIFY2(error.startsWith(label + QStringLiteral(": ")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("“%1”").arg(keys)), qPrintable(error));
+            QTRY_VERIFY(shown->isVisible());
+            QCOMPARE(shown->text(), error);
+        }
+    }
 
     QSignalSpy succeeded(controller->saveState(), &SaveState::saveSucceededChanged);
     DevBackend::clearRequestLog();
@@ -70,6 +90,9 @@ void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &key
     }
     // The save (which first takes what the form's editors still hold) stops
     // with its error before anything goes out: nothing runs that could still write.
+    // Left first, the error shows already: the keyboard back in the field says the save read the typing.
+    if (tabFirst)
+        QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(controller->errorMessage(), 10000);
     QVERIFY(!controller->saveState()->isSaving());
     QVERIFY(!controller->isBusy());
@@ -77,8 +100,7 @@ void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &key
     QVERIFY2(error.startsWith(label + QStringLiteral(": ")), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("“%1”").arg(keys)), qPrintable(error));
     // Where the form shows its other save errors.
-    auto *shown = form.findChild<QLabel *>(QStringLiteral("errorLabel"));
-    QVERIFY(shown && shown->isVisible());
+    QVERIFY(shown->isVisible());
     QCOMPARE(shown->text(), error);
     QVERIFY2(writesOf(table).isEmpty(), qPrintable(writesOf(table).join(QStringLiteral(", "))));
     QVERIFY(field->hasFocus());

@@ -18,7 +18,11 @@ namespace TypedDateSave {
 // the error row says "<label>: …" quoting `keys`, `field` has the keyboard
 // and still shows `keys`, and the success never shows. The caller reads
 // back what was stored.
+// `tabFirst`: Tab leaves the field before the click. Read, the field shows
+// the date in its own format; refused, the typing stays as typed and the
+// error row says why at once, before any save. Then the click on Save,
+// its keyboard back in the field when refused, as above.
 void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &keys, bool readable,
-                 const QString &table, const QString &label);
+                 const QString &table, const QString &label, bool tabFirst = false);
 
 } // namespace TypedDateSave

@@ -4,12 +4,14 @@
 #include "support/TypedKeys.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QTest>
 #include <QToolTip>
@@ -69,7 +71,8 @@ class TestDateTimePicker : public QObject
     // Keys as a user presses them into whatever has the keyboard: characters
     // are typed; {Name} and {Name*count} press a key: Home, End, Left, Right,
     // S-Left and S-Right (with Shift), S-End, BS (Backspace), Del, Esc, Enter,
-    // Tab, All (Ctrl+A), Undo (Ctrl+Z); {Paste:text} pastes the text with Ctrl+V.
+    // Tab, Back (Shift+Tab), Up, Down, All (Ctrl+A), Undo (Ctrl+Z), Redo
+    // (Ctrl+Shift+Z); {Paste:text} pastes the text with Ctrl+V.
     static void play(const QString &script)
     {
         static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
@@ -87,6 +90,10 @@ class TestDateTimePicker : public QObject
             {QStringLiteral("Tab"), {Qt::Key_Tab, Qt::NoModifier}},
             {QStringLiteral("All"), {Qt::Key_A, Qt::ControlModifier}},
             {QStringLiteral("Undo"), {Qt::Key_Z, Qt::ControlModifier}},
+            {QStringLiteral("Redo"), {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+            {QStringLiteral("Up"), {Qt::Key_Up, Qt::NoModifier}},
+            {QStringLiteral("Down"), {Qt::Key_Down, Qt::NoModifier}},
+            {QStringLiteral("Back"), {Qt::Key_Backtab, Qt::ShiftModifier}},
         };
         for (qsizetype i = 0; i < script.size();) {
             if (script.at(i) != u'{') {
@@ -162,6 +169,9 @@ private slots:
         // The day alone shown: a time of day nobody typed that the clocks skip that day is the one they show after the change.
         row("en_US date, a day whose hidden time the clocks skip", "en_US", false, local("2025-03-20 02:30"),
             "{All}3/14/27", local("2027-03-14 03:30"));
+        // So is the time held when a date and time field is given the date alone.
+        row("en_US, the date alone, on a day the clocks skip its time", "en_US", true, local("2025-03-20 02:30"),
+            "{All}3/14/27", local("2027-03-14 03:30"));
         // The two digits shown of a year far from today still name that year when another part is typed over.
         row("en_US, the time typed over in a year shown as 56", "en_US", true, local("1956-03-20 07:00"),
             "{End}{S-Left*7}10:30 AM", local("1956-03-20 10:30"));
@@ -229,12 +239,15 @@ private slots:
             if (expected != held)
                 QCOMPARE(heard, QList<QDateTime>{expected});
         } else {
-            // Refused where the user looks, quoting what was typed; the date held stays.
+            // Refused where the user looks, quoting what was typed; the date
+            // held stays, and so does the typing, to be put right.
             QVERIFY(DateTyping::refusal(row->field).contains(typed.trimmed()));
             QCOMPARE(row->field->toolTip(), DateTyping::refusal(row->field));
             QCOMPARE(row->field->dateTime(), held);
-            QCOMPARE(row->field->text(), shown);
+            QCOMPARE(row->field->text(), typed);
+            QVERIFY(DateTyping::isTyping(row->field));
             QVERIFY(heard.isEmpty());
+            Q_UNUSED(shown);
         }
         // Nothing typed next lands in the field.
         typeKeys(QStringLiteral("x"));
@@ -439,15 +452,320 @@ private slots:
         QVERIFY(DateTyping::read(row->field));
         QVERIFY(DateTyping::refusal(row->field).isEmpty());
         QCOMPARE(row->field->date(), locale == QStringLiteral("en_US") ? QDate(2027, 3, 4) : QDate(2027, 4, 3));
-        // Leaving with a refused text shows the date held again; the sign stays until a save settles it.
+        // Leaving with a refused text keeps it, still refused, until it is taken back.
+        const QDateTime read = row->field->dateTime();
         play(QStringLiteral("{All}99/99/99"));
         row->after->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(row->field->text(), row->field->locale().toString(row->field->dateTime(), row->field->displayFormat()));
+        QCOMPARE(row->field->text(), QStringLiteral("99/99/99"));
         QVERIFY(!DateTyping::refusal(row->field).isEmpty());
-        QVERIFY(DateTyping::read(row->field));
+        QVERIFY(!DateTyping::read(row->field));
         DateTyping::settle(row->field);
+        QVERIFY(!DateTyping::refusal(row->field).isEmpty());
+        DateTyping::drop(row->field);
         QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        QCOMPARE(row->field->dateTime(), read);
         Q_UNUSED(shown);
+    }
+
+    // A typing refused as the keyboard leaves stays in the field as typed,
+    // refused, and counts as typed (a save reads it and is stopped again),
+    // however the keyboard went and came back; Escape, back in the field,
+    // gives back the date held. The date set meanwhile by nobody.
+    void aTypingRefusedOnLeavingStaysAsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("withTime");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<Qt::FocusReason>("away"); // how the keyboard leaves
+        QTest::addColumn<Qt::FocusReason>("back"); // and how it comes back
+        const Qt::FocusReason tab = Qt::TabFocusReason, mouse = Qt::MouseFocusReason, other = Qt::OtherFocusReason;
+        QTest::newRow("en_US, no 30 February, Tab") << "en_US" << true << "{All}2/30/27 9:00 AM" << tab << tab;
+        QTest::newRow("en_US, no 30 February, a click elsewhere")
+            << "en_US" << true << "{All}2/30/27 9:00 AM" << mouse << mouse;
+        QTest::newRow("en_US, back by a save") << "en_US" << true << "{All}2/30/27 9:00 AM" << mouse << other;
+        QTest::newRow("en_GB date, no 31 April") << "en_GB" << false << "{All}31/04/2027" << tab << tab;
+        QTest::newRow("en_US, the clocks skip") << "en_US" << true << "{All}3/14/27 2:30 AM" << mouse << tab;
+    }
+
+    void aTypingRefusedOnLeavingStaysAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, withTime);
+        QFETCH(QString, keys);
+        QFETCH(Qt::FocusReason, away);
+        QFETCH(Qt::FocusReason, back);
+        const QDateTime start = local("2025-03-20 07:00").addSecs(26);
+        const std::unique_ptr<Row> row = fieldBetween(locale, withTime, start);
+        const QString shown = row->field->text();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->before->setFocus();
+        QTest::keyClick(row->before, Qt::Key_Tab);
+        QList<QDateTime> heard;
+        connect(row->field, &QDateTimeEdit::dateTimeChanged, this, [&heard](const QDateTime &moment) { heard.append(moment); });
+        int told = 0;
+        connect(DateTyping::of(row->field), &DateTyping::leftRefused, this, [&told] { ++told; });
+        play(keys);
+        const QString typed = row->field->text();
+        if (away == Qt::TabFocusReason)
+            QTest::keyClick(row->field, Qt::Key_Tab);
+        else
+            row->after->setFocus(away);
+        QVERIFY(row->after->hasFocus());
+        QCOMPARE(told, 1);
+        QCOMPARE(row->field->text(), typed);
+        QVERIFY(DateTyping::refusal(row->field).contains(typed));
+        QVERIFY(DateTyping::isTyping(row->field));
+        // A save reads it and is stopped again.
+        QVERIFY(!DateTyping::read(row->field));
+        QCOMPARE(row->field->text(), typed);
+        if (back == Qt::TabFocusReason)
+            QTest::keyClick(row->after, Qt::Key_Backtab);
+        else
+            row->field->setFocus(back);
+        QVERIFY(row->field->hasFocus());
+        QCOMPARE(row->field->text(), typed);
+        QVERIFY(DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->dateTime(), start);
+        QVERIFY(heard.isEmpty());
+        // By the keyboard, the whole typing is selected, to be typed over.
+        if (back == Qt::TabFocusReason)
+            QCOMPARE(row->field->findChild<QLineEdit *>()->selectedText(), typed);
+        QTest::keyClick(row->field, Qt::Key_Escape);
+        QCOMPARE(row->field->dateTime(), start);
+        QCOMPARE(row->field->text(), shown);
+        QVERIFY(!DateTyping::isTyping(row->field));
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        QVERIFY(heard.isEmpty());
+    }
+
+    // A field taken off its form (its date removed) takes its refused typing
+    // with it: nothing is left to stop a save where nobody sees it. Hidden
+    // with its window, it keeps it.
+    void aFieldTakenOffItsFormDropsItsRefusedTyping()
+    {
+        const QDateTime start = local("2025-03-20 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), false, start);
+        const QString shown = row->field->text();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        play(QStringLiteral("{All}2/30/27{Tab}"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        row->window.hide();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        QVERIFY(DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->text(), QStringLiteral("2/30/27"));
+        row->field->hide();
+        QVERIFY(!DateTyping::isTyping(row->field));
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        QVERIFY(DateTyping::read(row->field));
+        row->field->show();
+        QCOMPARE(row->field->text(), shown);
+        QCOMPARE(row->field->dateTime(), start);
+    }
+
+    // Undo after a typing was read gives back the whole date from before it,
+    // seconds the field hides and all; redo the whole date typed. No undo
+    // reads a text half typed: one more undo takes nothing back.
+    void undoTakesBackAWholeDate_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QString>("keys"); // a typing, read
+        QTest::addColumn<QDateTime>("typed");
+        QTest::addColumn<QString>("undo"); // how it is undone: keys, or "menu" for the field's menu
+        const QDateTime march = local("2025-03-10 07:00").addSecs(26);
+        QTest::newRow("en_US, one digit typed, Enter") << "en_US" << march << "{Home}{Right*4}{BS}2{Enter}"
+                                                        << local("2025-03-12 07:00") << "{Undo}";
+        QTest::newRow("en_US, read by leaving, undone back in the field")
+            << "en_US" << march << "{Home}{Right*4}{BS}2{Tab}{Back}" << local("2025-03-12 07:00") << "{Undo}";
+        QTest::newRow("en_GB, the day typed over, Enter") << "en_GB" << local("2025-03-01 07:00")
+                                                          << "{Home}{Right*2}{BS}5{Enter}"
+                                                          << local("2025-03-05 07:00") << "{Undo}";
+        QTest::newRow("en_US, the whole date and time, the menu's Undo")
+            << "en_US" << march << "{All}1/5/27 9:00 PM{Enter}" << local("2027-01-05 21:00") << "menu";
+    }
+
+    void undoTakesBackAWholeDate()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDateTime, start);
+        QFETCH(QString, keys);
+        QFETCH(QDateTime, typed);
+        QFETCH(QString, undo);
+        const std::unique_ptr<Row> row = fieldBetween(locale, true, start);
+        const QString shown = row->field->text();
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        QList<QDateTime> heard;
+        connect(row->field, &QDateTimeEdit::dateTimeChanged, this, [&heard](const QDateTime &moment) { heard.append(moment); });
+        play(keys);
+        QVERIFY(row->field->hasFocus());
+        QVERIFY(!DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->dateTime(), typed);
+        const QString typedText = row->field->text();
+        if (undo == QLatin1String("menu")) {
+            bool chosen = false;
+            QTimer::singleShot(0, this, [&chosen] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction *action : menu->actions()) {
+                    if (action->text().startsWith(QLatin1String("&Undo")) && action->isEnabled()) {
+                        chosen = true;
+                        menu->setActiveAction(action);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        return;
+                    }
+                }
+                menu->close();
+            });
+            auto *text = row->field->findChild<QLineEdit *>();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, text->rect().center(),
+                                    text->mapToGlobal(text->rect().center()));
+            QApplication::sendEvent(text, &click);
+            QVERIFY(chosen);
+            QApplication::setActiveWindow(&row->window);
+            QTRY_VERIFY(row->field->hasFocus());
+        } else {
+            play(undo);
+        }
+        QCOMPARE(row->field->dateTime(), start);
+        QCOMPARE(row->field->text(), shown);
+        QVERIFY(!DateTyping::isTyping(row->field));
+        // Nothing more to take back: no keystroke of the typing comes back.
+        play(QStringLiteral("{Undo}"));
+        QCOMPARE(row->field->text(), shown);
+        play(QStringLiteral("{Redo}"));
+        QCOMPARE(row->field->dateTime(), typed);
+        QCOMPARE(row->field->text(), typedText);
+        play(QStringLiteral("{Undo}{Tab}"));
+        QVERIFY(row->after->hasFocus());
+        QCOMPARE(row->field->dateTime(), start);
+        QVERIFY(DateTyping::refusal(row->field).isEmpty());
+        // Enter tells the date read once more: the same date, no other.
+        heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+        QCOMPARE(heard, (QList<QDateTime>{typed, start, typed, start}));
+    }
+
+    // Undo within a typing goes back to where that typing began, never into
+    // the keystrokes of one read before it: what it shows is a whole date.
+    void undoInATypingStopsWhereItBegan()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-10 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        play(QStringLiteral("{Home}{Right*4}{BS}2{Enter}"));
+        QCOMPARE(row->field->dateTime(), local("2025-03-12 07:00"));
+        const QString shown = row->field->text();
+        play(QStringLiteral("{End}x"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        play(QStringLiteral("{Undo*3}"));
+        QCOMPARE(row->field->text(), shown);
+        play(QStringLiteral("{Tab}"));
+        QCOMPARE(row->field->dateTime(), local("2025-03-12 07:00"));
+    }
+
+    // An arrow or the wheel after a typing was read steps the section the
+    // caret stands in, not the one the field stepped before the typing.
+    void aStepAfterAReadingStepsTheSectionAtTheCaret_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("Up over the typing, the caret at its end")
+            << "{All}1/5/27 9:00 AM{Up}" << local("2027-01-05 21:00");
+        QTest::newRow("Enter, then Up, the caret in the minutes")
+            << "{All}1/5/27 9:00 AM{Left*3}{Enter}{Up}" << local("2027-01-05 09:01");
+        QTest::newRow("Down over the typing, the caret in the day")
+            << "{All}1/5/27 9:00 AM{Home}{Right*3}{Down}" << local("2027-01-04 09:00");
+    }
+
+    void aStepAfterAReadingStepsTheSectionAtTheCaret()
+    {
+        QFETCH(QString, keys);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->before->setFocus();
+        QTest::keyClick(row->before, Qt::Key_Tab);
+        play(keys);
+        QTEST(row->field->dateTime(), "expected");
+    }
+
+    // A field a button shows and gives the keyboard ("Add End Date" pressed
+    // from the keyboard) has its whole text selected, as when it comes by Tab:
+    // a whole date typed replaces it. Also when it is shown again after the
+    // keyboard once left it.
+    void aFieldShownByAButtonTakesAWholeDate_data()
+    {
+        QTest::addColumn<bool>("withTime");
+        QTest::addColumn<bool>("before"); // the keyboard was in the field before it was hidden
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("a date, shown the first time") << false << false << "3/28/2027" << local("2027-03-28 07:00");
+        QTest::newRow("a date, shown again") << false << true << "3/28/2027" << local("2027-03-28 07:00");
+        QTest::newRow("a date and time") << true << false << "3/28/27 10:00 AM" << local("2027-03-28 10:00");
+    }
+
+    void aFieldShownByAButtonTakesAWholeDate()
+    {
+        QFETCH(bool, withTime);
+        QFETCH(bool, before);
+        QFETCH(QString, keys);
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), withTime, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        if (before) {
+            row->field->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(row->field, Qt::Key_Right);
+            row->before->setFocus(Qt::MouseFocusReason);
+        }
+        row->field->hide();
+        row->before->setFocus();
+        // As the button does it: the field shown, the keyboard given to it.
+        row->field->show();
+        row->field->setFocus(Qt::OtherFocusReason);
+        QVERIFY(row->field->hasFocus());
+        QCOMPARE(row->field->findChild<QLineEdit *>()->selectedText(), row->field->text());
+        play(keys);
+        QCOMPARE(row->field->text(), keys);
+        QTest::keyClick(row->field, Qt::Key_Tab);
+        QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
+        QTEST(row->field->dateTime(), "expected");
+    }
+
+    // Escape gives back the date held when the keyboard came in, a date picked
+    // in the calendar meanwhile or not: the calendar took the keyboard for a moment only.
+    void escapeAfterTheCalendarGivesBackTheDateHeld()
+    {
+        const QDateTime start = local("2025-03-20 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, start);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->before->setFocus();
+        QTest::keyClick(row->before, Qt::Key_Tab);
+        QVERIFY(row->field->hasFocus());
+        // The calendar opens, a day is picked in it, it closes.
+        QStyleOptionComboBox option;
+        option.initFrom(row->field);
+        option.editable = true;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        const QRect arrow =
+            row->field->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, row->field);
+        QTest::mouseClick(row->field, Qt::LeftButton, {}, arrow.center());
+        QTRY_VERIFY(row->field->calendarWidget()->isVisible());
+        row->field->calendarWidget()->setSelectedDate(QDate(2025, 3, 25));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!row->field->calendarWidget()->isVisible());
+        QTRY_VERIFY(row->field->hasFocus());
+        QCOMPARE(row->field->date(), QDate(2025, 3, 25));
+        QTest::keyClick(row->field, Qt::Key_Escape);
+        QCOMPARE(row->field->dateTime(), start);
     }
 
     // The keyboard given back to the field (after a save, by the busy form
@@ -621,23 +939,24 @@ private slots:
         QTest::addColumn<QDateTimeEdit::Section>("section");
         QTest::addColumn<Qt::Key>("key");
         QTest::addColumn<QDateTime>("expected");
+        // Each starts with seconds the field does not show: a step leaves them out.
         // 01:30 in summer time, then in winter time, the same wall time.
-        QTest::newRow("minute up, first 01:30") << utc("2026-11-01T08:30:00Z") << QDateTimeEdit::MinuteSection
+        QTest::newRow("minute up, first 01:30") << utc("2026-11-01T08:30:26Z") << QDateTimeEdit::MinuteSection
                                                 << Qt::Key_Up << utc("2026-11-01T08:31:00Z");
-        QTest::newRow("minute down, first 01:30") << utc("2026-11-01T08:30:00Z") << QDateTimeEdit::MinuteSection
+        QTest::newRow("minute down, first 01:30") << utc("2026-11-01T08:30:26Z") << QDateTimeEdit::MinuteSection
                                                   << Qt::Key_Down << utc("2026-11-01T08:29:00Z");
-        QTest::newRow("minute up, second 01:30") << utc("2026-11-01T09:30:00Z") << QDateTimeEdit::MinuteSection
+        QTest::newRow("minute up, second 01:30") << utc("2026-11-01T09:30:26Z") << QDateTimeEdit::MinuteSection
                                                  << Qt::Key_Up << utc("2026-11-01T09:31:00Z");
-        QTest::newRow("minute down, second 01:30") << utc("2026-11-01T09:30:00Z") << QDateTimeEdit::MinuteSection
+        QTest::newRow("minute down, second 01:30") << utc("2026-11-01T09:30:26Z") << QDateTimeEdit::MinuteSection
                                                    << Qt::Key_Down << utc("2026-11-01T09:29:00Z");
-        QTest::newRow("hour up into the first 01:00") << utc("2026-11-01T07:30:00Z") << QDateTimeEdit::HourSection
+        QTest::newRow("hour up into the first 01:00") << utc("2026-11-01T07:30:26Z") << QDateTimeEdit::HourSection
                                                       << Qt::Key_Up << utc("2026-11-01T08:30:00Z");
-        QTest::newRow("hour down, second 01:30") << utc("2026-11-01T09:30:00Z") << QDateTimeEdit::HourSection
+        QTest::newRow("hour down, second 01:30") << utc("2026-11-01T09:30:26Z") << QDateTimeEdit::HourSection
                                                  << Qt::Key_Down << utc("2026-11-01T07:30:00Z");
         // Summer time starts on 2026-03-08: the time of day stays.
-        QTest::newRow("day up keeps the time of day") << utc("2026-03-07T18:00:00Z") << QDateTimeEdit::DaySection
+        QTest::newRow("day up keeps the time of day") << utc("2026-03-07T18:00:26Z") << QDateTimeEdit::DaySection
                                                       << Qt::Key_Up << utc("2026-03-08T17:00:00Z");
-        QTest::newRow("an ordinary minute") << utc("2026-06-01T17:00:00Z") << QDateTimeEdit::MinuteSection
+        QTest::newRow("an ordinary minute") << utc("2026-06-01T17:00:26Z") << QDateTimeEdit::MinuteSection
                                             << Qt::Key_Up << utc("2026-06-01T17:01:00Z");
     }
 

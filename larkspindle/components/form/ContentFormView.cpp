@@ -257,6 +257,11 @@ void ContentFormView::finishLayout()
                              [](const QDateTimeEdit *field) { return !DateTyping::refusal(field).isEmpty(); }))
                 m_form->typingSettled();
         });
+        // Left refused, the typing stays to be put right: the form says why where it says its other errors.
+        connect(typing, &DateTyping::leftRefused, this, [this, typing] {
+            if (auto *field = qobject_cast<QDateTimeEdit *>(typing->parent()))
+                m_form->typingRefused(refusalWords(field));
+        });
     }
 
     if (DocumentLockManager *lock = m_form->lockManager()) {
@@ -377,11 +382,16 @@ std::optional<QString> ContentFormView::readTyping()
             continue;
         // Where it can be put right.
         field->setFocus(Qt::OtherFocusReason);
-        const QString name = field->accessibleName();
-        const QString why = DateTyping::refusal(field);
-        return name.isEmpty() ? why : tr("%1: %2").arg(name, why);
+        return refusalWords(field);
     }
     return std::nullopt;
+}
+
+QString ContentFormView::refusalWords(const QDateTimeEdit *field)
+{
+    const QString name = field->accessibleName();
+    const QString why = DateTyping::refusal(field);
+    return name.isEmpty() ? why : tr("%1: %2").arg(name, why);
 }
 
 void ContentFormView::settleTyping()

@@ -67,6 +67,8 @@ public:
     // Reads what is still being typed into the form's date fields: why the
     // first that cannot be read stops a save (the keyboard goes there), or none.
     std::optional<QString> readTyping();
+    // Why the typing of `field` was refused, with the field's name, as the error row says it.
+    static QString refusalWords(const QDateTimeEdit *field);
 
 protected:
     // Where sections go, in order; the error and delete sections follow them.

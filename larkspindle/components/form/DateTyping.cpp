@@ -7,9 +7,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QToolTip>
 
 #include <algorithm>
@@ -158,11 +160,17 @@ DateTyping::DateTyping(QDateTimeEdit *edit)
     m_held = edit->dateTime();
     // A date set otherwise (the wheel, an arrow key, the calendar, the form
     // showing another row) ends the typing and what was refused in it.
-    connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
+    connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &moment) {
         if (m_applying)
             return;
         stopTyping();
         setRefusal({});
+        // Undo takes back typings only, never across a date set otherwise (another row shown);
+        // the edit telling again of the date just read (Enter) sets none.
+        if (moment != m_set || moment.offsetFromUtc() != m_set.offsetFromUtc()) {
+            m_done.clear();
+            m_undone.clear();
+        }
     });
 }
 
@@ -173,15 +181,40 @@ QLineEdit *DateTyping::line() const
 
 bool DateTyping::eventFilter(QObject *watched, QEvent *event)
 {
+    // The field's menu on its way: its Undo and Redo take back whole dates.
+    if (m_menuOpening && event->type() == QEvent::ChildAdded && watched == line()) {
+        watchMenu(static_cast<QChildEvent *>(event)->child());
+        return false;
+    }
+    if (watched == m_menu && event->type() == QEvent::Show) {
+        if (auto *menu = qobject_cast<QMenu *>(watched)) {
+            // Named as the line edit names them, in its words.
+            const QString undoText = QCoreApplication::translate("QLineEdit", "&Undo");
+            const QString redoText = QCoreApplication::translate("QLineEdit", "&Redo");
+            for (QAction *action : menu->actions()) {
+                const bool undo = action->objectName() == QLatin1String("edit-undo")
+                                  || action->text().section(u'\t', 0, 0) == undoText;
+                const bool redo = action->objectName() == QLatin1String("edit-redo")
+                                  || action->text().section(u'\t', 0, 0) == redoText;
+                if (!undo && !redo)
+                    continue;
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                action->setEnabled(!(undo ? m_done : m_undone).isEmpty());
+                connect(action, &QAction::triggered, this, [this, undo] { takeBack(undo); });
+            }
+        }
+        return false;
+    }
     // A field on its way out (its own part already gone) hears nothing of its focus going.
     if (watched != m_edit || !qobject_cast<QDateTimeEdit *>(watched))
         return false;
     const bool editable = !m_edit->isReadOnly() && m_edit->isEnabled();
     switch (event->type()) {
     case QEvent::FocusIn: {
-        if (!m_typing)
-            m_held = m_edit->dateTime();
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Back from the calendar, a menu or another window, the keyboard never left the field.
+        if (!m_typing && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_held = m_edit->dateTime();
         // Given back by the application (after a save, by the busy form that
         // held it meanwhile): the text as it stands, typed or not, and the
         // caret where the user left it, not the first section selected.
@@ -197,7 +230,19 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
                 edit->setSelection(anchor, position - anchor);
             return true;
         }
-        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+        // Given by a button that showed the field ("Add End Date"): the keyboard
+        // comes in as by Tab. A field that was typed into and left keeps its typing as it stands.
+        const bool byKeyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                                || reason == Qt::ShortcutFocusReason || (reason == Qt::OtherFocusReason && !m_caretLeft);
+        if (QLineEdit *edit = line(); edit && m_typing) {
+            // The edit would show its date again as it takes the keyboard: the text stays as typed.
+            QCoreApplication::sendEvent(edit, event);
+            m_edit->update();
+            if (byKeyboard)
+                edit->selectAll();
+            return true;
+        }
+        if (!byKeyboard)
             return false;
         // Come in by the keyboard, the whole text is selected, as in any
         // text field: a date typed next replaces it, not its first section.
@@ -207,6 +252,34 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
             edit->setSelection(static_cast<int>(edit->text().size()), -static_cast<int>(edit->text().size()));
         return true;
     }
+    case QEvent::Show: {
+        // Shown again (its window or section back), the edit would show its
+        // date over what is still typed: the typing stays as it was.
+        QLineEdit *edit = line();
+        if (!m_typing || !edit)
+            return false;
+        const QString typed = edit->text();
+        const int position = edit->cursorPosition();
+        static_cast<QObject *>(m_edit)->event(event);
+        if (edit->text() != typed) {
+            edit->setText(typed);
+            edit->setCursorPosition(position);
+        }
+        return true;
+    }
+    case QEvent::HideToParent:
+        // Taken off its form (a date removed): what was typed into it goes
+        // with it, and cannot stop a save from where nobody sees it.
+        if (m_typing || !m_refusal.isEmpty()) {
+            stopTyping();
+            setDate(m_edit->dateTime());
+            setRefusal({});
+        }
+        [[fallthrough]];
+    case QEvent::Hide:
+        // Shown again ("Add End Date" after the date was removed), the field has no caret of the user's to give back.
+        m_caretLeft.reset();
+        return false;
     case QEvent::FocusOut: {
         if (const QLineEdit *edit = line()) {
             const int position = edit->cursorPosition();
@@ -222,8 +295,13 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
                 QCoreApplication::sendEvent(edit, event);
             return true;
         }
-        finish(Reading::Leave);
-        return false;
+        if (finish(Reading::Leave))
+            return false;
+        // Refused, it stays as typed, to be put right: the edit would show its date again as the keyboard goes.
+        if (QLineEdit *edit = line())
+            QCoreApplication::sendEvent(edit, event);
+        m_edit->update();
+        return true;
     }
     case QEvent::InputMethod: {
         // An input method's text is typed as keys are.
@@ -244,8 +322,14 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         const QString before = edit->text();
         startTyping();
         const QPointer<DateTyping> self(this);
+        m_menuOpening = true;
+        edit->installEventFilter(this);
         static_cast<QObject *>(m_edit)->event(event);
-        if (self && m_typing && edit->text() == before)
+        if (!self)
+            return true;
+        m_menuOpening = false;
+        edit->removeEventFilter(this);
+        if (m_typing && edit->text() == before)
             stopTyping();
         return true;
     }
@@ -273,6 +357,12 @@ bool DateTyping::handleKey(QKeyEvent *key)
         return leave(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
     if (m_edit->isReadOnly() || !m_edit->isEnabled())
         return false;
+    // Outside a typing, undo and redo take back and give again a whole date,
+    // never one keystroke of a text read before.
+    if (!m_typing && (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))) {
+        takeBack(key->matches(QKeySequence::Undo));
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Escape:
         // The date the field held when the keyboard came in.
@@ -330,6 +420,7 @@ void DateTyping::stopTyping()
         return;
     m_typing = false;
     if (QLineEdit *edit = line()) {
+        forgetKeystrokes();
         edit->blockSignals(false);
         edit->setValidator(m_validator);
     }
@@ -354,14 +445,14 @@ bool DateTyping::finish(Reading reading)
         QDateTime moment(result.reading->date, time, m_edit->timeSpec());
         // A field that shows the day alone keeps a time of day nobody typed:
         // where the clocks skip it that day, it is the time they show after the change.
-        if (!moment.isValid() && !m_reader->showsTime() && m_edit->timeSpec() == Qt::LocalTime) {
+        if (!moment.isValid() && (!m_reader->showsTime() || !result.reading->time) && m_edit->timeSpec() == Qt::LocalTime) {
             const QDateTime before(result.reading->date.addDays(-1), time, Qt::LocalTime);
             if (before.isValid())
                 moment = QDateTime(result.reading->date, time, Qt::OffsetFromUTC, before.offsetFromUtc()).toLocalTime();
         }
         const QDateTime earliest = m_edit->minimumDateTime(), latest = m_edit->maximumDateTime();
         if (!moment.isValid() || moment.date() != result.reading->date
-            || (moment.time() != time && m_reader->showsTime())) {
+            || (moment.time() != time && result.reading->time)) {
             refusal = tr("“%1” is a time the clocks skip here when they go forward. Type a time after the change.")
                           .arg(text);
         } else if (moment < earliest || moment > latest) {
@@ -374,23 +465,34 @@ bool DateTyping::finish(Reading reading)
             // better than its start: at the end it stays at the end.
             const auto fromEnd = edit->text().size() - edit->cursorPosition();
             stopTyping();
-            setDate(atOffsetOf(moment, held));
+            const QDateTime read = atOffsetOf(moment, held);
+            setDate(read);
             setRefusal({});
-            if (reading != Reading::Leave && m_edit->hasFocus())
-                edit->setCursorPosition(static_cast<int>(std::max<qsizetype>(edit->text().size() - fromEnd, 0)));
+            if (read != held || read.offsetFromUtc() != held.offsetFromUtc()) {
+                m_done.append({held, read});
+                m_undone.clear();
+            }
+            if (reading != Reading::Leave && m_edit->hasFocus()) {
+                // Moved there from elsewhere, so the edit hears of it: an arrow or the wheel
+                // next steps the section at the caret, not the one it stepped before the typing.
+                const int caret = static_cast<int>(std::max<qsizetype>(edit->text().size() - fromEnd, 0));
+                {
+                    const QSignalBlocker quiet(edit);
+                    edit->setCursorPosition(caret == 0 ? 1 : 0);
+                }
+                edit->setCursorPosition(caret);
+            }
             return true;
         }
     }
     setRefusal(refusal);
-    // Told beside the field; a form that asked tells it in its error row,
-    // which moves the field as it shows, and the tip would stay behind over it.
-    if (m_edit->isVisible() && reading != Reading::ForTheForm)
+    // Told beside the field where the keyboard stays; a form tells it in its
+    // error row, which moves the field as it shows, and the tip would stay
+    // behind over it. Left, the typing stays as typed and the form is told.
+    if (m_edit->isVisible() && reading == Reading::Stay)
         QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), refusal, m_edit);
-    if (reading == Reading::Leave) {
-        // The field shows the date it holds again; the sign keeps what was typed.
-        stopTyping();
-        setDate(held);
-    }
+    if (reading == Reading::Leave)
+        emit leftRefused();
     return false;
 }
 
@@ -400,6 +502,7 @@ void DateTyping::setDate(const QDateTime &moment)
     m_applying = true;
     m_edit->setDateTime(moment);
     m_applying = false;
+    m_set = m_edit->dateTime();
 }
 
 bool DateTyping::leave(bool next)
@@ -425,4 +528,43 @@ void DateTyping::setRefusal(const QString &message)
     if (wasRefused && message.isEmpty())
         QToolTip::hideText();
     emit refusalChanged();
+}
+
+// The line's own undo steps are keystrokes of a typing that is over: none is
+// left to undo into a half-typed date.
+void DateTyping::forgetKeystrokes()
+{
+    QLineEdit *edit = line();
+    if (!edit || (!edit->isUndoAvailable() && !edit->isRedoAvailable()))
+        return;
+    const int position = edit->cursorPosition();
+    const int start = edit->selectionStart();
+    const int length = static_cast<int>(edit->selectedText().size());
+    const QSignalBlocker quiet(edit);
+    edit->setText(edit->text());
+    if (start < 0 || length == 0)
+        edit->setCursorPosition(position);
+    else if (position == start)
+        edit->setSelection(start + length, -length);
+    else
+        edit->setSelection(start, length);
+}
+
+// Undo gives back the date from before the last typing read; redo the date it read.
+void DateTyping::takeBack(bool undo)
+{
+    QList<ReadDate> &from = undo ? m_done : m_undone;
+    if (from.isEmpty())
+        return;
+    const ReadDate step = from.takeLast();
+    (undo ? m_undone : m_done).append(step);
+    stopTyping();
+    setDate(undo ? step.before : step.after);
+    setRefusal({});
+}
+
+void DateTyping::watchMenu(QObject *menu)
+{
+    m_menu = menu;
+    menu->installEventFilter(this);
 }

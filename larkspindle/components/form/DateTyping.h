@@ -21,11 +21,12 @@ class QWidget;
 // arrow key steps it, or the form saves. Tab and Shift+Tab leave the field,
 // as from any other control. What cannot be read is refused at the field: a
 // red frame and a tooltip quote it and say why, and the field keeps the date
-// it held; Enter, an arrow or a save leaves the typing in place to be put
-// right, leaving the field gives the held date back its text. The sign stays
+// it held; the typing stays in place as typed, the keyboard gone or not, and
+// counts as typed until it is put right or taken back. The sign stays
 // until the field holds a date the user accepted: one read, Escape (which
-// gives back the date the field held when the keyboard came in), or another
-// date set (a step, the calendar, the form reloaded or saved: settle()).
+// gives back the date the field held when the keyboard came in), undo, or
+// another date set (a step, the calendar, the form reloaded or saved:
+// settle()). Undo and redo take back and give again one reading whole.
 class DateTyping : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,8 @@ signals:
     void typingChanged();
     // A refusal was shown, or its sign went.
     void refusalChanged();
+    // The keyboard left a typing that was refused: it stays, to be put right.
+    void leftRefused();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +82,9 @@ private:
     void setDate(const QDateTime &moment);
     bool leave(bool next);
     void setRefusal(const QString &message);
+    void forgetKeystrokes();
+    void takeBack(bool undo);
+    void watchMenu(QObject *menu);
 
     QDateTimeEdit *m_edit;
     std::optional<DateTextReader> m_reader;
@@ -99,4 +105,16 @@ private:
         int anchor;
     };
     std::optional<Caret> m_caretLeft;
+    // Dates read from typings, to undo and redo whole: the date before each and the one read.
+    struct ReadDate
+    {
+        QDateTime before;
+        QDateTime after;
+    };
+    QList<ReadDate> m_done;
+    QList<ReadDate> m_undone;
+    QDateTime m_set; // the date the field was last given here
+    // The field's menu, while it opens over a field with no typing of its own.
+    bool m_menuOpening = false;
+    QPointer<QObject> m_menu;
 };

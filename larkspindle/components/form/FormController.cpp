@@ -600,6 +600,12 @@ void FormController::typingSettled()
     m_typingRefusal.reset();
 }
 
+void FormController::typingRefused(const QString &refusal)
+{
+    setErrorMessage(refusal);
+    m_typingRefusal = refusal;
+}
+
 void FormController::setErrorMessage(const std::optional<QString> &message)
 {
     m_errorMessage = message;
@@ -1237,8 +1243,7 @@ QCoro::Task<void> FormController::save()
     // What is still being typed is read first: a value that cannot be read is never stored as another one.
     if (m_typingPending && m_typingPending()) {
         if (const std::optional<QString> refusal = m_readTyping()) {
-            setErrorMessage(refusal);
-            m_typingRefusal = refusal;
+            typingRefused(*refusal);
             co_return;
         }
         // Read back as the value the form held: nothing to save.

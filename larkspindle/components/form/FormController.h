@@ -192,6 +192,9 @@ public:
     // Every date field holds a date it read or was given back: why a typed
     // one stopped the last save no longer holds, and leaves the error row.
     void typingSettled();
+    // A field whose typing could not be read was left: why, in the error row,
+    // as a save stopped by it says it.
+    void typingRefused(const QString &refusal);
     // An edit form whose loads still run: saving would send what has arrived so far.
     bool isWaitingForLoads() const;
 
