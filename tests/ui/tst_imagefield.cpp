@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
@@ -106,6 +108,42 @@ private slots:
         const int off = qRound(disc.height() * 0.22);
         for (const QPoint beside : {QPoint(0, -off), QPoint(0, off), QPoint(-off, 0), QPoint(off, 0)})
             QVERIFY2(isRed(picture.pixel(middle + beside)), qPrintable(QColor(picture.pixel(middle + beside)).name()));
+    }
+
+    // A person's picture: Tab meets "Change Image" before the small remove
+    // button off the picture's corner, Shift+Tab the other way round.
+    void aPortraitsRemoveButtonComesAfterItsChoice()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        before->setObjectName(QStringLiteral("before"));
+        layout->addWidget(before);
+        auto *field = new ImageField(QStringLiteral("Image"), QStringLiteral("profilePicturePreview"), &window,
+                                     ImageField::Preview::Portrait);
+        layout->addWidget(field);
+        auto *after = new QLineEdit(&window);
+        after->setObjectName(QStringLiteral("after"));
+        layout->addWidget(after);
+        Media media;
+        media.id = 7;
+        media.filename = QStringLiteral("7/harbour.jpg");
+        field->setMedia(media);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto walk = [](QWidget *from, Qt::Key key) {
+            from->setFocus(Qt::TabFocusReason);
+            QStringList reached;
+            for (int presses = 0; presses < 3; ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                reached << QApplication::focusWidget()->objectName();
+            }
+            return reached.join(QStringLiteral(" > "));
+        };
+        QCOMPARE(walk(before, Qt::Key_Tab), QStringLiteral("chooseImageButton > removeImageButton > after"));
+        QCOMPARE(walk(after, Qt::Key_Backtab), QStringLiteral("removeImageButton > chooseImageButton > before"));
     }
 };
 

@@ -89,6 +89,10 @@ ImageField::ImageField(const QString &noun, const QString &previewName, QWidget 
                                         QStringLiteral("photo.on.rectangle"), QColor(), this);
     connect(m_choose, &QPushButton::clicked, this, &ImageField::chooseClicked);
     stack->addWidget(m_choose);
+    // The field's own action first: Tab meets the small remove button off
+    // the picture's corner after it, not on the way to it.
+    if (preview == Preview::Portrait)
+        QWidget::setTabOrder(m_choose, remove);
     setMedia(std::nullopt);
 }
 

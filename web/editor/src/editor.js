@@ -270,21 +270,29 @@ window.addEventListener('keydown', (event) => {
 
 // Tab and Shift+Tab move the keyboard between the form's controls and change
 // no text. Tab indents a list item that can be indented, as writers expect,
-// and walks a table's cells forward, Shift+Tab backward; anywhere else they
-// go on to the next control or back to the one before: no item is lifted
-// out of its list, no row is added after a table's last cell and no
-// paragraph is drawn into the list above it. Ctrl+Tab and Ctrl+Shift+Tab,
-// which the application takes, leave the editor from anywhere in it.
+// and Shift+Tab takes that back: it lifts an item that stands in an outer
+// item of its kind one level out. Both walk a table's cells, Tab forward,
+// Shift+Tab backward; anywhere else they go on to the next control or back to
+// the one before: no top-level item is lifted out of its list, no row is
+// added after a table's last cell and no paragraph is drawn into the list
+// above it. In a code block the item around it stays where it is: there Tab
+// leaves. Ctrl+Tab and Ctrl+Shift+Tab, which the application takes, leave the
+// editor from anywhere in it.
 // What Tab acts on where the selection starts: the innermost table cell or
 // list item around it ('cell', or the item's type), or nothing. An item of
 // another kind further out (the list item a task list or a table is put
-// in) is not the one the user is in, and is left as it is.
+// in) is not the one the user is in, and is left as it is. `nested` tells
+// whether the item stands in an outer item of its own kind, where Shift+Tab
+// lifts it.
 function tabTarget() {
   const { $from } = editor.state.selection;
+  let inCode = false;
   for (let depth = $from.depth; depth > 0; depth--) {
     const name = $from.node(depth).type.name;
-    if (name === 'tableCell' || name === 'tableHeader') return 'cell';
-    if (name === 'listItem' || name === 'taskItem') return name;
+    if (name === 'codeBlock') inCode = true;
+    if (name === 'tableCell' || name === 'tableHeader') return { name: 'cell', nested: false };
+    if (!inCode && (name === 'listItem' || name === 'taskItem'))
+      return { name, nested: depth > 2 && $from.node(depth - 2).type.name === name };
   }
   return null;
 }
@@ -293,9 +301,10 @@ window.addEventListener('keydown', (event) => {
   if (!editor.view.hasFocus()) return;
   const { commands } = editor;
   const target = tabTarget();
+  const item = target !== null && target.name !== 'cell';
   const taken = event.shiftKey
-    ? commands.goToPreviousCell()
-    : target === 'cell' ? commands.goToNextCell() : target !== null && commands.sinkListItem(target);
+    ? (item && target.nested ? commands.liftListItem(target.name) : commands.goToPreviousCell())
+    : target === null ? false : item ? commands.sinkListItem(target.name) : commands.goToNextCell();
   // The editor's own bindings never see it; the browser moves the keyboard on unless it was taken.
   event.stopImmediatePropagation();
   if (taken) event.preventDefault();
