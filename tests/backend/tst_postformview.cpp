@@ -329,6 +329,7 @@ private slots:
         QTest::addColumn<QString>("body");
         // Which of Tab and Shift+Tab leave from the second line too: not Tab
         // where it indents the item, not Shift+Tab where it walks back a cell.
+        // From the third line, where a text goes on after, both do.
         QTest::addColumn<bool>("tabLeavesTheSecondLine");
         QTest::addColumn<bool>("backtabLeavesTheSecondLine");
         QTest::newRow("a list") << QStringLiteral("- first\n- second\n\nAfter the list.") << false << true;
@@ -340,8 +341,9 @@ private slots:
         QTest::newRow("a table alone") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |") << false << false;
         QTest::newRow("a code block") << QStringLiteral("```\nfirst\nsecond\n```\n\nAfter the code.") << true
                                       << true;
-        QTest::newRow("a code block in a list's item")
-            << QStringLiteral("- first\n\n  ```\n  code\n  ```\n\nAfter the list.") << true << true;
+        // The code block, on the third line, is where Tab and Shift+Tab leave.
+        QTest::newRow("a code block in a list's second item")
+            << QStringLiteral("- zero\n- first\n\n  ```\n  code\n  ```\n\nAfter the list.") << false << true;
     }
 
     void keysThatMoveOnLeaveTheBodyAsStored()
