@@ -2539,7 +2539,7 @@ private slots:
         QTest::addColumn<QString>("text");
         // The caret goes after this word.
         QTest::addColumn<QString>("word");
-        // Typed in turn: "Enter", "Tab", "Backtab" or words.
+        // Typed in turn: "Enter", "Tab", "Backtab", "Shift+Down" or words.
         QTest::addColumn<QStringList>("keys");
         // The text after the keys; empty where the last key leaves the editor.
         QTest::addColumn<QString>("expected");
@@ -2564,6 +2564,9 @@ private slots:
         QTest::newRow("a task list's task, in a list's item")
             << QStringLiteral("- one\n  - [ ] task\n\nAfter.") << QStringLiteral("task")
             << QStringList{QStringLiteral("Backtab")} << QString();
+        QTest::newRow("a selection from a nested item into the top level")
+            << QStringLiteral("- Brot\n  - Roggenbrot\n- Kuchen\n\nAfter.") << QStringLiteral("Roggenbrot")
+            << QStringList{QStringLiteral("Shift+Down"), QStringLiteral("Backtab")} << QString();
     }
 
     void shiftTabLiftsWhatTabSank()
@@ -2596,6 +2599,8 @@ private slots:
                 QTest::keyClick(input, Qt::Key_Tab);
             else if (key == QLatin1String("Backtab"))
                 QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (key == QLatin1String("Shift+Down"))
+                QTest::keyClick(input, Qt::Key_Down, Qt::ShiftModifier);
             else
                 QTest::keyClicks(input, key);
         }

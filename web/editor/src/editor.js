@@ -281,30 +281,37 @@ window.addEventListener('keydown', (event) => {
 // What Tab acts on where the selection starts: the innermost table cell or
 // list item around it ('cell', or the item's type), or nothing. An item of
 // another kind further out (the list item a task list or a table is put
-// in) is not the one the user is in, and is left as it is. `nested` tells
-// whether the item stands in an outer item of its own kind, where Shift+Tab
-// lifts it.
+// in) is not the one the user is in, and is left as it is.
 function tabTarget() {
   const { $from } = editor.state.selection;
   let inCode = false;
   for (let depth = $from.depth; depth > 0; depth--) {
     const name = $from.node(depth).type.name;
     if (name === 'codeBlock') inCode = true;
-    if (name === 'tableCell' || name === 'tableHeader') return { name: 'cell', nested: false };
-    if (!inCode && (name === 'listItem' || name === 'taskItem'))
-      return { name, nested: depth > 2 && $from.node(depth - 2).type.name === name };
+    if (name === 'tableCell' || name === 'tableHeader') return 'cell';
+    if (!inCode && (name === 'listItem' || name === 'taskItem')) return name;
   }
   return null;
+}
+// Whether the items of the selection, all of them, stand in an outer item of
+// their kind, so that lifting them moves them one level out: lifting items of
+// a top-level list (or a selection reaching into one) would take them out of
+// their list.
+function liftsToOuterItem(name) {
+  const { $from, $to } = editor.state.selection;
+  const type = editor.schema.nodes[name];
+  const range = $from.blockRange($to, (node) => node.childCount > 0 && node.firstChild.type === type);
+  return !!range && range.depth >= 2 && $from.node(range.depth - 1).type === type;
 }
 window.addEventListener('keydown', (event) => {
   if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
   if (!editor.view.hasFocus()) return;
   const { commands } = editor;
   const target = tabTarget();
-  const item = target !== null && target.name !== 'cell';
+  const item = target !== null && target !== 'cell';
   const taken = event.shiftKey
-    ? (item && target.nested ? commands.liftListItem(target.name) : commands.goToPreviousCell())
-    : target === null ? false : item ? commands.sinkListItem(target.name) : commands.goToNextCell();
+    ? (item && liftsToOuterItem(target) ? commands.liftListItem(target) : commands.goToPreviousCell())
+    : target === null ? false : item ? commands.sinkListItem(target) : commands.goToNextCell();
   // The editor's own bindings never see it; the browser moves the keyboard on unless it was taken.
   event.stopImmediatePropagation();
   if (taken) event.preventDefault();
