@@ -56,20 +56,21 @@ QRect fitted(QRect wanted, const QRect &available, const QMargins &frame, const 
 
 QRect cascaded(QRect wanted, const QList<QRect> &taken, const QRect &inside, int step, QSize minimum)
 {
-    // A window that fills the area could only open over the one before it:
-    // it gives up room to step off the others (a few steps at the most).
-    if (!taken.isEmpty()) {
-        const int room = step * int(std::min<qsizetype>(taken.size(), 4));
-        if (wanted.width() + step > inside.width())
-            wanted.setWidth(std::max(std::min(wanted.width(), inside.width() - room), minimum.width()));
-        if (wanted.height() + step > inside.height())
-            wanted.setHeight(std::max(std::min(wanted.height(), inside.height() - room), minimum.height()));
-    }
     const auto isTaken = [&taken, step](const QRect &place) {
         return std::any_of(taken.cbegin(), taken.cend(), [&place, step](const QRect &other) {
             return (other.topLeft() - place.topLeft()).manhattanLength() < step;
         });
     };
+    // A window whose place is free opens there, at the size it asked for.
+    if (!isTaken(wanted))
+        return wanted;
+    // A window that fills the area could only open over the one before it:
+    // it gives up room to step off the others (a few steps at the most).
+    const int room = step * int(std::min<qsizetype>(taken.size(), 4));
+    if (wanted.width() + step > inside.width())
+        wanted.setWidth(std::max(std::min(wanted.width(), inside.width() - room), minimum.width()));
+    if (wanted.height() + step > inside.height())
+        wanted.setHeight(std::max(std::min(wanted.height(), inside.height() - room), minimum.height()));
     // A screen crowded with windows ends the search somewhere all the same.
     for (int tries = 0; tries < 200 && isTaken(wanted); ++tries) {
         wanted.translate(step, step);

@@ -80,12 +80,26 @@ bool inRichField(const QWidget *widget, const QWidget *within)
                        [widget](const MarkdownEditorField *field) { return field->isAncestorOf(widget); });
 }
 
+// Where `widget` is read in `area`: where it stands, but for the small
+// remove button off a person's picture's corner, which the keyboard meets
+// after the field's own choice of picture, as if beside it on its right.
+QRect placeRead(const QWidget *widget, const QWidget *area)
+{
+    const QWidget *box = widget->parentWidget();
+    if (widget->objectName() == QLatin1String("removeImageButton") && box
+        && box->objectName() == QLatin1String("profilePicturePreview") && box->parentWidget()) {
+        if (const auto *choose = box->parentWidget()->findChild<QWidget *>(QStringLiteral("chooseImageButton")))
+            return QRect(choose->mapTo(area, QPoint(choose->width(), 0)), widget->size());
+    }
+    return QRect(widget->mapTo(area, QPoint()), widget->size());
+}
+
 // Whether `first` is read before `second` in `area`: above it, or beside it
 // on its left where the two share a line.
 bool readsBefore(const QWidget *first, const QWidget *second, const QWidget *area)
 {
-    const QRect a(first->mapTo(area, QPoint()), first->size());
-    const QRect b(second->mapTo(area, QPoint()), second->size());
+    const QRect a = placeRead(first, area);
+    const QRect b = placeRead(second, area);
     const bool sameLine = a.top() <= b.bottom() && b.top() <= a.bottom();
     return sameLine ? a.left() < b.left() : a.top() < b.top();
 }

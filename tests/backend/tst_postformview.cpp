@@ -329,17 +329,30 @@ private slots:
     void keysThatMoveOnLeaveTheBodyAsStored_data()
     {
         QTest::addColumn<QString>("body");
-        QTest::newRow("a list") << QStringLiteral("- first\n- second\n\nAfter the list.");
-        QTest::newRow("an ordered list") << QStringLiteral("1. first\n2. second\n\nAfter the list.");
-        QTest::newRow("a task list") << QStringLiteral("- [ ] first\n- [x] second\n\nAfter the tasks.");
-        QTest::newRow("a table") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n\nAfter the table.");
-        QTest::newRow("a table alone") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |");
-        QTest::newRow("a code block") << QStringLiteral("```\nfirst\nsecond\n```\n\nAfter the code.");
+        // Which of Tab and Shift+Tab leave from the second line too: not Tab
+        // where it indents the item, not Shift+Tab where it walks back a cell.
+        // From the third line, where a text goes on after, both do.
+        QTest::addColumn<bool>("tabLeavesTheSecondLine");
+        QTest::addColumn<bool>("backtabLeavesTheSecondLine");
+        QTest::newRow("a list") << QStringLiteral("- first\n- second\n\nAfter the list.") << false << true;
+        QTest::newRow("an ordered list") << QStringLiteral("1. first\n2. second\n\nAfter the list.") << false << true;
+        QTest::newRow("a task list") << QStringLiteral("- [ ] first\n- [x] second\n\nAfter the tasks.") << false
+                                     << true;
+        QTest::newRow("a table") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n\nAfter the table.") << false
+                                 << false;
+        QTest::newRow("a table alone") << QStringLiteral("| a | b |\n| --- | --- |\n| c | d |") << false << false;
+        QTest::newRow("a code block") << QStringLiteral("```\nfirst\nsecond\n```\n\nAfter the code.") << true
+                                      << true;
+        // The code block, on the third line, is where Tab and Shift+Tab leave.
+        QTest::newRow("a code block in a list's second item")
+            << QStringLiteral("- zero\n- first\n\n  ```\n  code\n  ```\n\nAfter the list.") << false << true;
     }
 
     void keysThatMoveOnLeaveTheBodyAsStored()
     {
         QFETCH(QString, body);
+        QFETCH(bool, tabLeavesTheSecondLine);
+        QFETCH(bool, backtabLeavesTheSecondLine);
         awaitTask(fixture->service().from(QStringLiteral("posts")).update(QJsonObject{{QStringLiteral("body"), body}})
                       .eq(QStringLiteral("id"), firstLoaf).executeWithoutResult());
         Calls calls;
@@ -452,6 +465,10 @@ private slots:
             if (down == 2 && body.contains(QStringLiteral("After")))
                 leaves << Leave{down, true, Qt::NoModifier} << Leave{down, false, Qt::ShiftModifier};
         }
+        if (tabLeavesTheSecondLine)
+            leaves << Leave{1, true, Qt::NoModifier};
+        if (backtabLeavesTheSecondLine)
+            leaves << Leave{1, false, Qt::ShiftModifier};
         for (const Leave &leave : std::as_const(leaves)) {
             picker->setFocus(Qt::TabFocusReason);
             QVERIFY(press(Qt::Key_Tab, Qt::NoModifier));

@@ -41,6 +41,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -573,6 +574,74 @@ private slots:
         QCOMPARE(body.value(QLatin1String("user_id")).toInteger(), subject);
         QCOMPARE(body.value(QLatin1String("url")).toString(), QStringLiteral("x"));
         QVERIFY(QDateTime::fromString(body.value(QLatin1String("created_at")).toString(), Qt::ISODate).isValid());
+    }
+
+    // "Add Link" and "Save Tags" from the keyboard: each button stops taking
+    // presses while it writes, and the keyboard does not move on to what
+    // follows it (a tag's remove button, where the next Space removed the tag;
+    // a control out of the section). After "Add Link" it is in the title of
+    // the next link; during and after "Save Tags" in the tags' section, on
+    // "Save Tags" again where the save failed.
+    void theKeyboardStaysWhereTheUserWorksNext_data()
+    {
+        QTest::addColumn<int>("tagsStatus");  // of the tags' insert; 0: carried out
+        QTest::newRow("tags saved") << 0;
+        QTest::newRow("tags refused") << 500;
+    }
+
+    void theKeyboardStaysWhereTheUserWorksNext()
+    {
+        QFETCH(int, tagsStatus);
+        auto form = openForm(false, uma, fixture->website(bakery));
+        QVERIFY(form);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        LinksAndTagsEditor *editor = editorOf(form.get());
+        QVERIFY(editor->canEditTags());
+        const auto chips = [&form] { return form->findChildren<QToolButton *>(QStringLiteral("removeTagButton")).size(); };
+        QCOMPARE(chips(), 1);
+        const int linksBefore = editor->links().size();
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("newLinkTitleField"));
+        auto *url = form->findChild<QLineEdit *>(QStringLiteral("newLinkUrlField"));
+        auto *add = form->findChild<QPushButton *>(QStringLiteral("addLinkButton"));
+        QTest::keyClicks(title, QStringLiteral("Blog"));
+        QTest::keyClicks(url, QStringLiteral("https://example.com/blog"));
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), title);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->links().size(), linksBefore + 1, 15000);
+        QTRY_VERIFY(!editor->isAddingLink());
+        QCOMPARE(QApplication::focusWidget(), title);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(title->text(), QStringLiteral(" "));
+        QCOMPARE(chips(), 1);
+        title->clear();
+
+        auto *section = form->findChild<QWidget *>(QStringLiteral("userTagsSection"));
+        auto *saveTags = form->findChild<QPushButton *>(QStringLiteral("saveTagsButton"));
+        editor->selectTag(2);
+        QTRY_VERIFY(saveTags->isVisible());
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/app_user_tags"), 1, tagsStatus);
+        saveTags->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(saveTags, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 15000);
+        QVERIFY(!saveTags->isEnabled());
+        QVERIFY(QApplication::focusWidget() && section->isAncestorOf(QApplication::focusWidget()));
+        DevBackend::releaseHeldRequests();
+        if (tagsStatus == 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(storedTags(uma), (QList<qint64>{1, 2}), 15000);
+            QTRY_VERIFY(!saveTags->isVisible());
+            QWidget *now = QApplication::focusWidget();
+            QVERIFY2(now && section->isAncestorOf(now) && now->isVisible() && now->isEnabled(),
+                     qPrintable(now ? now->objectName() : QStringLiteral("nothing")));
+            QCOMPARE(now->objectName(), QStringLiteral("addTagButton"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(form->formController()->errorMessage().has_value(), 15000);
+            QTRY_VERIFY(saveTags->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), saveTags);
+            QCOMPARE(storedTags(uma), (QList<qint64>{1}));
+        }
+        QCOMPARE(chips(), 2);
     }
 
     void deleteLinkAsksThenReloads_data()

@@ -39,3 +39,35 @@ inline qreal keyboardRingContrast(QAbstractItemView *view, const QModelIndex &in
     }
     return strongest;
 }
+
+// How plainly `widget` shows that it has the keyboard: the strongest
+// contrast, across its edges a few pixels in and out, between its window
+// painted while `widget` has the keyboard and while `elsewhere` has it. The
+// window must be the active one.
+inline qreal keyboardMarkContrast(QWidget *widget, QWidget *elsewhere)
+{
+    QWidget *window = widget->window();
+    const auto painted = [window](QWidget *focused) {
+        focused->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage without = painted(elsewhere);
+    const QImage with = painted(widget);
+    const qreal ratio = with.devicePixelRatio();
+    const QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    qreal strongest = 1;
+    const auto compare = [&](int x, int y) {
+        const QPoint pixel = (QPointF(x, y) * ratio).toPoint();
+        if (!with.rect().contains(pixel))
+            return;
+        strongest = std::max(strongest, Theme::contrastRatio(QColor(with.pixel(pixel)), QColor(without.pixel(pixel))));
+    };
+    for (int inset = -3; inset < 4; ++inset) {
+        compare(shown.left() + inset, shown.center().y());
+        compare(shown.right() - inset, shown.center().y());
+        compare(shown.center().x(), shown.top() + inset);
+        compare(shown.center().x(), shown.bottom() - inset);
+    }
+    return strongest;
+}

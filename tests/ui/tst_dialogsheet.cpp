@@ -1,13 +1,16 @@
 #include "components/widgets/DialogSheet.h"
 #include "components/widgets/SheetPresentationModifier.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -105,6 +108,54 @@ private slots:
         QTest::keyClick(&sheet, Qt::Key_Escape);
         QCOMPARE(cancels, 1);
         QCOMPARE(confirms, 0);
+    }
+
+    // Tab goes round the sheet's controls, each once, never to the page that
+    // scrolls its body, whether the body is tall or short; a click on the
+    // page still takes the keys that scroll it.
+    void tabGoesRoundTheControlsNotTheBody_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short body") << 1;
+        QTest::newRow("tall body") << 200;
+    }
+
+    void tabGoesRoundTheControlsNotTheBody()
+    {
+        QFETCH(int, lines);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *first = new QLineEdit(content);
+        first->setObjectName(QStringLiteral("first"));
+        layout->addWidget(first);
+        layout->addWidget(new QLabel(QStringLiteral("line\n").repeated(lines), content));
+        auto *last = new QLineEdit(content);
+        last->setObjectName(QStringLiteral("last"));
+        layout->addWidget(last);
+        DialogSheet sheet(QStringLiteral("Edit"), content);
+        sheet.setCancel(QStringLiteral("Cancel"), [] {});
+        sheet.setConfirm(QStringLiteral("Save"), [] {});
+        sheet.resize(500, 400);
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        auto *scroll = sheet.findChild<QScrollArea *>(QStringLiteral("sheetBody"));
+        QVERIFY(scroll->focusPolicy() & Qt::ClickFocus);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            first->setFocus(Qt::TabFocusReason);
+            QStringList reached;
+            for (int presses = 0; presses < 12 && (reached.isEmpty() || QApplication::focusWidget() != first);
+                 ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                        : QStringLiteral("nothing"));
+            }
+            const QString round = reached.join(QStringLiteral(" > "));
+            QCOMPARE(reached.last(), QStringLiteral("first"));
+            QVERIFY2(!reached.contains(QStringLiteral("sheetBody")), qPrintable(round));
+            QCOMPARE(reached.size(), 4);
+        }
     }
 
     void tallBodyScrollsShortBodyStaysAtTheTop()

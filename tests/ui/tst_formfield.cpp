@@ -3,7 +3,9 @@
 #include "components/form/FormField.h"
 #include "components/form/SegmentedControl.h"
 #include "components/form/StyledTextFieldModifier.h"
+#include "components/form/TagChipsField.h"
 #include "platform/Theme.h"
+#include "support/KeyboardRing.h"
 #include "support/ScreenPictures.h"
 #include "support/TestPalettes.h"
 
@@ -74,6 +76,43 @@ private slots:
         QCOMPARE(actions.at(0)->iconText(), QStringLiteral("R&D"));
         QCOMPARE(actions.at(1)->iconText(), QStringLiteral("A && B"));
         QCOMPARE(actions.at(0)->data().toLongLong(), 1);
+    }
+
+    void aChipsRemoveButtonShowsTheKeyboard_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        for (const auto &[name, palette] : TestPalettes::all())
+            QTest::addRow("%s", qPrintable(name)) << palette;
+    }
+
+    // Tab reaches a chip's remove button, where Space removes the chip: it
+    // shows plainly that it has the keyboard.
+    void aChipsRemoveButtonShowsTheKeyboard()
+    {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new TagChipsField([] { return QList<Tag>(); }, &window);
+        Tag bread;
+        bread.id = 1;
+        bread.tagName = QStringLiteral("Bread");
+        field->setTags({bread}, false, true);
+        auto *elsewhere = new QLineEdit(&window);
+        layout->addWidget(field);
+        layout->addWidget(elsewhere);
+        window.resize(320, 160);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *remove = field->findChild<QToolButton *>(QStringLiteral("removeTagButton"));
+        QVERIFY(remove && remove->isVisible());
+        QVERIFY(remove->focusPolicy() & Qt::TabFocus);
+        const qreal mark = keyboardMarkContrast(remove, elsewhere);
+        QVERIFY2(mark >= 3, qPrintable(QString::number(mark)));
     }
 
     void asteriskOnlyWhenRequired_data()

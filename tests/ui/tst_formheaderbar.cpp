@@ -6,17 +6,22 @@
 #include "components/widgets/ToastView.h"
 #include "platform/Theme.h"
 #include "support/DarkPalette.h"
+#include "support/KeyboardRing.h"
 #include "support/ScreenPictures.h"
 #include "support/TestMain.h"
+#include "support/TestPalettes.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 // Catches "open in browser" requests so tests never launch one.
 class UrlCatcher : public QObject
@@ -95,6 +100,47 @@ private slots:
         state.setSaving(false);
         state.setSaveSucceeded(true);
         QCOMPARE(button.sizeHint().width(), idle);
+    }
+
+    void theKeyboardShowsOnSaveAndCreate_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<QString>("label");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            for (const QString label : {QStringLiteral("Save"), QStringLiteral("Create")})
+                QTest::addRow("%s, %s", qPrintable(name), qPrintable(label)) << palette << label;
+        }
+    }
+
+    // The filled button shows plainly that it has the keyboard, in every
+    // palette, and keeps its size doing so.
+    void theKeyboardShowsOnSaveAndCreate()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(QString, label);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        SaveState state;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *header = new FormHeaderBar(&state, &window);
+        header->setTitle(QStringLiteral("Spring opening hours"));
+        header->setSaveLabel(label);
+        auto *field = new QLineEdit(&window);
+        layout->addWidget(header);
+        layout->addWidget(field);
+        window.resize(640, 200);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *save = header->findChild<SaveButton *>(QStringLiteral("saveButton"));
+        QVERIFY(save->isEnabled() && save->isProminent());
+        const QSize size = save->size();
+        const qreal mark = keyboardMarkContrast(save, field);
+        QVERIFY2(mark >= 3, qPrintable(QString::number(mark)));
+        QCOMPARE(save->size(), size);
+        QCOMPARE(save->sizeHint(), size);
     }
 
     // Each change of the flags cross-fades the icon over 0.2 seconds, easing in

@@ -5,9 +5,13 @@
 #include "components/form/ImageField.h"
 #include "platform/Theme.h"
 #include "support/DarkPalette.h"
+#include "support/KeyboardRing.h"
+#include "support/TestPalettes.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
@@ -106,6 +110,83 @@ private slots:
         const int off = qRound(disc.height() * 0.22);
         for (const QPoint beside : {QPoint(0, -off), QPoint(0, off), QPoint(-off, 0), QPoint(off, 0)})
             QVERIFY2(isRed(picture.pixel(middle + beside)), qPrintable(QColor(picture.pixel(middle + beside)).name()));
+    }
+
+    void theRemoveButtonShowsTheKeyboard_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<bool>("portrait");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            QTest::addRow("%s, portrait", qPrintable(name)) << palette << true;
+            QTest::addRow("%s, wide preview", qPrintable(name)) << palette << false;
+        }
+    }
+
+    // Tab reaches the remove button, where Space removes the picture: it
+    // shows plainly that it has the keyboard.
+    void theRemoveButtonShowsTheKeyboard()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(bool, portrait);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new ImageField(QStringLiteral("Image"), QStringLiteral("imagePreview"), &window,
+                                     portrait ? ImageField::Preview::Portrait : ImageField::Preview::Media);
+        layout->addWidget(field);
+        auto *elsewhere = new QLineEdit(&window);
+        layout->addWidget(elsewhere);
+        Media media;
+        media.id = 7;
+        media.filename = QStringLiteral("7/harbour.jpg");
+        field->setMedia(media);
+        window.resize(520, 420);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *remove = field->findChild<QWidget *>(QStringLiteral("removeImageButton"));
+        QVERIFY(remove && remove->isVisible());
+        const qreal mark = keyboardMarkContrast(remove, elsewhere);
+        QVERIFY2(mark >= 3, qPrintable(QString::number(mark)));
+    }
+
+    // A person's picture: Tab meets "Change Image" before the small remove
+    // button off the picture's corner, Shift+Tab the other way round.
+    void aPortraitsRemoveButtonComesAfterItsChoice()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        before->setObjectName(QStringLiteral("before"));
+        layout->addWidget(before);
+        auto *field = new ImageField(QStringLiteral("Image"), QStringLiteral("profilePicturePreview"), &window,
+                                     ImageField::Preview::Portrait);
+        layout->addWidget(field);
+        auto *after = new QLineEdit(&window);
+        after->setObjectName(QStringLiteral("after"));
+        layout->addWidget(after);
+        Media media;
+        media.id = 7;
+        media.filename = QStringLiteral("7/harbour.jpg");
+        field->setMedia(media);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto walk = [](QWidget *from, Qt::Key key) {
+            from->setFocus(Qt::TabFocusReason);
+            QStringList reached;
+            for (int presses = 0; presses < 3; ++presses) {
+                QTest::keyClick(QApplication::focusWidget(), key,
+                                key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                reached << QApplication::focusWidget()->objectName();
+            }
+            return reached.join(QStringLiteral(" > "));
+        };
+        QCOMPARE(walk(before, Qt::Key_Tab), QStringLiteral("chooseImageButton > removeImageButton > after"));
+        QCOMPARE(walk(after, Qt::Key_Backtab), QStringLiteral("removeImageButton > chooseImageButton > before"));
     }
 };
 

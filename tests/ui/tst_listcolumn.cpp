@@ -969,6 +969,36 @@ private slots:
         QCOMPARE(highlightedRow(), int(reached - 1));
     }
 
+    void returnOpensTheRowTheKeysMovedTo_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    // The row the keys moved to without opening it opens with Space, and
+    // with Return as well.
+    void returnOpensTheRowTheKeysMovedTo()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        loadThreeRows();
+        column->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(column));
+        clickRow(0);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(1));
+        QListView *view = column->listView();
+        view->setFocus();
+        view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(highlightedRow(), 0);
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(state->selectedId(), std::optional<qint64>(2));
+        QCOMPARE(highlightedRow(), 1);
+        QVERIFY(view->hasFocus());
+    }
+
     // Without a read of one row, a refresh id reloads every row and gives the
     // selection its fresh copy only when the refreshed row is the one open:
     // another row chosen since keeps the copy it holds, also when the reload

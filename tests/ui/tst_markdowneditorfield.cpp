@@ -2483,6 +2483,9 @@ private slots:
         QTest::newRow("a task list's first task, in a list's second item")
             << QStringLiteral("- one\n- two\n  - [ ] task\n\nAfter.") << QStringLiteral("task")
             << QStringLiteral("- one\n- two\n  - [ ] task\n\nAfter.") << QString();
+        QTest::newRow("a code block in a list's second item")
+            << QStringLiteral("- one\n- two\n\n  ```\n  code\n  ```\n\nAfter.") << QStringLiteral("code")
+            << QStringLiteral("- one\n- two\n\n  ```\n  code\n  ```\n\nAfter.") << QString();
         QTest::newRow("a list's first item, in a task's second item")
             << QStringLiteral("- [ ] one\n- [ ] two\n  - inner\n\nAfter.") << QStringLiteral("inner")
             << QStringLiteral("- [ ] one\n- [ ] two\n  - inner\n\nAfter.") << QString();
@@ -2521,6 +2524,94 @@ private slots:
         } else {
             QVERIFY(EditorPageTest::waitUntil([&] { return caretBlock() == caretIn && pageMarkdown(field) == expected; },
                                               timeoutMs));
+            QVERIFY(input->hasFocus());
+        }
+        QVERIFY(EditorPageTest::waitUntil([&] { return field->text() == pageMarkdown(field); }, timeoutMs));
+        QCOMPARE(field->text(), expected);
+    }
+
+    // Shift+Tab takes back what Tab did in a list: it lifts an item that
+    // stands in an outer item of its kind one level out, the keyboard stays
+    // in the text and the next word lands in the lifted item. From an item
+    // at the top level of its kind it leaves the editor, the text as it was.
+    void shiftTabLiftsWhatTabSank_data()
+    {
+        QTest::addColumn<QString>("text");
+        // The caret goes after this word.
+        QTest::addColumn<QString>("word");
+        // Typed in turn: "Enter", "Tab", "Backtab", "Shift+Down" or words.
+        QTest::addColumn<QStringList>("keys");
+        // The text after the keys; empty where the last key leaves the editor.
+        QTest::addColumn<QString>("expected");
+        const QStringList issue = {QStringLiteral("Enter"), QStringLiteral("Tab"), QStringLiteral("Roggenbrot"),
+                                   QStringLiteral("Enter"), QStringLiteral("Backtab"), QStringLiteral("Kuchen")};
+        QTest::newRow("a bullet item sunk and the next one lifted")
+            << QStringLiteral("- Brot") << QStringLiteral("Brot") << issue
+            << QStringLiteral("- Brot\n  - Roggenbrot\n- Kuchen");
+        QTest::newRow("an ordered item sunk and the next one lifted")
+            << QStringLiteral("1. Brot") << QStringLiteral("Brot") << issue
+            << QStringLiteral("1. Brot\n   1. Roggenbrot\n2. Kuchen");
+        QTest::newRow("a task sunk and the next one lifted")
+            << QStringLiteral("- [ ] Brot") << QStringLiteral("Brot") << issue
+            << QStringLiteral("- [ ] Brot\n  - [ ] Roggenbrot\n- [ ] Kuchen");
+        QTest::newRow("a nested item with text, its next sibling going with it")
+            << QStringLiteral("- Brot\n  - Roggenbrot\n  - Kuchen\n\nAfter.") << QStringLiteral("Roggenbrot")
+            << QStringList{QStringLiteral("Backtab"), QStringLiteral(" frisch")}
+            << QStringLiteral("- Brot\n- Roggenbrot frisch\n  - Kuchen\n\nAfter.");
+        QTest::newRow("a list's second item, at the top level")
+            << QStringLiteral("- Brot\n- Kuchen\n\nAfter.") << QStringLiteral("Kuchen")
+            << QStringList{QStringLiteral("Backtab")} << QString();
+        QTest::newRow("a task list's task, in a list's item")
+            << QStringLiteral("- one\n  - [ ] task\n\nAfter.") << QStringLiteral("task")
+            << QStringList{QStringLiteral("Backtab")} << QString();
+        QTest::newRow("a selection from a nested item into the top level")
+            << QStringLiteral("- Brot\n  - Roggenbrot\n- Kuchen\n\nAfter.") << QStringLiteral("Roggenbrot")
+            << QStringList{QStringLiteral("Shift+Down"), QStringLiteral("Backtab")} << QString();
+    }
+
+    void shiftTabLiftsWhatTabSank()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, expected);
+        auto form = makeForm({text});
+        MarkdownEditorField *field = form->fields.first();
+        form->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window.get()));
+        QVERIFY(waitForEditor(field));
+        QWidget *input = EditorPageTest::focusEditor(webView(*field));
+        QVERIFY(input);
+        QWebEnginePage *page = webView(*field)->page();
+        QVERIFY(evaluate(page, QStringLiteral(
+            "(() => { const editor = document.querySelector('.ProseMirror').editor; let at = -1;"
+            " editor.state.doc.descendants((node, pos) => { if (at < 0 && node.isText && node.text.includes('%1'))"
+            " at = pos + node.text.indexOf('%1') + %2; });"
+            " return at >= 0 && editor.commands.setTextSelection(at); })()").arg(word).arg(word.size())).toBool());
+        QVERIFY(EditorPageTest::waitUntil([&] {
+            return evaluate(page, QStringLiteral("document.querySelector('.ProseMirror').editor.state.selection.$from"
+                                                 ".parentOffset")).toInt() == word.size();
+        }, timeoutMs));
+        for (const QString &key : std::as_const(keys)) {
+            if (key == QLatin1String("Enter"))
+                QTest::keyClick(input, Qt::Key_Return);
+            else if (key == QLatin1String("Tab"))
+                QTest::keyClick(input, Qt::Key_Tab);
+            else if (key == QLatin1String("Backtab"))
+                QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (key == QLatin1String("Shift+Down"))
+                QTest::keyClick(input, Qt::Key_Down, Qt::ShiftModifier);
+            else
+                QTest::keyClicks(input, key);
+        }
+        if (expected.isEmpty()) {
+            auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+            QVERIFY2(EditorPageTest::waitUntil([picker] { return QApplication::focusWidget() == picker; }, timeoutMs),
+                     qPrintable(QStringLiteral("the keyboard stayed in the editor; %1").arg(pageMarkdown(field))));
+            expected = text;
+        } else {
+            QVERIFY2(EditorPageTest::waitUntil([&] { return pageMarkdown(field) == expected; }, timeoutMs),
+                     qPrintable(pageMarkdown(field)));
             QVERIFY(input->hasFocus());
         }
         QVERIFY(EditorPageTest::waitUntil([&] { return field->text() == pageMarkdown(field); }, timeoutMs));

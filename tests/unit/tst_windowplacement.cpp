@@ -58,6 +58,48 @@ private slots:
         // The first one opens where it was meant to.
         QCOMPARE(taken.first(), centred);
     }
+
+    // A window steps off the others, and gives up size to do so, only where
+    // its place is taken: one whose place is free opens there at its size,
+    // however little room the area has to step.
+    void aWindowStepsOnlyWhereItsPlaceIsTaken_data()
+    {
+        QTest::addColumn<QRect>("inside");
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QList<QRect>>("taken");
+        QTest::addColumn<QRect>("expected");
+        const QRect small(4, 34, 1358, 710);
+        const QRect centred(233, 39, 900, 700);
+        const QRect far(4, 34, 600, 400);
+        QTest::newRow("no other window") << small << centred << QList<QRect>() << centred;
+        QTest::newRow("another far away, under a step of room")
+            << small << centred << QList<QRect>{far} << centred;
+        QTest::newRow("two others far away, under a step of room")
+            << small << centred << QList<QRect>{far, QRect(700, 300, 600, 400)} << centred;
+        QTest::newRow("another a step off, under a step of room")
+            << small << centred << QList<QRect>{centred.translated(24, 0)} << centred;
+        QTest::newRow("as large as the area, another far away")
+            << small << small << QList<QRect>{QRect(600, 300, 500, 300)} << small;
+        QTest::newRow("another far away, room enough")
+            << QRect(4, 34, 1912, 1042) << QRect(510, 205, 900, 700) << QList<QRect>{far} << QRect(510, 205, 900, 700);
+        // Taken: stepped, and as much shorter as the step needs.
+        QTest::newRow("another in its place, under a step of room")
+            << small << centred << QList<QRect>{centred} << QRect(257, 34, 900, 686);
+        QTest::newRow("another less than a step off, under a step of room")
+            << small << centred << QList<QRect>{centred.translated(10, 5)} << QRect(257, 34, 900, 686);
+        QTest::newRow("another in its place, room enough")
+            << QRect(4, 34, 1912, 1042) << QRect(510, 205, 900, 700) << QList<QRect>{QRect(510, 205, 900, 700)}
+            << QRect(534, 229, 900, 700);
+    }
+
+    void aWindowStepsOnlyWhereItsPlaceIsTaken()
+    {
+        QFETCH(QRect, inside);
+        QFETCH(QRect, wanted);
+        QFETCH(QList<QRect>, taken);
+        QFETCH(QRect, expected);
+        QCOMPARE(WindowPlacement::cascaded(wanted, taken, inside, 24, QSize(500, 300)), expected);
+    }
 };
 
 QTEST_MAIN(TestWindowPlacement)

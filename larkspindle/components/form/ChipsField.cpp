@@ -92,10 +92,15 @@ void ChipsField::setChips(const QList<Chip> &chips, bool loading, bool showEmpty
         auto *chip = new QFrame(m_chips);
         chip->setObjectName(chipName);
         chip->setProperty((m_texts.stem + QStringLiteral("Id")).toUtf8().constData(), item.id);
+        // The remove button's edge shows only while it has the keyboard (the
+        // style's own focus frame is gone with its border), in the window's
+        // text colour, which reads on the chip in either palette.
         chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 11px; }"
-                                           " QLabel, QToolButton { color: %3; border: none; background: transparent; }")
+                                           " QLabel, QToolButton { color: %3; border: none; background: transparent; }"
+                                           " QToolButton { border: 1px solid transparent; border-radius: 4px; }"
+                                           " QToolButton:focus { border-color: %4; }")
                                 .arg(chipName, Theme::withAlpha(colour, m_texts.fillOpacity).name(QColor::HexArgb),
-                                     colour.name()));
+                                     colour.name(), Theme::text().name()));
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(4);

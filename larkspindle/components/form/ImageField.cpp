@@ -44,6 +44,26 @@ QIcon whiteOnRedRemoveIcon(int side)
     return QIcon(pixmap);
 }
 
+// The remove button: a ring round it, in the window's text colour, shows
+// that it has the keyboard (its style sheet leaves it no focus frame).
+class RemoveButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::text(), 2));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 } // namespace
 
 ImageField::ImageField(const QString &noun, const QString &previewName, QWidget *parent, Preview preview)
@@ -55,7 +75,7 @@ ImageField::ImageField(const QString &noun, const QString &previewName, QWidget 
 
     m_previewBox = new QWidget(this);
     m_previewBox->setObjectName(previewName);
-    auto *remove = new QToolButton(m_previewBox);
+    auto *remove = new RemoveButton(m_previewBox);
     remove->setObjectName(QStringLiteral("removeImageButton"));
     remove->setAccessibleName(tr("Remove %1").arg(noun));
     remove->setAutoRaise(true);
@@ -89,6 +109,10 @@ ImageField::ImageField(const QString &noun, const QString &previewName, QWidget 
                                         QStringLiteral("photo.on.rectangle"), QColor(), this);
     connect(m_choose, &QPushButton::clicked, this, &ImageField::chooseClicked);
     stack->addWidget(m_choose);
+    // The field's own action first: Tab meets the small remove button off
+    // the picture's corner after it, not on the way to it.
+    if (preview == Preview::Portrait)
+        QWidget::setTabOrder(m_choose, remove);
     setMedia(std::nullopt);
 }
 

@@ -145,11 +145,16 @@ void SaveButton::refresh()
                                .arg(Theme::buttonRadius);
     QString sheet;
     if (isProminent()) {
+        // The keyboard's mark: a ring in the window's text colour, which reads
+        // on the filled button and on the bar around it in either palette. One
+        // point of the padding makes room for it, so the button keeps its size.
         sheet = QStringLiteral("QPushButton { %1 color: white; background-color: %2; border: 1px solid %2; }"
                                "QPushButton:pressed { background-color: %3; }"
-                               "QPushButton:disabled { background-color: %4; border-color: %4; }")
+                               "QPushButton:disabled { background-color: %4; border-color: %4; }"
+                               "QPushButton:focus { border: 2px solid %5; padding: 4px 13px; }")
                     .arg(common, tint.name(), tint.darker(115).name(),
-                         Theme::withAlpha(tint, succeeded ? 1.0 : 0.55).name(QColor::HexArgb));
+                         Theme::withAlpha(tint, succeeded ? 1.0 : 0.55).name(QColor::HexArgb),
+                         Theme::text().name());
     } else {
         sheet = QStringLiteral("QPushButton { %1 color: %2; background-color: %3; border: 1px solid %4; }")
                     .arg(common, foreground.name(), QApplication::palette().color(QPalette::Button).name(),

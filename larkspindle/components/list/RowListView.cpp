@@ -1,5 +1,7 @@
 #include "components/list/RowListView.h"
 
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 RowListView::RowListView(QWidget *parent)
@@ -24,4 +26,18 @@ void RowListView::doItemsLayout()
     // further down back up.
     setLayoutMode(!m_onePass && verticalScrollBar()->value() == 0 ? Batched : SinglePass);
     QListView::doItemsLayout();
+}
+
+void RowListView::keyPressEvent(QKeyEvent *event)
+{
+    // Return opens the row the keys moved to, as Space does; the view would
+    // only report it as activated and pass the key on.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()
+        && selectionModel() && state() != EditingState) {
+        selectionModel()->select(currentIndex(), selectionCommand(currentIndex(), event));
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }

@@ -23,6 +23,9 @@ public:
 
     void doItemsLayout() override;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     bool m_onePass = false;
 };

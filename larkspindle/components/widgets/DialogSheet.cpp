@@ -85,6 +85,9 @@ DialogSheet::DialogSheet(const QString &title, QWidget *content, QWidget *parent
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field, never to the page around them; a click
+    // on the page still takes the keys that scroll it.
+    m_scroll->setFocusPolicy(Qt::ClickFocus);
     m_scroll->setWidget(inset);
 
     auto *layout = new QVBoxLayout(this);

@@ -128,6 +128,11 @@ QWidget *LinksAndTagsEditor::buildLinksSection()
     m_addLinkButton = new QPushButton(this);
     m_addLinkButton->setObjectName(QStringLiteral("addLinkButton"));
     connect(m_addLinkButton, &QPushButton::clicked, this, [this] {
+        // The button is disabled while the link is written, which would send
+        // the keyboard on to whatever follows (a tag's remove button): it goes
+        // where the next link is typed.
+        if (m_addLinkButton->hasFocus())
+            m_newLinkTitle->setFocus(Qt::OtherFocusReason);
         const QPointer<LinksAndTagsEditor> self(this);
         startAsyncAction(this, [self]() -> QCoro::Task<void> {
             if (self)
@@ -192,6 +197,11 @@ QWidget *LinksAndTagsEditor::buildTagsSection()
     m_saveTagsButton->setDefault(false);
     m_saveTagsButton->setAutoDefault(false);
     connect(m_saveTagsButton, &QPushButton::clicked, this, [this] {
+        // The button is disabled while the tags are written, which would send
+        // the keyboard on out of the section: it rests on the button's row
+        // meanwhile, and comes back to the tags once they are written.
+        if (m_saveTagsButton->hasFocus())
+            m_saveTagsRow->setFocus(Qt::OtherFocusReason);
         const QPointer<LinksAndTagsEditor> self(this);
         startAsyncAction(this, [self]() -> QCoro::Task<void> {
             if (self)
@@ -626,12 +636,36 @@ QCoro::Task<> LinksAndTagsEditor::saveUserTags()
         if (!self)
             co_return;
         m_isSavingTags = false;
+        const bool keyboardResting = m_saveTagsRow->hasFocus();
         refresh();
+        if (keyboardResting)
+            keyboardBackToTags();
         emit errorOccurred(FormController::describe(error));
         co_return;
     }
     m_isSavingTags = false;
+    // Read before the row hides, which sends the keyboard on.
+    const bool keyboardResting = m_saveTagsRow->hasFocus();
     refresh();
+    if (keyboardResting)
+        keyboardBackToTags();
+}
+
+void LinksAndTagsEditor::keyboardBackToTags()
+{
+    // "Save Tags" again where the save failed; where it hid, the tags' own
+    // controls, "Add Tag" first, the nearest chip's remove button without it.
+    QList<QWidget *> candidates{m_saveTagsButton};
+    candidates << m_tagChips->findChild<QToolButton *>(QStringLiteral("addTagButton"));
+    const QList<QToolButton *> removes = m_tagChips->findChildren<QToolButton *>(QStringLiteral("removeTagButton"));
+    for (auto chip = removes.crbegin(); chip != removes.crend(); ++chip)
+        candidates << *chip;
+    for (QWidget *candidate : std::as_const(candidates)) {
+        if (candidate && candidate->isVisibleTo(this) && candidate->isEnabled()) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void LinksAndTagsEditor::refresh()

@@ -107,6 +107,8 @@ private:
     // shows it whole, once the layout has made room for it.
     void followSaveTagsRow(bool rowWasShown);
     void bringSaveTagsRowIntoView();
+    // After a "Save Tags" given from the keyboard: the keyboard into the tags' section.
+    void keyboardBackToTags();
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The names of the tags of `ids`, in the order of the website's tags.
     QString tagNames(QSet<qint64> ids) const;

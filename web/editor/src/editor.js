@@ -270,32 +270,48 @@ window.addEventListener('keydown', (event) => {
 
 // Tab and Shift+Tab move the keyboard between the form's controls and change
 // no text. Tab indents a list item that can be indented, as writers expect,
-// and walks a table's cells forward, Shift+Tab backward; anywhere else they
-// go on to the next control or back to the one before: no item is lifted
-// out of its list, no row is added after a table's last cell and no
-// paragraph is drawn into the list above it. Ctrl+Tab and Ctrl+Shift+Tab,
-// which the application takes, leave the editor from anywhere in it.
+// and Shift+Tab takes that back: it lifts an item that stands in an outer
+// item of its kind one level out. Both walk a table's cells, Tab forward,
+// Shift+Tab backward; anywhere else they go on to the next control or back to
+// the one before: no top-level item is lifted out of its list, no row is
+// added after a table's last cell and no paragraph is drawn into the list
+// above it. In a code block the item around it stays where it is: there Tab
+// leaves. Ctrl+Tab and Ctrl+Shift+Tab, which the application takes, leave the
+// editor from anywhere in it.
 // What Tab acts on where the selection starts: the innermost table cell or
 // list item around it ('cell', or the item's type), or nothing. An item of
 // another kind further out (the list item a task list or a table is put
 // in) is not the one the user is in, and is left as it is.
 function tabTarget() {
   const { $from } = editor.state.selection;
+  let inCode = false;
   for (let depth = $from.depth; depth > 0; depth--) {
     const name = $from.node(depth).type.name;
+    if (name === 'codeBlock') inCode = true;
     if (name === 'tableCell' || name === 'tableHeader') return 'cell';
-    if (name === 'listItem' || name === 'taskItem') return name;
+    if (!inCode && (name === 'listItem' || name === 'taskItem')) return name;
   }
   return null;
+}
+// Whether the items of the selection, all of them, stand in an outer item of
+// their kind, so that lifting them moves them one level out: lifting items of
+// a top-level list (or a selection reaching into one) would take them out of
+// their list.
+function liftsToOuterItem(name) {
+  const { $from, $to } = editor.state.selection;
+  const type = editor.schema.nodes[name];
+  const range = $from.blockRange($to, (node) => node.childCount > 0 && node.firstChild.type === type);
+  return !!range && range.depth >= 2 && $from.node(range.depth - 1).type === type;
 }
 window.addEventListener('keydown', (event) => {
   if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
   if (!editor.view.hasFocus()) return;
   const { commands } = editor;
   const target = tabTarget();
+  const item = target !== null && target !== 'cell';
   const taken = event.shiftKey
-    ? commands.goToPreviousCell()
-    : target === 'cell' ? commands.goToNextCell() : target !== null && commands.sinkListItem(target);
+    ? (item && liftsToOuterItem(target) ? commands.liftListItem(target) : commands.goToPreviousCell())
+    : target === null ? false : item ? commands.sinkListItem(target) : commands.goToNextCell();
   // The editor's own bindings never see it; the browser moves the keyboard on unless it was taken.
   event.stopImmediatePropagation();
   if (taken) event.preventDefault();
