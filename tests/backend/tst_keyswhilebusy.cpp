@@ -402,6 +402,73 @@ private slots:
         QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abcd")), before + QStringLiteral("abcd"));
     }
 
+    // Typed in the title, Shift+Tab to Save, Space, and letters and spaces
+    // typed while the save waits: they land in the title whatever the save's
+    // outcome, none presses Save again (one PATCH), and the keyboard is back
+    // in the title. Keys typed before a click elsewhere go to the title too;
+    // those after it go where the user clicked, and the keyboard stays there.
+    void keysTypedAfterSpaceOnSaveLandInTheFieldTypedInLast_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("clickElsewhere");
+        QTest::newRow("saved") << 0 << false;
+        QTest::newRow("refused") << 503 << false;
+        QTest::newRow("saved, a click elsewhere meanwhile") << 0 << true;
+        QTest::newRow("refused, a click elsewhere meanwhile") << 503 << true;
+    }
+
+    void keysTypedAfterSpaceOnSaveLandInTheFieldTypedInLast()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, clickElsewhere);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(QStringLiteral("title"));
+        QWidget *title = typedInto(QStringLiteral("title"));
+        QVERIFY(title);
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        QWindow *window = m_window->windowHandle();
+        for (int tabs = 0; keyboard() != m_save && tabs < 40; ++tabs) {
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        }
+        QCOMPARE(keyboard(), m_save);
+        DevBackend::clearRequestLog();
+        const QString posts = QStringLiteral("/rest/v1/posts");
+        DevBackend::holdRequests(QStringLiteral("PATCH"), posts, 1, answer);
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral("b c"));
+        if (clickElsewhere) {
+            clickAtTheMiddleOf(m_elsewhere);
+            typeKeys(QStringLiteral("x"));
+            QCOMPARE(m_elsewhere->text(), QStringLiteral("x"));
+        }
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy(), 10000);
+        const QString typed = before + QStringLiteral("ab c");
+        QTRY_COMPARE(textOf(title), typed);
+        QCOMPARE(form()->errorMessage().has_value(), answer != 0);
+        QWidget *now = keyboard();
+        QWidget *expected = clickElsewhere ? m_elsewhere : title;
+        QVERIFY2(now == expected, now ? qPrintable(now->objectName()) : "nowhere");
+        typeKeys(QStringLiteral("ef"));
+        if (clickElsewhere) {
+            QCOMPARE(m_elsewhere->text(), QStringLiteral("xef"));
+            QCOMPARE(textOf(title), typed);
+        } else {
+            QCOMPARE(textOf(title), typed + QStringLiteral("ef"));
+        }
+        QVERIFY(!form()->isBusy());
+        QCOMPARE(fixture->requests(QStringLiteral("PATCH"), posts).size(), 1);
+        // Stored as sent, or not at all: what was typed meanwhile is an unsaved edit.
+        QCOMPARE(storedPost().value(QLatin1String("title")).toString(),
+                 answer == 0 ? before + QStringLiteral("a") : before);
+        QVERIFY(form()->hasChanges());
+    }
+
     // A press on Save leaves the keyboard in the field: a click that the user
     // takes back (released away from Save) saves nothing, and nothing gives
     // the keyboard back, yet the keys typed next land in the field.
