@@ -714,6 +714,9 @@ void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhi
         // The keys go where they were typed only while the user left the keyboard with them.
         if (kept->hasKeyboard())
             target->setFocus(Qt::OtherFocusReason);
+        // The form opens with the text stored, which ends where the user typed on.
+        if (!qobject_cast<QLineEdit *>(target))
+            kept->startAtTheEnd();
         CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
         kept->giveTo(target->focusProxy() ? target->focusProxy() : target);
     };

@@ -152,6 +152,12 @@ bool KeysWhileBusy::holdsTyping() const
     });
 }
 
+void KeysWhileBusy::startAtTheEnd()
+{
+    m_kept.insert(m_kept.begin(), std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier));
+    m_kept.insert(m_kept.begin(), std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier));
+}
+
 void KeysWhileBusy::takeOver(KeysWhileBusy &other)
 {
     take();

@@ -33,6 +33,8 @@ public:
     void giveTo(QWidget *owner);
     // Forgets what was kept: typed against values that are gone, or for a form that goes.
     void drop();
+    // Puts the caret at the end of the text before what was kept is typed.
+    void startAtTheEnd();
     // Takes the keyboard and what `other` kept, which forgets it: for keys that outlive their form.
     void takeOver(KeysWhileBusy &other);
 
