@@ -11,6 +11,7 @@
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/form/ContentFormView.h"
+#include "components/form/KeysWhileBusy.h"
 #include "services/AuthManager.h"
 #include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
@@ -232,6 +233,10 @@ private slots:
         QTest::newRow("title, a Tab while saving") << "title" << "held save" << "bc\td" << "ef";
         // The row stays as it was and the form says so: what was typed is still the user's.
         QTest::newRow("body, a save refused") << "body" << "held save, refused" << "bcd" << "ef";
+        // The page's editor lost the keyboard meanwhile and the page is slow to
+        // give it back: keys given to the page before its editor has it go nowhere.
+        QTest::newRow("body, held save, a page slow to take the keyboard") << "body" << "held save, slow page" << "bcd"
+                                                                           << "ef";
     }
 
     void keysTypedWhileBusyLandInTheirField()
@@ -288,7 +293,23 @@ private slots:
             typeKeys(meanwhile);
             QCOMPARE(shown(field), whileBusy);
             QVERIFY(form()->isBusy());
+            std::optional<EditorPageTest::StalledPage> slow;
+            if (busy.endsWith(u"slow page")) {
+                TipTapWebView *view = EditorPageTest::webView(*editor());
+                QVERIFY(view);
+                EditorPageTest::evaluate(view->page(), QStringLiteral("document.activeElement.blur()"));
+                QVERIFY(EditorPageTest::evaluate(view->page(),
+                                                 QStringLiteral("document.activeElement === document.body")).toBool());
+                slow.emplace(*editor());
+                QVERIFY(slow->isStalled());
+            }
             DevBackend::releaseHeldRequests();
+            if (slow) {
+                // The form hands the keys on while the page is stalled; it takes them once it goes on.
+                auto *kept = m_view->findChild<KeysWhileBusy *>(QStringLiteral("keysWhileBusy"));
+                QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && kept->isEmpty(), 10000);
+                QVERIFY(slow->resume());
+            }
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && fixture->requests(write, rowPath).size() == 1,
                                  10000);
