@@ -630,8 +630,11 @@ void ContentFormView::followKeyboard(QWidget *before)
             return;
     }
     QWidget *target = owner;
-    // Save, whether off after its save or on after a refusal: the field typed in last takes the keyboard.
-    if ((!owner || !owner->isEnabled() || !owner->isVisible() || !takesText(owner)) && lastField)
+    // Save, whether off after its save or on after a refusal, and a control
+    // kept typing was meant for: the field typed in last takes the keyboard.
+    const bool ownerTakesNoKeys = owner && !takesText(owner)
+                                  && (owner == headerBar()->saveButton() || m_keysWhileBusy->holdsTyping());
+    if ((!owner || !owner->isEnabled() || !owner->isVisible() || ownerTakesNoKeys) && lastField)
         target = lastField;
     if (target && (!target->isEnabled() || !target->isVisible())) {
         target = nullptr;

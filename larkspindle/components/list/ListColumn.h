@@ -189,11 +189,13 @@ public:
         if (!guard || loadNumber != m_loadsStarted)
             co_return;
         setRows(keepNewerRows(std::move(loaded), sent));
-        // A row created with typing still to go into its form is chosen as soon as it is listed.
+        // A row created with typing still to go into its form is chosen as
+        // soon as it is listed, unless the form shown meanwhile holds edits.
         if (const std::optional<qint64> wanted = m_state->selectionOnceListed()) {
             if (const std::optional<Item> row = heldRow(*wanted)) {
                 m_state->selectOnceListed(std::nullopt);
-                m_state->setSelected(row);
+                if (!unsavedChanges().hasUnsavedChanges())
+                    m_state->setSelected(row);
             }
         }
         if (afterLoad) {
