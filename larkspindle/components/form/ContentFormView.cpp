@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -688,10 +689,20 @@ void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhi
     const QPointer<KeysWhileBusy> kept(keys);
     auto *attempt = new QTimer(this);
     QDeadlineTimer deadline(std::chrono::seconds(15));
-    const auto tryNow = [this, typing, kept, attempt, deadline] {
+    const auto done = std::make_shared<bool>(false);
+    const auto tryNow = [this, typing, kept, attempt, deadline, done] {
+        if (*done)
+            return;
         if (!kept || deadline.hasExpired()) {
+            // A form that never took input: the user hears the keys went nowhere, and types on where they click.
+            if (kept && kept->holdsTyping())
+                QApplication::beep();
             if (kept)
                 kept->drop();
+            if (kept && kept->hasKeyboard())
+                kept->clearFocus();
+            *done = true;
+            attempt->stop();
             attempt->deleteLater();
             return;
         }
@@ -712,6 +723,7 @@ void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhi
         }
         if (!target || !target->isVisible() || !target->isEnabled())
             return;
+        *done = true;
         attempt->stop();
         attempt->deleteLater();
         // The keys go where they were typed only while the user left the keyboard with them.
@@ -726,6 +738,14 @@ void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhi
     // Tried until the form takes input there: the row's reading, the lock's
     // and the editor's page each end on their own, and the bound ends the rest.
     connect(attempt, &QTimer::timeout, this, tryNow);
+    // Gone before it took them (another row chosen): they were typed for it, and go with it.
+    connect(attempt, &QObject::destroyed, keys, [kept, done] {
+        if (kept && !*done) {
+            kept->drop();
+            if (kept->hasKeyboard())
+                kept->clearFocus();
+        }
+    });
     attempt->start(50);
     tryNow();
 }

@@ -18,6 +18,7 @@
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeSections.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -509,6 +510,9 @@ void HomeView::dropTypingForCreated()
     m_typingForCreated.reset();
     if (SectionStateBase *state = sectionState(item); state && state->selectionOnceListed() == created)
         state->selectOnceListed(std::nullopt);
+    // Typed for a form that never came: the user hears they went nowhere.
+    if (m_keysForCreated->holdsTyping())
+        QApplication::beep();
     m_keysForCreated->drop();
     // Resting for a form that never came, the keyboard goes where a finished create leaves it.
     if (m_keysForCreated->hasKeyboard()) {
