@@ -564,6 +564,8 @@ private slots:
         add("event, nothing typed", "Events", SidebarItem::Events, "events", "titleField", "title", "", false);
         add("post, body", "Posts", SidebarItem::Posts, "posts", "markdownEditorField", "body", " an alle Nachbarn.",
             true);
+        add("post, body in source", "Posts", SidebarItem::Posts, "posts", "markdownSourceEditor", "body",
+            " an alle Nachbarn.", true);
         add("testimonial, first name", "Testimonials", SidebarItem::Testimonials, "testimonials", "firstNameField",
             "first_name", " am Samstag", false);
         add("tag, name", "Tags", SidebarItem::Tags, "tags", "tagNameField", "tag_name", " am Samstag", false);
@@ -595,9 +597,20 @@ private slots:
         QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
         auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
         QVERIFY(creating);
+        // The source editor comes with the switch to it.
         QWidget *into = creating->findChild<QWidget *>(field);
-        QVERIFY(into);
-        if (auto *body = qobject_cast<MarkdownEditorField *>(into)) {
+        QVERIFY(into || field == u"markdownSourceEditor");
+        if (field == u"markdownSourceEditor") {
+            // The body shown as its source, typed into after the title.
+            auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+            QTRY_VERIFY(title->isEnabled());
+            title->setFocus(Qt::MouseFocusReason);
+            typeKeys(QStringLiteral("Kuchen"));
+            creating->findChild<MarkdownEditorField *>()->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            QTRY_VERIFY_WITH_TIMEOUT((into = creating->findChild<QWidget *>(field)) && into->isVisible(),
+                                     EditorPageTest::timeoutMs);
+            into->setFocus(Qt::MouseFocusReason);
+        } else if (auto *body = qobject_cast<MarkdownEditorField *>(into)) {
             // A post takes its title first; the body's page has the keyboard after it.
             auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
             QTRY_VERIFY(title->isEnabled());
@@ -644,8 +657,9 @@ private slots:
         auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
         QVERIFY(edit);
         QVERIFY(!edit->formController()->isCreating());
-        QWidget *now = edit->findChild<QWidget *>(field);
-        QVERIFY(now);
+        // The body typed into as its source is shown as its source again.
+        QWidget *now = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((now = edit->findChild<QWidget *>(field)) && now->isVisible(), EditorPageTest::timeoutMs);
         // Stored as Create sent it; what was typed meanwhile is an edit of the created item.
         const QJsonArray stored = fixture->rows(table, QStringLiteral("id"), *created);
         QCOMPARE(stored.size(), 1);

@@ -668,6 +668,13 @@ std::optional<ContentFormView::TypingForCreated> ContentFormView::typingForCreat
     if (!created || !m_keysWhileBusy->holdsTyping())
         return std::nullopt;
     QWidget *field = m_keyboardOwner && takesText(m_keyboardOwner) ? m_keyboardOwner.data() : m_fieldTypedInLast.data();
+    // A body's editors, of either mode, stand for the body.
+    for (QWidget *part = field; part && part != m_page; part = part->parentWidget()) {
+        if (qobject_cast<MarkdownEditorField *>(part)) {
+            field = part;
+            break;
+        }
+    }
     // The field by the name it has in every form of its kind (a body's page and Qt's parts of a date have none).
     for (; field && field != m_page; field = field->parentWidget()) {
         if (!field->objectName().isEmpty() && !field->objectName().startsWith(u"qt_"))
