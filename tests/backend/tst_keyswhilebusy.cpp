@@ -3,7 +3,9 @@
 // into the field that had the keyboard once the form takes input again: a
 // text field, the rich editor's page and its source text. What is typed after
 // the user put the keyboard elsewhere meanwhile goes there. After Save pressed
-// from the keyboard the keyboard is back in the field typed in last. Keys come
+// from the keyboard the keyboard is back in the field typed in last, and kept
+// keys never press a button. Keys typed while Create ran in the home window
+// land in the created item's form. Keys come
 // as the window system sends them, to the window, which hands them to whatever
 // has the keyboard.
 #include "backend/Auth.h"
