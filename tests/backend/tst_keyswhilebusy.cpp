@@ -3,13 +3,18 @@
 // into the field that had the keyboard once the form takes input again: a
 // text field, the rich editor's page and its source text. What is typed after
 // the user put the keyboard elsewhere meanwhile goes there. After Save pressed
-// from the keyboard the keyboard is back in the field typed in last. Keys come
+// from the keyboard the keyboard is back in the field typed in last, and kept
+// keys never press a button. Keys typed while Create ran in the home window
+// land in the created item's form. Keys come
 // as the window system sends them, to the window, which hands them to whatever
 // has the keyboard.
+#include "backend/Auth.h"
 #include "components/editor/CaretInView.h"
 #include "components/editor/MarkdownEditorField.h"
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/form/ContentFormView.h"
+#include "components/form/KeysWhileBusy.h"
+#include "services/AuthManager.h"
 #include "services/DocumentLockManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
@@ -17,6 +22,7 @@
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
 #include "support/TestMain.h"
+#include "views/home/HomeView.h"
 #include "views/posts/PostFormView.h"
 #include "views/testimonials/TestimonialFormView.h"
 
@@ -25,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -228,6 +235,10 @@ private slots:
         QTest::newRow("title, a Tab while saving") << "title" << "held save" << "bc\td" << "ef";
         // The row stays as it was and the form says so: what was typed is still the user's.
         QTest::newRow("body, a save refused") << "body" << "held save, refused" << "bcd" << "ef";
+        // The page's editor lost the keyboard meanwhile and the page is slow to
+        // give it back: keys given to the page before its editor has it go nowhere.
+        QTest::newRow("body, held save, a page slow to take the keyboard") << "body" << "held save, slow page" << "bcd"
+                                                                           << "ef";
     }
 
     void keysTypedWhileBusyLandInTheirField()
@@ -284,7 +295,23 @@ private slots:
             typeKeys(meanwhile);
             QCOMPARE(shown(field), whileBusy);
             QVERIFY(form()->isBusy());
+            std::optional<EditorPageTest::StalledPage> slow;
+            if (busy.endsWith(u"slow page")) {
+                TipTapWebView *view = EditorPageTest::webView(*editor());
+                QVERIFY(view);
+                EditorPageTest::evaluate(view->page(), QStringLiteral("document.activeElement.blur()"));
+                QVERIFY(EditorPageTest::evaluate(view->page(),
+                                                 QStringLiteral("document.activeElement === document.body")).toBool());
+                slow.emplace(*editor());
+                QVERIFY(slow->isStalled());
+            }
             DevBackend::releaseHeldRequests();
+            if (slow) {
+                // The form hands the keys on while the page is stalled; it takes them once it goes on.
+                auto *kept = m_view->findChild<KeysWhileBusy *>(QStringLiteral("keysWhileBusy"));
+                QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && kept->isEmpty(), 10000);
+                QVERIFY(slow->resume());
+            }
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && fixture->requests(write, rowPath).size() == 1,
                                  10000);
@@ -400,6 +427,253 @@ private slots:
             QVERIFY(CaretInView::isInView(input, input->inputMethodQuery(Qt::ImCursorRectangle).toRect()));
         typeKeys(QStringLiteral("d"));
         QCOMPARE(shownOnceItIs(field, before + QStringLiteral("abcd")), before + QStringLiteral("abcd"));
+    }
+
+    // Typed in the title, Shift+Tab to Save, Space, and letters and spaces
+    // typed while the save waits: they land in the title whatever the save's
+    // outcome, none presses Save again (one PATCH), and the keyboard is back
+    // in the title. Keys typed before a click elsewhere go to the title too;
+    // those after it go where the user clicked, and the keyboard stays there.
+    void keysTypedAfterSpaceOnSaveLandInTheFieldTypedInLast_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("clickElsewhere");
+        QTest::newRow("saved") << 0 << false;
+        QTest::newRow("refused") << 503 << false;
+        QTest::newRow("saved, a click elsewhere meanwhile") << 0 << true;
+        QTest::newRow("refused, a click elsewhere meanwhile") << 503 << true;
+    }
+
+    void keysTypedAfterSpaceOnSaveLandInTheFieldTypedInLast()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, clickElsewhere);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(QStringLiteral("title"));
+        QWidget *title = typedInto(QStringLiteral("title"));
+        QVERIFY(title);
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        QWindow *window = m_window->windowHandle();
+        for (int tabs = 0; keyboard() != m_save && tabs < 40; ++tabs) {
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        }
+        QCOMPARE(keyboard(), m_save);
+        DevBackend::clearRequestLog();
+        const QString posts = QStringLiteral("/rest/v1/posts");
+        DevBackend::holdRequests(QStringLiteral("PATCH"), posts, 1, answer);
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral("b c"));
+        if (clickElsewhere) {
+            clickAtTheMiddleOf(m_elsewhere);
+            typeKeys(QStringLiteral("x"));
+            QCOMPARE(m_elsewhere->text(), QStringLiteral("x"));
+        }
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy(), 10000);
+        const QString typed = before + QStringLiteral("ab c");
+        QTRY_COMPARE(textOf(title), typed);
+        QCOMPARE(form()->errorMessage().has_value(), answer != 0);
+        QWidget *now = keyboard();
+        QWidget *expected = clickElsewhere ? m_elsewhere : title;
+        QVERIFY2(now == expected, now ? qPrintable(now->objectName()) : "nowhere");
+        typeKeys(QStringLiteral("ef"));
+        if (clickElsewhere) {
+            QCOMPARE(m_elsewhere->text(), QStringLiteral("xef"));
+            QCOMPARE(textOf(title), typed);
+        } else {
+            QCOMPARE(textOf(title), typed + QStringLiteral("ef"));
+        }
+        QVERIFY(!form()->isBusy());
+        QCOMPARE(fixture->requests(QStringLiteral("PATCH"), posts).size(), 1);
+        // Stored as sent, or not at all: what was typed meanwhile is an unsaved edit.
+        QCOMPARE(storedPost().value(QLatin1String("title")).toString(),
+                 answer == 0 ? before + QStringLiteral("a") : before);
+        QVERIFY(form()->hasChanges());
+    }
+
+    // The home window as the app shows it, with `section` chosen in its sidebar.
+    HomeView *showHome(const QString &section)
+    {
+        const AuthState session = fixture->authManager()->authState();
+        auto home = std::make_unique<HomeView>(fixture->environment(), session.user(), session.websiteWithPermission());
+        HomeView *shown = home.get();
+        m_window = std::move(home);
+        m_window->resize(1366, 768);
+        m_window->show();
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            return nullptr;
+        auto *sidebar = shown->findChild<QListWidget *>(QStringLiteral("sidebar"));
+        const QListWidgetItem *item = sidebar ? sidebar->findItems(section, Qt::MatchExactly).value(0) : nullptr;
+        if (!item)
+            return nullptr;
+        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(item).center());
+        if (!QTest::qWaitFor([shown] { return shown->listColumn() && shown->listColumn()->findChild<QAbstractButton *>(
+                                                                        QStringLiteral("createButton")); },
+                             10000))
+            return nullptr;
+        return shown;
+    }
+
+    // What a field of a form shows: a line's text, or the body the page holds.
+    static QString shownIn(QWidget *field)
+    {
+        if (auto *body = qobject_cast<MarkdownEditorField *>(field)) {
+            TipTapWebView *view = EditorPageTest::webView(*body);
+            return view ? EditorPageTest::evaluate(view->page(), QStringLiteral("editorBridge.getMarkdown()")).toString()
+                        : QString();
+        }
+        return textOf(field);
+    }
+
+    // The widget that takes the keys of a form's field (a body's page).
+    static QWidget *inputOf(QWidget *field)
+    {
+        if (auto *body = qobject_cast<MarkdownEditorField *>(field)) {
+            TipTapWebView *view = EditorPageTest::webView(*body);
+            return view ? view->focusProxy() : nullptr;
+        }
+        return field;
+    }
+
+    // Words typed into a new item's field, a click on Create, and more words
+    // typed while the insert waits: the form leaves after Create, and the
+    // created item's form (an edit form, the row selected in its list, its
+    // lock held where it has one) shows them all in that field, as an unsaved
+    // edit, with the keyboard there. Create sent once. With nothing typed
+    // while Create ran, the column shows no item, as before.
+    void wordsTypedWhileCreateRunsLandInTheCreatedItemsForm_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("locks");
+        const auto add = [](const char *name, const char *section, SidebarItem item, const char *table,
+                            const char *field, const char *column, const char *meanwhile, bool locks) {
+            QTest::newRow(name) << QString::fromUtf8(section) << int(item) << QString::fromUtf8(table)
+                                << QString::fromUtf8(field) << QString::fromUtf8(column)
+                                << QString::fromUtf8(meanwhile) << locks;
+        };
+        add("event, title", "Events", SidebarItem::Events, "events", "titleField", "title", " am Samstag", false);
+        add("event, nothing typed", "Events", SidebarItem::Events, "events", "titleField", "title", "", false);
+        add("post, body", "Posts", SidebarItem::Posts, "posts", "markdownEditorField", "body", " an alle Nachbarn.",
+            true);
+        add("post, body in source", "Posts", SidebarItem::Posts, "posts", "markdownSourceEditor", "body",
+            " an alle Nachbarn.", true);
+        add("testimonial, first name", "Testimonials", SidebarItem::Testimonials, "testimonials", "firstNameField",
+            "first_name", " am Samstag", false);
+        add("tag, name", "Tags", SidebarItem::Tags, "tags", "tagNameField", "tag_name", " am Samstag", false);
+        add("episode, title", "Podcast Episodes", SidebarItem::PodcastEpisodes, "podcast_episodes", "titleField",
+            "title", " am Samstag", true);
+        add("product, title", "Products", SidebarItem::Products, "products", "titleField", "title", " am Samstag",
+            true);
+        add("variant, title", "Product Variants", SidebarItem::ProductVariants, "product_variants", "titleField",
+            "title", " am Samstag", false);
+        add("shipping option, title", "Shipping Options", SidebarItem::ShippingOptions, "shipping_options",
+            "titleField", "title", " am Samstag", false);
+    }
+
+    void wordsTypedWhileCreateRunsLandInTheCreatedItemsForm()
+    {
+        QFETCH(QString, section);
+        QFETCH(int, item);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, column);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, locks);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(section);
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem(item));
+        QVERIFY(state);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        // The source editor comes with the switch to it.
+        QWidget *into = creating->findChild<QWidget *>(field);
+        QVERIFY(into || field == u"markdownSourceEditor");
+        if (field == u"markdownSourceEditor") {
+            // The body shown as its source, typed into after the title.
+            auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+            QTRY_VERIFY(title->isEnabled());
+            title->setFocus(Qt::MouseFocusReason);
+            typeKeys(QStringLiteral("Kuchen"));
+            creating->findChild<MarkdownEditorField *>()->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            QTRY_VERIFY_WITH_TIMEOUT((into = creating->findChild<QWidget *>(field)) && into->isVisible(),
+                                     EditorPageTest::timeoutMs);
+            into->setFocus(Qt::MouseFocusReason);
+        } else if (auto *body = qobject_cast<MarkdownEditorField *>(into)) {
+            // A post takes its title first; the body's page has the keyboard after it.
+            auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+            QTRY_VERIFY(title->isEnabled());
+            title->setFocus(Qt::MouseFocusReason);
+            typeKeys(QStringLiteral("Kuchen"));
+            QVERIFY(EditorPageTest::focusAtEnd(*body, body->text()));
+        } else {
+            QTRY_VERIFY(into->isEnabled());
+            // A shipping option takes its price first.
+            if (auto *price = creating->findChild<QLineEdit *>(QStringLiteral("priceField"))) {
+                price->setFocus(Qt::MouseFocusReason);
+                typeKeys(QStringLiteral("4"));
+            }
+            into->setFocus(Qt::MouseFocusReason);
+        }
+        QCOMPARE(keyboard(), inputOf(into));
+        const QString first = QStringLiteral("Kinderbacken");
+        typeKeys(first);
+        QTRY_COMPARE_WITH_TIMEOUT(shownIn(into), first, EditorPageTest::timeoutMs);
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+
+        // A slow line: the insert waits until the words are typed.
+        DevBackend::clearRequestLog();
+        const QString path = QStringLiteral("/rest/v1/") + table;
+        DevBackend::holdRequests(QStringLiteral("POST"), path);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(meanwhile);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), path).size(), 1);
+
+        if (meanwhile.isEmpty()) {
+            // The create road as ever: no item chosen, nothing open.
+            QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::EmptyState);
+            QVERIFY(!state->selectedId());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        const std::optional<qint64> created = home->detailContent().itemId;
+        QVERIFY(created);
+        QCOMPARE(state->selectedId(), created);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QVERIFY(!edit->formController()->isCreating());
+        // The body typed into as its source is shown as its source again.
+        QWidget *now = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((now = edit->findChild<QWidget *>(field)) && now->isVisible(), EditorPageTest::timeoutMs);
+        // Stored as Create sent it; what was typed meanwhile is an edit of the created item.
+        const QJsonArray stored = fixture->rows(table, QStringLiteral("id"), *created);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).toObject().value(column).toString(), first);
+        QTRY_COMPARE_WITH_TIMEOUT(shownIn(now), first + meanwhile, EditorPageTest::timeoutMs);
+        QTRY_VERIFY(edit->formController()->hasChanges());
+        QTRY_COMPARE(keyboard(), inputOf(now));
+        if (locks)
+            QTRY_VERIFY_WITH_TIMEOUT(edit->formController()->lockManager()->holdsLock(), 10000);
+        typeKeys(QStringLiteral("!"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownIn(now), first + meanwhile + QStringLiteral("!"), EditorPageTest::timeoutMs);
+        QCOMPARE(fixture->requests(QStringLiteral("POST"), path).size(), 1);
     }
 
     // A press on Save leaves the keyboard in the field: a click that the user

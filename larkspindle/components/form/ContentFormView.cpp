@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -46,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -350,6 +352,11 @@ bool typesIntoField(const QWidget *widget, const QEvent *event)
     }
 }
 
+bool takesText(QWidget *widget)
+{
+    return KeysWhileBusy::takesText(widget);
+}
+
 } // namespace
 
 bool ContentFormView::eventFilter(QObject *watched, QEvent *event)
@@ -615,19 +622,31 @@ void ContentFormView::followKeyboard(QWidget *before)
         return;
     }
     m_keyboardTaken = false;
+    // Keys are typed only where text goes: a button (Save) that had the
+    // keyboard hands them, and the keyboard, to the field typed in last.
+    QWidget *const lastField = m_fieldTypedInLast && m_fieldTypedInLast->isEnabled()
+                                       && m_fieldTypedInLast->isVisible() && takesText(m_fieldTypedInLast)
+                                   ? m_fieldTypedInLast.data()
+                                   : nullptr;
+    QWidget *const keysOwner = owner && takesText(owner) ? owner : lastField;
     // Anywhere but nowhere, or where Qt put it as the form stopped taking input, is the user's choice.
     const bool moved = now && now != m_keyboardLeftOn.data();
     if (!owner || moved) {
-        m_keysWhileBusy->giveTo(owner);
+        if (keysOwner)
+            m_keysWhileBusy->giveTo(keysOwner);
+        else
+            m_keysWhileBusy->drop();
         // The keyboard stays where the user put it; resting for a widget that is gone, it goes on.
         if (moved || !m_keysWhileBusy->hasKeyboard())
             return;
     }
     QWidget *target = owner;
-    // Save stays off after its save: the field typed in last takes the keyboard.
-    if ((!owner || !owner->isEnabled() || !owner->isVisible()) && m_fieldTypedInLast
-        && m_fieldTypedInLast->isEnabled() && m_fieldTypedInLast->isVisible())
-        target = m_fieldTypedInLast;
+    // Save, whether off after its save or on after a refusal, and a control
+    // kept typing was meant for: the field typed in last takes the keyboard.
+    const bool ownerTakesNoKeys = owner && !takesText(owner)
+                                  && (owner == headerBar()->saveButton() || m_keysWhileBusy->holdsTyping());
+    if ((!owner || !owner->isEnabled() || !owner->isVisible() || ownerTakesNoKeys) && lastField)
+        target = lastField;
     if (target && (!target->isEnabled() || !target->isVisible())) {
         target = nullptr;
         for (QWidget *next = owner->nextInFocusChain(); next && next != owner; next = next->nextInFocusChain()) {
@@ -643,11 +662,109 @@ void ContentFormView::followKeyboard(QWidget *before)
         // Where the keys go next is shown, as a Tab would have shown it.
         if (target != owner)
             CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
-        m_keysWhileBusy->giveTo(target);
+        if (takesText(target))
+            m_keysWhileBusy->giveTo(target);
+        else
+            m_keysWhileBusy->drop();
     } else if (m_keysWhileBusy->hasKeyboard()) {
         m_keysWhileBusy->drop();
         m_keysWhileBusy->clearFocus();
     }
+}
+
+std::optional<ContentFormView::TypingForCreated> ContentFormView::typingForCreated() const
+{
+    const std::optional<qint64> created = m_form->createdRowId();
+    if (!created || !m_keysWhileBusy->holdsTyping())
+        return std::nullopt;
+    QWidget *field = m_keyboardOwner && takesText(m_keyboardOwner) ? m_keyboardOwner.data() : m_fieldTypedInLast.data();
+    // A body's editors, of either mode, stand for the body.
+    for (QWidget *part = field; part && part != m_page; part = part->parentWidget()) {
+        if (qobject_cast<MarkdownEditorField *>(part)) {
+            field = part;
+            break;
+        }
+    }
+    // The field by the name it has in every form of its kind (a body's page and Qt's parts of a date have none).
+    for (; field && field != m_page; field = field->parentWidget()) {
+        if (!field->objectName().isEmpty() && !field->objectName().startsWith(u"qt_"))
+            break;
+    }
+    if (!field || field == m_page || !m_page->isAncestorOf(field))
+        return std::nullopt;
+    TypingForCreated typing;
+    typing.rowId = *created;
+    typing.field = field->objectName();
+    typing.index = m_page->findChildren<QWidget *>(typing.field).indexOf(field);
+    if (auto *body = qobject_cast<MarkdownEditorField *>(field))
+        typing.source = body->selectedTab() == MarkdownEditorField::EditorTab::Source;
+    return typing;
+}
+
+void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhileBusy *keys)
+{
+    const QPointer<KeysWhileBusy> kept(keys);
+    auto *attempt = new QTimer(this);
+    QDeadlineTimer deadline(std::chrono::seconds(15));
+    const auto done = std::make_shared<bool>(false);
+    const auto tryNow = [this, typing, kept, attempt, deadline, done] {
+        if (*done)
+            return;
+        if (!kept || deadline.hasExpired()) {
+            // A form that never took input: the user hears the keys went nowhere, and types on where they click.
+            if (kept && kept->holdsTyping())
+                QApplication::beep();
+            if (kept)
+                kept->drop();
+            if (kept && kept->hasKeyboard())
+                kept->clearFocus();
+            *done = true;
+            attempt->stop();
+            attempt->deleteLater();
+            return;
+        }
+        // The row read, its lock known, and the form taking input.
+        if (!m_form->hasLoadedRow() || m_form->isBusy() || m_form->isBlockedByLock() || !m_page->isEnabled())
+            return;
+        QWidget *field = m_page->findChildren<QWidget *>(typing.field).value(typing.index);
+        QWidget *target = field;
+        if (auto *body = qobject_cast<MarkdownEditorField *>(field)) {
+            if (typing.source && body->selectedTab() != MarkdownEditorField::EditorTab::Source)
+                body->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            if (typing.source) {
+                target = body->findChild<QWidget *>(QStringLiteral("markdownSourceEditor"));
+            } else {
+                RichTextEditor *editor = body->webView();
+                target = editor ? editor->widget() : nullptr;
+            }
+        }
+        if (!target || !target->isVisible() || !target->isEnabled())
+            return;
+        *done = true;
+        attempt->stop();
+        attempt->deleteLater();
+        // The keys go where they were typed only while the user left the keyboard with them.
+        if (kept->hasKeyboard())
+            target->setFocus(Qt::OtherFocusReason);
+        // The form opens with the text stored, which ends where the user typed on.
+        if (!qobject_cast<QLineEdit *>(target))
+            kept->startAtTheEnd();
+        CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
+        kept->giveTo(target->focusProxy() ? target->focusProxy() : target);
+    };
+    // Tried until the form takes input there: the row's reading, the lock's
+    // and the editor's page each end on their own, and the bound ends the rest.
+    connect(attempt, &QTimer::timeout, this, tryNow);
+    // Gone before it took them (another row chosen): they were typed for it, and go with it.
+    connect(attempt, &QObject::destroyed, keys, [kept, done] {
+        if (kept && !*done) {
+            kept->drop();
+            if (kept->hasKeyboard())
+                kept->clearFocus();
+        }
+    });
+    attempt->start(50);
+    tryNow();
 }
 
 // Save pressed from the keyboard has it while the save takes the editors'

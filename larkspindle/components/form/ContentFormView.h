@@ -70,6 +70,22 @@ public:
     // Why the typing of `field` was refused, with the field's name, as the error row says it.
     static QString refusalWords(const QDateTimeEdit *field);
 
+    // Where keys typed while Create ran were going: the row created and the
+    // field (its name, which of the fields of that name, and whether a body
+    // was shown as source). None when nothing was typed meanwhile.
+    struct TypingForCreated {
+        qint64 rowId = 0;
+        QString field;
+        qsizetype index = 0;
+        bool source = false;
+    };
+    std::optional<TypingForCreated> typingForCreated() const;
+    // What is typed while the form takes no input.
+    KeysWhileBusy *keysWhileBusy() const { return m_keysWhileBusy; }
+    // Types what `keys` holds into the field `typing` names once this form
+    // takes input there, as the user's edit; within a bound, or never.
+    void typeKeysForCreated(const TypingForCreated &typing, KeysWhileBusy *keys);
+
 protected:
     // Where sections go, in order; the error and delete sections follow them.
     QWidget *page() const { return m_page; }

@@ -1350,6 +1350,8 @@ QCoro::Task<void> FormController::save()
 
     if (job.markSaved)
         job.markSaved();
+    if (isCreating())
+        m_createdRowId = savedItemId();
     // Still a create form: its next save inserts another row.
     letGoOfCreatedRow();
     m_saveState->setSaveSucceeded(true);

@@ -117,6 +117,8 @@ public:
     // The stored row a create form holds after a later step of its save
     // failed, until a retry went through; absent for an edit form.
     std::optional<qint64> heldRowId() const { return m_heldRowId; }
+    // The row this create form's last Create stored; absent before one went through.
+    std::optional<qint64> createdRowId() const { return m_createdRowId; }
     // The host's word on where a form for a row is open already (in another
     // window, which saves it), or none. A create form holding a row open
     // elsewhere neither writes it nor takes its edit lock; once it is free
@@ -400,6 +402,7 @@ private:
     bool m_rowLoaded = false;
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
+    std::optional<qint64> m_createdRowId;
     // Counts the readings after a "Discard" running.
     int m_readingsAfterDiscard = 0;
     // A "Discard" came while a save ran: the edits go once it is over.

@@ -95,6 +95,16 @@ bool typesIntoAField(const QKeyEvent *key)
     }
 }
 
+// Whether `event` is a step of a key that moves between controls.
+bool movesOn(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease
+        && event->type() != QEvent::ShortcutOverride)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 // The rich editor whose page takes the keys `widget` is given, if any.
 RichTextEditor *richEditorOf(QWidget *widget)
 {
@@ -122,6 +132,11 @@ KeysWhileBusy::KeysWhileBusy(QWidget *form)
     setGeometry(0, 0, 0, 0);
 }
 
+bool KeysWhileBusy::takesText(QWidget *widget)
+{
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) || richEditorOf(widget);
+}
+
 void KeysWhileBusy::take()
 {
     drop();
@@ -135,6 +150,19 @@ bool KeysWhileBusy::holdsTyping() const
         return event->type() == QEvent::InputMethod
                || (event->type() == QEvent::KeyPress && !isModifierKey(static_cast<const QKeyEvent *>(event.get())->key()));
     });
+}
+
+void KeysWhileBusy::startAtTheEnd()
+{
+    m_kept.insert(m_kept.begin(), std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier));
+    m_kept.insert(m_kept.begin(), std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier));
+}
+
+void KeysWhileBusy::takeOver(KeysWhileBusy &other)
+{
+    take();
+    m_kept = std::exchange(other.m_kept, {});
+    m_pressed = std::exchange(other.m_pressed, {});
 }
 
 void KeysWhileBusy::drop()
@@ -218,6 +246,10 @@ void KeysWhileBusy::giveTo(QWidget *owner)
             editor->holdInput(receiver, std::move(rest));
             break;
         }
+        // Past a Tab that moved on to a button, only keys that move on again are
+        // given: a kept key never presses a button.
+        if (!takesText(receiver) && !movesOn(next->get()))
+            continue;
         QCoreApplication::sendEvent(receiver, next->get());
         if (!self)
             return;

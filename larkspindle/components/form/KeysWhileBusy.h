@@ -33,6 +33,14 @@ public:
     void giveTo(QWidget *owner);
     // Forgets what was kept: typed against values that are gone, or for a form that goes.
     void drop();
+    // Puts the caret at the end of the text before what was kept is typed.
+    void startAtTheEnd();
+    // Takes the keyboard and what `other` kept, which forgets it: for keys that outlive their form.
+    void takeOver(KeysWhileBusy &other);
+
+    // Whether `widget` takes typed text (a field, a date, a rich editor's page, whose
+    // own input method may be off while its page has no caret), not a button.
+    static bool takesText(QWidget *widget);
 
     // The most kept at once: a few pages of typing.
     static constexpr std::size_t keptLimit = 4096;

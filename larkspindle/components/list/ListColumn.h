@@ -189,6 +189,15 @@ public:
         if (!guard || loadNumber != m_loadsStarted)
             co_return;
         setRows(keepNewerRows(std::move(loaded), sent));
+        // A row created with typing still to go into its form is chosen as
+        // soon as it is listed, unless the form shown meanwhile holds edits.
+        if (const std::optional<qint64> wanted = m_state->selectionOnceListed()) {
+            if (const std::optional<Item> row = heldRow(*wanted)) {
+                m_state->selectOnceListed(std::nullopt);
+                if (!unsavedChanges().hasUnsavedChanges())
+                    m_state->setSelected(row);
+            }
+        }
         if (afterLoad) {
             // The rows are painted before the reads after them are sent.
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));

@@ -23,6 +23,10 @@ public:
     std::optional<qint64> refreshId() const { return m_refreshId; }
     void setRefreshId(std::optional<qint64> id);
 
+    // A row just created that becomes the selection once the list has it (typing waits for its form).
+    std::optional<qint64> selectionOnceListed() const { return m_selectionOnceListed; }
+    void selectOnceListed(std::optional<qint64> id) { m_selectionOnceListed = id; }
+
 signals:
     // Emitted after every real change of the selected item (another item, a changed
     // copy of the same item, or none); previousId is the id held before.
@@ -33,4 +37,5 @@ signals:
 private:
     bool m_creating = false;
     std::optional<qint64> m_refreshId;
+    std::optional<qint64> m_selectionOnceListed;
 };

@@ -4,6 +4,7 @@
 #include "backend/BackendClient.h"
 #include "components/form/ContentFormView.h"
 #include "components/form/DiscardChangesDialog.h"
+#include "components/form/KeysWhileBusy.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumnBase.h"
 #include "components/list/RowFocusRing.h"
@@ -17,6 +18,7 @@
 #include "views/home/AccountMenuButton.h"
 #include "views/home/HomeSections.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -76,6 +79,7 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_detailHost = new QWidget(this);
     m_detailHost->setObjectName(QStringLiteral("detailColumnHost"));
+    m_keysForCreated = new KeysWhileBusy(this);
     // Narrower, a form's header would wrap and its fields scroll sideways;
     // rebuildColumns() lets it narrow that far only where the screen needs it.
     auto *detailLayout = new QVBoxLayout(m_detailHost);
@@ -463,6 +467,7 @@ void HomeView::updateDetailColumn()
     m_detailContent = content;
     QWidget *detail = section ? buildDetail(*section, content) : nullptr;
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
+    handOnTypingForCreated(content);
     if (createFormHadKeyboard && content.kind != DetailContent::Kind::CreateForm && m_list) {
         auto *create = m_list->findChild<QToolButton *>(QStringLiteral("createButton"));
         if (create && create->isVisibleTo(this) && create->isEnabled())
@@ -470,6 +475,53 @@ void HomeView::updateDetailColumn()
     }
     // Told last: the other windows then decide with this window's form in place.
     registerFormItem();
+}
+
+void HomeView::handOnTypingForCreated(const DetailContent &content)
+{
+    if (!m_typingForCreated)
+        return;
+    const HomeSection *section = currentSection();
+    SectionStateBase *state = section ? sectionState(section->item) : nullptr;
+    const qint64 created = m_typingForCreated->typing.rowId;
+    if (!section || section->item != m_typingForCreated->section || !state) {
+        dropTypingForCreated();
+        return;
+    }
+    if (content.kind == DetailContent::Kind::EditForm && content.itemId == created) {
+        if (auto *form = qobject_cast<ContentFormView *>(m_detail.data())) {
+            form->typeKeysForCreated(m_typingForCreated->typing, m_keysForCreated);
+            m_typingForCreated.reset();
+            return;
+        }
+    }
+    // Until the list has it, the column shows what it shows without create
+    // mode; another row chosen, or create mode again, ends the wait.
+    if (state->selectionOnceListed() != created || content.kind == DetailContent::Kind::CreateForm)
+        dropTypingForCreated();
+}
+
+void HomeView::dropTypingForCreated()
+{
+    if (!m_typingForCreated)
+        return;
+    const SidebarItem item = m_typingForCreated->section;
+    const qint64 created = m_typingForCreated->typing.rowId;
+    m_typingForCreated.reset();
+    if (SectionStateBase *state = sectionState(item); state && state->selectionOnceListed() == created)
+        state->selectOnceListed(std::nullopt);
+    // Typed for a form that never came: the user hears they went nowhere.
+    if (m_keysForCreated->holdsTyping())
+        QApplication::beep();
+    m_keysForCreated->drop();
+    // Resting for a form that never came, the keyboard goes where a finished create leaves it.
+    if (m_keysForCreated->hasKeyboard()) {
+        auto *create = m_list ? m_list->findChild<QToolButton *>(QStringLiteral("createButton")) : nullptr;
+        if (create && create->isVisibleTo(this) && create->isEnabled())
+            create->setFocus(Qt::OtherFocusReason);
+        else
+            m_keysForCreated->clearFocus();
+    }
 }
 
 void HomeView::registerFormItem()
@@ -524,7 +576,27 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
             if (target)
                 target->setCreating(false);
         };
-        QWidget *form = section.makeForm(context, true, FormCallbacks{endCreating, endCreating, {}}, m_detailHost);
+        // Keys typed while Create ran are not dropped with the form: the
+        // created row is chosen once listed, and its form takes them.
+        const auto created = [this, target, item = section.item] {
+            auto *form = qobject_cast<ContentFormView *>(m_detail.data());
+            const std::optional<ContentFormView::TypingForCreated> typing =
+                form ? form->typingForCreated() : std::nullopt;
+            if (typing && target) {
+                dropTypingForCreated();
+                m_keysForCreated->takeOver(*form->keysWhileBusy());
+                m_typingForCreated = TypingForCreated{item, *typing};
+                target->selectOnceListed(typing->rowId);
+                // A list that never lists it (its load failed) lets go of them.
+                QTimer::singleShot(std::chrono::seconds(15), m_keysForCreated, [this, id = typing->rowId] {
+                    if (m_typingForCreated && m_typingForCreated->typing.rowId == id)
+                        dropTypingForCreated();
+                });
+            }
+            if (target)
+                target->setCreating(false);
+        };
+        QWidget *form = section.makeForm(context, true, FormCallbacks{created, endCreating, {}}, m_detailHost);
         if (auto *content = qobject_cast<ContentFormView *>(form)) {
             // The row its save stores may be open in another window already.
             content->formController()->setOpenElsewhere(
