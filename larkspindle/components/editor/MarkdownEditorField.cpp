@@ -534,6 +534,8 @@ void MarkdownEditorField::askBeforeLeavingPage()
         // The rich editor stays, and takes typing again.
         m_focusEditorShown = false;
         m_readingPlace.reset();
+        m_readingOffset.reset();
+        m_lineToKeep.reset();
         m_selectedTab = EditorTab::Edit;
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
