@@ -875,7 +875,9 @@ void MarkdownEditorField::bringCaretIntoView(int turn)
     QRect caret;
     QWidget *editor = editorCaret(&caret);
     if (!editor) {
-        m_lineToKeep.reset();
+        // A new rich editor's page has yet to tell of its caret: its line is still to be kept.
+        if (m_selectedTab == EditorTab::Source || m_caretInRichEditor)
+            m_lineToKeep.reset();
         m_followingCaret = false;
         return;
     }
