@@ -36,13 +36,14 @@ namespace {
 
 // Where the caret stands: in the form's view, in its text (from the text's
 // top, whatever scrolls it), the paragraph it is in, and whether it ends a
-// selection.
+// selection; and how many characters of its paragraph's text come before it.
 struct Caret
 {
     QRect inView;
     double inText = 0;
     int paragraph = -1;
     bool selects = false;
+    int column = -1;
 };
 
 // A post's form as the application shows one: a title above the body, more
@@ -108,7 +109,7 @@ struct Form
             const QRect rect = editor->cursorRect();
             return Caret{QRect(editor->viewport()->mapTo(area->viewport(), rect.topLeft()), rect.size()),
                          double(rect.top()), editor->textCursor().blockNumber() / 2,
-                         editor->textCursor().hasSelection()};
+                         editor->textCursor().hasSelection(), editor->textCursor().positionInBlock()};
         }
         TipTapWebView *view = webView(*field);
         const QVariantList at = evaluate(view->page(), QStringLiteral(R"JS((() => {
@@ -120,14 +121,21 @@ struct Form
             const rect = r.getClientRects()[0] || node.getBoundingClientRect();
             const block = node.closest('.ProseMirror > *');
             const index = block ? Array.prototype.indexOf.call(block.parentElement.children, block) : -1;
-            return [rect.top, rect.bottom, scrollY, index, !s.isCollapsed];
+            let column = -1;
+            if (block) {
+                const before = document.createRange();
+                before.setStart(block, 0);
+                before.setEnd(s.focusNode, s.focusOffset);
+                column = before.toString().length;
+            }
+            return [rect.top, rect.bottom, scrollY, index, !s.isCollapsed, column];
         })())JS")).toList();
-        if (at.size() != 5)
+        if (at.size() != 6)
             return std::nullopt;
         // The page's pixels are the view's points.
         const QPoint top = view->mapTo(area->viewport(), QPoint(0, qFloor(at.at(0).toDouble())));
         return Caret{QRect(top, QSize(1, qCeil(at.at(1).toDouble() - at.at(0).toDouble()))),
-                     at.at(0).toDouble() + at.at(2).toDouble(), at.at(3).toInt(), at.at(4).toBool()};
+                     at.at(0).toDouble() + at.at(2).toDouble(), at.at(3).toInt(), at.at(4).toBool(), at.at(5).toInt()};
     }
 
     bool caretInView() const
@@ -935,8 +943,10 @@ private slots:
     }
 
     // A click on "Source", then on "Edit" (or the other way round), keeps
-    // the form where the user reads: the form stays where it was, within a
-    // line, and the new editor's caret stands where the old one stood, so
+    // the form where the user reads: the new editor's caret stands before
+    // the same character of the text as the old one, and its line where the
+    // old one's stood in the form's view (the two editors' lines differ in
+    // height, and only the rich editor has a toolbar above its text), so
     // that what is typed next lands there and the form stays on. The mode
     // picker near the view's top (where it can be clicked), the caret on the
     // text's first line or further down; in a form that takes no keyboard
@@ -977,14 +987,16 @@ private slots:
             QTest::keyClick(form->input, Qt::Key_Down);
         QVERIFY2(form->caretShownIn(caretDown), qPrintable(form->describe()));
         auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
-        const int value = picker->mapTo(form->area->widget(), QPoint(0, 0)).y() - 8;
-        QVERIFY(form->scrollTo(value));
-        QVERIFY2(form->caretInView(), qPrintable(form->describe()));
-        // The paragraph of the caret, and how tall a line is.
+        // The paragraph of the caret and its place in it.
         const int paragraph = form->caret()->paragraph;
-        const int line = form->caret()->inView.height();
+        const int column = form->caret()->column;
         for (const Tab to : {tab == Tab::Edit ? Tab::Source : Tab::Edit, tab}) {
             const char *mode = to == Tab::Source ? "Source" : "Edit";
+            // The mode picker near the view's top, where the user clicks it,
+            // and where the caret's line stands then.
+            QVERIFY(form->scrollTo(picker->mapTo(form->area->widget(), QPoint(0, 0)).y() - 8));
+            QVERIFY2(form->caretInView(), qPrintable(form->describe()));
+            const int lineMiddle = form->caret()->inView.center().y();
             const QPoint click = picker->mapTo(form->area->viewport(), picker->tabRect(to == Tab::Source ? 1 : 0).center());
             RealMouse mouse(form->area->viewport());
             mouse.press(click, 1000);
@@ -996,8 +1008,7 @@ private slots:
                 caretTold = std::make_unique<QSignalSpy>(webView(*field), &TipTapWebView::caretMoved);
             }
             mouse.release(click);
-            QElapsedTimer sinceClick;
-            sinceClick.start();
+            MouseSettling settling;
             // The new editor has the keyboard and has told where its caret is.
             if (to == Tab::Source) {
                 QVERIFY(waitUntil([&] { return form->source() && form->source()->hasFocus(); }, timeoutMs));
@@ -1012,18 +1023,26 @@ private slots:
             }
             // The form follows a caret once the mouse has settled after the
             // click (no second click can come any more: the double click's
-            // time, which its timer may overrun), and its layout has had its turns.
-            const int settled = 2 * QGuiApplication::styleHints()->mouseDoubleClickInterval();
-            waitUntil([&] { return sinceClick.elapsed() > settled; }, timeoutMs);
-            for (int turn = 0; turn < 30; ++turn)
-                QTest::qWait(0);
-            QVERIFY2(qAbs(form->bar()->value() - value) <= line,
-                     qPrintable(QStringLiteral("%1: the form moved from %2; %3").arg(mode).arg(value).arg(form->describe())));
-            QVERIFY2(form->caretInView() && qAbs(form->caret()->paragraph - paragraph) <= 1,
-                     qPrintable(QStringLiteral("%1: the caret was in paragraph %2; %3")
-                                    .arg(mode)
-                                    .arg(paragraph)
-                                    .arg(form->describe())));
+            // time), and its layout has had its turns.
+            QVERIFY(settling.wait());
+            letQueuedCallsRun();
+            // The line stands where it stood, or as near as the form goes.
+            const auto kept = [&] {
+                const std::optional<Caret> at = form->caret();
+                if (!at || at->paragraph != paragraph || at->column != column)
+                    return false;
+                const int off = at->inView.center().y() - lineMiddle;
+                return qAbs(off) <= 2 || (off < 0 && form->bar()->value() == 0)
+                       || (off > 0 && form->bar()->value() == form->bar()->maximum());
+            };
+            waitUntil(kept, timeoutMs);
+            QVERIFY2(kept(), qPrintable(QStringLiteral("%1: the caret was in paragraph %2 at %3, its line's middle at %4; %5")
+                                            .arg(mode)
+                                            .arg(paragraph)
+                                            .arg(column)
+                                            .arg(lineMiddle)
+                                            .arg(form->describe())));
+            QVERIFY2(form->caretInView(), qPrintable(form->describe()));
         }
     }
 };

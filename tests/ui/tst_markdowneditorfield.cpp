@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
@@ -30,6 +33,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -99,6 +103,12 @@ bool turnWheelOver(TipTapWebView *view, int delta, Qt::KeyboardModifiers modifie
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(input, &wheel);
     return wheel.isAccepted();
+}
+
+// `text` as a string of the page's script.
+QString jsString(const QString &text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
 // The screen scales the wheel is tried at: whole and fractional.
@@ -2165,9 +2175,9 @@ private slots:
             TipTapWebView *view = webView(*field);
             QTRY_COMPARE(QApplication::focusWidget(), view->focusProxy());
             QVERIFY(EditorPageTest::waitUntil([view] { return view->isReady() && !view->holdsInput(); }, timeoutMs));
-            // The new page's caret stands at the text's start.
+            // The new page's caret stands where the source editor's stood: at the text's end.
             QTest::keyClicks(QApplication::focusWidget(), letter.toUpper());
-            expected.prepend(letter.toUpper());
+            expected += letter.toUpper();
             QTRY_COMPARE_WITH_TIMEOUT(pageMarkdown(field), expected, timeoutMs);
         }
     }
@@ -2220,6 +2230,96 @@ private slots:
         // The keyboard stays in the source editor, and typing goes on there.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
         QVERIFY2(field->text().contains(typed + QLatin1Char('!')), qPrintable(field->text()));
+    }
+
+    // A click on Source or Edit keeps the caret before the same character of
+    // the text, with a heading, a link and a table above it or around it:
+    // letters typed at once land there, in the source as in the rich editor,
+    // the rest of the text as it was.
+    void aSwitchOfModesKeepsTheCaretOnItsCharacter_data()
+    {
+        QTest::addColumn<bool>("fromEdit");
+        // The caret goes after the first `after` in the text.
+        QTest::addColumn<QString>("after");
+        for (const bool fromEdit : {true, false}) {
+            const char *mode = fromEdit ? "Edit to Source" : "Source to Edit";
+            QTest::addRow("%s, in the heading", mode) << fromEdit << QStringLiteral("# Spring");
+            QTest::addRow("%s, in a link's text", mode) << fromEdit << QStringLiteral("[seasonal");
+            QTest::addRow("%s, after a long link", mode) << fromEdit << QStringLiteral("are back.");
+            QTest::addRow("%s, below the link", mode) << fromEdit << QStringLiteral("line here.");
+            QTest::addRow("%s, in a table cell", mode) << fromEdit << QStringLiteral("| Sou");
+            QTest::addRow("%s, in the table's last cell", mode) << fromEdit << QStringLiteral("| 6.0");
+            QTest::addRow("%s, the last line", mode) << fromEdit << QStringLiteral("Last line.");
+        }
+    }
+
+    void aSwitchOfModesKeepsTheCaretOnItsCharacter()
+    {
+        QFETCH(bool, fromEdit);
+        QFETCH(QString, after);
+        const QString text = QStringLiteral(
+            "# Spring menu\n\n"
+            "Our [seasonal dishes from the kitchen garden](https://example.com/menus/spring/2027/the-whole-"
+            "seasonal-menu-with-every-dish-and-its-price) are back.\n\n"
+            "Second paragraph line here.\n\n"
+            "| Dish of the day | Price in euros |\n"
+            "| --- | --- |\n"
+            "| Soup | 4.50 |\n"
+            "| Tart | 6.00 |\n\n"
+            "Last line.");
+        const qsizetype offset = text.indexOf(after) + after.size();
+        QVERIFY(offset >= after.size());
+        const QString expected = QString(text).insert(offset, QStringLiteral("XYZ"));
+        auto form = makeScrollingForm(text);
+        MarkdownEditorField *field = form->field;
+        form->area->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->area.get()));
+        QVERIFY(waitForEditor(field));
+        if (fromEdit) {
+            TipTapWebView *view = webView(*field);
+            QVERIFY(EditorPageTest::focusAtEnd(*field, text));
+            // The caret after the same words in the text shown.
+            const QString shown = QString(after).remove(QRegularExpression(QStringLiteral("^[#\\[|] *")));
+            QSignalSpy told(view, &TipTapWebView::caretMoved);
+            QVERIFY(evaluate(view->page(), QStringLiteral(R"JS((() => {
+                const editor = document.querySelector('.ProseMirror').editor;
+                let at = -1;
+                editor.state.doc.descendants((node, position) => {
+                    if (at < 0 && node.isText && node.text.includes(%1))
+                        at = position + node.text.indexOf(%1) + %1.length;
+                });
+                if (at < 0) return false;
+                // Moved there from elsewhere, so that the page tells where it stands.
+                editor.commands.setTextSelection(1);
+                editor.commands.setTextSelection(at);
+                return true;
+            })())JS").arg(jsString(shown))).toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), timeoutMs);
+            clickTab(field, 1);
+        } else {
+            clickTab(field, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+            QTRY_COMPARE(QApplication::focusWidget(), sourceEditor(field));
+            QTextCursor caret = sourceEditor(field)->textCursor();
+            caret.setPosition(int(offset));
+            sourceEditor(field)->setTextCursor(caret);
+            clickTab(field, 0);
+        }
+        // Typed at once, while the new editor still comes.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("XYZ"));
+        if (fromEdit) {
+            QTRY_VERIFY_WITH_TIMEOUT(sourceEditor(field) && sourceEditor(field)->isVisible(), timeoutMs);
+        } else {
+            QVERIFY(EditorPageTest::waitUntil([&] { return webView(*field) && webView(*field)->isReady(); },
+                                              startTimeoutMs));
+            QVERIFY(EditorPageTest::waitUntil([&] { return pageMarkdown(field).contains(QStringLiteral("XYZ")); },
+                                              timeoutMs));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(field->text() == expected, qPrintable(field->text()), timeoutMs);
+        // The keyboard stays there, and typing goes on after the letters.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+        const QString further = QString(text).insert(offset, QStringLiteral("XYZ!"));
+        QTRY_VERIFY2_WITH_TIMEOUT(field->text() == further, qPrintable(field->text()), timeoutMs);
     }
 
     // Tab from the mode picker reaches the editor of either mode, and Shift+Tab
@@ -2400,8 +2500,9 @@ private slots:
             QCOMPARE(walk(after, Qt::Key_Tab), names({last, before, picker, editor, after}));
             QCOMPARE(walk(picker, Qt::Key_Backtab), names({before, last, after, editor, picker}));
         }
-        // Only the Tab into the editable source editor was taken as text.
-        QCOMPARE(field->text(), mode == Tab::Source && !readOnly ? QStringLiteral("Hello\t") : QStringLiteral("Hello"));
+        // Only the Tab into the editable source editor was taken as text, at its caret.
+        QCOMPARE(QString(field->text()).remove(QLatin1Char('\t')), QStringLiteral("Hello"));
+        QCOMPARE(field->text().count(QLatin1Char('\t')), mode == Tab::Source && !readOnly ? 1 : 0);
     }
 
     // Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of either editor, on

@@ -22,11 +22,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QPromise>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTabBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -132,6 +134,26 @@ private:
     QPoint m_at;
     QTimer m_settling;
 };
+
+// The source editor's document holds each CRLF of the text as one line
+// break: a place in the text and the same place in the document.
+int documentPosition(const QString &text, qsizetype offset)
+{
+    int position = 0;
+    for (qsizetype i = 0; i < std::min(offset, text.size()); ++i) {
+        if (text.at(i) != u'\n' || i == 0 || text.at(i - 1) != u'\r')
+            ++position;
+    }
+    return position;
+}
+
+qsizetype textOffset(const QString &text, int position)
+{
+    qsizetype offset = 0;
+    for (int i = 0; i < position && offset < text.size(); ++i)
+        offset += text.at(offset) == u'\r' && offset + 1 < text.size() && text.at(offset + 1) == u'\n' ? 2 : 1;
+    return offset;
+}
 
 } // namespace
 
@@ -309,7 +331,7 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
 {
     if (tab == m_selectedTab || !m_modePicker->isTabEnabled(tab == EditorTab::Source ? 1 : 0))
         return;
-    m_readingPlace = readingPlace();
+    noteReadingPlace();
     m_selectedTab = tab;
     m_modePicker->setCurrentIndex(tab == EditorTab::Source ? 1 : 0);
     // A new rich editor starts; should it stop too, the notice comes back.
@@ -333,6 +355,9 @@ void MarkdownEditorField::switchTab(EditorTab tab, bool takingPageText)
                 // The rich editor goes once its page's text is in; it takes no typing meanwhile.
                 self->m_editPane->setEnabled(false);
                 co_await self->takePageText();
+                if (!self || self->m_selectedTab != EditorTab::Source)
+                    co_return;
+                co_await self->takeReadingOffset();
                 if (!self || self->m_selectedTab != EditorTab::Source)
                     co_return;
             }
@@ -465,6 +490,32 @@ bool MarkdownEditorField::hasTextOnItsWay() const
     return view && (view->holdsInput() || (view->isReady() && view->inputsGiven() != m_inputsTaken));
 }
 
+QCoro::Task<void> MarkdownEditorField::takeReadingOffset()
+{
+    RichTextEditor *view = webView();
+    if (!view || !m_readingPlace || !view->isReady() || hasTextOnItsWay())
+        co_return;
+    const QPointer<MarkdownEditorField> self(this);
+    const QPointer<QWidget> asked(view->widget());
+    QString script = QStringLiteral("editorBridge.textPlace()");
+    // The page's pixels from the top left of what it shows are the view's
+    // points; the page scrolls nothing of its own while it is as tall as its text.
+    if (!m_readingAtCaret && m_editPane) {
+        const QPoint point = view->widget()->mapFrom(m_editPane, *m_readingPlace);
+        script = QStringLiteral("editorBridge.textPlace(%1, %2)").arg(point.x()).arg(point.y());
+    }
+    const QString text = m_text;
+    const std::optional<QVariant> reply = co_await askPage(view, script, QDeadlineTimer(takeWait));
+    if (!self || webView() != view || view->widget() != asked || !reply)
+        co_return;
+    // Told of the text the field holds, the one the source editor shows.
+    const QVariantMap answer = reply->toMap();
+    const qsizetype offset = answer.value(QStringLiteral("offset"), -1).toLongLong();
+    if (m_text == text && answer.value(QStringLiteral("length")).toLongLong() == text.size() && offset >= 0
+        && offset <= text.size())
+        m_readingOffset = offset;
+}
+
 void MarkdownEditorField::askBeforeLeavingPage()
 {
     QMessageBox *dialog = DiscardChangesDialog::makeQuestion(this);
@@ -483,6 +534,8 @@ void MarkdownEditorField::askBeforeLeavingPage()
         // The rich editor stays, and takes typing again.
         m_focusEditorShown = false;
         m_readingPlace.reset();
+        m_readingOffset.reset();
+        m_lineToKeep.reset();
         m_selectedTab = EditorTab::Edit;
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
@@ -528,10 +581,17 @@ void MarkdownEditorField::showEditor()
         applyReadOnly();
         // The caret where the user read, the source editor standing where the
         // rich editor stood; its text laid out at the width it is shown at.
+        // A page that could not tell its place leaves the caret on the line shown there.
+        const std::optional<qsizetype> offset = std::exchange(m_readingOffset, std::nullopt);
         if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt)) {
             layOutNow();
-            m_sourceEditor->setTextCursor(
-                m_sourceEditor->cursorForPosition(m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *place)));
+            QTextCursor caret = m_sourceEditor->cursorForPosition(m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *place));
+            if (offset)
+                caret.setPosition(documentPosition(m_text, *offset));
+            m_sourceEditor->setTextCursor(caret);
+            followCaret(RichTextEditor::CaretChange::Moved);
+        } else {
+            m_lineToKeep.reset();
         }
         return;
     }
@@ -541,6 +601,8 @@ void MarkdownEditorField::showEditor()
     // Back before a switch to source finished: the rich editor takes typing again.
     if (m_editPane) {
         m_readingPlace.reset();
+        m_readingOffset.reset();
+        m_lineToKeep.reset();
         applyReadOnly();
         return;
     }
@@ -589,22 +651,30 @@ void MarkdownEditorField::showEditor()
     applyReadOnly();
     // Its page puts the caret where the user read once it shows the text, the
     // pane standing where the source editor stood.
-    if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt)) {
+    m_readingPlace.reset();
+    if (const std::optional<qsizetype> offset = std::exchange(m_readingOffset, std::nullopt)) {
         layOutNow();
-        view->startCaretAt(view->widget()->mapFrom(m_editPane, *place));
+        view->startCaretAt(*offset);
+    } else {
+        m_lineToKeep.reset();
     }
 }
 
-std::optional<QPoint> MarkdownEditorField::readingPlace() const
+std::optional<QPoint> MarkdownEditorField::readingPlace(bool *atCaret) const
 {
+    if (atCaret)
+        *atCaret = false;
     QWidget *content = m_selectedTab == EditorTab::Source ? static_cast<QWidget *>(m_sourceEditor) : m_editPane.data();
     if (!content || !content->isVisible())
         return std::nullopt;
     // The caret as the editor last had it: a click on the mode picker gave
     // the keyboard to the form around before the switch.
     QRect caret;
-    if (QWidget *editor = editorCaret(&caret, false); editor && CaretInView::isInView(editor, caret))
+    if (QWidget *editor = editorCaret(&caret, false); editor && CaretInView::isInView(editor, caret)) {
+        if (atCaret)
+            *atCaret = true;
         return editor->mapTo(content, caret.center());
+    }
     QWidget *editor = m_selectedTab == EditorTab::Source ? content : webView() ? webView()->widget() : nullptr;
     if (!editor)
         return std::nullopt;
@@ -614,6 +684,30 @@ std::optional<QPoint> MarkdownEditorField::readingPlace() const
     if (const QScrollArea *area = CaretInView::formArea(this))
         shown = content->mapFrom(area->viewport(), QPoint(0, 0)).y() + CaretInView::margin + fontMetrics().lineSpacing();
     return QPoint(0, shown > top && shown < top + editor->height() ? shown : top);
+}
+
+void MarkdownEditorField::noteReadingPlace()
+{
+    m_readingPlace = readingPlace(&m_readingAtCaret);
+    m_readingOffset.reset();
+    m_lineToKeep.reset();
+    if (!m_readingPlace)
+        return;
+    // Only a new editor that takes the keyboard shows a caret for the form to follow.
+    QWidget *content = m_selectedTab == EditorTab::Source ? static_cast<QWidget *>(m_sourceEditor) : m_editPane.data();
+    const QWidget *focused = window()->focusWidget();
+    const bool keyboardFollows = m_focusEditorShown || (focused && (focused == content || content->isAncestorOf(focused)));
+    if (const QScrollArea *area = CaretInView::formArea(this); area && keyboardFollows)
+        m_lineToKeep = content->mapTo(area->viewport(), *m_readingPlace).y();
+    // The source editor's place is known at once; the rich editor's page is
+    // asked once the field has its text.
+    if (m_selectedTab == EditorTab::Source) {
+        const QTextCursor caret = m_readingAtCaret
+                                      ? m_sourceEditor->textCursor()
+                                      : m_sourceEditor->cursorForPosition(
+                                            m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *m_readingPlace));
+        m_readingOffset = textOffset(m_text, caret.position());
+    }
 }
 
 void MarkdownEditorField::giveKeysKeptWhileSwitching()
@@ -781,8 +875,25 @@ void MarkdownEditorField::bringCaretIntoView(int turn)
     QRect caret;
     QWidget *editor = editorCaret(&caret);
     if (!editor) {
+        // A new rich editor's page has yet to tell of its caret: its line is still to be kept.
+        if (m_selectedTab == EditorTab::Source || m_caretInRichEditor)
+            m_lineToKeep.reset();
         m_followingCaret = false;
         return;
+    }
+    // The first caret of an editor a switch of modes showed: its line goes
+    // where the line the user read stood, as far as the form reaches.
+    if (m_lineToKeep) {
+        if (QScrollArea *area = CaretInView::formArea(editor)) {
+            QScrollBar *bar = area->verticalScrollBar();
+            const int wanted = bar->value() + editor->mapTo(area->viewport(), caret.center()).y() - *m_lineToKeep;
+            bar->setValue(wanted);
+            if (bar->value() != wanted && turn < caretFollowTurns) {
+                QTimer::singleShot(0, this, [this, turn] { bringCaretIntoView(turn + 1); });
+                return;
+            }
+        }
+        m_lineToKeep.reset();
     }
     if (!CaretInView::bringIntoView(editor, caret) && turn < caretFollowTurns) {
         QTimer::singleShot(0, this, [this, turn] { bringCaretIntoView(turn + 1); });

@@ -135,9 +135,18 @@ private:
     // it is made of (the rich editor's pane with its toolbar): the line of
     // its caret, where the form shows that line; otherwise the first line of
     // its text the form shows, or the text's first line when the form shows
-    // none of it. A switch of modes puts the new editor's caret there, in its
-    // place, so that the form stays where it is.
-    std::optional<QPoint> readingPlace() const;
+    // none of it. A switch of modes puts the new editor's caret on the same
+    // character of the text, and that line where it stood in the form.
+    // `atCaret`: the place is the caret's.
+    std::optional<QPoint> readingPlace(bool *atCaret = nullptr) const;
+    // Notes where the user reads as the mode changes: the character of the
+    // text (at once from the source editor; the rich editor's page is asked
+    // once it gave its text) and where its line stands in the form's view.
+    void noteReadingPlace();
+    // Asks the rich editor's page which character of its text the reading
+    // place is, once the field holds the page's text; none when the page
+    // does not answer in time or answers about another text.
+    QCoro::Task<void> takeReadingOffset();
     // Watches the forms around the field for a change of size.
     void watchFormAreas();
     // A form around the field is about to change size: a caret in its view
@@ -169,8 +178,16 @@ private:
     MarkdownSourceEditor *m_sourceEditor = nullptr;
     InsertLinkDialog *m_linkDialog = nullptr;
     std::optional<QRect> m_caretInRichEditor;
-    // Where the user read as the mode last changed; the new editor's caret goes there.
+    // Where the user read as the mode last changed, in the coordinates of the
+    // editor left with all it is made of, and whether that was its caret.
     std::optional<QPoint> m_readingPlace;
+    bool m_readingAtCaret = false;
+    // The character of the text there, as the number of characters before
+    // it: the new editor's caret goes before it.
+    std::optional<qsizetype> m_readingOffset;
+    // Where the middle of that line stood in the form's view: the new
+    // editor's caret line is put there once its caret is known.
+    std::optional<int> m_lineToKeep;
     bool m_followingCaret = false;
     // The caret's follow waits for the mouse to settle.
     bool m_awaitingPointer = false;

@@ -59,9 +59,10 @@ public:
     // once it takes input, its editor asked to take the focus first.
     virtual void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) = 0;
     virtual void noteInput() = 0;
-    // Where the caret starts once the page shows the text: on the line shown
-    // at `point` of the widget. Given before the page is ready.
-    virtual void startCaretAt(const QPoint &point) = 0;
+    // Where the caret starts once the page shows the text: before the
+    // character `offset` characters (UTF-16 code units) into its Markdown, or
+    // as near it as the text shown has a place. Given before the page is ready.
+    virtual void startCaretAt(qsizetype offset) = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see
     // editorBridge.getMarkdownAfterInputs()); 0 when there is no page to mark.

@@ -13,7 +13,7 @@ import { Markdown } from '@tiptap/markdown';
 import { EditorState, Plugin, Selection, TextSelection } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { installQuickDefinitions } from './definitions.js';
-import { BlockPreservingWriter } from './fidelity.js';
+import { BlockPreservingWriter, alignment } from './fidelity.js';
 import { AutolinkingLink, EscapingParagraph, installEscaping } from './escaping.js';
 import { EscapingHeading, FencingCodeBlock, RawBlock, RawInline, SoftBreakingHardBreak, rawInlineTokens } from './raw.js';
 import './editor.css';
@@ -436,6 +436,75 @@ function runHeldCommand(digits) {
   }
 }
 
+// A place in the document and a place in its Markdown text are matched
+// through the writer itself: a character no text holds is put at the place in
+// the document, and the document written out holds it where the writer puts
+// what is typed there. Where the writer writes the block around it anew (a
+// table whose column grows), the place is found by matching that block's
+// characters to the text's, or, failing that, as far as the two texts agree.
+function offsetInText(position, markdown) {
+  let mark = 0xe000;
+  while (markdown.includes(String.fromCharCode(mark)) && mark < 0xf8ff) mark += 1;
+  const marker = String.fromCharCode(mark);
+  let marked;
+  try {
+    marked = writer.write(editor.state.tr.insertText(marker, position).doc);
+  } catch (error) {
+    return null;
+  }
+  const at = marked.indexOf(marker);
+  if (at < 0) return null;
+  const plain = marked.slice(0, at) + marked.slice(at + 1);
+  if (plain === markdown) return at;
+  let prefix = 0;
+  while (prefix < at && prefix < markdown.length && plain[prefix] === markdown[prefix]) prefix += 1;
+  if (prefix === at) return at;
+  let suffix = 0;
+  const limit = Math.min(plain.length - at, markdown.length - prefix);
+  while (suffix < limit && plain[plain.length - 1 - suffix] === markdown[markdown.length - 1 - suffix]) suffix += 1;
+  const map = alignment(plain.slice(prefix, plain.length - suffix), markdown.slice(prefix, markdown.length - suffix));
+  if (map) {
+    for (let i = at - prefix - 1; i >= 0; i -= 1) if (map[i] >= 0) return prefix + map[i] + 1;
+  }
+  return prefix;
+}
+
+// The place in the document whose character the given one of its Markdown
+// text is, found among the places of the text shown by halving: each is
+// matched to its character in the text (see offsetInText()). A character of
+// Markdown's own marks goes to the place after them on its line (after a
+// heading's hashes, a list's bullet, a cell's bar), or, with none there, to
+// the end of what comes before.
+function positionAtOffset(offset, markdown) {
+  const doc = editor.state.doc;
+  const offsetOf = (position) => offsetInText(position, markdown) ?? 0;
+  let low = Selection.atStart(doc).head;
+  let high = Selection.atEnd(doc).head;
+  const first = offsetOf(low);
+  if (offset <= first) return low;
+  let highOffset = offsetOf(high);
+  if (offset >= highOffset) return high;
+  const between = () => {
+    const middle = (low + high) >> 1;
+    for (const direction of [1, -1]) {
+      const found = Selection.findFrom(doc.resolve(middle), direction, true);
+      if (found && found.head > low && found.head < high) return found.head;
+    }
+    return null;
+  };
+  for (let middle = between(); middle !== null; middle = between()) {
+    const at = offsetOf(middle);
+    if (at === offset) return middle;
+    if (at < offset) {
+      low = middle;
+    } else {
+      high = middle;
+      highOffset = at;
+    }
+  }
+  return markdown.slice(offset, highOffset).includes('\n') ? low : high;
+}
+
 // Names this document when it says it is ready: a greeting that comes in
 // after a reload has replaced the document is told apart from the new one's.
 const pageId = `${Date.now()}-${Math.random()}`;
@@ -484,25 +553,45 @@ window.editorBridge = {
     if (!editor.view.hasFocus()) editor.view.focus();
     return true;
   },
-  // Puts the caret on the line shown at this point, in the page's pixels from
-  // the top left of what it shows, without moving what it shows; a page
-  // that shows less than the text finds the line where it scrolls its text.
-  placeCaret(left, top) {
-    if (!Number.isFinite(left) || !Number.isFinite(top)) return false;
+  // Where the caret stands in the page's text, as the number of characters
+  // of its Markdown before it (UTF-16 code units), with the length of that
+  // text; where a point is given (the page's pixels from the top left of what
+  // it shows), the place in the text shown there instead. A switch to the
+  // source editor puts its caret on the same character.
+  textPlace(left, top) {
     const view = editor.view;
-    const text = view.dom.getBoundingClientRect();
-    const before = scrollY;
-    let y = top;
-    if (y < 0 || y >= innerHeight) {
-      scrollBy(0, y - innerHeight / 2);
-      y -= scrollY - before;
+    let head = view.state.selection.head;
+    if (Number.isFinite(left) && Number.isFinite(top)) {
+      const text = view.dom.getBoundingClientRect();
+      const found = view.posAtCoords({ left: Math.min(Math.max(left, text.left + 1), text.right - 1), top });
+      if (found) head = found.pos;
     }
-    const found = view.posAtCoords({ left: Math.min(Math.max(left, text.left + 1), text.right - 1), top: y });
-    if (scrollY !== before) scrollTo(scrollX, before);
-    const placed = found ? Selection.near(view.state.doc.resolve(found.pos)) : view.state.selection;
+    const markdown = pageText();
+    const offset = offsetInText(Selection.near(view.state.doc.resolve(head)).head, markdown);
+    return { offset: offset ?? -1, length: markdown.length };
+  },
+  // Puts the caret before the character of the page's text that this many
+  // characters of its Markdown come before (see textPlace()), or as near it
+  // as the text shown has a place: Markdown's own marks (a heading's hashes,
+  // a link's address, a table's bars) are no place in the text shown.
+  placeCaretAt(offset) {
+    if (!Number.isSafeInteger(offset) || offset < 0) return false;
+    const view = editor.view;
+    const placed = Selection.near(view.state.doc.resolve(positionAtOffset(offset, pageText())));
     // Told where it stands even where it stood there already.
-    if (placed.eq(view.state.selection)) reportCaret('moved');
-    else view.dispatch(view.state.tr.setSelection(placed));
+    if (placed.eq(view.state.selection)) {
+      reportCaret('moved');
+      return true;
+    }
+    const tr = view.state.tr.setSelection(placed);
+    // Only a page that shows less than its text scrolls it to the caret.
+    try {
+      const rect = view.coordsAtPos(placed.head);
+      if (rect.top < 0 || rect.bottom > innerHeight) tr.scrollIntoView();
+    } catch (error) {
+      // Placed all the same.
+    }
+    view.dispatch(tr);
     return true;
   },
   // The text, with the last input marker handled before it was read and

@@ -588,10 +588,10 @@ export class BlockPreservingWriter {
     return result;
   }
 
-  // The document as Markdown.
-  write() {
+  // The document as Markdown; another state of it than the editor's when given.
+  write(doc = this.editor.state.doc) {
     const nodes = [];
-    this.editor.state.doc.forEach((node) => nodes.push(node));
+    doc.forEach((node) => nodes.push(node));
     // The editor keeps an empty paragraph after a closing table or list for the cursor.
     while (nodes.length && isEmptyParagraph(nodes[nodes.length - 1]) && !this.origin.has(nodes[nodes.length - 1]))
       nodes.pop();

@@ -49,7 +49,7 @@ public:
     void dropHeldInput() override;
     void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) override;
     void noteInput() override;
-    void startCaretAt(const QPoint &point) override { m_caretStart = point; }
+    void startCaretAt(qsizetype offset) override { m_caretStart = offset; }
     quint64 sendInputMarker() override;
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
@@ -145,8 +145,8 @@ private:
     // The step the page was told last; -1 before the page was told any.
     int m_pageStepSent = -1;
     bool m_contentRoundTrips = true;
-    // Where the caret starts once the page shows the text, in the view's coordinates.
-    std::optional<QPoint> m_caretStart;
+    // Where the caret starts once the page shows the text: a character of its Markdown.
+    std::optional<qsizetype> m_caretStart;
     quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
     // The marker's own key releases are not inputs.

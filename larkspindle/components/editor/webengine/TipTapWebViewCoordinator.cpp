@@ -79,11 +79,8 @@ void TipTapWebViewCoordinator::loadFinished()
     const QWidget *input = m_parent->focusProxy();
     const bool focused = m_parent->hasFocus() || (input && input->hasFocus());
     QString script = focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true");
-    if (const std::optional<QPoint> start = std::exchange(m_parent->m_caretStart, std::nullopt)) {
-        const double zoom = m_page->zoomFactor();
-        script = QStringLiteral("(%1, editorBridge.placeCaret(%2, %3))")
-                     .arg(script, QString::number(start->x() / zoom), QString::number(start->y() / zoom));
-    }
+    if (const std::optional<qsizetype> start = std::exchange(m_parent->m_caretStart, std::nullopt))
+        script = QStringLiteral("(%1, editorBridge.placeCaretAt(%2))").arg(script).arg(*start);
     QPointer<TipTapWebViewCoordinator> self(this);
     m_parent->evaluate(script, [self](const QVariant &result) {
         if (result.typeId() != QMetaType::Bool || !self || !self->m_isReady || !self->m_parent)
