@@ -157,6 +157,11 @@ private slots:
         row("en_US, undone", "en_US", true, held, "{All}1/5/27 9:00 AM{Undo}", held);
         row("en_US, no seconds the field hides", "en_US", true, local("2025-03-20 07:00").addSecs(26),
             "{All}1/5/27 7:30 PM", local("2027-01-05 19:30"));
+        // The text given back as the field shows it is the date held, seconds the field hides and all.
+        row("en_US, a character typed and erased", "en_US", true, local("2025-03-20 07:00").addSecs(26), "{End}x{BS}",
+            local("2025-03-20 07:00").addSecs(26));
+        row("en_US, a typing undone", "en_US", true, local("2025-03-20 07:00").addSecs(26), "{All}1/5/27 9:00 AM{Undo}",
+            local("2025-03-20 07:00").addSecs(26));
         row("en_US, a 13th month", "en_US", true, held, "{All}13/5/27 9:00 AM", refused);
         row("en_US, a three-digit year", "en_US", true, held, "{All}1/5/202 9:00 AM", refused);
         row("en_US, a time the clocks skip", "en_US", true, held, "{All}3/14/27 2:30 AM", refused);
@@ -236,8 +241,7 @@ private slots:
             QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
             QCOMPARE(row->field->dateTime(), expected);
             QCOMPARE(row->field->text(), row->field->locale().toString(expected, row->field->displayFormat()));
-            if (expected != held)
-                QCOMPARE(heard, QList<QDateTime>{expected});
+            QCOMPARE(heard, expected != held ? QList<QDateTime>{expected} : QList<QDateTime>{});
         } else {
             // Refused where the user looks, quoting what was typed; the date
             // held stays, and so does the typing, to be put right.
@@ -920,7 +924,8 @@ private slots:
         QCOMPARE(row->field->text(), shown);
         row->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
-        for (const auto &[text, read] : {std::pair(shown, QDateTime(QDate(2025, 3, 1), QTime(9, 0))),
+        // The text shown, typed again, is the date held, seconds and all.
+        for (const auto &[text, read] : {std::pair(shown, held),
                                           std::pair(typed, QDateTime(QDate(2025, 3, 5), QTime(9, 0)))}) {
             row->before->setFocus();
             QTest::keyClick(row->before, Qt::Key_Tab);

@@ -465,7 +465,11 @@ bool DateTyping::finish(Reading reading)
             // better than its start: at the end it stays at the end.
             const auto fromEnd = edit->text().size() - edit->cursorPosition();
             stopTyping();
-            const QDateTime read = atOffsetOf(moment, held);
+            QDateTime read = atOffsetOf(moment, held);
+            // The date the field shows, typed again (a character typed and
+            // erased, a typing undone): the date held, with the seconds the field hides.
+            if (read == shownPart(held, m_edit->displayFormat()))
+                read = held;
             setDate(read);
             setRefusal({});
             if (read != held || read.offsetFromUtc() != held.offsetFromUtc()) {
