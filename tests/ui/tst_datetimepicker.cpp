@@ -655,6 +655,28 @@ private slots:
         QCOMPARE(heard, (QList<QDateTime>{typed, start, typed, start}));
     }
 
+    // The form's edits dropped ("Discard", "Load Stored Version") while the
+    // field shows the date it held before them: undo and redo bring back no
+    // date typed among those edits.
+    void editsDroppedLeaveNoDateToUndo()
+    {
+        const QDateTime held = local("2025-03-10 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, held);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        play(QStringLiteral("{All}1/5/27 9:00 AM{Enter}{All}3/10/25 7:00 AM{Enter}"));
+        QCOMPARE(row->field->dateTime(), held);
+        play(QStringLiteral("{Undo}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        DateTyping::drop(row->field);
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        play(QStringLiteral("{Undo}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        play(QStringLiteral("{Redo}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+    }
+
     // Undo within a typing goes back to where that typing began, never into
     // the keystrokes of one read before it: what it shows is a whole date.
     void undoInATypingStopsWhereItBegan()

@@ -149,6 +149,9 @@ void DateTyping::drop(QDateTimeEdit *edit)
         typing->setDate(edit->dateTime());
     }
     typing->setRefusal({});
+    // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same.
+    typing->m_done.clear();
+    typing->m_undone.clear();
 }
 
 DateTyping::DateTyping(QDateTimeEdit *edit)
