@@ -715,3 +715,8 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
                          : tr("“%1” is not a date this field can read. Type it as the field shows one, such as %2.")
                                .arg(quoted(typed), example))};
 }
+
+QString DateTextReader::quoted(const QString &typed)
+{
+    return ::quoted(typed);
+}

@@ -53,6 +53,9 @@ public:
     Result read(const QString &text, const QString &example, const QDate &today = QDate::currentDate(),
                 const QDate &held = {}) const;
 
+    // What was typed as a refusal quotes it: on one line, and no longer than a line of dates.
+    static QString quoted(const QString &typed);
+
 private:
     QString normalized(const QString &text) const;
 

@@ -258,6 +258,21 @@ private slots:
         QCOMPARE(row->after->text(), QStringLiteral("x"));
     }
 
+    // A refusal of the field's own (a time the clocks skip) quotes what was
+    // typed on one short line, as every refusal does.
+    void aRefusalOfTheFieldsOwnQuotesOneShortLine()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        play(QStringLiteral("{All}{Paste:3/14/27") + QString(300, u' ') + QStringLiteral("2:30 AM}{Tab}"));
+        QVERIFY(row->after->hasFocus());
+        const QString refusal = DateTyping::refusal(row->field);
+        QVERIFY2(refusal.contains(QStringLiteral("“3/14/27 2:30 AM”")), qPrintable(refusal));
+        QVERIFY2(refusal.size() < 120, qPrintable(refusal));
+    }
+
     // Tab and Shift+Tab pass the field as one control, typed into or not.
     void tabPassesTheFieldOnce()
     {

@@ -457,10 +457,10 @@ bool DateTyping::finish(Reading reading)
         if (!moment.isValid() || moment.date() != result.reading->date
             || (moment.time() != time && result.reading->time)) {
             refusal = tr("“%1” is a time the clocks skip here when they go forward. Type a time after the change.")
-                          .arg(text);
+                          .arg(DateTextReader::quoted(text));
         } else if (moment < earliest || moment > latest) {
             refusal = tr("“%1” is outside the dates this field takes, %2 to %3.")
-                          .arg(text, m_edit->locale().toString(earliest.date(), QLocale::ShortFormat),
+                          .arg(DateTextReader::quoted(text), m_edit->locale().toString(earliest.date(), QLocale::ShortFormat),
                                m_edit->locale().toString(latest.date(), QLocale::ShortFormat));
         } else {
             // Read where it stands (Enter, an arrow, a save), the caret keeps
