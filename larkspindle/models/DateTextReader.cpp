@@ -547,6 +547,14 @@ DateTextReader::DateTextReader(const QLocale &locale, const QString &displayForm
             }
             ways.push_back({date.items, date.ownOrder, date.fourDigitYear});
         }
+        // ISO 8601 with its own time (19:30), also where the locale writes times otherwise (19.30).
+        if (!parts->time.empty()) {
+            const Items isoDate = itemsOf(QStringLiteral("yyyy-MM-dd")), isoTime = itemsOf(QStringLiteral("HH:mm"));
+            for (const QString &between : {QStringLiteral(" "), QStringLiteral("T")}) {
+                const Items glueItems{{Item::Literal, 0, between}};
+                ways.push_back({joined({&isoDate, &glueItems, &isoTime}), false, true});
+            }
+        }
     } else {
         std::vector<Items> variants{shown};
         if (std::optional<Items> other = otherClock(shown))
