@@ -688,6 +688,10 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
                 // A day, a month, an hour, a minute or a second has two digits at most ("9:005" is not 9:05).
                 else if (pattern.numbers[i] != Item::Fraction && runs.at(qsizetype(i)) > 2)
                     fits = false;
+                // A minute or a second has two ("9:5" is a half-typed 9:50 as much as 9:05).
+                else if ((pattern.numbers[i] == Item::Minute || pattern.numbers[i] == Item::Second)
+                         && runs.at(qsizetype(i)) != 2)
+                    fits = false;
             }
             if (!fits || (pattern.fourDigitYear && yearDigits != 4))
                 continue;

@@ -186,6 +186,11 @@ void TestDateTextReader::readsTheDateAsWritten_data()
     row("en_US", "datetime", QStringLiteral("1/5/27 009:05 AM"), "refused");
     row("de_DE", "datetime", QStringLiteral("05.01.27 09:000"), "refused");
     row("en_US", "datetime", QStringLiteral("2027-04-012 19:30"), "refused");
+    // A minute has two: one is a minute half typed.
+    row("en_US", "datetime", QStringLiteral("1/5/27 9:5 AM"), "refused");
+    row("en_US", "datetime", QStringLiteral("1/5/27 9:0"), "refused");
+    row("de_DE", "datetime", QStringLiteral("05.01.27 19:3"), "refused");
+    row("en_US", "datetime", QStringLiteral("2027-01-05 19:3"), "refused");
     row("hu_HU", "date", QStringLiteral("2027. április 012."), "refused");
 }
 
