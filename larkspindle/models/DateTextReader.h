@@ -21,8 +21,9 @@ struct DateTextReaderPatterns;
 // medium and long dates (month names, long or short), and where the field
 // writes the year first, the date with slashes (2027/04/12). Text in another
 // order than these, with three digits where a day, a month, an hour or a
-// minute stands, or naming a day that does not exist (31 April, month 13), is
-// refused, never read as another date.
+// minute stands, one where a minute stands (a minute half typed), or naming a
+// day that does not exist (31 April, month 13), is refused, never read as
+// another date.
 class DateTextReader
 {
 public:
