@@ -547,6 +547,14 @@ DateTextReader::DateTextReader(const QLocale &locale, const QString &displayForm
             }
             ways.push_back({date.items, date.ownOrder, date.fourDigitYear});
         }
+        // ISO 8601 with its own time (19:30), also where the locale writes times otherwise (19.30).
+        if (!parts->time.empty()) {
+            const Items isoDate = itemsOf(QStringLiteral("yyyy-MM-dd")), isoTime = itemsOf(QStringLiteral("HH:mm"));
+            for (const QString &between : {QStringLiteral(" "), QStringLiteral("T")}) {
+                const Items glueItems{{Item::Literal, 0, between}};
+                ways.push_back({joined({&isoDate, &glueItems, &isoTime}), false, true});
+            }
+        }
     } else {
         std::vector<Items> variants{shown};
         if (std::optional<Items> other = otherClock(shown))
@@ -680,6 +688,10 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
                 // A day, a month, an hour, a minute or a second has two digits at most ("9:005" is not 9:05).
                 else if (pattern.numbers[i] != Item::Fraction && runs.at(qsizetype(i)) > 2)
                     fits = false;
+                // A minute or a second has two ("9:5" is a half-typed 9:50 as much as 9:05).
+                else if ((pattern.numbers[i] == Item::Minute || pattern.numbers[i] == Item::Second)
+                         && runs.at(qsizetype(i)) != 2)
+                    fits = false;
             }
             if (!fits || (pattern.fourDigitYear && yearDigits != 4))
                 continue;
@@ -714,4 +726,9 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
                                .arg(quoted(typed), example)
                          : tr("“%1” is not a date this field can read. Type it as the field shows one, such as %2.")
                                .arg(quoted(typed), example))};
+}
+
+QString DateTextReader::quoted(const QString &typed)
+{
+    return ::quoted(typed);
 }

@@ -21,8 +21,9 @@ struct DateTextReaderPatterns;
 // medium and long dates (month names, long or short), and where the field
 // writes the year first, the date with slashes (2027/04/12). Text in another
 // order than these, with three digits where a day, a month, an hour or a
-// minute stands, or naming a day that does not exist (31 April, month 13), is
-// refused, never read as another date.
+// minute stands, one where a minute stands (a minute half typed), or naming a
+// day that does not exist (31 April, month 13), is refused, never read as
+// another date.
 class DateTextReader
 {
 public:
@@ -52,6 +53,9 @@ public:
     // year of `held` (the date the field holds) as the field shows it.
     Result read(const QString &text, const QString &example, const QDate &today = QDate::currentDate(),
                 const QDate &held = {}) const;
+
+    // What was typed as a refusal quotes it: on one line, and no longer than a line of dates.
+    static QString quoted(const QString &typed);
 
 private:
     QString normalized(const QString &text) const;

@@ -2,6 +2,7 @@
 // wire, its change test, the rules of the shared form layer for events (an
 // update that changes no row, a row that never arrived), the events list's
 // query, search, image reads and create button, and pictures of the screen.
+#include "components/form/DateTyping.h"
 #include "components/form/SaveState.h"
 #include "models/DateFormatting.h"
 #include "services/UnsavedChangesManager.h"
@@ -15,6 +16,7 @@
 #include "support/SignedInTest.h"
 #include "support/SectionTestHelpers.h"
 #include "support/TypedDateSave.h"
+#include "support/TypedKeys.h"
 #include "views/events/EventFormView.h"
 #include "views/events/EventListView.h"
 #include "views/events/EventsView.h"
@@ -537,6 +539,54 @@ private slots:
         }
         QCOMPARE(DateFormatting::parseStoredDate(after.value(QLatin1String("start_date")).toString()),
                  std::optional<QDateTime>(stored.toUTC()));
+    }
+
+    // Two dates refused: the error row names the one still refused once the
+    // other is put right, and quotes what was typed last into it.
+    void theErrorRowNamesTheDateStillRefused()
+    {
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("events"))
+                      .update(QJsonObject{{QStringLiteral("end_date"), QStringLiteral("2025-05-01T12:00:00Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        EventFormView form(fixture->website(bakery), stub(1), FormCallbacks{{}, [] {}, {}}, fixture->environment());
+        form.resize(900, 1000);
+        form.show();
+        QVERIFY(awaitLoad(*form.controller()));
+        QApplication::setActiveWindow(form.window());
+        QVERIFY(QTest::qWaitForWindowActive(form.window()));
+        auto *start = form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker"));
+        auto *end = form.findChild<QDateTimeEdit *>(QStringLiteral("endDatePicker"));
+        auto *shown = form.findChild<QLabel *>(QStringLiteral("errorLabel"));
+        QVERIFY(start && end && end->isVisible() && shown);
+        const auto type = [](QDateTimeEdit *field, const QString &keys, Qt::Key last) {
+            field->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(field->hasFocus());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(keys);
+            QTest::keyClick(field, last);
+        };
+        const auto error = [&form] { return form.controller()->errorMessage().value_or(QString()); };
+        type(start, QStringLiteral("13/12/27 7:30 PM"), Qt::Key_Tab);
+        QVERIFY2(error().startsWith(QStringLiteral("Start Date & Time: ")), qPrintable(error()));
+        type(end, QStringLiteral("2/30/27 9:00 AM"), Qt::Key_Tab);
+        QVERIFY2(error().startsWith(QStringLiteral("End Date & Time: ")), qPrintable(error()));
+        // The end put right: the start is still refused, as the row says.
+        type(end, QStringLiteral("6/12/27 9:00 PM"), Qt::Key_Tab);
+        QVERIFY(DateTyping::refusal(end).isEmpty());
+        QCOMPARE(error(), ContentFormView::refusalWords(start));
+        QVERIFY2(error().contains(QStringLiteral("“13/12/27 7:30 PM”")), qPrintable(error()));
+        QCOMPARE(shown->text(), error());
+        // Typed over again and refused where the keyboard stays: the row quotes the new text.
+        type(start, QStringLiteral("6/31/27 7:30 PM"), Qt::Key_Return);
+        QVERIFY(start->hasFocus());
+        QVERIFY2(error().contains(QStringLiteral("“6/31/27 7:30 PM”")), qPrintable(error()));
+        QCOMPARE(shown->text(), error());
+        // Put right: no words of a refusal stay.
+        type(start, QStringLiteral("6/12/27 7:30 PM"), Qt::Key_Tab);
+        QCOMPARE(form.controller()->errorMessage(), std::nullopt);
+        QVERIFY(!shown->isVisible());
     }
 
     // The end date's clear button is its symbol alone: no text, no tooltip.

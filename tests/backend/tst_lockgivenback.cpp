@@ -779,6 +779,55 @@ private slots:
         QCOMPARE(picker->time(), held.time());
     }
 
+    // A date refused and left when the lock comes back with the row changed
+    // meanwhile: it counts as typed, so the form asks; "Load Stored Version"
+    // drops it with the other edits. No refusal's sign nor words stay, and
+    // neither Escape nor undo in the field brings back another date.
+    void aRefusedDateGoesWithLoadStoredVersion()
+    {
+        QVERIFY(openForm(QStringLiteral("post")));
+        auto *picker = m_view->findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker"));
+        QVERIFY(picker);
+        QApplication::setActiveWindow(m_view.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const QDateTime held = picker->dateTime();
+        const QString shown = picker->text();
+        picker->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(picker->hasFocus());
+        QVERIFY(heartbeatFailsAndNoneFollows());
+        QTest::keyClick(picker, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(picker, QStringLiteral("2/30/27 9:00 AM"));
+        QTest::keyClick(picker, Qt::Key_Tab);
+        QVERIFY(!picker->hasFocus());
+        QVERIFY(!DateTyping::refusal(picker).isEmpty());
+        QVERIFY(!shownError().isEmpty());
+        editorTakesTheLock();
+        editorSaves(QStringLiteral("Eli's, saved while the lock was away"));
+        editorLeaves();
+        auto *heartbeat = form()->lockManager()->findChild<BoottimeTimer *>();
+        QVERIFY(heartbeat);
+        heartbeat->start(100ms);
+        QTRY_VERIFY_WITH_TIMEOUT(shownQuestion(*m_view), 10000);
+        QCOMPARE(picker->text(), QStringLiteral("2/30/27 9:00 AM"));
+        QSignalSpy loaded(form(), &FormController::loadFinished);
+        answer(QStringLiteral("loadStoredVersionButton"));
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!DateTyping::isTyping(picker));
+        QVERIFY(DateTyping::refusal(picker).isEmpty());
+        QCOMPARE(picker->dateTime(), held);
+        QCOMPARE(picker->text(), shown);
+        QCOMPARE(shownError(), QString());
+        QTRY_VERIFY(!form()->hasChanges());
+        QVERIFY(!fixture->guard()->hasUnsavedChanges());
+        QApplication::setActiveWindow(m_view.get());
+        picker->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(picker->hasFocus());
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTest::keyClick(picker, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(picker->dateTime(), held);
+        QVERIFY(!form()->hasChanges());
+    }
+
     // Letters typed into the body while its editor page loads again are held
     // for it when the row is found changed: they count as typed, and "Load
     // Stored Version" drops them with the other edits, so they never land

@@ -157,6 +157,11 @@ private slots:
         row("en_US, undone", "en_US", true, held, "{All}1/5/27 9:00 AM{Undo}", held);
         row("en_US, no seconds the field hides", "en_US", true, local("2025-03-20 07:00").addSecs(26),
             "{All}1/5/27 7:30 PM", local("2027-01-05 19:30"));
+        // The text given back as the field shows it is the date held, seconds the field hides and all.
+        row("en_US, a character typed and erased", "en_US", true, local("2025-03-20 07:00").addSecs(26), "{End}x{BS}",
+            local("2025-03-20 07:00").addSecs(26));
+        row("en_US, a typing undone", "en_US", true, local("2025-03-20 07:00").addSecs(26), "{All}1/5/27 9:00 AM{Undo}",
+            local("2025-03-20 07:00").addSecs(26));
         row("en_US, a 13th month", "en_US", true, held, "{All}13/5/27 9:00 AM", refused);
         row("en_US, a three-digit year", "en_US", true, held, "{All}1/5/202 9:00 AM", refused);
         row("en_US, a time the clocks skip", "en_US", true, held, "{All}3/14/27 2:30 AM", refused);
@@ -236,8 +241,7 @@ private slots:
             QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
             QCOMPARE(row->field->dateTime(), expected);
             QCOMPARE(row->field->text(), row->field->locale().toString(expected, row->field->displayFormat()));
-            if (expected != held)
-                QCOMPARE(heard, QList<QDateTime>{expected});
+            QCOMPARE(heard, expected != held ? QList<QDateTime>{expected} : QList<QDateTime>{});
         } else {
             // Refused where the user looks, quoting what was typed; the date
             // held stays, and so does the typing, to be put right.
@@ -252,6 +256,21 @@ private slots:
         // Nothing typed next lands in the field.
         typeKeys(QStringLiteral("x"));
         QCOMPARE(row->after->text(), QStringLiteral("x"));
+    }
+
+    // A refusal of the field's own (a time the clocks skip) quotes what was
+    // typed on one short line, as every refusal does.
+    void aRefusalOfTheFieldsOwnQuotesOneShortLine()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        play(QStringLiteral("{All}{Paste:3/14/27") + QString(300, u' ') + QStringLiteral("2:30 AM}{Tab}"));
+        QVERIFY(row->after->hasFocus());
+        const QString refusal = DateTyping::refusal(row->field);
+        QVERIFY2(refusal.contains(QStringLiteral("“3/14/27 2:30 AM”")), qPrintable(refusal));
+        QVERIFY2(refusal.size() < 120, qPrintable(refusal));
     }
 
     // Tab and Shift+Tab pass the field as one control, typed into or not.
@@ -651,6 +670,28 @@ private slots:
         QCOMPARE(heard, (QList<QDateTime>{typed, start, typed, start}));
     }
 
+    // The form's edits dropped ("Discard", "Load Stored Version") while the
+    // field shows the date it held before them: undo and redo bring back no
+    // date typed among those edits.
+    void editsDroppedLeaveNoDateToUndo()
+    {
+        const QDateTime held = local("2025-03-10 07:00");
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, held);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        play(QStringLiteral("{All}1/5/27 9:00 AM{Enter}{All}3/10/25 7:00 AM{Enter}"));
+        QCOMPARE(row->field->dateTime(), held);
+        play(QStringLiteral("{Undo}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        DateTyping::drop(row->field);
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        play(QStringLiteral("{Undo}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        play(QStringLiteral("{Redo}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+    }
+
     // Undo within a typing goes back to where that typing began, never into
     // the keystrokes of one read before it: what it shows is a whole date.
     void undoInATypingStopsWhereItBegan()
@@ -920,7 +961,8 @@ private slots:
         QCOMPARE(row->field->text(), shown);
         row->window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row->window));
-        for (const auto &[text, read] : {std::pair(shown, QDateTime(QDate(2025, 3, 1), QTime(9, 0))),
+        // The text shown, typed again, is the date held, seconds and all.
+        for (const auto &[text, read] : {std::pair(shown, held),
                                           std::pair(typed, QDateTime(QDate(2025, 3, 5), QTime(9, 0)))}) {
             row->before->setFocus();
             QTest::keyClick(row->before, Qt::Key_Tab);

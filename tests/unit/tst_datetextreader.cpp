@@ -145,6 +145,11 @@ void TestDateTextReader::readsTheDateAsWritten_data()
     row("ko_KR", "date", QStringLiteral("2027-04-12"), "2027-04-12");
     row("ar_EG", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
     row("C", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
+    // Its time with a colon also where the locale writes times with a point (19.30).
+    row("fi_FI", "datetime", QStringLiteral("2027-04-12 19:30"), "2027-04-12 19:30");
+    row("da_DK", "datetime", QStringLiteral("2027-04-12T19:30"), "2027-04-12 19:30");
+    row("fi_FI", "datetime", QStringLiteral("2027-04-12 19.30"), "2027-04-12 19:30");
+    row("fi_FI", "datetime", QStringLiteral("12.4.2027 19.30"), "2027-04-12 19:30");
     row("en_US", "date", QStringLiteral("27-04-12"), "refused");
     row("en_US", "date", QStringLiteral("2027-13-12"), "refused");
     // Another order than the field's, even with a four-digit year first.
@@ -181,6 +186,11 @@ void TestDateTextReader::readsTheDateAsWritten_data()
     row("en_US", "datetime", QStringLiteral("1/5/27 009:05 AM"), "refused");
     row("de_DE", "datetime", QStringLiteral("05.01.27 09:000"), "refused");
     row("en_US", "datetime", QStringLiteral("2027-04-012 19:30"), "refused");
+    // A minute has two: one is a minute half typed.
+    row("en_US", "datetime", QStringLiteral("1/5/27 9:5 AM"), "refused");
+    row("en_US", "datetime", QStringLiteral("1/5/27 9:0"), "refused");
+    row("de_DE", "datetime", QStringLiteral("05.01.27 19:3"), "refused");
+    row("en_US", "datetime", QStringLiteral("2027-01-05 19:3"), "refused");
     row("hu_HU", "date", QStringLiteral("2027. április 012."), "refused");
 }
 

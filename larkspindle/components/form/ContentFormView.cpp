@@ -252,12 +252,17 @@ void ContentFormView::finishLayout()
     // A date typed and not yet read is an edit: Save takes it.
     for (DateTyping *typing : m_page->findChildren<DateTyping *>()) {
         connect(typing, &DateTyping::typingChanged, this, &ContentFormView::refresh);
-        // The words of a refusal that stopped a save go with the last refusal's sign.
-        connect(typing, &DateTyping::refusalChanged, this, [this] {
-            const QList<QDateTimeEdit *> dates = m_page->findChildren<QDateTimeEdit *>();
-            if (std::none_of(dates.cbegin(), dates.cend(),
-                             [](const QDateTimeEdit *field) { return !DateTyping::refusal(field).isEmpty(); }))
-                m_form->typingSettled();
+        // The words of a refusal that stopped a save go with the last refusal's
+        // sign; while one stays, the error row names it (this field's first).
+        connect(typing, &DateTyping::refusalChanged, this, [this, typing] {
+            QList<QDateTimeEdit *> dates = m_page->findChildren<QDateTimeEdit *>();
+            if (auto *field = qobject_cast<QDateTimeEdit *>(typing->parent()))
+                dates.prepend(field);
+            const auto refused = std::find_if(dates.cbegin(), dates.cend(), [](const QDateTimeEdit *field) {
+                return !DateTyping::refusal(field).isEmpty();
+            });
+            m_form->typingSettled(refused == dates.cend() ? std::nullopt
+                                                          : std::optional<QString>(refusalWords(*refused)));
         });
         // Left refused, the typing stays to be put right: the form says why where it says its other errors.
         connect(typing, &DateTyping::leftRefused, this, [this, typing] {

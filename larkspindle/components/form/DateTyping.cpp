@@ -149,6 +149,9 @@ void DateTyping::drop(QDateTimeEdit *edit)
         typing->setDate(edit->dateTime());
     }
     typing->setRefusal({});
+    // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same.
+    typing->m_done.clear();
+    typing->m_undone.clear();
 }
 
 DateTyping::DateTyping(QDateTimeEdit *edit)
@@ -454,10 +457,10 @@ bool DateTyping::finish(Reading reading)
         if (!moment.isValid() || moment.date() != result.reading->date
             || (moment.time() != time && result.reading->time)) {
             refusal = tr("“%1” is a time the clocks skip here when they go forward. Type a time after the change.")
-                          .arg(text);
+                          .arg(DateTextReader::quoted(text));
         } else if (moment < earliest || moment > latest) {
             refusal = tr("“%1” is outside the dates this field takes, %2 to %3.")
-                          .arg(text, m_edit->locale().toString(earliest.date(), QLocale::ShortFormat),
+                          .arg(DateTextReader::quoted(text), m_edit->locale().toString(earliest.date(), QLocale::ShortFormat),
                                m_edit->locale().toString(latest.date(), QLocale::ShortFormat));
         } else {
             // Read where it stands (Enter, an arrow, a save), the caret keeps
@@ -465,7 +468,11 @@ bool DateTyping::finish(Reading reading)
             // better than its start: at the end it stays at the end.
             const auto fromEnd = edit->text().size() - edit->cursorPosition();
             stopTyping();
-            const QDateTime read = atOffsetOf(moment, held);
+            QDateTime read = atOffsetOf(moment, held);
+            // The date the field shows, typed again (a character typed and
+            // erased, a typing undone): the date held, with the seconds the field hides.
+            if (read == shownPart(held, m_edit->displayFormat()))
+                read = held;
             setDate(read);
             setRefusal({});
             if (read != held || read.offsetFromUtc() != held.offsetFromUtc()) {

@@ -42,7 +42,7 @@ public:
     static void settle(QDateTimeEdit *edit);
     // The form's edits were dropped (Discard, Load Stored Version): what is
     // still typed goes with them, the field shows the date it holds, and
-    // no refusal's sign stays.
+    // no refusal's sign nor undo step of theirs stays.
     static void drop(QDateTimeEdit *edit);
     // Text typed into `edit` waits to be read (or was refused and stays to be put right).
     static bool isTyping(const QDateTimeEdit *edit);

@@ -592,11 +592,16 @@ QCoro::Task<void> FormController::readAgainAfterDiscard()
     co_await loadAfterRow(generation);
 }
 
-void FormController::typingSettled()
+void FormController::typingSettled(const std::optional<QString> &stillRefused)
 {
     // Only its own text: an error set since by something else stays.
-    if (m_typingRefusal && m_errorMessage == m_typingRefusal)
+    if (m_typingRefusal && m_errorMessage == m_typingRefusal) {
+        if (stillRefused) {
+            typingRefused(*stillRefused);
+            return;
+        }
         setErrorMessage(std::nullopt);
+    }
     m_typingRefusal.reset();
 }
 

@@ -193,7 +193,9 @@ public:
     }
     // Every date field holds a date it read or was given back: why a typed
     // one stopped the last save no longer holds, and leaves the error row.
-    void typingSettled();
+    // `stillRefused`: a field's typing is still refused, or refused anew, for
+    // these words, which take the place of those the error row shows of a refusal.
+    void typingSettled(const std::optional<QString> &stillRefused = std::nullopt);
     // A field whose typing could not be read was left: why, in the error row,
     // as a save stopped by it says it.
     void typingRefused(const QString &refusal);
