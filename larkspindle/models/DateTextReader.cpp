@@ -37,16 +37,20 @@ struct Item
 
 using Items = std::vector<Item>;
 
+// Literal text after `items`, joined to literal text that ends them.
+void appendLiteral(Items &items, const QString &text)
+{
+    if (!items.empty() && items.back().kind == Item::Literal)
+        items.back().literal += text;
+    else
+        items.push_back({Item::Literal, 0, text});
+}
+
 // The sections of a Qt display format, in order.
 Items itemsOf(const QString &format)
 {
     Items items;
-    const auto addLiteral = [&items](const QString &text) {
-        if (!items.empty() && items.back().kind == Item::Literal)
-            items.back().literal += text;
-        else
-            items.push_back({Item::Literal, 0, text});
-    };
+    const auto addLiteral = [&items](const QString &text) { appendLiteral(items, text); };
     const bool twelveHour = format.contains(u'A') || format.contains(u'a');
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -116,12 +120,7 @@ QString icuPattern(const Items &items)
 std::optional<Items> itemsOfIcu(const QString &pattern)
 {
     Items items;
-    const auto addLiteral = [&items](const QString &text) {
-        if (!items.empty() && items.back().kind == Item::Literal)
-            items.back().literal += text;
-        else
-            items.push_back({Item::Literal, 0, text});
-    };
+    const auto addLiteral = [&items](const QString &text) { appendLiteral(items, text); };
     for (qsizetype i = 0; i < pattern.size();) {
         const QChar c = pattern.at(i);
         if (c == u'\'') {

@@ -151,6 +151,23 @@ class PostFormViewTest : public SignedInTest
         QCoreApplication::processEvents();
     }
 
+    // Takes the way out named `way` ("close", "navigate", "window" or
+    // "settle"); `left` turns true where the guard lets the user go.
+    static void leaveBy(const QString &way, QWidget *form, UnsavedChangesManager *guard, QWidget &window, bool &left)
+    {
+        if (way == u"close") {
+            QTest::mouseClick(child<QPushButton>(form, "closeButton"), Qt::LeftButton);
+        } else if (way == u"navigate") {
+            guard->requestNavigation([&left] { left = true; });
+        } else if (way == u"window") {
+            QCloseEvent close;
+            QVERIFY(DiscardChangesDialog::holdClose(guard, &window, &close));
+            QVERIFY(!close.isAccepted());
+        } else {
+            UnsavedChangesManager::settleAll({guard}, {}, [&left] { left = true; });
+        }
+    }
+
 private slots:
     void newFormNeedsTitleSlugAndBody()
     {
@@ -1105,17 +1122,9 @@ private slots:
         DiscardChangesDialog discard(guard, form.get());
         bool left = false;
         QWidget window;
-        if (way == u"close") {
-            QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
-        } else if (way == u"navigate") {
-            guard->requestNavigation([&left] { left = true; });
-        } else if (way == u"window") {
-            QCloseEvent close;
-            QVERIFY(DiscardChangesDialog::holdClose(guard, &window, &close));
-            QVERIFY(!close.isAccepted());
-        } else {
-            UnsavedChangesManager::settleAll({guard}, {}, [&left] { left = true; });
-        }
+        leaveBy(way, form.get(), guard, window, left);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(discard.shownDialog(), timeoutMs);
         QCOMPARE(editor->text(), body + u'Z');
         QVERIFY(guard->hasUnsavedChanges());
@@ -1186,17 +1195,9 @@ private slots:
         DiscardChangesDialog dialog(guard, form.get());
         bool left = false;
         QWidget window;
-        if (way == u"close") {
-            QTest::mouseClick(child<QPushButton>(form.get(), "closeButton"), Qt::LeftButton);
-        } else if (way == u"navigate") {
-            guard->requestNavigation([&left] { left = true; });
-        } else if (way == u"window") {
-            QCloseEvent close;
-            QVERIFY(DiscardChangesDialog::holdClose(guard, &window, &close));
-            QVERIFY(!close.isAccepted());
-        } else {
-            UnsavedChangesManager::settleAll({guard}, {}, [&left] { left = true; });
-        }
+        leaveBy(way, form.get(), guard, window, left);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(dialog.shownDialog(), timeoutMs);
         QVERIFY(!left);
         QCOMPARE(calls.onCancel, 0);
