@@ -616,6 +616,46 @@ private slots:
         QVERIFY2(clear->toolTip().isEmpty(), qPrintable(clear->toolTip()));
     }
 
+    void picturesOfARefusedDate_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        for (const bool dark : {false, true}) {
+            QTest::addRow("%s, small", dark ? "dark" : "light") << dark << QSize(640, 560);
+            QTest::addRow("%s, large", dark ? "dark" : "light") << dark << QSize(1100, 900);
+        }
+    }
+
+    // A start date refused and left by Tab, the keyboard then on Save: the
+    // red frame, the error row's words and Save's focus ring.
+    void picturesOfARefusedDate()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        const PaletteScope palette(dark);
+        EventFormView form(fixture->website(bakery), stub(1), FormCallbacks{{}, [] {}, {}}, fixture->environment());
+        form.resize(size);
+        form.show();
+        QVERIFY(awaitLoad(*form.controller()));
+        QApplication::setActiveWindow(form.window());
+        QVERIFY(QTest::qWaitForWindowActive(form.window()));
+        auto *start = form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker"));
+        auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QVERIFY(start && save);
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(QStringLiteral("2/30/27 9:00 AM"));
+        QTest::keyClick(start, Qt::Key_Tab);
+        save->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(save->hasFocus());
+        QDir().mkpath(QStringLiteral("artifacts"));
+        const QString name = QStringLiteral("event-refused-date-%1-%2.png")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                 .arg(size.width());
+        QVERIFY(form.grab().save(QDir(QStringLiteral("artifacts")).filePath(name)));
+    }
+
     void pictures_data()
     {
         addPaletteRows();
