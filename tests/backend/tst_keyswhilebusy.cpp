@@ -14,8 +14,10 @@
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/form/ContentFormView.h"
 #include "components/form/KeysWhileBusy.h"
+#include "components/list/ListColumnBase.h"
 #include "services/AuthManager.h"
 #include "services/DocumentLockManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
@@ -674,6 +676,77 @@ private slots:
         typeKeys(QStringLiteral("!"));
         QTRY_COMPARE_WITH_TIMEOUT(shownIn(now), first + meanwhile + QStringLiteral("!"), EditorPageTest::timeoutMs);
         QCOMPARE(fixture->requests(QStringLiteral("POST"), path).size(), 1);
+    }
+
+    // Words typed while Create ran are the user's while they wait for the
+    // created item's form (its list still loading): a way out asks, as it
+    // would for them in a field; "Cancel" leaves them on their way there, and
+    // "Discard" drops them, typed into no form.
+    void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("discard") << true;
+    }
+
+    void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout()
+    {
+        QFETCH(bool, discard);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(QStringLiteral("Events"));
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Events);
+        auto *plus = home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton"));
+        clickAtTheMiddleOf(plus);
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        const QString events = QStringLiteral("/rest/v1/events");
+        DevBackend::holdRequests(QStringLiteral("POST"), events);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral(" am Samstag"));
+        // The list's reading after Create, on a slow line.
+        DevBackend::holdRequests(QStringLiteral("GET"), events);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating() && DevBackend::heldRequests() == 1, 10000);
+        QVERIFY(home->detailContent().kind != DetailContent::Kind::EditForm);
+        UnsavedChangesManager *guard = fixture->guard();
+        QVERIFY(guard->mayHaveUnsavedChanges());
+        // "+" again: asked about.
+        clickAtTheMiddleOf(plus);
+        QTRY_VERIFY(guard->showingDiscardConfirmation());
+        if (discard) {
+            guard->confirmDiscard();
+            QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+            DevBackend::releaseHeldRequests();
+            auto *again = qobject_cast<ContentFormView *>(home->detailColumn());
+            QVERIFY(again);
+            QTRY_VERIFY(again->findChild<QLineEdit *>(QStringLiteral("titleField"))->isEnabled());
+            QCOMPARE(again->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(), QString());
+            // Typed into no form, and gone from the window: the list, once in, chooses nothing.
+            QVERIFY(!guard->hasEditsOnTheirWay());
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<ListColumnBase *>(home->listColumn())->isLoading() && DevBackend::heldRequests() == 0, 10000);
+            QVERIFY(!state->selectedId());
+            QCOMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+            QVERIFY(!state->selectedId());
+            return;
+        }
+        guard->cancelNavigation();
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(),
+                                  QStringLiteral("Kinderbacken am Samstag"), 10000);
+        QTRY_VERIFY(edit->formController()->hasChanges());
+        QVERIFY(guard->mayHaveUnsavedChanges());
     }
 
     // A press on Save leaves the keyboard in the field: a click that the user

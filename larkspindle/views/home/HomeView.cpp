@@ -586,6 +586,11 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
                 dropTypingForCreated();
                 m_keysForCreated->takeOver(*form->keysWhileBusy());
                 m_typingForCreated = TypingForCreated{item, *typing};
+                // Until a form takes them they are the user's typing on its way: every way out asks.
+                if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager)
+                    guard->watchEditsOnTheirWay(
+                        m_keysForCreated, [keys = m_keysForCreated] { return keys->holdsTyping(); },
+                        []() -> QCoro::Task<void> { co_return; });
                 target->selectOnceListed(typing->rowId);
                 // A list that never lists it (its load failed) lets go of them.
                 QTimer::singleShot(std::chrono::seconds(15), m_keysForCreated, [this, id = typing->rowId] {
