@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -685,13 +686,16 @@ private slots:
     void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout_data()
     {
         QTest::addColumn<bool>("discard");
-        QTest::newRow("cancel") << false;
-        QTest::newRow("discard") << true;
+        QTest::addColumn<bool>("anotherRow");
+        QTest::newRow("\"+\", cancel") << false << false;
+        QTest::newRow("\"+\", discard") << true << false;
+        QTest::newRow("another row, discard") << true << true;
     }
 
     void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout()
     {
         QFETCH(bool, discard);
+        QFETCH(bool, anotherRow);
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
         HomeView *home = showHome(QStringLiteral("Events"));
         QVERIFY(home);
@@ -719,9 +723,32 @@ private slots:
         QVERIFY(home->detailContent().kind != DetailContent::Kind::EditForm);
         UnsavedChangesManager *guard = fixture->guard();
         QVERIFY(guard->mayHaveUnsavedChanges());
-        // "+" again: asked about.
-        clickAtTheMiddleOf(plus);
+        // "+" again, or another row of the list: asked about.
+        auto *rows = home->listColumn()->findChild<QListView *>();
+        QVERIFY(rows && rows->model()->rowCount() > 0);
+        if (anotherRow)
+            clickRow(rows, 0);
+        else
+            clickAtTheMiddleOf(plus);
         QTRY_VERIFY(guard->showingDiscardConfirmation());
+        if (anotherRow) {
+            guard->confirmDiscard();
+            QTRY_VERIFY(home->detailContent().kind == DetailContent::Kind::EditForm);
+            const std::optional<qint64> shownRow = home->detailContent().itemId;
+            QVERIFY(shownRow);
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<ListColumnBase *>(home->listColumn())->isLoading()
+                                         && DevBackend::heldRequests() == 0,
+                                     10000);
+            // The row the user chose stays, with none of the words given up.
+            auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+            QVERIFY(edit);
+            QTRY_VERIFY(edit->formController()->hasLoadedRow());
+            QCOMPARE(home->detailContent().itemId, shownRow);
+            QVERIFY(!edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text().contains(u"Samstag"));
+            QVERIFY(!guard->mayHaveUnsavedChanges());
+            return;
+        }
         if (discard) {
             guard->confirmDiscard();
             QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);

@@ -496,8 +496,10 @@ void HomeView::handOnTypingForCreated(const DetailContent &content)
         }
     }
     // Until the list has it, the column shows what it shows without create
-    // mode; another row chosen, or create mode again, ends the wait.
-    if (state->selectionOnceListed() != created || content.kind == DetailContent::Kind::CreateForm)
+    // mode; another row chosen, or create mode again, ends the wait (and the
+    // list no longer chooses the created row over the user's).
+    if (state->selectionOnceListed() != created || state->selectedId()
+        || content.kind == DetailContent::Kind::CreateForm)
         dropTypingForCreated();
 }
 
