@@ -679,6 +679,64 @@ private slots:
         QCOMPARE(fixture->requests(QStringLiteral("POST"), path).size(), 1);
     }
 
+    // The caret was not at the end of the field when Create was pressed: the
+    // words typed meanwhile land where it stood, in the created item's form.
+    void wordsTypedWhileCreateRunsLandAtTheCaret_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("event, title") << "Events" << "titleField";
+        QTest::newRow("post, body in source") << "Posts" << "markdownSourceEditor";
+    }
+
+    void wordsTypedWhileCreateRunsLandAtTheCaret()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, field);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(section);
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(section == u"Events" ? SidebarItem::Events : SidebarItem::Posts);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        QWidget *into = title;
+        if (field == u"markdownSourceEditor") {
+            typeKeys(QStringLiteral("Kuchen"));
+            creating->findChild<MarkdownEditorField *>()->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            QTRY_VERIFY_WITH_TIMEOUT((into = creating->findChild<QWidget *>(field)) && into->isVisible(),
+                                     EditorPageTest::timeoutMs);
+            into->setFocus(Qt::MouseFocusReason);
+        }
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QTRY_COMPARE(textOf(into), QStringLiteral("Kinderbacken"));
+        // Back to the start of the field, as a user mending the first word.
+        QTest::sendKeyEvent(QTest::Press, m_window->windowHandle(), Qt::Key_Home, QString(), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, m_window->windowHandle(), Qt::Key_Home, QString(), Qt::NoModifier);
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        const QString path = section == u"Events" ? QStringLiteral("/rest/v1/events") : QStringLiteral("/rest/v1/posts");
+        DevBackend::holdRequests(QStringLiteral("POST"), path);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral("Das "));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QWidget *now = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((now = edit->findChild<QWidget *>(field)) && now->isVisible(), EditorPageTest::timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(now), QStringLiteral("Das Kinderbacken"), EditorPageTest::timeoutMs);
+        QTRY_COMPARE(keyboard(), now);
+        typeKeys(QStringLiteral("K"));
+        QCOMPARE(textOf(now), QStringLiteral("Das KKinderbacken"));
+    }
+
     // Words typed while Create ran are the user's while they wait for the
     // created item's form (its list still loading): a way out asks, as it
     // would for them in a field; "Cancel" leaves them on their way there, and
