@@ -737,6 +737,49 @@ private slots:
         QCOMPARE(textOf(now), QStringLiteral("Das KKinderbacken"));
     }
 
+    // Words typed while Create ran, then a click into the list's search field
+    // and letters typed there: the keyboard stays where the user put it
+    // (the search takes its letters), and the words typed before the click
+    // still land in the created item's form.
+    void aClickElsewhereWhileCreateRunsKeepsTheKeyboardThere()
+    {
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(QStringLiteral("Events"));
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Events);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        const QString events = QStringLiteral("/rest/v1/events");
+        DevBackend::holdRequests(QStringLiteral("POST"), events);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral(" am Samstag"));
+        auto *search = home->listColumn()->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        QVERIFY(search && search->isVisible());
+        clickAtTheMiddleOf(search);
+        QCOMPARE(keyboard(), search);
+        typeKeys(QStringLiteral("xy"));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QCOMPARE(keyboard(), search);
+        typeKeys(QStringLiteral("z"));
+        QCOMPARE(search->text(), QStringLiteral("xyz"));
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(),
+                                  QStringLiteral("Kinderbacken am Samstag"), 10000);
+        QCOMPARE(keyboard(), search);
+    }
+
     // Words typed while Create ran are the user's while they wait for the
     // created item's form (its list still loading): a way out asks, as it
     // would for them in a field; "Cancel" leaves them on their way there, and
