@@ -14,8 +14,10 @@
 #include "components/editor/webengine/TipTapWebView.h"
 #include "components/form/ContentFormView.h"
 #include "components/form/KeysWhileBusy.h"
+#include "components/list/ListColumnBase.h"
 #include "services/AuthManager.h"
 #include "services/DocumentLockManager.h"
+#include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
@@ -31,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -674,6 +677,204 @@ private slots:
         typeKeys(QStringLiteral("!"));
         QTRY_COMPARE_WITH_TIMEOUT(shownIn(now), first + meanwhile + QStringLiteral("!"), EditorPageTest::timeoutMs);
         QCOMPARE(fixture->requests(QStringLiteral("POST"), path).size(), 1);
+    }
+
+    // The caret was not at the end of the field when Create was pressed: the
+    // words typed meanwhile land where it stood, in the created item's form.
+    void wordsTypedWhileCreateRunsLandAtTheCaret_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("event, title") << "Events" << "titleField";
+        QTest::newRow("post, body in source") << "Posts" << "markdownSourceEditor";
+    }
+
+    void wordsTypedWhileCreateRunsLandAtTheCaret()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, field);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(section);
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(section == u"Events" ? SidebarItem::Events : SidebarItem::Posts);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        QWidget *into = title;
+        if (field == u"markdownSourceEditor") {
+            typeKeys(QStringLiteral("Kuchen"));
+            creating->findChild<MarkdownEditorField *>()->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            QTRY_VERIFY_WITH_TIMEOUT((into = creating->findChild<QWidget *>(field)) && into->isVisible(),
+                                     EditorPageTest::timeoutMs);
+            into->setFocus(Qt::MouseFocusReason);
+        }
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QTRY_COMPARE(textOf(into), QStringLiteral("Kinderbacken"));
+        // Back to the start of the field, as a user mending the first word.
+        QTest::sendKeyEvent(QTest::Press, m_window->windowHandle(), Qt::Key_Home, QString(), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, m_window->windowHandle(), Qt::Key_Home, QString(), Qt::NoModifier);
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        const QString path = section == u"Events" ? QStringLiteral("/rest/v1/events") : QStringLiteral("/rest/v1/posts");
+        DevBackend::holdRequests(QStringLiteral("POST"), path);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral("Das "));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QWidget *now = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((now = edit->findChild<QWidget *>(field)) && now->isVisible(), EditorPageTest::timeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(now), QStringLiteral("Das Kinderbacken"), EditorPageTest::timeoutMs);
+        QTRY_COMPARE(keyboard(), now);
+        typeKeys(QStringLiteral("K"));
+        QCOMPARE(textOf(now), QStringLiteral("Das KKinderbacken"));
+    }
+
+    // Words typed while Create ran, then a click into the list's search field
+    // and letters typed there: the keyboard stays where the user put it
+    // (the search takes its letters), and the words typed before the click
+    // still land in the created item's form.
+    void aClickElsewhereWhileCreateRunsKeepsTheKeyboardThere()
+    {
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(QStringLiteral("Events"));
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Events);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        const QString events = QStringLiteral("/rest/v1/events");
+        DevBackend::holdRequests(QStringLiteral("POST"), events);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral(" am Samstag"));
+        auto *search = home->listColumn()->findChild<QLineEdit *>(QStringLiteral("searchField"));
+        QVERIFY(search && search->isVisible());
+        clickAtTheMiddleOf(search);
+        QCOMPARE(keyboard(), search);
+        typeKeys(QStringLiteral("xy"));
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QCOMPARE(keyboard(), search);
+        typeKeys(QStringLiteral("z"));
+        QCOMPARE(search->text(), QStringLiteral("xyz"));
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(),
+                                  QStringLiteral("Kinderbacken am Samstag"), 10000);
+        QCOMPARE(keyboard(), search);
+    }
+
+    // Words typed while Create ran are the user's while they wait for the
+    // created item's form (its list still loading): a way out asks, as it
+    // would for them in a field; "Cancel" leaves them on their way there, and
+    // "Discard" drops them, typed into no form.
+    void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout_data()
+    {
+        QTest::addColumn<bool>("discard");
+        QTest::addColumn<bool>("anotherRow");
+        QTest::newRow("\"+\", cancel") << false << false;
+        QTest::newRow("\"+\", discard") << true << false;
+        QTest::newRow("another row, discard") << true << true;
+    }
+
+    void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout()
+    {
+        QFETCH(bool, discard);
+        QFETCH(bool, anotherRow);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(QStringLiteral("Events"));
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Events);
+        auto *plus = home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton"));
+        clickAtTheMiddleOf(plus);
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        const QString events = QStringLiteral("/rest/v1/events");
+        DevBackend::holdRequests(QStringLiteral("POST"), events);
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral(" am Samstag"));
+        // The list's reading after Create, on a slow line.
+        DevBackend::holdRequests(QStringLiteral("GET"), events);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating() && DevBackend::heldRequests() == 1, 10000);
+        QVERIFY(home->detailContent().kind != DetailContent::Kind::EditForm);
+        UnsavedChangesManager *guard = fixture->guard();
+        QVERIFY(guard->mayHaveUnsavedChanges());
+        // "+" again, or another row of the list: asked about.
+        auto *rows = home->listColumn()->findChild<QListView *>();
+        QVERIFY(rows && rows->model()->rowCount() > 0);
+        if (anotherRow)
+            clickRow(rows, 0);
+        else
+            clickAtTheMiddleOf(plus);
+        QTRY_VERIFY(guard->showingDiscardConfirmation());
+        if (anotherRow) {
+            guard->confirmDiscard();
+            QTRY_VERIFY(home->detailContent().kind == DetailContent::Kind::EditForm);
+            const std::optional<qint64> shownRow = home->detailContent().itemId;
+            QVERIFY(shownRow);
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<ListColumnBase *>(home->listColumn())->isLoading()
+                                         && DevBackend::heldRequests() == 0,
+                                     10000);
+            // The row the user chose stays, with none of the words given up.
+            auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+            QVERIFY(edit);
+            QTRY_VERIFY(edit->formController()->hasLoadedRow());
+            QCOMPARE(home->detailContent().itemId, shownRow);
+            QVERIFY(!edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text().contains(u"Samstag"));
+            QVERIFY(!guard->mayHaveUnsavedChanges());
+            return;
+        }
+        if (discard) {
+            guard->confirmDiscard();
+            QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+            DevBackend::releaseHeldRequests();
+            auto *again = qobject_cast<ContentFormView *>(home->detailColumn());
+            QVERIFY(again);
+            QTRY_VERIFY(again->findChild<QLineEdit *>(QStringLiteral("titleField"))->isEnabled());
+            QCOMPARE(again->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(), QString());
+            // Typed into no form, and gone from the window: the list, once in, chooses nothing.
+            QVERIFY(!guard->hasEditsOnTheirWay());
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<ListColumnBase *>(home->listColumn())->isLoading() && DevBackend::heldRequests() == 0, 10000);
+            QVERIFY(!state->selectedId());
+            QCOMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+            QVERIFY(!state->selectedId());
+            return;
+        }
+        guard->cancelNavigation();
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
+        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(edit);
+        QTRY_COMPARE_WITH_TIMEOUT(edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(),
+                                  QStringLiteral("Kinderbacken am Samstag"), 10000);
+        QTRY_VERIFY(edit->formController()->hasChanges());
+        QVERIFY(guard->mayHaveUnsavedChanges());
     }
 
     // A press on Save leaves the keyboard in the field: a click that the user

@@ -42,6 +42,8 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -683,6 +685,17 @@ std::optional<ContentFormView::TypingForCreated> ContentFormView::typingForCreat
     if (!created || !m_keysWhileBusy->holdsTyping())
         return std::nullopt;
     QWidget *field = m_keyboardOwner && takesText(m_keyboardOwner) ? m_keyboardOwner.data() : m_fieldTypedInLast.data();
+    std::optional<std::pair<int, int>> caret;
+    if (const auto *line = qobject_cast<const QLineEdit *>(field)) {
+        const int start = line->selectionStart();
+        caret = start < 0 ? std::pair(line->cursorPosition(), line->cursorPosition())
+                : line->cursorPosition() == start ? std::pair(line->selectionEnd(), start)
+                                                  : std::pair(start, line->cursorPosition());
+    } else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(field)) {
+        caret = std::pair(plain->textCursor().anchor(), plain->textCursor().position());
+    } else if (const auto *rich = qobject_cast<const QTextEdit *>(field)) {
+        caret = std::pair(rich->textCursor().anchor(), rich->textCursor().position());
+    }
     // A body's editors, of either mode, stand for the body.
     for (QWidget *part = field; part && part != m_page; part = part->parentWidget()) {
         if (qobject_cast<MarkdownEditorField *>(part)) {
@@ -703,6 +716,7 @@ std::optional<ContentFormView::TypingForCreated> ContentFormView::typingForCreat
     typing.index = m_page->findChildren<QWidget *>(typing.field).indexOf(field);
     if (auto *body = qobject_cast<MarkdownEditorField *>(field))
         typing.source = body->selectedTab() == MarkdownEditorField::EditorTab::Source;
+    typing.caret = caret;
     return typing;
 }
 
@@ -751,9 +765,27 @@ void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhi
         // The keys go where they were typed only while the user left the keyboard with them.
         if (kept->hasKeyboard())
             target->setFocus(Qt::OtherFocusReason);
-        // The form opens with the text stored, which ends where the user typed on.
-        if (!qobject_cast<QLineEdit *>(target))
+        // The form opens with the text stored, the one the user typed on in: the
+        // caret goes where it stood, or, where that is not known, to the end.
+        const auto placeCaret = [&typing](QTextCursor cursor) {
+            const int last = cursor.document()->characterCount() - 1;
+            cursor.setPosition(std::clamp(typing.caret->first, 0, last));
+            cursor.setPosition(std::clamp(typing.caret->second, 0, last), QTextCursor::KeepAnchor);
+            return cursor;
+        };
+        if (auto *line = qobject_cast<QLineEdit *>(target); line && typing.caret) {
+            const int length = int(line->text().size());
+            const int anchor = std::clamp(typing.caret->first, 0, length);
+            const int position = std::clamp(typing.caret->second, 0, length);
+            line->setCursorPosition(anchor);
+            line->cursorForward(true, position - anchor);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(target); plain && typing.caret) {
+            plain->setTextCursor(placeCaret(plain->textCursor()));
+        } else if (auto *rich = qobject_cast<QTextEdit *>(target); rich && typing.caret) {
+            rich->setTextCursor(placeCaret(rich->textCursor()));
+        } else if (!qobject_cast<QLineEdit *>(target)) {
             kept->startAtTheEnd();
+        }
         CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
         kept->giveTo(target->focusProxy() ? target->focusProxy() : target);
     };

@@ -78,6 +78,9 @@ public:
         QString field;
         qsizetype index = 0;
         bool source = false;
+        // Where the caret stood in a text field (its selection's anchor and
+        // the caret), which opens with the same text: the keys go on there.
+        std::optional<std::pair<int, int>> caret;
     };
     std::optional<TypingForCreated> typingForCreated() const;
     // What is typed while the form takes no input.

@@ -160,7 +160,11 @@ void KeysWhileBusy::startAtTheEnd()
 
 void KeysWhileBusy::takeOver(KeysWhileBusy &other)
 {
-    take();
+    // The keyboard only where it rested with them: put elsewhere meanwhile, it stays there.
+    if (other.hasKeyboard())
+        take();
+    else
+        drop();
     m_kept = std::exchange(other.m_kept, {});
     m_pressed = std::exchange(other.m_pressed, {});
 }

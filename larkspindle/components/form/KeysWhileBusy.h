@@ -35,7 +35,8 @@ public:
     void drop();
     // Puts the caret at the end of the text before what was kept is typed.
     void startAtTheEnd();
-    // Takes the keyboard and what `other` kept, which forgets it: for keys that outlive their form.
+    // Takes what `other` kept, which forgets it, and the keyboard where `other`
+    // had it: for keys that outlive their form.
     void takeOver(KeysWhileBusy &other);
 
     // Whether `widget` takes typed text (a field, a date, a rich editor's page, whose

@@ -496,8 +496,10 @@ void HomeView::handOnTypingForCreated(const DetailContent &content)
         }
     }
     // Until the list has it, the column shows what it shows without create
-    // mode; another row chosen, or create mode again, ends the wait.
-    if (state->selectionOnceListed() != created || content.kind == DetailContent::Kind::CreateForm)
+    // mode; another row chosen, or create mode again, ends the wait (and the
+    // list no longer chooses the created row over the user's).
+    if (state->selectionOnceListed() != created || state->selectedId()
+        || content.kind == DetailContent::Kind::CreateForm)
         dropTypingForCreated();
 }
 
@@ -586,6 +588,11 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
                 dropTypingForCreated();
                 m_keysForCreated->takeOver(*form->keysWhileBusy());
                 m_typingForCreated = TypingForCreated{item, *typing};
+                // Until a form takes them they are the user's typing on its way: every way out asks.
+                if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager)
+                    guard->watchEditsOnTheirWay(
+                        m_keysForCreated, [keys = m_keysForCreated] { return keys->holdsTyping(); },
+                        []() -> QCoro::Task<void> { co_return; });
                 target->selectOnceListed(typing->rowId);
                 // A list that never lists it (its load failed) lets go of them.
                 QTimer::singleShot(std::chrono::seconds(15), m_keysForCreated, [this, id = typing->rowId] {
