@@ -359,11 +359,6 @@ bool typesIntoField(const QWidget *widget, const QEvent *event)
     }
 }
 
-bool takesText(QWidget *widget)
-{
-    return KeysWhileBusy::takesText(widget);
-}
-
 } // namespace
 
 bool ContentFormView::eventFilter(QObject *watched, QEvent *event)
@@ -632,10 +627,10 @@ void ContentFormView::followKeyboard(QWidget *before)
     // Keys are typed only where text goes: a button (Save) that had the
     // keyboard hands them, and the keyboard, to the field typed in last.
     QWidget *const lastField = m_fieldTypedInLast && m_fieldTypedInLast->isEnabled()
-                                       && m_fieldTypedInLast->isVisible() && takesText(m_fieldTypedInLast)
+                                       && m_fieldTypedInLast->isVisible() && KeysWhileBusy::takesText(m_fieldTypedInLast)
                                    ? m_fieldTypedInLast.data()
                                    : nullptr;
-    QWidget *const keysOwner = owner && takesText(owner) ? owner : lastField;
+    QWidget *const keysOwner = owner && KeysWhileBusy::takesText(owner) ? owner : lastField;
     // Anywhere but nowhere, or where Qt put it as the form stopped taking input, is the user's choice.
     const bool moved = now && now != m_keyboardLeftOn.data();
     if (!owner || moved) {
@@ -650,7 +645,7 @@ void ContentFormView::followKeyboard(QWidget *before)
     QWidget *target = owner;
     // Save, whether off after its save or on after a refusal, and a control
     // kept typing was meant for: the field typed in last takes the keyboard.
-    const bool ownerTakesNoKeys = owner && !takesText(owner)
+    const bool ownerTakesNoKeys = owner && !KeysWhileBusy::takesText(owner)
                                   && (owner == headerBar()->saveButton() || m_keysWhileBusy->holdsTyping());
     if ((!owner || !owner->isEnabled() || !owner->isVisible() || ownerTakesNoKeys) && lastField)
         target = lastField;
@@ -669,7 +664,7 @@ void ContentFormView::followKeyboard(QWidget *before)
         // Where the keys go next is shown, as a Tab would have shown it.
         if (target != owner)
             CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
-        if (takesText(target))
+        if (KeysWhileBusy::takesText(target))
             m_keysWhileBusy->giveTo(target);
         else
             m_keysWhileBusy->drop();
@@ -684,7 +679,7 @@ std::optional<ContentFormView::TypingForCreated> ContentFormView::typingForCreat
     const std::optional<qint64> created = m_form->createdRowId();
     if (!created || !m_keysWhileBusy->holdsTyping())
         return std::nullopt;
-    QWidget *field = m_keyboardOwner && takesText(m_keyboardOwner) ? m_keyboardOwner.data() : m_fieldTypedInLast.data();
+    QWidget *field = m_keyboardOwner && KeysWhileBusy::takesText(m_keyboardOwner) ? m_keyboardOwner.data() : m_fieldTypedInLast.data();
     std::optional<std::pair<int, int>> caret;
     if (const auto *line = qobject_cast<const QLineEdit *>(field)) {
         const int start = line->selectionStart();

@@ -150,8 +150,7 @@ void DateTyping::drop(QDateTimeEdit *edit)
     }
     typing->setRefusal({});
     // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same.
-    typing->m_done.clear();
-    typing->m_undone.clear();
+    typing->forgetDates();
 }
 
 DateTyping::DateTyping(QDateTimeEdit *edit)
@@ -170,10 +169,8 @@ DateTyping::DateTyping(QDateTimeEdit *edit)
         setRefusal({});
         // Undo takes back typings only, never across a date set otherwise (another row shown);
         // the edit telling again of the date just read (Enter) sets none.
-        if (moment != m_set || moment.offsetFromUtc() != m_set.offsetFromUtc()) {
-            m_done.clear();
-            m_undone.clear();
-        }
+        if (moment != m_set || moment.offsetFromUtc() != m_set.offsetFromUtc())
+            forgetDates();
     });
 }
 
@@ -555,6 +552,12 @@ void DateTyping::forgetKeystrokes()
         edit->setSelection(start + length, -length);
     else
         edit->setSelection(start, length);
+}
+
+void DateTyping::forgetDates()
+{
+    m_done.clear();
+    m_undone.clear();
 }
 
 // Undo gives back the date from before the last typing read; redo the date it read.

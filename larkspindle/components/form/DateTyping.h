@@ -83,6 +83,8 @@ private:
     bool leave(bool next);
     void setRefusal(const QString &message);
     void forgetKeystrokes();
+    // No whole date is left to undo or redo.
+    void forgetDates();
     void takeBack(bool undo);
     void watchMenu(QObject *menu);
 
