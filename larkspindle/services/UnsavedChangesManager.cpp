@@ -150,24 +150,50 @@ void UnsavedChangesManager::watchEditsOnTheirWay(QObject *form, std::function<bo
         m_editsOnTheirWay.append({form, std::move(onTheirWay), std::move(take), false});
 }
 
-bool UnsavedChangesManager::hasEditsOnTheirWay() const
+void UnsavedChangesManager::watchWrites(QObject *form, std::function<bool()> running,
+                                        std::function<QCoro::Task<bool>()> outcome)
 {
-    return std::any_of(m_editsOnTheirWay.cbegin(), m_editsOnTheirWay.cend(), [](const EditsOnTheirWay &edits) {
-        return edits.form && !edits.givenUp && edits.onTheirWay();
-    });
+    m_writes.removeIf([form](const Writes &writes) { return !writes.form || writes.form == form; });
+    if (form && running && outcome)
+        m_writes.append({form, std::move(running), std::move(outcome)});
 }
 
-QCoro::Task<void> UnsavedChangesManager::takeEditsOnTheirWay()
+bool UnsavedChangesManager::isWriting() const
+{
+    return std::any_of(m_writes.cbegin(), m_writes.cend(),
+                       [](const Writes &writes) { return writes.form && writes.running(); });
+}
+
+bool UnsavedChangesManager::hasEditsOnTheirWay() const
+{
+    return isWriting()
+           || std::any_of(m_editsOnTheirWay.cbegin(), m_editsOnTheirWay.cend(), [](const EditsOnTheirWay &edits) {
+                  return edits.form && !edits.givenUp && edits.onTheirWay();
+              });
+}
+
+QCoro::Task<bool> UnsavedChangesManager::takeEditsOnTheirWay()
 {
     const QPointer<UnsavedChangesManager> self(this);
-    // A copy: taking lets the event loop run, and forms may come and go meanwhile.
+    bool stored = true;
+    // Copies: waiting lets the event loop run, and forms may come and go meanwhile.
+    // A write first: what it ends with (a create form that becomes its row's
+    // form, a failure's words) is what the way out then decides on.
+    const QList<Writes> writes = m_writes;
+    for (const Writes &write : writes) {
+        if (write.form && write.running() && !co_await write.outcome())
+            stored = false;
+        if (!self)
+            co_return stored;
+    }
     const QList<EditsOnTheirWay> all = m_editsOnTheirWay;
     for (const EditsOnTheirWay &edits : all) {
         if (edits.form && edits.onTheirWay())
             co_await edits.take();
         if (!self)
-            co_return;
+            co_return stored;
     }
+    co_return stored;
 }
 
 void UnsavedChangesManager::requestNavigation(NavigationAction action)
@@ -186,10 +212,15 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenDecide(NavigationAction ac
     // Held where a change of the window's own can follow it meanwhile.
     const auto deciding = std::make_shared<NavigationAction>(std::move(action));
     m_deciding.append(deciding);
-    co_await takeEditsOnTheirWay();
+    const bool stored = co_await takeEditsOnTheirWay();
     if (!self)
         co_return;
     m_deciding.removeOne(deciding);
+    if (!mayGoOnAfterWrites(stored)) {
+        // The form stays with its edits and says why they were not stored.
+        emit navigationCancelled();
+        co_return;
+    }
     decideNavigation(std::move(*deciding));
 }
 
@@ -230,8 +261,8 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenFollow(NavigationAction ac
                                                              std::function<bool()> stillWanted)
 {
     const QPointer<UnsavedChangesManager> self(this);
-    co_await takeEditsOnTheirWay();
-    if (!self || (stillWanted && !stillWanted()))
+    const bool stored = co_await takeEditsOnTheirWay();
+    if (!self || !mayGoOnAfterWrites(stored) || (stillWanted && !stillWanted()))
         co_return;
     if (!followAnyAsked(action))
         decideNavigation(std::move(action));
@@ -239,6 +270,11 @@ QCoro::Task<void> UnsavedChangesManager::takeEditsThenFollow(NavigationAction ac
 
 void UnsavedChangesManager::decideNavigation(NavigationAction action)
 {
+    // A save started meanwhile may store the edits: its outcome decides first.
+    if (isWriting()) {
+        takeEditsThenDecide(std::move(action));
+        return;
+    }
     // Edits the take could not collect (a page that was late) may still land: asked about as edits.
     if (!mayHaveUnsavedChanges()) {
         if (action)
@@ -377,9 +413,17 @@ void askNext(const std::shared_ptr<SettleRound> &round);
 QCoro::Task<void> takeEditsThenAsk(std::shared_ptr<SettleRound> round, QPointer<UnsavedChangesManager> guard)
 {
     round->taken.append(guard);
-    co_await guard->takeEditsOnTheirWay();
+    const bool stored = co_await guard->takeEditsOnTheirWay();
     if (round->over)
         co_return;
+    // A write that did not store leaves its window as it was: nothing more is asked, and nothing goes.
+    if (guard && !guard->mayGoOnAfterWrites(stored)) {
+        round->over = true;
+        stopWatching(*round);
+        if (round->cancelled)
+            round->cancelled();
+        co_return;
+    }
     round->waiting.prepend(guard);
     askNext(round);
 }

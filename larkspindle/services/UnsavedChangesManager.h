@@ -81,8 +81,24 @@ public:
     // it gives up the edits, until the next change test is written.
     void watchEditsOnTheirWay(QObject *form, std::function<bool()> onTheirWay,
                               std::function<QCoro::Task<void>()> take);
+    // A form's save or create (`form`; forgotten with it, or with an empty
+    // test): whether one runs, and its outcome, awaited: true when it stored
+    // what it sent, false when it failed or did not end within its bound. A
+    // way out taken while a write runs waits for it with what is on its way:
+    // stored, it goes on as it would have (asking only about edits typed
+    // since); not stored, it is not taken, and the user chooses again, with
+    // the failure on screen. No question is asked while a write runs.
+    void watchWrites(QObject *form, std::function<bool()> running, std::function<QCoro::Task<bool>()> outcome);
+    bool isWriting() const;
+    // Edits on their way, or a write whose outcome is still to come.
     bool hasEditsOnTheirWay() const;
-    QCoro::Task<void> takeEditsOnTheirWay();
+    // Waits for the writes running, then takes what is on its way to the
+    // forms; false when a write it waited for did not store: the way out
+    // that waited is not to be taken while edits remain.
+    QCoro::Task<bool> takeEditsOnTheirWay();
+    // What a way out does after takeEditsOnTheirWay answered `stored`: goes on
+    // unless a write failed with edits still held.
+    bool mayGoOnAfterWrites(bool stored) const { return stored || !mayHaveUnsavedChanges(); }
     // What a way out asks about before it goes: unsaved edits, or edits that may be.
     bool mayHaveUnsavedChanges() const { return hasUnsavedChanges() || hasEditsOnTheirWay(); }
 
@@ -147,6 +163,13 @@ private:
         bool givenUp;
     };
 
+    struct Writes
+    {
+        QPointer<QObject> form;
+        std::function<bool()> running;
+        std::function<QCoro::Task<bool>()> outcome;
+    };
+
     struct SheetEdits
     {
         QPointer<QObject> sheet;
@@ -175,6 +198,7 @@ private:
     void dropQuestion();
 
     QList<EditsOnTheirWay> m_editsOnTheirWay;
+    QList<Writes> m_writes;
     QList<SheetEdits> m_sheetEdits;
     QList<FormEdits> m_formEdits;
     // The ways out waiting for edits on their way to be taken before they are decided on.

@@ -15,12 +15,14 @@
 #include "components/form/ContentFormView.h"
 #include "components/form/KeysWhileBusy.h"
 #include "components/list/ListColumnBase.h"
+#include "components/list/ListColumnModel.h"
 #include "services/AuthManager.h"
 #include "services/DocumentLockManager.h"
 #include "services/UnsavedChangesManager.h"
 #include "support/AwaitTask.h"
 #include "support/DevBackend.h"
 #include "support/EditorPageTest.h"
+#include "support/PostFixtures.h"
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
 #include "support/TestMain.h"
@@ -121,6 +123,13 @@ class KeysWhileBusyTest : public SignedInTest
             QTest::sendKeyEvent(QTest::Press, window, key, text, Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, window, key, text, Qt::NoModifier);
         }
+    }
+
+    // One key pressed and released, to the window.
+    void pressKey(Qt::Key key, const QString &text = {})
+    {
+        QTest::sendKeyEvent(QTest::Press, m_window->windowHandle(), key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, m_window->windowHandle(), key, text, Qt::NoModifier);
     }
 
     // A click as the window system delivers it: press and release over the middle of `widget`.
@@ -523,6 +532,19 @@ private slots:
         return shown;
     }
 
+    // The id of the row the list's highlight is on, if any.
+    static std::optional<qint64> highlightedId(HomeView *home)
+    {
+        QWidget *column = home->listColumn();
+        auto *list = qobject_cast<ListColumnBase *>(column);
+        if (!list && column)
+            list = column->findChild<ListColumnBase *>();
+        const QModelIndexList chosen = list ? list->listView()->selectionModel()->selectedIndexes() : QModelIndexList();
+        if (chosen.size() != 1)
+            return std::nullopt;
+        return chosen.first().data(ListColumnModel::IdRole).toLongLong();
+    }
+
     // What a field of a form shows: a line's text, or the body the page holds.
     static QString shownIn(QWidget *field)
     {
@@ -545,11 +567,12 @@ private slots:
     }
 
     // Words typed into a new item's field, a click on Create, and more words
-    // typed while the insert waits: the form leaves after Create, and the
-    // created item's form (an edit form, the row selected in its list, its
-    // lock held where it has one) shows them all in that field, as an unsaved
-    // edit, with the keyboard there. Create sent once. With nothing typed
-    // while Create ran, the column shows no item, as before.
+    // typed while the insert waits: the create form becomes the created
+    // item's form where it stands (the same widgets, an edit form, the row
+    // selected in its list, its lock held where it has one) and shows them
+    // all in that field, as an unsaved edit, with the keyboard there. Create
+    // sent once. With nothing typed while Create ran, the column shows no
+    // item, as after any create.
     void wordsTypedWhileCreateRunsLandInTheCreatedItemsForm_data()
     {
         QTest::addColumn<QString>("section");
@@ -658,11 +681,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
         const std::optional<qint64> created = home->detailContent().itemId;
         QVERIFY(created);
-        QCOMPARE(state->selectedId(), created);
+        QVERIFY2(state->selectedId() == created, qPrintable(QStringLiteral("selected %1, created %2, the form's %3").arg(state->selectedId().value_or(-1)).arg(*created).arg(qobject_cast<ContentFormView *>(home->detailColumn())->formController()->itemId().value_or(-1))));
         auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
         QVERIFY(edit);
+        QCOMPARE(edit, creating);
         QVERIFY(!edit->formController()->isCreating());
-        // The body typed into as its source is shown as its source again.
+        // The list shows the created row as the one chosen once it lists it.
+        QTRY_COMPARE_WITH_TIMEOUT(highlightedId(home), created, 10000);
+        // The body typed into as its source is shown as its source still.
         QWidget *now = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((now = edit->findChild<QWidget *>(field)) && now->isVisible(), EditorPageTest::timeoutMs);
         // Stored as Create sent it; what was typed meanwhile is an edit of the created item.
@@ -687,6 +713,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::newRow("event, title") << "Events" << "titleField";
         QTest::newRow("post, body in source") << "Posts" << "markdownSourceEditor";
+        QTest::newRow("post, body") << "Posts" << "markdownEditorField";
     }
 
     void wordsTypedWhileCreateRunsLandAtTheCaret()
@@ -705,6 +732,36 @@ private slots:
         QTRY_VERIFY(title->isEnabled());
         title->setFocus(Qt::MouseFocusReason);
         QWidget *into = title;
+        if (field == u"markdownEditorField") {
+            // Two paragraphs, and the caret back after the first one's comma.
+            typeKeys(QStringLiteral("Ostern"));
+            auto *body = creating->findChild<MarkdownEditorField *>();
+            QWidget *page = EditorPageTest::focusAtEnd(*body, body->text());
+            QVERIFY(page);
+            typeKeys(QStringLiteral("Frohe Ostern,"));
+            pressKey(Qt::Key_Return, QStringLiteral("\r"));
+            typeKeys(QStringLiteral("Euer Team"));
+            QTRY_COMPARE_WITH_TIMEOUT(shownIn(body), QStringLiteral("Frohe Ostern,\n\nEuer Team"),
+                                      EditorPageTest::timeoutMs);
+            pressKey(Qt::Key_Up);
+            pressKey(Qt::Key_End);
+            QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+            DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"));
+            clickAtTheMiddleOf(create);
+            QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+            typeKeys(QStringLiteral(" ihr Lieben"));
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+            QCOMPARE(qobject_cast<ContentFormView *>(home->detailColumn()), creating);
+            QTRY_COMPARE_WITH_TIMEOUT(shownIn(body), QStringLiteral("Frohe Ostern, ihr Lieben\n\nEuer Team"),
+                                      EditorPageTest::timeoutMs);
+            QCOMPARE(keyboard(), page);
+            typeKeys(QStringLiteral("!"));
+            QTRY_COMPARE_WITH_TIMEOUT(shownIn(body), QStringLiteral("Frohe Ostern, ihr Lieben!\n\nEuer Team"),
+                                      EditorPageTest::timeoutMs);
+            return;
+        }
         if (field == u"markdownSourceEditor") {
             typeKeys(QStringLiteral("Kuchen"));
             creating->findChild<MarkdownEditorField *>()->setSelectedTab(MarkdownEditorField::EditorTab::Source);
@@ -780,29 +837,58 @@ private slots:
         QCOMPARE(keyboard(), search);
     }
 
-    // Words typed while Create ran are the user's while they wait for the
-    // created item's form (its list still loading): a way out asks, as it
-    // would for them in a field; "Cancel" leaves them on their way there, and
-    // "Discard" drops them, typed into no form.
-    void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout_data()
+    // Only keys that type nothing (Tab, an arrow, Page Down, Escape) while
+    // Create runs: the create road as ever, no row chosen and no form shown,
+    // nothing asked about.
+    void keysThatTypeNothingWhileCreateRunsChooseNoRow_data()
     {
-        QTest::addColumn<bool>("discard");
-        QTest::addColumn<bool>("anotherRow");
-        QTest::newRow("\"+\", cancel") << false << false;
-        QTest::newRow("\"+\", discard") << true << false;
-        QTest::newRow("another row, discard") << true << true;
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Left") << int(Qt::Key_Left);
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
     }
 
-    void wordsOnTheirWayToTheCreatedItemsFormAreAskedAbout()
+    void keysThatTypeNothingWhileCreateRunsChooseNoRow()
     {
-        QFETCH(bool, discard);
-        QFETCH(bool, anotherRow);
+        QFETCH(int, key);
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
-        HomeView *home = showHome(QStringLiteral("Events"));
+        ContentFormView *creating = nullptr;
+        HomeView *home = createEventWhileHeld(creating);
         QVERIFY(home);
+        pressKey(Qt::Key(key));
+        DevBackend::releaseHeldRequests();
         SectionStateBase *state = home->sectionState(SidebarItem::Events);
-        auto *plus = home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton"));
-        clickAtTheMiddleOf(plus);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::EmptyState);
+        QVERIFY(!state->selectedId());
+        QVERIFY(!fixture->guard()->mayHaveUnsavedChanges());
+        auto *list = qobject_cast<ListColumnBase *>(home->listColumn());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading(), 10000);
+        QVERIFY(!highlightedId(home));
+    }
+
+    // Words typed while Create ran stay in the form that became the created
+    // item's, whatever keeps its row from being read or locked: the events'
+    // reads failing (the list's too) or another editor holding a new post's
+    // lock at once. The form says so where the user looks, keeps the words,
+    // and every way out asks; once the row can be read, Save stores them.
+    void wordsTypedWhileCreateRunsStayWhenTheRowCannotBeReadOrLocked_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("event, its reads failing") << "Events";
+        QTest::newRow("product, its lock held by another editor at once") << "Products";
+    }
+
+    void wordsTypedWhileCreateRunsStayWhenTheRowCannotBeReadOrLocked()
+    {
+        QFETCH(QString, section);
+        const bool product = section == u"Products";
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(section);
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(product ? SidebarItem::Products : SidebarItem::Events);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
         QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
         auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
         QVERIFY(creating);
@@ -812,69 +898,167 @@ private slots:
         typeKeys(QStringLiteral("Kinderbacken"));
         QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
-        const QString events = QStringLiteral("/rest/v1/events");
-        DevBackend::holdRequests(QStringLiteral("POST"), events);
+        const QString table = product ? QStringLiteral("products") : QStringLiteral("events");
+        const QString path = QStringLiteral("/rest/v1/") + table;
+        DevBackend::holdRequests(QStringLiteral("POST"), path);
         clickAtTheMiddleOf(create);
         QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
         typeKeys(QStringLiteral(" am Samstag"));
-        // The list's reading after Create, on a slow line.
-        DevBackend::holdRequests(QStringLiteral("GET"), events);
+        const QString locks = QStringLiteral("/rest/v1/document_locks");
+        if (product)
+            DevBackend::holdRequests(QStringLiteral("GET"), locks);
+        else
+            DevBackend::injectFault(QStringLiteral("GET"), path, 503, 2);
         DevBackend::releaseHeldRequests();
-        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating() && DevBackend::heldRequests() == 1, 10000);
-        QVERIFY(home->detailContent().kind != DetailContent::Kind::EditForm);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        const std::optional<qint64> created = creating->formController()->createdRowId();
+        QVERIFY(created);
+        if (product) {
+            // Another editor opens the new product before this form's lock is taken.
+            QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+            QJsonObject lock = PostFixtures::lockRow(bakery, *created, 2, 0);
+            lock.insert(QStringLiteral("document_type"), QStringLiteral("product"));
+            PostFixtures::insert(QStringLiteral("document_locks"), {lock});
+            DevBackend::releaseHeldRequests();
+            QTRY_VERIFY_WITH_TIMEOUT(creating->formController()->isLockedByOtherUser(), 10000);
+        } else {
+            auto *list = qobject_cast<ListColumnBase *>(home->listColumn());
+            QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->errorMessage(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(creating->formController()->errorMessage(), 10000);
+        }
+        // The same form, the words in it, nothing dropped by any wait.
+        QCOMPARE(qobject_cast<ContentFormView *>(home->detailColumn()), creating);
+        QCOMPARE(home->detailContent(), (DetailContent{DetailContent::Kind::EditForm, created}));
+        QTRY_COMPARE(title->text(), QStringLiteral("Kinderbacken am Samstag"));
+        QVERIFY(creating->formController()->hasChanges());
         UnsavedChangesManager *guard = fixture->guard();
         QVERIFY(guard->mayHaveUnsavedChanges());
-        // "+" again, or another row of the list: asked about.
-        auto *rows = home->listColumn()->findChild<QListView *>();
-        QVERIFY(rows && rows->model()->rowCount() > 0);
-        if (anotherRow)
+        if (product) {
+            // Theirs now: the words can be copied, not typed over, and a way out asks.
+            QVERIFY(title->isReadOnly());
+            QVERIFY(creating->findChild<QWidget *>(QStringLiteral("documentLockBanner"))->isVisible());
+            clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+            QTRY_VERIFY(guard->showingDiscardConfirmation());
+            guard->cancelNavigation();
+            QCOMPARE(title->text(), QStringLiteral("Kinderbacken am Samstag"));
+            return;
+        }
+        // Its reading and the list's failed: Save reads the row first, then stores the words.
+        QVERIFY(DevBackend::unusedFaults().isEmpty());
+        QAbstractButton *save = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), 10000);
+        clickAtTheMiddleOf(save);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->rows(table, QStringLiteral("id"), *created).at(0).toObject().value(u"title").toString(),
+                                  QStringLiteral("Kinderbacken am Samstag"), 10000);
+        QTRY_VERIFY(!creating->formController()->hasChanges());
+    }
+
+    // A row, "+" or another section chosen while Create runs waits for its
+    // outcome, with nothing asked meanwhile; then the words typed while it
+    // ran, in the form that became the created item's, are asked about.
+    // "Cancel" stays with the created item and its words; "Discard" goes
+    // where the user clicked.
+    void aWayOutChosenWhileCreateRunsWaitsThenAsksAboutTheWords_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<bool>("discard");
+        QTest::newRow("\"+\", cancel") << "plus" << false;
+        QTest::newRow("\"+\", discard") << "plus" << true;
+        QTest::newRow("another row, cancel") << "row" << false;
+        QTest::newRow("another row, discard") << "row" << true;
+        QTest::newRow("another section, discard") << "section" << true;
+    }
+
+    void aWayOutChosenWhileCreateRunsWaitsThenAsksAboutTheWords()
+    {
+        QFETCH(QString, wayOut);
+        QFETCH(bool, discard);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        ContentFormView *creating = nullptr;
+        HomeView *home = createEventWhileHeld(creating);
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Events);
+        typeKeys(QStringLiteral(" am Samstag"));
+        UnsavedChangesManager *guard = fixture->guard();
+        auto *rows = qobject_cast<ListColumnBase *>(home->listColumn())->listView();
+        const qint64 firstRow = rows->model()->index(0, 0).data(ListColumnModel::IdRole).toLongLong();
+        auto *plus = home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton"));
+        auto *sidebar = home->findChild<QListWidget *>(QStringLiteral("sidebar"));
+        if (wayOut == u"plus")
+            clickAtTheMiddleOf(plus);
+        else if (wayOut == u"row")
             clickRow(rows, 0);
         else
-            clickAtTheMiddleOf(plus);
-        QTRY_VERIFY(guard->showingDiscardConfirmation());
-        if (anotherRow) {
-            guard->confirmDiscard();
-            QTRY_VERIFY(home->detailContent().kind == DetailContent::Kind::EditForm);
-            const std::optional<qint64> shownRow = home->detailContent().itemId;
-            QVERIFY(shownRow);
-            DevBackend::releaseHeldRequests();
-            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<ListColumnBase *>(home->listColumn())->isLoading()
-                                         && DevBackend::heldRequests() == 0,
-                                     10000);
-            // The row the user chose stays, with none of the words given up.
-            auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
-            QVERIFY(edit);
-            QTRY_VERIFY(edit->formController()->hasLoadedRow());
-            QCOMPARE(home->detailContent().itemId, shownRow);
-            QVERIFY(!edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text().contains(u"Samstag"));
-            QVERIFY(!guard->mayHaveUnsavedChanges());
-            return;
-        }
-        if (discard) {
-            guard->confirmDiscard();
-            QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
-            DevBackend::releaseHeldRequests();
-            auto *again = qobject_cast<ContentFormView *>(home->detailColumn());
-            QVERIFY(again);
-            QTRY_VERIFY(again->findChild<QLineEdit *>(QStringLiteral("titleField"))->isEnabled());
-            QCOMPARE(again->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(), QString());
-            // Typed into no form, and gone from the window: the list, once in, chooses nothing.
-            QVERIFY(!guard->hasEditsOnTheirWay());
-            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<ListColumnBase *>(home->listColumn())->isLoading() && DevBackend::heldRequests() == 0, 10000);
-            QVERIFY(!state->selectedId());
-            QCOMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
-            QVERIFY(!state->selectedId());
-            return;
-        }
-        guard->cancelNavigation();
+            QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
+                              sidebar->visualItemRect(sidebar->findItems(QStringLiteral("Tags"), Qt::MatchExactly).value(0)).center());
+        // Waiting for Create: no question over what it may store, and the way out not taken.
+        QVERIFY(!QTest::qWaitFor([guard] { return guard->showingDiscardConfirmation(); }, 300));
+        QCOMPARE(home->selectedSidebarItem(), SidebarItem::Events);
+        QCOMPARE(qobject_cast<ContentFormView *>(home->detailColumn()), creating);
         DevBackend::releaseHeldRequests();
-        QTRY_VERIFY_WITH_TIMEOUT(home->detailContent().kind == DetailContent::Kind::EditForm, 10000);
-        auto *edit = qobject_cast<ContentFormView *>(home->detailColumn());
-        QVERIFY(edit);
-        QTRY_COMPARE_WITH_TIMEOUT(edit->findChild<QLineEdit *>(QStringLiteral("titleField"))->text(),
-                                  QStringLiteral("Kinderbacken am Samstag"), 10000);
-        QTRY_VERIFY(edit->formController()->hasChanges());
-        QVERIFY(guard->mayHaveUnsavedChanges());
+        QTRY_VERIFY_WITH_TIMEOUT(guard->showingDiscardConfirmation(), 10000);
+        QVERIFY(!state->isCreating());
+        const std::optional<qint64> created = creating->formController()->createdRowId();
+        QVERIFY(created);
+        QCOMPARE(qobject_cast<ContentFormView *>(home->detailColumn()), creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_COMPARE(title->text(), QStringLiteral("Kinderbacken am Samstag"));
+        if (!discard) {
+            guard->cancelNavigation();
+            QCOMPARE(qobject_cast<ContentFormView *>(home->detailColumn()), creating);
+            QCOMPARE(home->detailContent(), (DetailContent{DetailContent::Kind::EditForm, created}));
+            QCOMPARE(state->selectedId(), created);
+            QVERIFY(creating->formController()->hasChanges());
+            QCOMPARE(title->text(), QStringLiteral("Kinderbacken am Samstag"));
+            return;
+        }
+        guard->confirmDiscard();
+        if (wayOut == u"plus") {
+            QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+            auto *again = qobject_cast<ContentFormView *>(home->detailColumn());
+            QVERIFY(again && again != creating);
+            auto *fresh = again->findChild<QLineEdit *>(QStringLiteral("titleField"));
+            QTRY_VERIFY(fresh->isEnabled());
+            QCOMPARE(fresh->text(), QString());
+        } else if (wayOut == u"row") {
+            QTRY_COMPARE(home->detailContent(), (DetailContent{DetailContent::Kind::EditForm, firstRow}));
+            QCOMPARE(keyboard(), rows);
+        } else {
+            QTRY_COMPARE(home->selectedSidebarItem(), SidebarItem::Tags);
+        }
+        QVERIFY(!guard->mayHaveUnsavedChanges());
+        // Stored as Create sent it, the words given up.
+        QCOMPARE(fixture->rows(QStringLiteral("events"), QStringLiteral("id"), *created).at(0).toObject().value(u"title").toString(),
+                 QStringLiteral("Kinderbacken"));
+    }
+
+    // The home window on the events, a new event's title typed and Create
+    // clicked, its insert held; the create form.
+    HomeView *createEventWhileHeld(ContentFormView *&creating)
+    {
+        HomeView *home = showHome(QStringLiteral("Events"));
+        if (!home)
+            return nullptr;
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        if (!QTest::qWaitFor([home] { return home->detailContent().kind == DetailContent::Kind::CreateForm; }, 10000))
+            return nullptr;
+        creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        auto *title = creating ? creating->findChild<QLineEdit *>(QStringLiteral("titleField")) : nullptr;
+        if (!title || !QTest::qWaitFor([title] { return title->isEnabled(); }, 10000))
+            return nullptr;
+        title->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        if (!QTest::qWaitFor([create] { return create->isEnabled(); }, 10000))
+            return nullptr;
+        auto *list = qobject_cast<ListColumnBase *>(home->listColumn());
+        if (!QTest::qWaitFor([list] { return !list->isLoading() && list->listView()->model()->rowCount() > 0; }, 10000))
+            return nullptr;
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/events"));
+        clickAtTheMiddleOf(create);
+        if (!QTest::qWaitFor([] { return DevBackend::heldRequests() == 1; }, 10000))
+            return nullptr;
+        return home;
     }
 
     // A press on Save leaves the keyboard in the field: a click that the user

@@ -60,6 +60,7 @@
 #include <QWebEnginePage>
 
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -449,6 +450,126 @@ private slots:
     void cleanup() { closeMainWindows(); }
 
     void cleanupTestCase() { m_app.reset(); }
+
+    // An edit typed into a post's title, Save pressed with its PATCH held,
+    // and a way out taken meanwhile (another row, "+", another section, the
+    // form's Close, closing the window, Quit, Sign Out): it waits for the
+    // save, asking nothing. Stored, the way out goes on, still asking
+    // nothing. Refused, or unanswered within the request's bound, the form
+    // stays with the edit and says why, and the way out is not taken.
+    void aWayOutTakenWhileASaveRunsWaitsForItsOutcome_data()
+    {
+        QTest::addColumn<QString>("wayOut");
+        QTest::addColumn<QString>("outcome");
+        for (const char *wayOut : {"row", "plus", "section", "close", "window", "quit", "signOut"}) {
+            for (const char *outcome : {"stored", "refused", "unanswered"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(wayOut), QLatin1String(outcome))))
+                    << QString::fromLatin1(wayOut) << QString::fromLatin1(outcome);
+        }
+    }
+
+    void aWayOutTakenWhileASaveRunsWaitsForItsOutcome()
+    {
+        using namespace std::chrono_literals;
+        QFETCH(QString, wayOut);
+        QFETCH(QString, outcome);
+        BackendClient &client = m_app->authManager()->client();
+        const auto timeout = client.requestTimeout();
+        const auto letGo = qScopeGuard([&client, timeout] {
+            client.setRequestTimeout(timeout);
+            DevBackend::releaseHeldRequests();
+        });
+        QPointer<HomeView> home = openHome(SidebarItem::Posts);
+        QVERIFY(home);
+        const QPointer<ContentFormView> form = openFirstRow(home);
+        QVERIFY(form);
+        const qint64 post = *home->detailContent().itemId;
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        const QString before = title->text();
+        title->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" Oferta"));
+        const QString typed = before + QStringLiteral(" Oferta");
+        const QPointer<MainWindow> window(windowOf(home));
+        UnsavedChangesManager *guard = window->unsavedChangesManager();
+        int asked = 0;
+        connect(guard, &UnsavedChangesManager::showingDiscardConfirmationChanged, this, [&asked](bool showing) {
+            asked += showing ? 1 : 0;
+        });
+        if (outcome == u"unanswered")
+            client.setRequestTimeout(1500ms);
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"), 1,
+                                 outcome == u"refused" ? 503 : 0);
+        auto *save = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(save->isEnabled());
+        save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QVERIFY(form->formController()->isBusy());
+
+        if (wayOut == u"row")
+            SectionTestHelpers::clickRow(listOf(home)->listView(), 1);
+        else if (wayOut == u"plus")
+            listOf(home)->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        else if (wayOut == u"section")
+            home->requestSectionChange(SidebarItem::Tags);
+        else if (wayOut == u"close")
+            form->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+        else if (wayOut == u"window")
+            window->close();
+        else if (wayOut == u"quit")
+            m_app->quit();
+        else
+            AppFixtures::accountMenuAction(home, QStringLiteral("signOutAction"))->trigger();
+        // It waits, the form showing that it saves, asking nothing.
+        QVERIFY(!QTest::qWaitFor([&asked] { return asked > 0; }, 300));
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(editForm(home), form.data());
+        QVERIFY(form->formController()->isBusy());
+        QCOMPARE(asked, 0);
+
+        if (outcome != u"unanswered")
+            DevBackend::releaseHeldRequests();
+        if (outcome == u"stored") {
+            if (wayOut == u"row")
+                QTRY_VERIFY_WITH_TIMEOUT(editForm(home) && home->detailContent().itemId != post, 10000);
+            else if (wayOut == u"plus")
+                QTRY_COMPARE_WITH_TIMEOUT(home->detailContent().kind, DetailContent::Kind::CreateForm, 10000);
+            else if (wayOut == u"section")
+                QTRY_COMPARE_WITH_TIMEOUT(home->selectedSidebarItem(), SidebarItem::Tags, 10000);
+            else if (wayOut == u"close")
+                QTRY_COMPARE_WITH_TIMEOUT(home->detailContent().kind, DetailContent::Kind::EmptyState, 10000);
+            else if (wayOut == u"signOut")
+                QTRY_VERIFY_WITH_TIMEOUT(!m_app->authManager()->authState().isSignedIn(), 10000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 10000);
+            QCOMPARE(asked, 0);
+            const QJsonArray stored = awaitTask(backendClient()
+                                                    .from(QStringLiteral("posts"))
+                                                    .select(QStringLiteral("title"))
+                                                    .eq(QStringLiteral("id"), post)
+                                                    .execute())
+                                          .toArray();
+            QCOMPARE(stored.at(0).toObject().value(u"title").toString(), typed);
+            if (wayOut == u"quit") {
+                m_app.reset();
+                startApp();
+            }
+            return;
+        }
+        // Not stored: the form stays with the edit and the failure's words; the way out is not taken.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->formController()->isBusy(), 10000);
+        QVERIFY(form->formController()->errorMessage());
+        QVERIFY(window && window->isVisible());
+        QVERIFY(signedInOnTheBakery());
+        QCOMPARE(home->selectedSidebarItem(), SidebarItem::Posts);
+        QCOMPARE(editForm(home), form.data());
+        QCOMPARE(title->text(), typed);
+        QVERIFY(form->formController()->hasChanges());
+        QCOMPARE(asked, 0);
+        // The user chooses again: now the question comes, as for any edit.
+        QVERIFY(!guard->isWriting());
+        QVERIFY(guard->mayHaveUnsavedChanges());
+    }
 
     // The item whose form one window shows gets the notice in another; the
     // form moves over once the first window lets go of the item. Only one

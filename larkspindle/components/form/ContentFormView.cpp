@@ -207,14 +207,20 @@ QWidget *ContentFormView::buildToolbar()
     bar->setObjectName(QStringLiteral("formToolbar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
-    const std::function<void()> onCancel = m_form->callbacks().onCancel;
-    if (m_texts.offersClose && onCancel) {
+    if (m_texts.offersClose && m_form->callbacks().onCancel) {
         auto *close = new QPushButton(tr("Close"), bar);
         close->setObjectName(QStringLiteral("closeButton"));
         // A click leaves the keyboard where the user was, so that after "Cancel"
         // on the question it asks, typing goes on there; Tab still reaches it.
         close->setFocusPolicy(Qt::TabFocus);
-        connect(close, &QPushButton::clicked, this, [this, onCancel] { leave(onCancel); });
+        // Read when the way out is taken, which may wait for a Create: a create
+        // form that became its row's form meanwhile closes as that one.
+        connect(close, &QPushButton::clicked, this, [this] {
+            leave([form = QPointer<FormController>(m_form)] {
+                if (const std::function<void()> onCancel = form ? form->callbacks().onCancel : nullptr)
+                    onCancel();
+            });
+        });
         row->addWidget(close);
     }
     row->addStretch();
@@ -243,13 +249,7 @@ void ContentFormView::addToPage(QWidget *widget)
 
 void ContentFormView::finishLayout()
 {
-    // A form without a delete label has no delete command (users are only edited).
-    if (!m_form->isCreating() && !m_texts.deleteLabel.isEmpty()) {
-        auto *deleteButton = FormWidgets::largeButton(QStringLiteral("deleteButton"), m_texts.deleteLabel,
-                                                      QStringLiteral("trash"), Theme::red(), m_page);
-        connect(deleteButton, &QPushButton::clicked, this, &ContentFormView::confirmDelete);
-        addSection({}, {deleteButton}, QStringLiteral("deleteSection"));
-    }
+    addDeleteSection();
     m_pageLayout->addStretch();
     // A date typed and not yet read is an edit: Save takes it.
     for (DateTyping *typing : m_page->findChildren<DateTyping *>()) {
@@ -319,6 +319,22 @@ void ContentFormView::finishLayout()
             close();
     });
     refresh();
+}
+
+void ContentFormView::addDeleteSection()
+{
+    // A form without a delete label has no delete command (users are only edited).
+    if (m_form->isCreating() || m_texts.deleteLabel.isEmpty() || m_deleteSection)
+        return;
+    auto *deleteButton = FormWidgets::largeButton(QStringLiteral("deleteButton"), m_texts.deleteLabel,
+                                                  QStringLiteral("trash"), Theme::red(), m_page);
+    connect(deleteButton, &QPushButton::clicked, this, &ContentFormView::confirmDelete);
+    m_deleteSection = FormWidgets::section({}, {deleteButton}, m_page);
+    m_deleteSection->setObjectName(QStringLiteral("deleteSection"));
+    // Last of the sections, before the stretch that ends a finished page.
+    const int stretch = m_pageLayout->count() - 1;
+    const bool finished = stretch >= 0 && m_pageLayout->itemAt(stretch)->spacerItem();
+    m_pageLayout->insertWidget(finished ? stretch : m_pageLayout->count(), m_deleteSection);
 }
 
 void ContentFormView::fitLockBannerRoom()
@@ -567,10 +583,13 @@ void ContentFormView::refreshEnabled()
     // An edited row that never arrived leaves nothing to edit; nor does a
     // reading after "Discard", until its row is in.
     const bool pageTakesInput = m_form->hasLoadedRow() && !m_form->isReadingAfterDiscard();
-    // What is typed while the form takes no input waits for it, not lost with the keyboard.
-    if (keyboard && (m_form->isBusy() || (!pageTakesInput && m_page->isAncestorOf(keyboard))))
+    // What is typed while the form takes no input waits for it, not lost with
+    // the keyboard. Its navigation row stays: "Close" while it saves waits for
+    // the save, as every way out does.
+    if (keyboard && ((m_form->isBusy() && m_chrome->isAncestorOf(keyboard))
+                     || (!pageTakesInput && m_page->isAncestorOf(keyboard))))
         m_keysWhileBusy->take();
-    m_content->setEnabled(!m_form->isBusy());
+    m_chrome->setEnabled(!m_form->isBusy());
     m_page->setEnabled(pageTakesInput);
     // While someone else holds the row the form is theirs: its navigation row
     // ("Close") and its header bar ("View on website", Save) take no input
@@ -586,7 +605,8 @@ void ContentFormView::refreshEnabled()
 
 bool ContentFormView::takesInput(const QWidget *widget) const
 {
-    return m_content->isEnabled() && (!m_page->isAncestorOf(widget) || m_page->isEnabled());
+    const QWidget *part = m_toolbar->isAncestorOf(widget) ? m_toolbar : m_chrome;
+    return part->isEnabled() && (!m_page->isAncestorOf(widget) || m_page->isEnabled());
 }
 
 // While the form saves, reads or hands over it takes no input, and the widget
@@ -674,129 +694,19 @@ void ContentFormView::followKeyboard(QWidget *before)
     }
 }
 
-std::optional<ContentFormView::TypingForCreated> ContentFormView::typingForCreated() const
+bool ContentFormView::becomeFormOfCreated(const FormCallbacks &callbacks)
 {
-    const std::optional<qint64> created = m_form->createdRowId();
-    if (!created || !m_keysWhileBusy->holdsTyping())
-        return std::nullopt;
-    QWidget *field = m_keyboardOwner && KeysWhileBusy::takesText(m_keyboardOwner) ? m_keyboardOwner.data() : m_fieldTypedInLast.data();
-    std::optional<std::pair<int, int>> caret;
-    if (const auto *line = qobject_cast<const QLineEdit *>(field)) {
-        const int start = line->selectionStart();
-        caret = start < 0 ? std::pair(line->cursorPosition(), line->cursorPosition())
-                : line->cursorPosition() == start ? std::pair(line->selectionEnd(), start)
-                                                  : std::pair(start, line->cursorPosition());
-    } else if (const auto *plain = qobject_cast<const QPlainTextEdit *>(field)) {
-        caret = std::pair(plain->textCursor().anchor(), plain->textCursor().position());
-    } else if (const auto *rich = qobject_cast<const QTextEdit *>(field)) {
-        caret = std::pair(rich->textCursor().anchor(), rich->textCursor().position());
-    }
-    // A body's editors, of either mode, stand for the body.
-    for (QWidget *part = field; part && part != m_page; part = part->parentWidget()) {
-        if (qobject_cast<MarkdownEditorField *>(part)) {
-            field = part;
-            break;
-        }
-    }
-    // The field by the name it has in every form of its kind (a body's page and Qt's parts of a date have none).
-    for (; field && field != m_page; field = field->parentWidget()) {
-        if (!field->objectName().isEmpty() && !field->objectName().startsWith(u"qt_"))
-            break;
-    }
-    if (!field || field == m_page || !m_page->isAncestorOf(field))
-        return std::nullopt;
-    TypingForCreated typing;
-    typing.rowId = *created;
-    typing.field = field->objectName();
-    typing.index = m_page->findChildren<QWidget *>(typing.field).indexOf(field);
-    if (auto *body = qobject_cast<MarkdownEditorField *>(field))
-        typing.source = body->selectedTab() == MarkdownEditorField::EditorTab::Source;
-    typing.caret = caret;
-    return typing;
-}
-
-void ContentFormView::typeKeysForCreated(const TypingForCreated &typing, KeysWhileBusy *keys)
-{
-    const QPointer<KeysWhileBusy> kept(keys);
-    auto *attempt = new QTimer(this);
-    QDeadlineTimer deadline(std::chrono::seconds(15));
-    const auto done = std::make_shared<bool>(false);
-    const auto tryNow = [this, typing, kept, attempt, deadline, done] {
-        if (*done)
-            return;
-        if (!kept || deadline.hasExpired()) {
-            // A form that never took input: the user hears the keys went nowhere, and types on where they click.
-            if (kept && kept->holdsTyping())
-                QApplication::beep();
-            if (kept)
-                kept->drop();
-            if (kept && kept->hasKeyboard())
-                kept->clearFocus();
-            *done = true;
-            attempt->stop();
-            attempt->deleteLater();
-            return;
-        }
-        // The row read, its lock known, and the form taking input.
-        if (!m_form->hasLoadedRow() || m_form->isBusy() || m_form->isBlockedByLock() || !m_page->isEnabled())
-            return;
-        QWidget *field = m_page->findChildren<QWidget *>(typing.field).value(typing.index);
-        QWidget *target = field;
-        if (auto *body = qobject_cast<MarkdownEditorField *>(field)) {
-            if (typing.source && body->selectedTab() != MarkdownEditorField::EditorTab::Source)
-                body->setSelectedTab(MarkdownEditorField::EditorTab::Source);
-            if (typing.source) {
-                target = body->findChild<QWidget *>(QStringLiteral("markdownSourceEditor"));
-            } else {
-                RichTextEditor *editor = body->webView();
-                target = editor ? editor->widget() : nullptr;
-            }
-        }
-        if (!target || !target->isVisible() || !target->isEnabled())
-            return;
-        *done = true;
-        attempt->stop();
-        attempt->deleteLater();
-        // The keys go where they were typed only while the user left the keyboard with them.
-        if (kept->hasKeyboard())
-            target->setFocus(Qt::OtherFocusReason);
-        // The form opens with the text stored, the one the user typed on in: the
-        // caret goes where it stood, or, where that is not known, to the end.
-        const auto placeCaret = [&typing](QTextCursor cursor) {
-            const int last = cursor.document()->characterCount() - 1;
-            cursor.setPosition(std::clamp(typing.caret->first, 0, last));
-            cursor.setPosition(std::clamp(typing.caret->second, 0, last), QTextCursor::KeepAnchor);
-            return cursor;
-        };
-        if (auto *line = qobject_cast<QLineEdit *>(target); line && typing.caret) {
-            const int length = int(line->text().size());
-            const int anchor = std::clamp(typing.caret->first, 0, length);
-            const int position = std::clamp(typing.caret->second, 0, length);
-            line->setCursorPosition(anchor);
-            line->cursorForward(true, position - anchor);
-        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(target); plain && typing.caret) {
-            plain->setTextCursor(placeCaret(plain->textCursor()));
-        } else if (auto *rich = qobject_cast<QTextEdit *>(target); rich && typing.caret) {
-            rich->setTextCursor(placeCaret(rich->textCursor()));
-        } else if (!qobject_cast<QLineEdit *>(target)) {
-            kept->startAtTheEnd();
-        }
-        CaretInView::bringIntoView(target, target->inputMethodQuery(Qt::ImCursorRectangle).toRect());
-        kept->giveTo(target->focusProxy() ? target->focusProxy() : target);
-    };
-    // Tried until the form takes input there: the row's reading, the lock's
-    // and the editor's page each end on their own, and the bound ends the rest.
-    connect(attempt, &QTimer::timeout, this, tryNow);
-    // Gone before it took them (another row chosen): they were typed for it, and go with it.
-    connect(attempt, &QObject::destroyed, keys, [kept, done] {
-        if (kept && !*done) {
-            kept->drop();
-            if (kept->hasKeyboard())
-                kept->clearFocus();
-        }
-    });
-    attempt->start(50);
-    tryNow();
+    // Return types into a field of several lines: a body's page or source, a text of lines.
+    QWidget *const field = m_keyboardOwner && KeysWhileBusy::takesText(m_keyboardOwner) ? m_keyboardOwner.data()
+                                                                                      : m_fieldTypedInLast.data();
+    const bool returnTypes = field && !qobject_cast<QLineEdit *>(field);
+    const bool typed = m_keysWhileBusy->holdsTextChange(returnTypes) || m_form->hasEditsSinceSaved()
+                       || hasEditorTextsOnTheirWay();
+    if (!typed || !m_form->becomeFormOfCreatedRow(callbacks))
+        return false;
+    addDeleteSection();
+    refresh();
+    return true;
 }
 
 // Save pressed from the keyboard has it while the save takes the editors'
@@ -946,6 +856,22 @@ void ContentFormView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // A save that fails once its form is gone is still told, in the window it was typed in.
+    // A window gone with it leaves the line printed.
+    m_form->setGoneFailureReporter([window = QPointer<QWidget>(window())](const QString &noun, const QString &failure) {
+        FormController::printLine(QStringLiteral("Failed to save %1: %2").arg(noun, failure));
+        if (!window || !window->isVisible())
+            return;
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Not Saved"),
+                                    tr("The %1's save did not go through: %2").arg(noun, failure), QMessageBox::Ok,
+                                    window);
+        box->setObjectName(QStringLiteral("goneFormSaveFailed"));
+        box->setInformativeText(tr("Its form had closed meanwhile, so what it sent may not be stored. Open the %1 "
+                                   "again to see what is.")
+                                    .arg(noun));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
     m_form->appear();
     // A new item starts with the caret in its first field.
     if (m_form->isCreating() && !m_focusedFirstField) {

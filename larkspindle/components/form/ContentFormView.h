@@ -70,24 +70,14 @@ public:
     // Why the typing of `field` was refused, with the field's name, as the error row says it.
     static QString refusalWords(const QDateTimeEdit *field);
 
-    // Where keys typed while Create ran were going: the row created and the
-    // field (its name, which of the fields of that name, and whether a body
-    // was shown as source). None when nothing was typed meanwhile.
-    struct TypingForCreated {
-        qint64 rowId = 0;
-        QString field;
-        qsizetype index = 0;
-        bool source = false;
-        // Where the caret stood in a text field (its selection's anchor and
-        // the caret), which opens with the same text: the keys go on there.
-        std::optional<std::pair<int, int>> caret;
-    };
-    std::optional<TypingForCreated> typingForCreated() const;
     // What is typed while the form takes no input.
     KeysWhileBusy *keysWhileBusy() const { return m_keysWhileBusy; }
-    // Types what `keys` holds into the field `typing` names once this form
-    // takes input there, as the user's edit; within a bound, or never.
-    void typeKeysForCreated(const TypingForCreated &typing, KeysWhileBusy *keys);
+    // A create form whose Create went through while the user typed on (words
+    // kept while it ran, or typed into a field meanwhile) becomes the created
+    // row's edit form where it stands, with `callbacks`: the same fields, the
+    // same editor page and caret, the words an unsaved edit. Keys that change
+    // no text leave it a create form: false.
+    bool becomeFormOfCreated(const FormCallbacks &callbacks);
 
 protected:
     // Where sections go, in order; the error and delete sections follow them.
@@ -157,6 +147,8 @@ private:
     // The room under the header bar takes the lock banner's height while it lies there.
     void fitLockBannerRoom();
     void confirmDelete();
+    // The delete section of a form that edits a row, once it does.
+    void addDeleteSection();
     // The row was changed elsewhere while the user has edits: load it, or save over it.
     void askAboutStoredRow();
 
@@ -170,6 +162,7 @@ private:
     QLabel *m_navigationTitle = nullptr;
     FormHeaderBarModifier *m_chrome = nullptr;
     QWidget *m_errorSection = nullptr;
+    QWidget *m_deleteSection = nullptr;
     QLabel *m_errorText = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_page = nullptr;

@@ -12,9 +12,11 @@
 #include "services/DocumentLockManager.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <algorithm>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <cstdio>
@@ -731,9 +733,12 @@ void FormController::appear()
     if (m_isOnScreen)
         return;
     m_isOnScreen = true;
-    // The window's guard asks this form about its edits for as long as it is on screen.
-    if (m_guard)
+    // The window's guard asks this form about its edits for as long as it is
+    // on screen, and a way out waits for its save's outcome.
+    if (m_guard) {
         m_guard->watchFormEdits(this, [this] { return hasChanges(); }, [this] { dropDiscardedEdits(); });
+        m_guard->watchWrites(this, [this] { return isSaveRunning(); }, [this] { return saveOutcome(); });
+    }
     // The form that has the held row open may save it meanwhile: it is read
     // again once free (otherFormsChanged).
     if (m_heldRowId && m_openElsewhere) {
@@ -847,6 +852,7 @@ void FormController::disappear()
     // Only this form's edits go with it: a sheet open over the window keeps its own.
     if (m_guard) {
         m_guard->watchFormEdits(this, {});
+        m_guard->watchWrites(this, {}, {});
         m_guard->formLeft(parent());
     }
     m_rowCheck.formLeft();
@@ -1239,12 +1245,64 @@ QCoro::Task<void> FormController::readLinksAgainOrLeaveThem()
     }
 }
 
+QCoro::Task<bool> FormController::saveOutcome()
+{
+    // Held here: the run outlives the form, and its end is told whatever becomes of it.
+    const std::shared_ptr<SaveRun> run = m_saveRun;
+    if (!run || run->isOver())
+        co_return !run || run->stored();
+    // A save sends its requests one after another, each within the backend's
+    // bound; past it, nothing is known of this one, and unknown is not stored.
+    const std::chrono::milliseconds bound = client().requestTimeout() + m_kind.onSaveDelay;
+    co_await qCoro(run.get(), &SaveRun::ended, bound);
+    co_return run->isOver() && run->stored();
+}
+
+bool FormController::becomeFormOfCreatedRow(FormCallbacks callbacks)
+{
+    if (!isCreating() || !m_createdRowId || m_heldRowId || m_pendingInsert)
+        return false;
+    const qint64 id = *m_createdRowId;
+    m_itemId = id;
+    mode().becomeFormOf(id);
+    m_callbacks = std::move(callbacks);
+    m_rowLoaded = true;
+    m_insertedIds.clear();
+    // Another editor may open the row as soon as it is listed: it is read
+    // once the lock is in hand (at once, for a form without a lock), and
+    // compared with the row Create stored, before Save is offered.
+    if (DocumentLockManager *manager = lockManager())
+        manager->setTriesAgainWhileLocked(true);
+    if (m_isOnScreen) {
+        m_rowCheck.lockOutOfHand();
+        takeLock(id);
+    }
+    rowCheckMoved();
+    checkIfDue();
+    return true;
+}
+
 QCoro::Task<void> FormController::save()
 {
     // Nothing is written while the loads run, nor over a row that could not be
     // read, nor over another editor's work.
     if (isBusy() || isWaitingForLoads() || (m_loadError && !hasLoadedRow()) || isBlockedByLock())
         co_return;
+    // A way out taken from here on waits for this save's end; a save run again
+    // from within this one (after the row was read) is part of it.
+    std::shared_ptr<SaveRun> run = m_saveRun;
+    const bool outermost = !isSaveRunning();
+    if (outermost) {
+        run = std::make_shared<SaveRun>();
+        m_saveRun = run;
+    }
+    const auto ended = qScopeGuard([run, outermost] {
+        if (outermost)
+            run->finish();
+    });
+    // Told in the window when the failure comes after the form went.
+    const auto reportGone = m_reportGoneFailure;
+    const QString noun = m_kind.noun;
     // What is still being typed is read first: a value that cannot be read is never stored as another one.
     if (m_typingPending && m_typingPending()) {
         if (const std::optional<QString> refusal = m_readTyping()) {
@@ -1335,8 +1393,11 @@ QCoro::Task<void> FormController::save()
         if (job.afterWrite)
             co_await job.afterWrite(backend, *id);
     } catch (const std::exception &error) {
-        if (!self)
+        if (!self) {
+            if (reportGone)
+                reportGone(noun, describe(error));
             co_return;
+        }
         if (rowWritten && job.markPartlySaved)
             job.markPartlySaved();
         // The row is stored without all of its links: the form holds it, and
@@ -1355,6 +1416,7 @@ QCoro::Task<void> FormController::save()
 
     if (job.markSaved)
         job.markSaved();
+    run->markStored();
     if (isCreating())
         m_createdRowId = savedItemId();
     // Still a create form: its next save inserts another row.

@@ -27,6 +27,33 @@
 
 class BackendClient;
 class DocumentLockManager;
+
+// One save of a form, from its start to its end (the host told of a create
+// included): what a way out taken meanwhile waits for. Outlives the form, so
+// that a wait on it always ends.
+class SaveRun : public QObject
+{
+    Q_OBJECT
+public:
+    bool isOver() const { return m_over; }
+    // What was sent is stored: the row, and the later steps of the save.
+    bool stored() const { return m_stored; }
+    void markStored() { m_stored = true; }
+    void finish()
+    {
+        if (std::exchange(m_over, true))
+            return;
+        emit ended();
+    }
+
+signals:
+    void ended();
+
+private:
+    bool m_over = false;
+    bool m_stored = false;
+};
+
 class SaveState;
 class UnsavedChangesManager;
 
@@ -216,6 +243,28 @@ public:
 
     QCoro::Task<void> loadFormData();
     QCoro::Task<void> save();
+    // A save runs (from its start until the host was told of a create).
+    bool isSaveRunning() const { return m_saveRun && !m_saveRun->isOver(); }
+    // Whether the save running now stores what it sends, once it ended: true
+    // at once when none runs; false when it failed or stopped without storing,
+    // or did not end within the backend's bound for a request.
+    QCoro::Task<bool> saveOutcome();
+    // Where a save's failure is told when it comes after its form was gone.
+    void setGoneFailureReporter(std::function<void(const QString &noun, const QString &failure)> report)
+    {
+        m_reportGoneFailure = std::move(report);
+    }
+
+    // A create form whose Create went through becomes the created row's edit
+    // form where it stands: what was sent is the row's stored state, what was
+    // typed since are its edits, and `callbacks` are those of the row's form.
+    // Its lock is taken (a form without one reads the row at once), and once
+    // it is held the row is read and compared with what Create stored, before
+    // Save is offered. False, changing nothing, unless the last save created
+    // a row and holds none.
+    bool becomeFormOfCreatedRow(FormCallbacks callbacks);
+    // Values changed since they were loaded or saved last, a create form's too.
+    virtual bool hasEditsSinceSaved() const = 0;
 
     // A read of the view's own, after the section's dependent loads, in the
     // same appearance (sections with reads of their own: a person's links).
@@ -405,6 +454,9 @@ private:
     // A create form waits for its host to take it away after its save.
     bool m_handingOver = false;
     std::optional<qint64> m_createdRowId;
+    // The save running, or the last one.
+    std::shared_ptr<SaveRun> m_saveRun;
+    std::function<void(const QString &, const QString &)> m_reportGoneFailure;
     // Counts the readings after a "Discard" running.
     int m_readingsAfterDiscard = 0;
     // A "Discard" came while a save ran: the edits go once it is over.
@@ -492,6 +544,7 @@ public:
     }
 
     bool hasChanges() const override { return m_state.hasChanges(); }
+    bool hasEditsSinceSaved() const override { return FormValues::differ(m_state.values(), m_state.baseline()); }
 
 protected:
     // The form's values as the row gives them; `base` holds what the row does

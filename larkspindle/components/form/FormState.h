@@ -20,6 +20,12 @@ public:
     // through. Absent otherwise: a create form's next save inserts another row.
     std::optional<qint64> savedItemId() const { return m_itemId ? m_itemId : m_createdItemId; }
     void rememberCreatedItem(qint64 id) { m_createdItemId = id; }
+    // The create form became the form of the row it created: it edits it from now on.
+    void becomeFormOf(qint64 id)
+    {
+        m_itemId = id;
+        m_createdItemId.reset();
+    }
     // The whole save of the created row went through: the form creates anew.
     void forgetCreatedItem() { m_createdItemId.reset(); }
 

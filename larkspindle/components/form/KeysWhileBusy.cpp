@@ -95,6 +95,40 @@ bool typesIntoAField(const QKeyEvent *key)
     }
 }
 
+// Whether `key`, pressed in a text field, changes its text.
+bool changesText(const QKeyEvent *key, bool returnTypes)
+{
+    static constexpr QKeySequence::StandardKey editing[] = {
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Cut,
+        QKeySequence::Paste,
+        QKeySequence::Delete,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+        QKeySequence::Backspace,
+    };
+    if (std::any_of(std::begin(editing), std::end(editing),
+                    [key](QKeySequence::StandardKey standard) { return key->matches(standard); }))
+        return true;
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (held != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return returnTypes;
+    default:
+        return !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
+}
+
 // Whether `event` is a step of a key that moves between controls.
 bool movesOn(const QEvent *event)
 {
@@ -152,21 +186,15 @@ bool KeysWhileBusy::holdsTyping() const
     });
 }
 
-void KeysWhileBusy::startAtTheEnd()
+bool KeysWhileBusy::holdsTextChange(bool returnTypes) const
 {
-    m_kept.insert(m_kept.begin(), std::make_unique<QKeyEvent>(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier));
-    m_kept.insert(m_kept.begin(), std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier));
-}
-
-void KeysWhileBusy::takeOver(KeysWhileBusy &other)
-{
-    // The keyboard only where it rested with them: put elsewhere meanwhile, it stays there.
-    if (other.hasKeyboard())
-        take();
-    else
-        drop();
-    m_kept = std::exchange(other.m_kept, {});
-    m_pressed = std::exchange(other.m_pressed, {});
+    return std::any_of(m_kept.cbegin(), m_kept.cend(), [returnTypes](const std::unique_ptr<QEvent> &event) {
+        if (event->type() == QEvent::InputMethod)
+            return true;
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        return changesText(static_cast<const QKeyEvent *>(event.get()), returnTypes);
+    });
 }
 
 void KeysWhileBusy::drop()

@@ -23,6 +23,11 @@ public:
     bool hasKeyboard() const { return window()->focusWidget() == this; }
     // Whether anything was typed meanwhile that may change a text.
     bool holdsTyping() const;
+    // Whether what was typed meanwhile changes a text: letters, an input
+    // method's text, Backspace, Delete, a paste or cut, undo or redo, and
+    // Return where `returnTypes` (a field of several lines). Tab, arrows,
+    // Page Down or Escape change none.
+    bool holdsTextChange(bool returnTypes) const;
     bool isEmpty() const { return m_kept.empty(); }
     // Types what was kept into `owner`, the widget that had the keyboard (or
     // took it back in its place), and forgets it. Where the keyboard is in
@@ -33,11 +38,6 @@ public:
     void giveTo(QWidget *owner);
     // Forgets what was kept: typed against values that are gone, or for a form that goes.
     void drop();
-    // Puts the caret at the end of the text before what was kept is typed.
-    void startAtTheEnd();
-    // Takes what `other` kept, which forgets it, and the keyboard where `other`
-    // had it: for keys that outlive their form.
-    void takeOver(KeysWhileBusy &other);
 
     // Whether `widget` takes typed text (a field, a date, a rich editor's page, whose
     // own input method may be off while its page has no caret), not a button.

@@ -189,14 +189,10 @@ public:
         if (!guard || loadNumber != m_loadsStarted)
             co_return;
         setRows(keepNewerRows(std::move(loaded), sent));
-        // A row created with typing still to go into its form is chosen as
-        // soon as it is listed, unless the form shown meanwhile holds edits.
+        // A created row whose form is open already is selected as soon as it is listed.
         if (const std::optional<qint64> wanted = m_state->selectionOnceListed()) {
-            if (const std::optional<Item> row = heldRow(*wanted)) {
-                m_state->selectOnceListed(std::nullopt);
-                if (!unsavedChanges().hasUnsavedChanges())
-                    m_state->setSelected(row);
-            }
+            if (const std::optional<Item> row = heldRow(*wanted))
+                m_state->setSelected(row);
         }
         if (afterLoad) {
             // The rows are painted before the reads after them are sent.
@@ -391,7 +387,9 @@ protected:
         // row still selected (the empty state's "Create" leaves it) is let go
         // of through the guard like any change of the selection: the create
         // form's edits are asked about, and "Discard" gives up the form too.
-        if (m_state->isCreating()) {
+        // While Create runs, "New" waits for it like any way out: the words
+        // typed meanwhile are asked about once its form holds them.
+        if (m_state->isCreating() && !unsavedChanges().isWriting()) {
             if (!m_state->selected())
                 return;
             if (!mayHaveUnsavedChanges()) {
@@ -516,7 +514,8 @@ private:
     void refindSelection()
     {
         const std::optional<qint64> id = m_state->selectedId();
-        if (!id || !m_refinds.contains(*id))
+        // A created row not listed yet is no row gone: its form stays.
+        if (!id || !m_refinds.contains(*id) || !m_state->selected())
             return;
         if (const std::optional<Item> held = heldRow(*id)) {
             m_state->setSelected(held);

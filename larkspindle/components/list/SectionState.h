@@ -22,16 +22,18 @@ public:
 
     void setSelected(std::optional<Item> item)
     {
-        if (m_selected == item)
+        if (m_selected == item && !selectionOnceListed())
             return;
         const std::optional<qint64> previous = selectedId();
+        selectOnceListed(std::nullopt);
         m_selected = std::move(item);
         emit selectionChanged(previous);
     }
 
+    // The selected row's id, or that of the row selected before its record is listed.
     std::optional<qint64> selectedId() const override
     {
-        return m_selected ? std::optional<qint64>(m_idOf(*m_selected)) : std::nullopt;
+        return m_selected ? std::optional<qint64>(m_idOf(*m_selected)) : selectionOnceListed();
     }
 
     void clearSelection() override { setSelected(std::nullopt); }

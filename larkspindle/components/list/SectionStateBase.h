@@ -23,7 +23,9 @@ public:
     std::optional<qint64> refreshId() const { return m_refreshId; }
     void setRefreshId(std::optional<qint64> id);
 
-    // A row just created that becomes the selection once the list has it (typing waits for its form).
+    // A row just created whose form is on screen already (its create form
+    // became it): the selection by its id alone, until the list brings its
+    // row and selects it. Set without a signal, before the creating flag falls.
     std::optional<qint64> selectionOnceListed() const { return m_selectionOnceListed; }
     void selectOnceListed(std::optional<qint64> id) { m_selectionOnceListed = id; }
 

@@ -4,7 +4,6 @@
 #include "backend/BackendClient.h"
 #include "components/form/ContentFormView.h"
 #include "components/form/DiscardChangesDialog.h"
-#include "components/form/KeysWhileBusy.h"
 #include "components/widgets/EmptyStateView.h"
 #include "components/list/ListColumnBase.h"
 #include "components/list/RowFocusRing.h"
@@ -26,7 +25,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -79,7 +77,6 @@ HomeView::HomeView(const ViewEnvironment &environment, const AppUser &user,
     listLayout->setContentsMargins(0, 0, 0, 0);
     m_detailHost = new QWidget(this);
     m_detailHost->setObjectName(QStringLiteral("detailColumnHost"));
-    m_keysForCreated = new KeysWhileBusy(this);
     // Narrower, a form's header would wrap and its fields scroll sideways;
     // rebuildColumns() lets it narrow that far only where the screen needs it.
     auto *detailLayout = new QVBoxLayout(m_detailHost);
@@ -259,12 +256,14 @@ QCoro::Task<void> HomeView::takeEditsThenChangeSection(QPointer<UnsavedChangesMa
 {
     const QPointer<HomeView> self(this);
     m_takingEdits = true;
-    co_await guard->takeEditsOnTheirWay();
+    const bool stored = co_await guard->takeEditsOnTheirWay();
     if (!self)
         co_return;
     m_takingEdits = false;
-    if (!guard || m_pendingSidebarItem == m_selectedSidebarItem) {
+    // A save that did not store keeps its form and its words on screen: the user chooses again.
+    if (!guard || m_pendingSidebarItem == m_selectedSidebarItem || !guard->mayGoOnAfterWrites(stored)) {
         m_pendingSidebarItem.reset();
+        showSelectedSection();
         co_return;
     }
     if (guard->mayHaveUnsavedChanges()) {
@@ -304,7 +303,11 @@ void HomeView::setSelectedSidebarItem(std::optional<SidebarItem> item)
 {
     if (m_selectedSidebarItem == item)
         return;
-    m_selectedSidebarItem = item;
+    const std::optional<SidebarItem> left = std::exchange(m_selectedSidebarItem, item);
+    // A created row its list has not brought yet has no record to build its
+    // form from again: its selection goes with the form.
+    if (SectionStateBase *state = left ? sectionState(*left) : nullptr; state && state->selectionOnceListed())
+        state->clearSelection();
     // The columns first: the new list sends its read as it is made, and the
     // sidebar's highlight and the columns' sizes are settled while it is out.
     rebuildColumns();
@@ -467,7 +470,6 @@ void HomeView::updateDetailColumn()
     m_detailContent = content;
     QWidget *detail = section ? buildDetail(*section, content) : nullptr;
     replaceColumn(static_cast<QVBoxLayout *>(m_detailHost->layout()), m_detail, detail);
-    handOnTypingForCreated(content);
     if (createFormHadKeyboard && content.kind != DetailContent::Kind::CreateForm && m_list) {
         auto *create = m_list->findChild<QToolButton *>(QStringLiteral("createButton"));
         if (create && create->isVisibleTo(this) && create->isEnabled())
@@ -475,55 +477,6 @@ void HomeView::updateDetailColumn()
     }
     // Told last: the other windows then decide with this window's form in place.
     registerFormItem();
-}
-
-void HomeView::handOnTypingForCreated(const DetailContent &content)
-{
-    if (!m_typingForCreated)
-        return;
-    const HomeSection *section = currentSection();
-    SectionStateBase *state = section ? sectionState(section->item) : nullptr;
-    const qint64 created = m_typingForCreated->typing.rowId;
-    if (!section || section->item != m_typingForCreated->section || !state) {
-        dropTypingForCreated();
-        return;
-    }
-    if (content.kind == DetailContent::Kind::EditForm && content.itemId == created) {
-        if (auto *form = qobject_cast<ContentFormView *>(m_detail.data())) {
-            form->typeKeysForCreated(m_typingForCreated->typing, m_keysForCreated);
-            m_typingForCreated.reset();
-            return;
-        }
-    }
-    // Until the list has it, the column shows what it shows without create
-    // mode; another row chosen, or create mode again, ends the wait (and the
-    // list no longer chooses the created row over the user's).
-    if (state->selectionOnceListed() != created || state->selectedId()
-        || content.kind == DetailContent::Kind::CreateForm)
-        dropTypingForCreated();
-}
-
-void HomeView::dropTypingForCreated()
-{
-    if (!m_typingForCreated)
-        return;
-    const SidebarItem item = m_typingForCreated->section;
-    const qint64 created = m_typingForCreated->typing.rowId;
-    m_typingForCreated.reset();
-    if (SectionStateBase *state = sectionState(item); state && state->selectionOnceListed() == created)
-        state->selectOnceListed(std::nullopt);
-    // Typed for a form that never came: the user hears they went nowhere.
-    if (m_keysForCreated->holdsTyping())
-        QApplication::beep();
-    m_keysForCreated->drop();
-    // Resting for a form that never came, the keyboard goes where a finished create leaves it.
-    if (m_keysForCreated->hasKeyboard()) {
-        auto *create = m_list ? m_list->findChild<QToolButton *>(QStringLiteral("createButton")) : nullptr;
-        if (create && create->isVisibleTo(this) && create->isEnabled())
-            create->setFocus(Qt::OtherFocusReason);
-        else
-            m_keysForCreated->clearFocus();
-    }
 }
 
 void HomeView::registerFormItem()
@@ -578,27 +531,17 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
             if (target)
                 target->setCreating(false);
         };
-        // Keys typed while Create ran are not dropped with the form: the
-        // created row is chosen once listed, and its form takes them.
+        // Words typed while Create ran stay where they were typed: the create
+        // form becomes the created item's form in place, the section's
+        // selection by its id until the list brings its row. Without them
+        // the column shows no item, as after any create.
         const auto created = [this, target, item = section.item] {
             auto *form = qobject_cast<ContentFormView *>(m_detail.data());
-            const std::optional<ContentFormView::TypingForCreated> typing =
-                form ? form->typingForCreated() : std::nullopt;
-            if (typing && target) {
-                dropTypingForCreated();
-                m_keysForCreated->takeOver(*form->keysWhileBusy());
-                m_typingForCreated = TypingForCreated{item, *typing};
-                // Until a form takes them they are the user's typing on its way: every way out asks.
-                if (UnsavedChangesManager *guard = m_environment.unsavedChangesManager)
-                    guard->watchEditsOnTheirWay(
-                        m_keysForCreated, [keys = m_keysForCreated] { return keys->holdsTyping(); },
-                        []() -> QCoro::Task<void> { co_return; });
-                target->selectOnceListed(typing->rowId);
-                // A list that never lists it (its load failed) lets go of them.
-                QTimer::singleShot(std::chrono::seconds(15), m_keysForCreated, [this, id = typing->rowId] {
-                    if (m_typingForCreated && m_typingForCreated->typing.rowId == id)
-                        dropTypingForCreated();
-                });
+            const std::optional<qint64> id = form ? form->formController()->createdRowId() : std::nullopt;
+            if (target && id && m_selectedSidebarItem == item
+                && form->becomeFormOfCreated(editFormCallbacks(HomeSections::section(item), *id))) {
+                m_detailContent = DetailContent{DetailContent::Kind::EditForm, id};
+                target->selectOnceListed(*id);
             }
             if (target)
                 target->setCreating(false);
@@ -612,31 +555,8 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
         }
         return form;
     }
-    case DetailContent::Kind::EditForm: {
-        FormCallbacks callbacks;
-        if (section.item != SidebarItem::Orders) {
-            const qint64 id = *content.itemId;
-            const auto clearSelection = [target] {
-                if (target)
-                    target->clearSelection();
-            };
-            callbacks.onSave = [target, id] {
-                if (target)
-                    target->setRefreshId(id);
-            };
-            callbacks.onCancel = clearSelection;
-            // The other windows let go of the deleted item first, while this
-            // form still holds it: none of them builds a form on the gone row.
-            if (section.item != SidebarItem::Users)
-                callbacks.onDelete = [target, tracker = m_tracker, type = section.formItemType, id] {
-                    if (tracker && !type.isEmpty())
-                        tracker->reportDeleted(type, id);
-                    if (target)
-                        target->clearSelection();
-                };
-        }
-        return section.makeForm(context, false, callbacks, m_detailHost);
-    }
+    case DetailContent::Kind::EditForm:
+        return section.makeForm(context, false, editFormCallbacks(section, *content.itemId), m_detailHost);
     case DetailContent::Kind::PopoutNotice: {
         auto *notice = new EmptyStateView(tr("Editing in Popout Window"), QStringLiteral("macwindow.on.rectangle"),
                                           tr("This item is being edited in a separate window."), m_detailHost);
@@ -658,6 +578,32 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
     }
     }
     return nullptr;
+}
+
+FormCallbacks HomeView::editFormCallbacks(const HomeSection &section, qint64 id)
+{
+    FormCallbacks callbacks;
+    if (section.item == SidebarItem::Orders)
+        return callbacks;
+    QPointer<SectionStateBase> target(sectionState(section.item));
+    callbacks.onSave = [target, id] {
+        if (target)
+            target->setRefreshId(id);
+    };
+    callbacks.onCancel = [target] {
+        if (target)
+            target->clearSelection();
+    };
+    // The other windows let go of the deleted item first, while this
+    // form still holds it: none of them builds a form on the gone row.
+    if (section.item != SidebarItem::Users)
+        callbacks.onDelete = [target, tracker = m_tracker, type = section.formItemType, id] {
+            if (tracker && !type.isEmpty())
+                tracker->reportDeleted(type, id);
+            if (target)
+                target->clearSelection();
+        };
+    return callbacks;
 }
 
 void HomeView::itemDeletedElsewhere(const QString &itemType, qint64 itemId)

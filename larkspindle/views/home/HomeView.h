@@ -107,9 +107,8 @@ private:
     // Where a form for the item is open other than in this window: another main window, a pop-out window.
     std::optional<QString> formElsewhere(const QString &itemType, qint64 itemId) const;
     QWidget *buildDetail(const HomeSection &section, const DetailContent &content);
-    // Keys typed while Create ran go on to the created row's form, once the list has chosen it.
-    void handOnTypingForCreated(const DetailContent &content);
-    void dropTypingForCreated();
+    // The callbacks of the edit form of the section's row `id`.
+    FormCallbacks editFormCallbacks(const HomeSection &section, qint64 id);
     void replaceColumn(QVBoxLayout *host, QPointer<QWidget> &slot, QWidget *replacement);
 
     // An item deleted in another window: its list reloads, its selection goes.
@@ -143,11 +142,4 @@ private:
     QList<int> m_threeColumnSizes;
     QPointer<QDialog> m_profileSheet;
     QPointer<PopoutWindowTracker> m_tracker;
-    // What was typed while Create ran, with the keyboard, until the created row's form takes it.
-    KeysWhileBusy *m_keysForCreated = nullptr;
-    struct TypingForCreated {
-        SidebarItem section;
-        ContentFormView::TypingForCreated typing;
-    };
-    std::optional<TypingForCreated> m_typingForCreated;
 };
