@@ -34,9 +34,11 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -506,6 +508,72 @@ private slots:
         QCOMPARE(storedPost().value(QLatin1String("title")).toString(),
                  answer == 0 ? before + QStringLiteral("a") : before);
         QVERIFY(form()->hasChanges());
+    }
+
+    // Letters kept while a save runs, past a Shift+Tab that leaves the title:
+    // once the save stored (Save is off again), the letter before it lands in
+    // the title and the Shift+Tab moves the keyboard on to a button, which
+    // takes no letter of those after it.
+    void keysPastAShiftTabOntoAButtonAreNotTypedIntoIt()
+    {
+        struct ButtonKeys : QObject
+        {
+            int typed = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton *>(watched)
+                    && !static_cast<QKeyEvent *>(event)->text().isEmpty())
+                    ++typed;
+                return false;
+            }
+        };
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        QVERIFY(openPost());
+        const QString before = focusAtTheEnd(QStringLiteral("title"));
+        QWidget *title = typedInto(QStringLiteral("title"));
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"));
+        clickAtTheMiddleOf(m_save);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral("b"));
+        QTest::sendKeyEvent(QTest::Press, m_window->windowHandle(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Release, m_window->windowHandle(), Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        typeKeys(QStringLiteral("cd"));
+        ButtonKeys buttons;
+        qApp->installEventFilter(&buttons);
+        const auto unwatch = qScopeGuard([&buttons] { qApp->removeEventFilter(&buttons); });
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!form()->isBusy() && !m_save->isEnabled(), 10000);
+        QTRY_COMPARE(textOf(title), before + QStringLiteral("ab"));
+        QTRY_VERIFY(keyboard() != title);
+        QVERIFY2(qobject_cast<QAbstractButton *>(keyboard()), qPrintable(keyboard()->objectName()));
+        QCOMPARE(buttons.typed, 0);
+        QCOMPARE(textOf(title), before + QStringLiteral("ab"));
+        QCOMPARE(storedPost().value(QLatin1String("title")).toString(), before + QStringLiteral("a"));
+    }
+
+    // A save whose form goes while it runs (its window stays) and then
+    // fails: the failure is told in that window, not dropped.
+    void aSaveFailingAfterItsFormWentIsToldInItsWindow()
+    {
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        QVERIFY(openPost());
+        focusAtTheEnd(QStringLiteral("title"));
+        typeKeys(QStringLiteral("a"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_save->isEnabled(), 10000);
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"), 1, 503);
+        clickAtTheMiddleOf(m_save);
+        QTRY_VERIFY_WITH_TIMEOUT(form()->isBusy() && DevBackend::heldRequests() == 1, 10000);
+        delete m_view;
+        m_view = nullptr;
+        DevBackend::releaseHeldRequests();
+        QMessageBox *told = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((told = m_window->findChild<QMessageBox *>(QStringLiteral("goneFormSaveFailed")))
+                                     && told->isVisible(),
+                                 10000);
+        QVERIFY2(told->text().contains(u"post"), qPrintable(told->text()));
+        told->close();
     }
 
     // The home window as the app shows it, with `section` chosen in its sidebar.

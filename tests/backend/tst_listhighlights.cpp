@@ -640,10 +640,10 @@ private slots:
 
     // The user saves; while the save's answer is on its way, the row changes
     // elsewhere in a way the lock does not stop, a reload shows it not
-    // highlighted, and the user clicks it: "Discard Changes?", "Discard". The
-    // save goes on and stores what it sent; once it is over the form holds no
-    // edits, shows the row as stored, and the guard says nothing is unsaved.
-    // (The form took no input while it saved.)
+    // highlighted, and the user clicks it. The click waits for the save,
+    // asking nothing; the save stores what it sent, and once it is over the
+    // form holds no edits, shows the row as stored, and the guard says nothing
+    // is unsaved. (The form took no input while it saved.)
     void discardingWhileTheOpenRowSaves()
     {
         OpenForm open = openSecondRow(QStringLiteral("home products"));
@@ -680,11 +680,7 @@ private slots:
         }
         QVERIFY(row >= 0);
         SectionTestHelpers::clickRow(view, row);
-        QMessageBox *question = nullptr;
-        QTRY_VERIFY((question = shown.window->findChild<QMessageBox *>(QStringLiteral("discardChangesDialog")))
-                    && question->isVisible());
-        question->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
-        QTRY_VERIFY(!question->isVisible());
+        QVERIFY(!QTest::qWaitFor([guard] { return guard->showingDiscardConfirmation(); }, 300));
         DevBackend::releaseHeldRequests();
 
         QTRY_VERIFY_WITH_TIMEOUT(!controller->isBusy() && !controller->isLoading(), 10000);
@@ -696,7 +692,8 @@ private slots:
         QCOMPARE(title->text(), typed);
         QVERIFY(!controller->hasChanges());
         QVERIFY(!guard->hasUnsavedChanges());
-        QCOMPARE(highlightedRow(column), row);
+        QVERIFY(!guard->showingDiscardConfirmation());
+        QTRY_COMPARE(highlightedRow(column), row);
     }
 };
 

@@ -14,6 +14,20 @@
 
 namespace {
 
+template<std::size_t N>
+bool matchesAny(const QKeyEvent *key, const QKeySequence::StandardKey (&standards)[N])
+{
+    return std::any_of(std::begin(standards), std::end(standards),
+                       [key](QKeySequence::StandardKey standard) { return key->matches(standard); });
+}
+
+// Pressed alone or with Shift: no shortcut of the window's.
+bool typedPlainly(const QKeyEvent *key)
+{
+    return (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier))
+           == Qt::NoModifier;
+}
+
 // Whether a text field takes the key itself rather than let a shortcut have
 // it: what types, erases, moves the caret or edits (paste, undo). The window's
 // own shortcuts (Ctrl+W, Ctrl+Q) still act while the form is busy, as they
@@ -65,12 +79,9 @@ bool typesIntoAField(const QKeyEvent *key)
         QKeySequence::SelectStartOfDocument,
         QKeySequence::SelectEndOfDocument,
     };
-    if (std::any_of(std::begin(editing), std::end(editing),
-                    [key](QKeySequence::StandardKey standard) { return key->matches(standard); }))
+    if (matchesAny(key, editing))
         return true;
-    const Qt::KeyboardModifiers held =
-        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (held != Qt::NoModifier)
+    if (!typedPlainly(key))
         return false;
     switch (key->key()) {
     case Qt::Key_Escape:
@@ -110,12 +121,9 @@ bool changesText(const QKeyEvent *key, bool returnTypes)
         QKeySequence::DeleteCompleteLine,
         QKeySequence::Backspace,
     };
-    if (std::any_of(std::begin(editing), std::end(editing),
-                    [key](QKeySequence::StandardKey standard) { return key->matches(standard); }))
+    if (matchesAny(key, editing))
         return true;
-    const Qt::KeyboardModifiers held =
-        key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (held != Qt::NoModifier)
+    if (!typedPlainly(key))
         return false;
     switch (key->key()) {
     case Qt::Key_Backspace:
