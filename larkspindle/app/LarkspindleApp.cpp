@@ -4,6 +4,7 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/PopoutWindow.h"
+#include "components/widgets/ReturnPresses.h"
 #include "services/PopoutWindowTracker.h"
 #include "services/UnsavedChangesManager.h"
 #include "platform/ApplicationStyle.h"
@@ -40,6 +41,7 @@ LarkspindleApp::LarkspindleApp(BackendClient &client, Updater *updater, QSetting
     , m_restoration(std::make_unique<WindowRestoration>(settings))
 {
     ApplicationStyle::install();
+    ReturnPresses::install();
     m_updater->setParent(this);
     // Signing out or switching the website asks the other windows about their unsaved edits too.
     m_popoutWindowTracker->setUnsavedEditsCheck(

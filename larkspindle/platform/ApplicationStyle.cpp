@@ -108,6 +108,47 @@ std::optional<QPalette> withReadableEdges(const QStyle *base, const QPalette &pa
     return edged;
 }
 
+// The edge Fusion draws around a check box without the keyboard (the window colour darkened, a little lightened again), and the
+// one it draws with it (the highlight darkened, and kept from growing light).
+QColor fusionBoxEdge(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).darker(140).lighter(110);
+}
+
+QColor fusionFocusedBoxEdge(const QPalette &palette)
+{
+    QColor edge = palette.color(QPalette::Highlight).darker(125);
+    if (edge.value() > 160)
+        edge.setHsl(edge.hue(), edge.saturation(), 160);
+    return edge;
+}
+
+// A dark palette's highlight is often deep (a desktop's dark theme gives one
+// that Fusion darkens to nearly the fields' ground): a box with the keyboard
+// would show its edge fainter than one without. There Fusion is handed a
+// highlight lightened until the edge it makes of it stands out from the
+// fields' ground as well as the plain edge does, and at 3:1 at least, the
+// least a mark that is no text needs to be seen.
+std::optional<QPalette> withVisibleFocus(const QStyle *base, const QPalette &palette)
+{
+    constexpr qreal plainMark = 3.0;
+    constexpr int steps = 20;
+    if (!drawsAsFusion(base) || !Theme::isDark(palette))
+        return std::nullopt;
+    const QColor ground = palette.color(QPalette::Base);
+    const qreal wanted = std::max(plainMark, Theme::contrastRatio(fusionBoxEdge(palette), ground));
+    if (Theme::contrastRatio(fusionFocusedBoxEdge(palette), ground) >= wanted)
+        return std::nullopt;
+    const QColor highlight = palette.color(QPalette::Highlight);
+    QPalette lifted = palette;
+    for (int step = 1; step <= steps; ++step) {
+        lifted.setColor(QPalette::Highlight, Theme::blend(highlight, Qt::white, qreal(step) / steps));
+        if (Theme::contrastRatio(fusionFocusedBoxEdge(lifted), ground) >= wanted)
+            break;
+    }
+    return lifted;
+}
+
 // `draw` called with `option`, or with a copy of it in `palette` when it is of
 // one of the kinds `Options` (the copy keeps what the kind holds).
 template <typename... Options, typename Draw>
@@ -186,8 +227,34 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
     const auto draw = [&](const QStyleOption *drawn) { QProxyStyle::drawPrimitive(element, drawn, painter, widget); };
     if (!option || (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton && element != PE_FrameLineEdit))
         return draw(option);
-    drawIn<QStyleOptionButton, QStyleOptionViewItem, QStyleOptionFrame>(
-        option, edgesIn(option->palette), draw);
+    std::optional<QPalette> palette = edgesIn(option->palette);
+    const bool keyboardFocus = (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    if (keyboardFocus && element == PE_IndicatorCheckBox) {
+        if (std::optional<QPalette> lifted = withVisibleFocus(baseStyle(), palette.value_or(option->palette)))
+            palette = std::move(lifted);
+    }
+    drawIn<QStyleOptionButton, QStyleOptionViewItem, QStyleOptionFrame>(option, palette, draw);
+}
+
+void ApplicationStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                   const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion marks the keyboard on a push button's panel, which a flat button
+    // (a symbol alone, as a date's remove button) does without: there the
+    // mark is a ring in the window's text colour, as the app's own buttons have.
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element != CE_PushButton || !button || !(button->features & QStyleOptionButton::Flat)
+        || !(button->state & State_HasFocus) || !(button->state & State_KeyboardFocusChange)
+        || !drawsAsFusion(baseStyle()))
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(button->palette.color(QPalette::WindowText), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(button->rect).adjusted(0.5, 0.5, -0.5, -0.5), Theme::buttonRadius,
+                             Theme::buttonRadius);
+    painter->restore();
 }
 
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,

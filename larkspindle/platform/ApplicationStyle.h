@@ -18,11 +18,14 @@
 //   and waits for them; a list's scroll bar, whose groove and edges run its
 //   whole height, took a millisecond of each frame waking threads for a few
 //   hundred pixels of work. Band by band, the same pixels take a fifth of that.
-// And two to the colours: a placeholder colour that does not read on the
-// palette's text fields takes the secondary text colour, and a link colour
-// that does not is lightened or deepened until it does; on a dark palette,
-// the edges of Fusion's boxes that vanish on the fields' ground are drawn in
-// the separator colour.
+// And some to what the eye must find: a placeholder colour that does not
+// read on the palette's text fields takes the secondary text colour, and a
+// link colour that does not is lightened or deepened until it does; on a
+// dark palette, the edges of Fusion's boxes that vanish on the fields' ground
+// are drawn in the separator colour, and a check box with the keyboard keeps
+// an edge as plain as one without. A flat push button, whose
+// panel (and with it Fusion's mark of the keyboard) is left out, shows the
+// keyboard with a ring of its own.
 class ApplicationStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
                        const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 

@@ -5,7 +5,13 @@
 // taking no Tab stop of its own; the keyboard after "Add Start Date"; and the
 // names a screen reader reads for the fields that wrap their text field.
 #include "components/editor/MarkdownEditorField.h"
+#include "components/form/SaveState.h"
 #include "components/form/SlugField.h"
+#include "components/widgets/ReturnPresses.h"
+#include "platform/ApplicationStyle.h"
+#include "support/AwaitTask.h"
+#include "support/KeyboardRing.h"
+#include "support/TestPalettes.h"
 #include "support/SectionTestHelpers.h"
 #include "support/SignedInTest.h"
 #include "views/events/EventFormView.h"
@@ -21,9 +27,13 @@
 #include <QButtonGroup>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -251,6 +261,14 @@ class KeyboardRoundTest : public SignedInTest
     }
 
 private slots:
+    // Return on a button, and the marks of the keyboard, as the application has them.
+    void initTestCase()
+    {
+        SignedInTest::initTestCase();
+        ApplicationStyle::install();
+        ReturnPresses::install();
+    }
+
     void tabFollowsWhatTheEyeReadsInAForm_data()
     {
         QTest::addColumn<QString>("kind");
@@ -326,18 +344,31 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("date");
-        QTest::newRow("a product's start date") << QStringLiteral("product") << QStringLiteral("startDate");
-        QTest::newRow("a product's end date") << QStringLiteral("product") << QStringLiteral("endDate");
-        QTest::newRow("an event's end date") << QStringLiteral("event") << QStringLiteral("endDate");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        const std::tuple<const char *, int, int> keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+                                                           {"Return", Qt::Key_Return, Qt::NoModifier},
+                                                           {"Enter on the keypad", Qt::Key_Enter, Qt::KeypadModifier}};
+        for (const auto &[pressed, key, modifiers] : keys) {
+            QTest::addRow("a product's start date, %s", pressed)
+                << QStringLiteral("product") << QStringLiteral("startDate") << key << modifiers;
+            QTest::addRow("a product's end date, %s", pressed)
+                << QStringLiteral("product") << QStringLiteral("endDate") << key << modifiers;
+            QTest::addRow("an event's end date, %s", pressed)
+                << QStringLiteral("event") << QStringLiteral("endDate") << key << modifiers;
+        }
     }
 
-    // "Add Start Date" or "Add End Date" pressed from the keyboard hands it to the date field
-    // that takes the button's place, where the next keys type the date;
-    // removing the date hands it to the button again.
+    // "Add Start Date" or "Add End Date" pressed from the keyboard (Space,
+    // Return or the keypad's Enter) hands it to the date field that takes the
+    // button's place, where the next keys type the date; removing the date
+    // hands it to the button again.
     void aDateAddedOrRemovedFromTheKeyboardKeepsIt()
     {
         QFETCH(QString, kind);
         QFETCH(QString, date);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         auto form = openForm(kind);
         QVERIFY(waitUntilShownAndActive(*form));
         const QString Date = date.front().toUpper() + date.mid(1);
@@ -347,18 +378,125 @@ private slots:
         QVERIFY(add && remove && picker);
         QVERIFY(add->isVisible());
         add->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(add, Qt::Key_Space);
+        QTest::keyClick(add, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(picker->isVisible());
         QCOMPARE(nameOf(stopOf(QApplication::focusWidget())), nameOf(picker));
 
         remove->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(remove, Qt::Key_Space);
+        QTest::keyClick(remove, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QVERIFY(!picker->isVisible());
         QCOMPARE(nameOf(QApplication::focusWidget()), nameOf(add));
         // A click leaves the keyboard with the date field all the same.
         QTest::mouseClick(add, Qt::LeftButton);
         QVERIFY(picker->isVisible());
         QCOMPARE(nameOf(stopOf(QApplication::focusWidget())), nameOf(picker));
+    }
+
+    void returnPressesCreateAndSave_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const QString kind : {QStringLiteral("variant"), QStringLiteral("product")}) {
+            const char *const what = kind == u"variant" ? "a variant's Create" : "a product's Add Start Date and Save";
+            QTest::addRow("%s, Return", what) << kind << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, Enter on the keypad", what) << kind << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        }
+    }
+
+    // Return or the keypad's Enter on a form's button presses it as Space
+    // does: a new variant's Create stores it; a product's "Add Start Date"
+    // adds the date, and Save stores it.
+    void returnPressesCreateAndSave()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto press = [&](QWidget *button) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        const Website website = withEveryProductSection(fixture->website(bakery));
+        std::unique_ptr<ContentFormView> form;
+        constexpr qint64 bakingClass = 3; // a digital product, without a start date
+        if (kind == u"variant") {
+            form = openForm(kind);
+            QVERIFY(waitUntilShownAndActive(*form));
+            auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+            QVERIFY(title);
+            title->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(title, QStringLiteral("Party size"));
+        } else {
+            form = opened(std::make_unique<ProductFormView>(website, stub<Product>(bakingClass), closable(),
+                                                            fixture->environment()));
+            QVERIFY(waitUntilShownAndActive(*form));
+            auto *add = form->findChild<QPushButton *>(QStringLiteral("addStartDateButton"));
+            auto *picker = form->findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker"));
+            QVERIFY(add && picker);
+            QVERIFY(add->isVisible() && !picker->isVisible());
+            press(add);
+            QVERIFY(picker->isVisible());
+            QCOMPARE(nameOf(stopOf(QApplication::focusWidget())), nameOf(picker));
+        }
+        FormController *controller = form->formController();
+        auto *save = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+        QSignalSpy stored(controller->saveState(), &SaveState::saveSucceededChanged);
+        press(save);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty() && stored.first().first().toBool(), 10000);
+        QVERIFY2(!controller->errorMessage(), qPrintable(controller->errorMessage().value_or(QString())));
+        if (kind == u"variant") {
+            Query read = fixture->service().from(QStringLiteral("product_variants"));
+            read.select(QStringLiteral("id")).eq(QStringLiteral("title"), QStringLiteral("Party size"));
+            QCOMPARE(awaitTask(read.execute()).toArray().size(), 1);
+        } else {
+            Query read = fixture->service().from(QStringLiteral("products"));
+            read.select(QStringLiteral("start_date")).eq(QStringLiteral("id"), bakingClass);
+            const QJsonValue stored = awaitTask(read.execute()).toArray().first().toObject().value("start_date");
+            QVERIFY2(stored.isString(), qPrintable(QString::fromUtf8(QJsonDocument(QJsonArray{stored}).toJson())));
+        }
+    }
+
+    void aDatesRemoveButtonShowsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QPalette>("palette");
+        for (const auto &[name, palette] : TestPalettes::all()) {
+            QTest::addRow("a product's start date, %s", qPrintable(name))
+                << QStringLiteral("product") << QStringLiteral("startDate") << palette;
+            QTest::addRow("a product's end date, %s", qPrintable(name))
+                << QStringLiteral("product") << QStringLiteral("endDate") << palette;
+            QTest::addRow("an event's end date, %s", qPrintable(name))
+                << QStringLiteral("event") << QStringLiteral("endDate") << palette;
+        }
+    }
+
+    // A date's remove button, its symbol alone, shows plainly that Tab from
+    // the date brought the keyboard to it.
+    void aDatesRemoveButtonShowsTheKeyboard()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, date);
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([before] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        auto form = openForm(kind);
+        QVERIFY(waitUntilShownAndActive(*form));
+        const QString Date = date.front().toUpper() + date.mid(1);
+        auto *add = form->findChild<QPushButton *>(QStringLiteral("add") + Date + QStringLiteral("Button"));
+        auto *remove = form->findChild<QPushButton *>(QStringLiteral("clear") + Date + QStringLiteral("Button"));
+        auto *picker = form->findChild<QDateTimeEdit *>(date + QStringLiteral("Picker"));
+        QVERIFY(add && remove && picker);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(remove->isVisible());
+        // Away from the button's edges, where the date's own frame shows the keyboard.
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QVERIFY(title);
+        const qreal mark = keyboardMarkContrast(remove, title, picker);
+        QVERIFY2(mark >= 3, qPrintable(QString::number(mark)));
     }
 
     void thePageAroundTheFieldsTakesNoTabStop_data()

@@ -340,6 +340,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 1, 10000);
     }
 
+    void returnOnThePickedImageChoosesIt_data()
+    {
+        QTest::addColumn<bool>("multiple");
+        QTest::addColumn<QString>("pickedBy");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const bool multiple : {false, true}) {
+            for (const QString pickedBy : {QStringLiteral("click"), QStringLiteral("Space"), QStringLiteral("Return")}) {
+                const char *const picker = multiple ? "several images" : "one image";
+                QTest::addRow("%s, picked by %s, Return", picker, qPrintable(pickedBy))
+                    << multiple << pickedBy << int(Qt::Key_Return) << int(Qt::NoModifier);
+                QTest::addRow("%s, picked by %s, Enter on the keypad", picker, qPrintable(pickedBy))
+                    << multiple << pickedBy << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+            }
+        }
+    }
+
+    // Return on an image not picked picks it, as Space does; on the image
+    // just picked it presses the sheet's default button, which hands the
+    // choice back, rather than taking the pick away.
+    void returnOnThePickedImageChoosesIt()
+    {
+        QFETCH(bool, multiple);
+        QFETCH(QString, pickedBy);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        std::optional<qint64> chosen;
+        QList<QList<qint64>> chosenSeveral;
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        if (multiple)
+            sheet = MediaMultiPickerView::present(host.get(), website(), {},
+                                                  [&](QList<qint64> ids) { chosenSeveral << ids; });
+        else
+            sheet = MediaPickerView::present(host.get(), website(), std::nullopt, MediaType::Image,
+                                             [&](const Media &media) { chosen = media.id; });
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        waitForLoad();
+        if (pickedBy == u"click")
+            tap(3);
+        QVERIFY(grid()->focusMedia(3));
+        QTRY_VERIFY(grid()->hasFocus());
+        if (pickedBy == u"Space")
+            QTest::keyClick(grid(), Qt::Key_Space);
+        else if (pickedBy == u"Return")
+            QTest::keyClick(grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(sheet);
+        QVERIFY(button("sheetConfirmButton")->isEnabled());
+        QTest::keyClick(grid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!sheet);
+        if (multiple)
+            QCOMPARE(chosenSeveral, (QList<QList<qint64>>{{3}}));
+        else
+            QCOMPARE(chosen, std::optional<qint64>(3));
+    }
+
     void multiplePickerMarksAndOrders()
     {
         QList<QList<qint64>> results;

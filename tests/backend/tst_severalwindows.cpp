@@ -373,20 +373,28 @@ class TestSeveralWindows : public QObject
     }
 
 private slots:
-    // After Create in the home window the create form goes; the keyboard is
-    // left on the list's "+", whether Create was clicked (press and release
-    // at it) or pressed with Space, so that Space starts the next row, whose
-    // first field then takes the keys typed.
+    // After Create in the home window the create form goes, its row stored;
+    // the keyboard is left on the list's "+", whether Create was clicked
+    // (press and release at it) or pressed with Space, Return or the keypad's
+    // Enter, so that the key starts the next row, whose first field then
+    // takes the keys typed.
     void afterCreateTheKeyboardIsOnNew_data()
     {
-        QTest::addColumn<bool>("bySpace");
-        QTest::newRow("clicked") << false;
-        QTest::newRow("Space") << true;
+        QTest::addColumn<int>("key"); // 0: Create clicked, "+" pressed with Space
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("clicked") << 0 << int(Qt::NoModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
     }
 
     void afterCreateTheKeyboardIsOnNew()
     {
-        QFETCH(bool, bySpace);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const bool byKey = key != 0;
+        const Qt::Key pressed = byKey ? Qt::Key(key) : Qt::Key_Space;
+        const auto held = Qt::KeyboardModifiers(modifiers);
         startApp();
         HomeView *home = openHome(SidebarItem::Testimonials);
         QVERIFY(home);
@@ -401,7 +409,7 @@ private slots:
             return first && home->window()->focusWidget() == first;
         };
         create->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(create, Qt::Key_Space);
+        QTest::keyClick(create, pressed, held);
         QLineEdit *first = nullptr;
         QTRY_VERIFY(newForm(first));
         QTest::keyClicks(first, QStringLiteral("Ada"));
@@ -411,18 +419,27 @@ private slots:
         auto *save = home->findChild<ContentFormView *>()->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
         QTRY_VERIFY(save->isEnabled());
         QPointer<QWidget> form(home->findChild<ContentFormView *>());
-        if (bySpace) {
+        if (byKey) {
             save->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(save, Qt::Key_Space);
+            QTest::keyClick(save, pressed, held);
         } else {
             const QPoint middle = save->rect().center();
             QTest::mousePress(save, Qt::LeftButton, {}, middle);
             QTest::mouseRelease(save, Qt::LeftButton, {}, middle);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form, 10000);
+        const QJsonArray stored = awaitTask(backendClient()
+                                                .from(QStringLiteral("testimonials"))
+                                                .select(QStringLiteral("the_testimonial"))
+                                                .eq(QStringLiteral("first_name"), QStringLiteral("Ada"))
+                                                .execute())
+                                      .toArray();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()[QLatin1String("the_testimonial")].toString(),
+                 QStringLiteral("The bread keeps for days."));
         QWidget *keyboard = home->window()->focusWidget();
         QVERIFY2(keyboard == create, keyboard ? qPrintable(keyboard->objectName()) : "nowhere");
-        QTest::keyClick(keyboard, Qt::Key_Space);
+        QTest::keyClick(keyboard, pressed, held);
         QTRY_VERIFY(newForm(first));
         QTest::keyClicks(home->window()->focusWidget(), QStringLiteral("abc"));
         QCOMPARE(first->text(), QStringLiteral("abc"));

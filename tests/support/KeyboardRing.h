@@ -43,17 +43,26 @@ inline qreal keyboardRingContrast(QAbstractItemView *view, const QModelIndex &in
 // How plainly `widget` shows that it has the keyboard: the strongest
 // contrast, across its edges a few pixels in and out, between its window
 // painted while `widget` has the keyboard and while `elsewhere` has it. The
-// window must be the active one.
-inline qreal keyboardMarkContrast(QWidget *widget, QWidget *elsewhere)
+// window must be the active one. With `tabbedFrom`, the keyboard comes to
+// `widget` by a Tab pressed there, as the user brings it (the style's own
+// marks show only then); 0 when that Tab goes elsewhere.
+inline qreal keyboardMarkContrast(QWidget *widget, QWidget *elsewhere, QWidget *tabbedFrom = nullptr)
 {
     QWidget *window = widget->window();
-    const auto painted = [window](QWidget *focused) {
-        focused->setFocus(Qt::TabFocusReason);
+    const auto painted = [window, tabbedFrom](QWidget *focused, bool byTab) {
+        if (byTab && tabbedFrom) {
+            tabbedFrom->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            focused->setFocus(Qt::TabFocusReason);
+        }
         QApplication::processEvents();
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
-    const QImage without = painted(elsewhere);
-    const QImage with = painted(widget);
+    const QImage without = painted(elsewhere, false);
+    const QImage with = painted(widget, true);
+    if (!widget->hasFocus())
+        return 0;
     const qreal ratio = with.devicePixelRatio();
     const QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
     qreal strongest = 1;

@@ -1,5 +1,6 @@
 #include "platform/ApplicationStyle.h"
 #include "platform/Theme.h"
+#include "support/TestPalettes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -71,8 +72,9 @@ QPalette paletteOf(QRgb window, QRgb windowText, QRgb base)
     return palette;
 }
 
-// A check box's box, or a date field's frame, as `style` draws it on the text fields' ground.
-QImage boxOn(const QStyle *style, const QPalette &palette, const QString &box)
+// A check box's box, or a date field's frame, as `style` draws it on the text
+// fields' ground; `state` adds to its own (the keyboard).
+QImage boxOn(const QStyle *style, const QPalette &palette, const QString &box, QStyle::State state = {})
 {
     QImage image(QSize(120, 32), QImage::Format_ARGB32_Premultiplied);
     image.fill(palette.color(QPalette::Base));
@@ -80,7 +82,7 @@ QImage boxOn(const QStyle *style, const QPalette &palette, const QString &box)
     if (box == u"check box") {
         QStyleOptionButton option;
         option.palette = palette;
-        option.state = QStyle::State_Enabled | QStyle::State_Off;
+        option.state = QStyle::State_Enabled | QStyle::State_Off | state;
         option.rect = QRect(8, 8, 16, 16);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
     } else {
@@ -234,6 +236,54 @@ private slots:
             QCOMPARE(drawn, boxOn(style.baseStyle(), palette, box));
         const qreal edge = leftEdge(drawn, palette.color(QPalette::Base));
         QVERIFY2(edge >= 1.8, qPrintable(QString::number(edge)));
+    }
+
+    // Fusion draws the edge of a check box with the keyboard in the
+    // highlight, darkened; a desktop's dark theme often has a deep
+    // highlight, which that darkens nearly to the fields' ground. The box
+    // with the keyboard shows its edge at least as plainly as one without,
+    // and at 3:1 at least. A light palette's is drawn as Fusion draws it.
+    void aBoxWithTheKeyboardKeepsItsEdge_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<int>("proxies");
+        QTest::addColumn<bool>("asFusion");
+        const auto withHighlight = [](QPalette palette, QRgb highlight) {
+            palette.setColor(QPalette::Highlight, QColor::fromRgb(highlight));
+            return palette;
+        };
+        // A desktop's dark theme: a deep blue highlight, the fields a little
+        // lighter or darker than the window.
+        const QPalette deep = withHighlight(paletteOf(0x353535, 0xffffff, 0x2d2d2d), 0x15539e);
+        const QPalette deepOnDarkerFields = withHighlight(paletteOf(0x323232, 0xffffff, 0x242424), 0x1f4f8f);
+        const QPalette light = withHighlight(paletteOf(0xefefef, 0x000000, 0xffffff), 0x308cc6);
+        for (const int proxies : {0, 1}) {
+            const char *const style = proxies == 0 ? "Fusion" : "a proxy over Fusion";
+            QTest::addRow("%s, dark, a deep highlight", style) << deep << proxies << false;
+            QTest::addRow("%s, dark, a deep highlight, fields darker than the window", style)
+                << deepOnDarkerFields << proxies << false;
+            QTest::addRow("%s, dark, a highlight that reads", style) << TestPalettes::dark() << proxies << false;
+            QTest::addRow("%s, light", style) << light << proxies << true;
+        }
+    }
+
+    void aBoxWithTheKeyboardKeepsItsEdge()
+    {
+        QFETCH(QPalette, palette);
+        QFETCH(int, proxies);
+        QFETCH(bool, asFusion);
+        const QString box = QStringLiteral("check box");
+        ApplicationStyle style(wrapped(QStringLiteral("Fusion"), proxies));
+        const QStyle::State keyboard = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        const QImage focused = boxOn(&style, palette, box, keyboard);
+        if (asFusion)
+            QCOMPARE(focused, boxOn(style.baseStyle(), palette, box, keyboard));
+        const QColor ground = palette.color(QPalette::Base);
+        const qreal plain = leftEdge(boxOn(&style, palette, box), ground);
+        const qreal marked = leftEdge(focused, ground);
+        QVERIFY2(marked >= plain, qPrintable(QStringLiteral("%1 with the keyboard, %2 without").arg(marked).arg(plain)));
+        if (!asFusion)
+            QVERIFY2(marked >= 3, qPrintable(QString::number(marked)));
     }
 
     // Fusion keeps the pictures of its fields, keyed by their palette, in the

@@ -269,8 +269,14 @@ void MediaGridView::mouseDoubleClickEvent(QMouseEvent *event)
 void MediaGridView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-                              || event->key() == Qt::Key_Space)) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (current.isValid() && (enter || event->key() == Qt::Key_Space)) {
+        // Return on a tile already chosen goes on to the window around, where
+        // a picker's default button takes it, rather than un-choosing it.
+        if (enter && m_isSelected && m_isSelected(m_model->at(current.row()))) {
+            event->ignore();
+            return;
+        }
         emit itemTapped(m_model->at(current.row()).id);
         event->accept();
         return;

@@ -18,7 +18,8 @@ class ThumbnailImageSource;
 // many columns of at least 120 as the width allows (mediaGridColumns), 16
 // between rows. Thumbnails load only for cells that are painted, through the
 // shared image cache, and loads of cells scrolled away are dropped. Clicking
-// a tile, or Return/Space on the current one, emits itemTapped.
+// a tile, or Return/Space on the current one, emits itemTapped; Return on a
+// tile the selection predicate marks is left to the window around it.
 class MediaGridView : public QListView
 {
     Q_OBJECT
