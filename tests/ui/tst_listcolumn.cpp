@@ -973,17 +973,24 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
-        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
-        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        // The keypad's own key, which comes marked as the keypad's: the mark is no modifier held.
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        // With a modifier held either key is left to whatever takes it.
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Ctrl+Enter on the keypad")
+            << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << false;
     }
 
     // The row the keys moved to without opening it opens with Space, and
-    // with Return as well.
+    // with Return or the keypad's Enter as well.
     void returnOpensTheRowTheKeysMovedTo()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(bool, opens);
         loadThreeRows();
         column->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(column));
@@ -994,8 +1001,8 @@ private slots:
         view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
         QCOMPARE(highlightedRow(), 0);
         QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(state->selectedId(), std::optional<qint64>(2));
-        QCOMPARE(highlightedRow(), 1);
+        QCOMPARE(state->selectedId(), std::optional<qint64>(opens ? 2 : 1));
+        QCOMPARE(highlightedRow(), opens ? 1 : 0);
         QVERIFY(view->hasFocus());
     }
 
