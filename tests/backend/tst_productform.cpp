@@ -997,7 +997,8 @@ private slots:
         const std::optional<QDateTime> got = DateFormatting::parseStoredDate(after.value(column).toString());
         QVERIFY2(got, qPrintable(after.value(column).toString()));
         QCOMPARE(*got, *DateFormatting::parseStoredDate(stored));
-        QCOMPARE(DateFormatting::parseStoredDate(stored)->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
+        // The day stored, in the zone, is the day typed.
+        QCOMPARE(got->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
     }
 
     // "Add End Date" pressed from the keyboard gives the new field the
