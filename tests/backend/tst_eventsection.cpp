@@ -622,9 +622,8 @@ private slots:
         // Clicked while something may still be typed: the save reads it first, and writes nothing.
         DevBackend::clearRequestLog();
         if (save->isEnabled()) {
-            QSignalSpy busy(form.controller(), &FormController::busyChanged);
             QTest::mouseClick(save, Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!form.controller()->isBusy(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!DateTyping::isTyping(start) && !form.controller()->isBusy(), 10000);
         }
         QVERIFY(!DateTyping::isTyping(start));
         QVERIFY(!form.controller()->hasChanges());
