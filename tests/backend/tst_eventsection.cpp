@@ -528,16 +528,20 @@ private slots:
         form.resize(900, 1000);
         form.show();
         QVERIFY(awaitLoad(*form.controller()));
+        QDateTime written;
         TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker")), keys,
                                    stored.isValid(), QStringLiteral("events"), QStringLiteral("Start Date & Time"),
-                                   tabFirst);
+                                   tabFirst, &written);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
-        if (!stored.isValid()) {
+        // Refused, nothing was written; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(after, before);
             return;
         }
+        if (!stored.isValid())
+            stored = written;
         QCOMPARE(DateFormatting::parseStoredDate(after.value(QLatin1String("start_date")).toString()),
                  std::optional<QDateTime>(stored.toUTC()));
     }

@@ -479,14 +479,19 @@ private slots:
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
         auto view = showTestimonial(1);
         QVERIFY(view);
+        QDateTime written;
         TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>(QStringLiteral("datePicker")), keys,
-                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"), tabFirst);
+                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"), tabFirst,
+                                   &written);
         if (QTest::currentTestFailed())
             return;
-        if (!stored.isValid()) {
+        // Refused, nothing was written; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject(), before);
             return;
         }
+        if (!stored.isValid())
+            stored = written.date();
         QCOMPARE(storedTestimonialDate(1), std::optional<QDateTime>(QDateTime(stored, QTime(8, 0)).toUTC()));
     }
 
