@@ -1000,9 +1000,9 @@ private slots:
         const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
         const std::optional<QDateTime> got = DateFormatting::parseStoredDate(after.value(column).toString());
         QVERIFY2(got, qPrintable(after.value(column).toString()));
-        QCOMPARE(*got, *DateFormatting::parseStoredDate(stored));
-        // The day stored, in the zone, is the day typed.
+        // The day stored, in the zone, is the day typed; at the time of day the table names.
         QCOMPARE(got->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
+        QCOMPARE(*got, *DateFormatting::parseStoredDate(stored));
     }
 
     // "Add End Date" pressed from the keyboard gives the new field the
