@@ -1062,6 +1062,15 @@ private slots:
         QCOMPARE(row->field->text(), QStringLiteral("7/4/1899 4:30 PM"));
         row->field->setDateTime(local("1999-07-04 16:30"));
         QCOMPARE(row->field->text(), QStringLiteral("7/4/99 4:30 PM"));
+        // The field grows to show the whole of its widest text, beside the
+        // margins of its line (two points each side).
+        row->field->setDateTime(local("2927-12-28 22:30"));
+        QCOMPARE(row->field->text(), QStringLiteral("12/28/2927 10:30 PM"));
+        auto *line = row->field->findChild<QLineEdit *>();
+        QTRY_VERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(line->text()) + 4,
+                     qPrintable(QStringLiteral("%1 wide for a text of %2")
+                                    .arg(line->width())
+                                    .arg(line->fontMetrics().horizontalAdvance(line->text()))));
 
         // A date alone, with a time of day it does not show.
         const std::unique_ptr<Row> day = fieldBetween(QStringLiteral("en_US"), false, local("2025-03-20 08:15"));
