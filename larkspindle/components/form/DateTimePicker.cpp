@@ -3,6 +3,8 @@
 #include "components/form/DateTyping.h"
 #include "models/DateFormatting.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QSignalBlocker>
 
@@ -42,6 +44,11 @@ void fitFormat(QDateTimeEdit *field)
     // A format without a time would set the time of day to midnight.
     if (field->dateTime() != held || field->dateTime().offsetFromUtc() != held.offsetFromUtc())
         field->setDateTime(held);
+    // The field keeps the size it had for the format before, where the
+    // whole year would not fit: it measures itself anew as after a change of
+    // its font, to the widest text the format writes.
+    QEvent measure(QEvent::FontChange);
+    QCoreApplication::sendEvent(field, &measure);
     // The section an arrow or the wheel steps stays the one it stepped.
     if (field->currentSection() != section && (field->displayedSections() & section))
         field->setCurrentSection(section);
