@@ -784,6 +784,13 @@ private slots:
             << "{All}1/5/27 9:00 AM{Left*3}{Enter}{Up}" << local("2027-01-05 09:01");
         QTest::newRow("Down over the typing, the caret in the day")
             << "{All}1/5/27 9:00 AM{Home}{Right*3}{Down}" << local("2027-01-04 09:00");
+        // The year read shown whole, the text longer than it was.
+        QTest::newRow("Up over a year shown whole, the caret at its end")
+            << "{All}1/5/2927 9:00 AM{Up}" << local("2927-01-05 21:00");
+        QTest::newRow("Enter over a year shown whole, then Up, the caret in the minutes")
+            << "{All}1/5/2927 9:00 AM{Left*3}{Enter}{Up}" << local("2927-01-05 09:01");
+        QTest::newRow("Enter back into two digits, then Up, the caret in the year")
+            << "{All}1/5/2927 9:00 AM{Enter}{All}1/5/27 9:00 AM{Home}{Right*6}{Enter}{Up}" << local("2028-01-05 09:00");
     }
 
     void aStepAfterAReadingStepsTheSectionAtTheCaret()

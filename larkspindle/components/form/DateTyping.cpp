@@ -158,8 +158,11 @@ void DateTyping::drop(QDateTimeEdit *edit)
         typing->setDate(edit->dateTime());
     }
     typing->setRefusal({});
-    // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same.
+    // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same;
+    // a visit to the calendar still open counts from the date the field shows now.
     typing->forgetDates();
+    if (typing->m_calendarFrom)
+        typing->m_calendarFrom = edit->dateTime();
 }
 
 DateTyping::DateTyping(QDateTimeEdit *edit)
