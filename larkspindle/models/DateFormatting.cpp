@@ -30,9 +30,22 @@ bool charAt(QStringView text, qsizetype pos, char16_t expected)
     return pos < text.size() && text[pos].unicode() == expected;
 }
 
+// The ICU locale of the user's formats, as the date fields have them.
+const icu::Locale &displayLocale()
+{
+    thread_local QLocale kept = QLocale::c();
+    thread_local icu::Locale keptIcu = IcuText::locale(QLocale::c());
+    const QLocale locale = fieldLocale();
+    if (locale != kept) {
+        kept = locale;
+        keptIcu = IcuText::locale(locale);
+    }
+    return keptIcu;
+}
+
 icu::DateFormat *formatterFor(icu::DateFormat::EStyle timeStyle)
 {
-    return IcuText::keptFormatter<icu::DateFormat>(timeStyle, [timeStyle](const icu::Locale &locale) {
+    return IcuText::keptFormatter<icu::DateFormat>(timeStyle, displayLocale(), [timeStyle](const icu::Locale &locale) {
         return timeStyle == icu::DateFormat::kNone
             ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale)
             : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, locale);
@@ -142,6 +155,38 @@ QLocale fieldLocale()
             return QLocale(name);
     }
     return QLocale::c();
+}
+
+QDate twoDigitYearStart(const QDate &today)
+{
+    return today.addYears(-80);
+}
+
+bool twoDigitYearNames(const QDate &date, const QDate &today)
+{
+    const QDate start = twoDigitYearStart(today);
+    return date >= start && date < start.addYears(100);
+}
+
+QString formatShowing(const QString &format, const QDate &date, const QDate &today)
+{
+    if (!date.isValid() || twoDigitYearNames(date, today))
+        return format;
+    QString result;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        qsizetype end = i + 1;
+        if (c == u'\'') {
+            end = format.indexOf(u'\'', i + 1);
+            end = end < 0 ? format.size() : end + 1;
+        } else {
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+        }
+        result += c == u'y' && end - i == 2 ? QStringLiteral("yyyy") : format.mid(i, end - i);
+        i = end;
+    }
+    return result;
 }
 
 QString fieldDateTimeFormat(const QLocale &locale)

@@ -21,8 +21,9 @@ std::optional<QDateTime> parseISO8601(const QString &text, Fraction fraction);
 // With fractional seconds, failing that without them; the moment in UTC.
 std::optional<QDateTime> parseStoredDate(const QString &text);
 
-// Medium date style with no time, in the user's locale and time zone; the text as
-// given when it holds no date.
+// Medium date style with no time, in the locale of the user's formats (the
+// one the date fields use: fieldLocale()) and time zone; the text as given
+// when it holds no date.
 QString displayDate(const QString &storedText);
 
 // Medium date style with the short time style; the text as given when it holds no date.
@@ -37,6 +38,16 @@ QLocale fieldLocale();
 
 // The locale's short date and time as a field shows it: hours and minutes, never seconds.
 QString fieldDateTimeFormat(const QLocale &locale);
+
+// Two digits of a year are read as the year in the hundred years from 80
+// years before `today` (ICU's own window): from this day on.
+QDate twoDigitYearStart(const QDate &today = QDate::currentDate());
+// Whether the two digits of the date's year, read on `today`, name its year.
+bool twoDigitYearNames(const QDate &date, const QDate &today = QDate::currentDate());
+// A field's format (a Qt format) as it shows `date`: with all the year's
+// digits where its two would name another year, so that what the field shows
+// reads back as the date it holds.
+QString formatShowing(const QString &format, const QDate &date, const QDate &today = QDate::currentDate());
 
 // The moment in UTC: 2024-05-01T09:30:00Z; empty for an invalid one.
 QString isoText(const QDateTime &moment);

@@ -1,5 +1,6 @@
 #include "models/DateTextReader.h"
 
+#include "models/DateFormatting.h"
 #include "models/IcuText.h"
 
 #include <QCoreApplication>
@@ -397,15 +398,6 @@ std::optional<NamedDate> namedDate(icu::DateFormat::EStyle style, const icu::Loc
     return result;
 }
 
-icu::Locale icuLocale(const QLocale &locale)
-{
-    if (locale.language() == QLocale::C)
-        return icu::Locale("en_US_POSIX");
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale result = icu::Locale::forLanguageTag(locale.bcp47Name().toStdString(), status);
-    return U_SUCCESS(status) ? result : icu::Locale(locale.name().toStdString().c_str());
-}
-
 // The runs of digits in the text, of any script, by their lengths.
 QList<int> digitRuns(const QString &text)
 {
@@ -487,7 +479,7 @@ DateTextReader::DateTextReader(const QLocale &locale, const QString &displayForm
     m_showsTime = std::any_of(shown.cbegin(), shown.cend(), [](const Item &item) { return item.isTime(); });
     m_showsSeconds = std::any_of(shown.cbegin(), shown.cend(), [](const Item &item) { return item.kind == Item::Second; });
 
-    const icu::Locale where = icuLocale(locale);
+    const icu::Locale where = IcuText::locale(locale);
     // The ways of writing a date this field reads, in order: the first that reads the text whole is taken.
     struct Way
     {
@@ -646,15 +638,15 @@ QString DateTextReader::normalized(const QString &text) const
     return result;
 }
 
-DateTextReader::Result DateTextReader::read(const QString &typed, const QString &example, const QDate &today,
-                                           const QDate &held) const
+DateTextReader::Result DateTextReader::read(const QString &typed, const QString &example, const QDate &today) const
 {
     const QString text = normalized(typed.trimmed());
     if (text.isEmpty())
         return {std::nullopt, sentence(tr("The field is empty. Type a date, such as %1.").arg(example))};
     const icu::UnicodeString icuText = IcuText::view(text);
+    // Wall time, as the patterns' calendar reads it: the window starts as its first day does.
     const UDate windowStart =
-        double(QDateTime(today.addYears(-50), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
+        double(QDateTime(DateFormatting::twoDigitYearStart(today), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch());
     const QList<int> runs = digitRuns(text);
     bool noSuchDay = false;
     for (const DateTextReaderPatterns::Pattern &pattern : m_patterns->patterns) {
@@ -667,7 +659,7 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
         if (position.getErrorIndex() >= 0 || position.getIndex() != icuText.length())
             continue;
         const int era = calendar->get(UCAL_ERA, status);
-        int year = calendar->get(UCAL_YEAR, status);
+        const int year = calendar->get(UCAL_YEAR, status);
         const int month = calendar->get(UCAL_MONTH, status) + 1;
         const int day = calendar->get(UCAL_DATE, status);
         const int hour = calendar->get(UCAL_HOUR_OF_DAY, status);
@@ -704,10 +696,6 @@ DateTextReader::Result DateTextReader::read(const QString &typed, const QString 
                         : tr("The year in “%1” has %2 digits. Type it with two digits or four.")
                               .arg(quoted(typed), QString::number(*yearDigits))};
         }
-        // The two digits the field shows of the year it holds name that year, in its own century.
-        if (yearDigits == 2 && held.isValid() && held.year() > 0 && year % 100 == held.year() % 100
-            && QDate::isValid(held.year(), month, day))
-            year = held.year();
         Reading reading{QDate(year, month, day), std::nullopt};
         if (pattern.hasTime)
             reading.time = QTime(hour, minute, m_showsSeconds ? second : 0);

@@ -49,10 +49,9 @@ public:
     bool showsSeconds() const { return m_showsSeconds; }
 
     // `example` is how the field shows a date (for the words of a refusal);
-    // a two-digit year is read as the one nearest `today`, unless it is the
-    // year of `held` (the date the field holds) as the field shows it.
-    Result read(const QString &text, const QString &example, const QDate &today = QDate::currentDate(),
-                const QDate &held = {}) const;
+    // a two-digit year is read in the window of DateFormatting::twoDigitYearStart(today),
+    // the one in which a field shows a year with two digits.
+    Result read(const QString &text, const QString &example, const QDate &today = QDate::currentDate()) const;
 
     // What was typed as a refusal quotes it: on one line, and no longer than a line of dates.
     static QString quoted(const QString &typed);

@@ -21,6 +21,7 @@
 #include "views/events/EventListView.h"
 #include "views/events/EventsView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -527,18 +528,115 @@ private slots:
         form.resize(900, 1000);
         form.show();
         QVERIFY(awaitLoad(*form.controller()));
+        QDateTime written;
         TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker")), keys,
                                    stored.isValid(), QStringLiteral("events"), QStringLiteral("Start Date & Time"),
-                                   tabFirst);
+                                   tabFirst, &written);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
-        if (!stored.isValid()) {
+        // Refused, nothing was written; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(after, before);
             return;
         }
+        if (!stored.isValid())
+            stored = written;
         QCOMPARE(DateFormatting::parseStoredDate(after.value(QLatin1String("start_date")).toString()),
                  std::optional<QDateTime>(stored.toUTC()));
+    }
+
+    // A year slipped by a digit ("2927") is shown whole, as stored, and two
+    // digits typed over it mend it: what the field shows is what is stored.
+    void aSlippedYearShowsWholeAndTwoDigitsMendIt()
+    {
+        EventFormView form(fixture->website(bakery), stub(1), FormCallbacks{{}, [] {}, {}}, fixture->environment());
+        form.resize(900, 1000);
+        form.show();
+        QVERIFY(awaitLoad(*form.controller()));
+        auto *start = form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker"));
+        const auto stored = [this] {
+            const QJsonObject row = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
+            return DateFormatting::parseStoredDate(row.value(QLatin1String("start_date")).toString());
+        };
+        TypedDateSave::typeAndSave(form, start, QStringLiteral("1/5/2927 9:00 AM"), true, QStringLiteral("events"),
+                                   QStringLiteral("Start Date & Time"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stored(), std::optional<QDateTime>(QDateTime(QDate(2927, 1, 5), QTime(9, 0)).toUTC()));
+        QCOMPARE(start->text(), QStringLiteral("1/5/2927 9:00 AM"));
+        TypedDateSave::typeAndSave(form, start, QStringLiteral("1/5/27 9:00 AM"), true, QStringLiteral("events"),
+                                   QStringLiteral("Start Date & Time"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stored(), std::optional<QDateTime>(QDateTime(QDate(2027, 1, 5), QTime(9, 0)).toUTC()));
+        QCOMPARE(start->text(), QStringLiteral("1/5/27 9:00 AM"));
+    }
+
+    // A start changed and put back as it was (typed back as shown, or
+    // stepped back) is no edit: the row holds seconds the field does not
+    // show, and nothing is left to save or written.
+    void aStartPutBackAsItWasIsNoEdit_data()
+    {
+        QTest::addColumn<QString>("keys"); // {Up}, {Down} step the minute; {Tab} reads what was typed
+        QTest::newRow("typed back as shown") << "{All}1/5/27 9:00 AM{Tab}{Back}{All}5/1/25 3:00 AM{Tab}";
+        QTest::newRow("typed back, read by Save") << "{All}1/5/27 9:00 AM{Tab}{Back}{All}5/1/25 3:00 AM";
+        QTest::newRow("stepped and stepped back") << "{Minute}{Up}{Down}";
+        QTest::newRow("typed and stepped back") << "{All}5/1/25 3:01 AM{Tab}{Back}{Minute}{Down}";
+    }
+
+    void aStartPutBackAsItWasIsNoEdit()
+    {
+        QFETCH(QString, keys);
+        // 03:00:26 in Los Angeles.
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("events"))
+                      .update(QJsonObject{{QStringLiteral("start_date"), QStringLiteral("2025-05-01T10:00:26Z")}})
+                      .eq(QStringLiteral("id"), 1)
+                      .executeWithoutResult());
+        const QJsonObject before = fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject();
+        EventFormView form(fixture->website(bakery), stub(1), FormCallbacks{{}, [] {}, {}}, fixture->environment());
+        form.resize(900, 1000);
+        form.show();
+        QVERIFY(awaitLoad(*form.controller()));
+        QApplication::setActiveWindow(form.window());
+        QVERIFY(QTest::qWaitForWindowActive(form.window()));
+        auto *start = form.findChild<QDateTimeEdit *>(QStringLiteral("startDatePicker"));
+        auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QCOMPARE(start->text(), QStringLiteral("5/1/25 3:00 AM"));
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        for (const QString &part : keys.split(u'{', Qt::SkipEmptyParts)) {
+            const QString step = part.left(part.indexOf(u'}'));
+            const QString text = part.mid(part.indexOf(u'}') + 1);
+            QWidget *target = QApplication::focusWidget();
+            if (step == QLatin1String("All"))
+                QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            else if (step == QLatin1String("Tab"))
+                QTest::keyClick(target, Qt::Key_Tab);
+            else if (step == QLatin1String("Back"))
+                QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (step == QLatin1String("Up") || step == QLatin1String("Down"))
+                QTest::keyClick(target, step == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+            else if (step == QLatin1String("Minute"))
+                start->setCurrentSection(QDateTimeEdit::MinuteSection);
+            typeKeys(text);
+        }
+        QCOMPARE(start->text(), QStringLiteral("5/1/25 3:00 AM"));
+        // Clicked while something may still be typed: the save reads it first, and writes nothing.
+        DevBackend::clearRequestLog();
+        if (save->isEnabled()) {
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!DateTyping::isTyping(start) && !form.controller()->isBusy(), 10000);
+        }
+        QVERIFY(!DateTyping::isTyping(start));
+        QVERIFY(!form.controller()->hasChanges());
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(form.controller()->errorMessage(), std::nullopt);
+        for (const QJsonValue &entry : DevBackend::requestLog())
+            QVERIFY2(entry.toObject().value(QLatin1String("method")).toString() == QLatin1String("GET"),
+                     qPrintable(entry.toObject().value(QLatin1String("path")).toString()));
+        QCOMPARE(fixture->rows(QStringLiteral("events"), QStringLiteral("id"), 1).first().toObject(), before);
     }
 
     // Two dates refused: the error row names the one still refused once the

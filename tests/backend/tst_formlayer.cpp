@@ -2,6 +2,7 @@
 // use it: loads that must finish before a save, a row that never arrived, an
 // update that changes no row, the tag and testimonial bodies on the wire, and
 // the list column's refresh by id.
+#include "backend/BackendClient.h"
 #include "components/form/DateTyping.h"
 #include "components/form/SaveState.h"
 #include "models/DateFormatting.h"
@@ -30,9 +31,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -57,6 +61,13 @@ class FormLayerTest : public SignedInTest
 
 
     Website bakeryWebsite() const { return fixture->website(bakery); }
+
+    // No request the application sent waits for its answer: each reached the backend and is in its log.
+    static bool everyRequestAnswered()
+    {
+        const QList<QNetworkReply *> replies = BackendClient::network()->findChildren<QNetworkReply *>();
+        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *reply) { return reply->isFinished(); });
+    }
 
     // The testimonial's form shown active, its row loaded.
     std::unique_ptr<TestimonialFormView> showTestimonial(qint64 id)
@@ -468,14 +479,19 @@ private slots:
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
         auto view = showTestimonial(1);
         QVERIFY(view);
+        QDateTime written;
         TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>(QStringLiteral("datePicker")), keys,
-                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"), tabFirst);
+                                   stored.isValid(), QStringLiteral("testimonials"), QStringLiteral("Date"), tabFirst,
+                                   &written);
         if (QTest::currentTestFailed())
             return;
-        if (!stored.isValid()) {
+        // Refused, nothing was written; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(fixture->rows(QStringLiteral("testimonials"), QStringLiteral("id"), 1).first().toObject(), before);
             return;
         }
+        if (!stored.isValid())
+            stored = written.date();
         QCOMPARE(storedTestimonialDate(1), std::optional<QDateTime>(QDateTime(stored, QTime(8, 0)).toUTC()));
     }
 
@@ -513,6 +529,15 @@ private slots:
         DevBackend::clearRequestLog();
         view.reset();
         QCOMPARE(heard, 0);
+        // A write sent on the way out would be in the log once every request
+        // the application sent has its answer: a read of ours goes out after
+        // it, and what was still waiting in the event loop leaves meanwhile.
+        awaitTask(fixture->service()
+                      .from(QStringLiteral("testimonials"))
+                      .select(QStringLiteral("id"))
+                      .eq(QStringLiteral("id"), 1)
+                      .execute());
+        QTRY_VERIFY_WITH_TIMEOUT(everyRequestAnswered(), 10000);
         for (const QJsonValue &request : DevBackend::requestLog())
             QVERIFY2(!request.toObject().value(QLatin1String("path")).toString().endsWith(QLatin1String("/testimonials"))
                          || request.toObject().value(QLatin1String("method")).toString() == QLatin1String("GET"),

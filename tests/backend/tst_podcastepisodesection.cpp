@@ -521,17 +521,21 @@ private slots:
         auto *title = form.findChild<QLineEdit *>(QStringLiteral("titleField"));
         QTRY_VERIFY(title->isEnabled());
         QTest::keyClicks(title, QStringLiteral("Crumb Talk"));
+        QDateTime written;
         TypedDateSave::typeAndSave(form, form.findChild<QDateTimeEdit *>(QStringLiteral("publishDatePicker")), keys,
                                    stored.isValid(), QStringLiteral("podcast_episodes"),
-                                   QStringLiteral("Publish Date & Time"), tabFirst);
+                                   QStringLiteral("Publish Date & Time"), tabFirst, &written);
         if (QTest::currentTestFailed())
             return;
         const QJsonArray after =
             fixture->rows(QStringLiteral("podcast_episodes"), QStringLiteral("website_id"), bakery);
-        if (!stored.isValid()) {
+        // Refused, nothing was created; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(after, before);
             return;
         }
+        if (!stored.isValid())
+            stored = written;
         QCOMPARE(after.size(), before.size() + 1);
         QStringList dates;
         for (const QJsonValue &value : after) {

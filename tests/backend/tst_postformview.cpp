@@ -1035,17 +1035,21 @@ private slots:
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QStringLiteral("en_US"))); });
         Calls calls;
         auto form = openForm(firstLoaf, calls);
+        QDateTime written;
         TypedDateSave::typeAndSave(*form, child<QDateTimeEdit>(form.get(), "publishDatePicker"), keys,
                                    stored.isValid(), QStringLiteral("posts"), QStringLiteral("Publish Date & Time"),
-                                   tabFirst);
+                                   tabFirst, &written);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after =
             fixture->rows(QStringLiteral("posts"), QStringLiteral("id"), firstLoaf).first().toObject();
-        if (!stored.isValid()) {
+        // Refused, nothing was written; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(after, before);
             return;
         }
+        if (!stored.isValid())
+            stored = written;
         QCOMPARE(DateFormatting::parseStoredDate(after.value(QLatin1String("publish_date")).toString()),
                  std::optional<QDateTime>(stored.toUTC()));
         QVERIFY(after.value(QLatin1String("edited_at")) != before.value(QLatin1String("edited_at")));

@@ -928,15 +928,19 @@ private slots:
         QTest::mouseClick(view->findChild<QPushButton *>("addStartDateButton"), Qt::LeftButton);
         const std::optional<QDateTime> added = view->controller()->state().values().startDate;
         QVERIFY(added);
+        QDateTime written;
         TypedDateSave::typeAndSave(*view, view->findChild<QDateEdit *>("startDatePicker"), keys, stored.isValid(),
-                                   QStringLiteral("products"), QStringLiteral("Start Date"), tabFirst);
+                                   QStringLiteral("products"), QStringLiteral("Start Date"), tabFirst, &written);
         if (QTest::currentTestFailed())
             return;
         const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
-        if (!stored.isValid()) {
+        // Refused, nothing was written; Tab first, the date put right then was.
+        if (!stored.isValid() && !tabFirst) {
             QCOMPARE(after, before);
             return;
         }
+        if (!stored.isValid())
+            stored = written.date();
         const QTime time = added->toLocalTime().time();
         QCOMPARE(DateFormatting::parseStoredDate(after.value("start_date").toString()),
                  std::optional<QDateTime>(QDateTime(stored, QTime(time.hour(), time.minute(), time.second())).toUTC()));
@@ -996,8 +1000,9 @@ private slots:
         const QJsonObject after = fixture->rows("products", "id", bakingClass).first().toObject();
         const std::optional<QDateTime> got = DateFormatting::parseStoredDate(after.value(column).toString());
         QVERIFY2(got, qPrintable(after.value(column).toString()));
+        // The day stored, in the zone, is the day typed; at the time of day the table names.
+        QCOMPARE(got->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
         QCOMPARE(*got, *DateFormatting::parseStoredDate(stored));
-        QCOMPARE(DateFormatting::parseStoredDate(stored)->toLocalTime().date(), QDate::fromString(keys, "M/d/yy").addYears(100));
     }
 
     // "Add End Date" pressed from the keyboard gives the new field the

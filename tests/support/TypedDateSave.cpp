@@ -2,6 +2,7 @@
 #include "support/DevBackend.h"
 #include "support/TypedKeys.h"
 
+#include "components/editor/MarkdownEditorField.h"
 #include "components/form/ContentFormView.h"
 #include "components/form/DateTyping.h"
 #include "components/form/SaveState.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,8 +39,10 @@ QStringList writesOf(const QString &table)
 namespace TypedDateSave {
 
 void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &keys, bool readable,
-                 const QString &table, const QString &label, bool tabFirst)
+                 const QString &table, const QString &label, bool tabFirst, QDateTime *written)
 {
+    if (written)
+        *written = QDateTime();
     FormController *controller = form.formController();
     auto *save = form.findChild<QAbstractButton *>(QStringLiteral("saveButton"));
     QVERIFY(field && save);
@@ -74,6 +79,12 @@ void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &key
         }
     }
 
+    // The body handed over: the date is all that may stop the save.
+    const QList<MarkdownEditorField *> editors = form.findChildren<MarkdownEditorField *>();
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(editors.cbegin(), editors.cend(),
+                                          [](const MarkdownEditorField *editor) { return editor->hasTextOnItsWay(); }),
+                             10000);
+
     QSignalSpy succeeded(controller->saveState(), &SaveState::saveSucceededChanged);
     DevBackend::clearRequestLog();
     QTest::mouseClick(save, Qt::LeftButton);
@@ -107,6 +118,22 @@ void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &key
     QCOMPARE(field->text(), keys);
     QVERIFY(succeeded.isEmpty());
     QVERIFY(controller->canSave());
+    if (!tabFirst)
+        return;
+
+    // Put right where it stands, the same Save writes, and writes the date read.
+    const QDateTime next = field->dateTime().addDays(1);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    typeKeys(field->locale().toString(next, field->displayFormat()));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(succeeded.contains(QVariantList{true}), 10000);
+    QVERIFY2(!controller->errorMessage(), qPrintable(controller->errorMessage().value_or(QString())));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->isBusy(), 10000);
+    QVERIFY(!DateTyping::isTyping(field));
+    QCOMPARE(field->date(), next.date());
+    QVERIFY2(!writesOf(table).isEmpty(), "the save wrote nothing");
+    if (written)
+        *written = field->dateTime();
 }
 
 } // namespace TypedDateSave

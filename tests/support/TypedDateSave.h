@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class ContentFormView;
@@ -21,8 +22,13 @@ namespace TypedDateSave {
 // `tabFirst`: Tab leaves the field before the click. Read, the field shows
 // the date in its own format; refused, the typing stays as typed and the
 // error row says why at once, before any save. Then the click on Save,
-// its keyboard back in the field when refused, as above.
+// its keyboard back in the field when refused, as above; and then, refused,
+// the date put right (the day after the one held, typed as the field shows
+// it) and Save clicked again: it writes, so the refused date was all that
+// held the write back. `written` is then the date it wrote; invalid otherwise.
+// Save is clicked once no rich editor of the form holds text on its way (the
+// body handed over): nothing but the date can stop it.
 void typeAndSave(ContentFormView &form, QDateTimeEdit *field, const QString &keys, bool readable,
-                 const QString &table, const QString &label, bool tabFirst = false);
+                 const QString &table, const QString &label, bool tabFirst = false, QDateTime *written = nullptr);
 
 } // namespace TypedDateSave

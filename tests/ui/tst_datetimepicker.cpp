@@ -3,6 +3,9 @@
 #include "support/LocaleEnvironment.h"
 #include "support/TypedKeys.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
@@ -20,6 +23,37 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace {
+
+// The keys of an X11 desktop, as its platform theme names them, for as long
+// as this lives: redo is Ctrl+Shift+Z alone, no Ctrl+Y.
+class X11Keys : public QPlatformTheme
+{
+public:
+    X11Keys()
+        : m_own(QGuiApplicationPrivate::platform_theme)
+    {
+        QGuiApplicationPrivate::platform_theme = this;
+    }
+    ~X11Keys() override { QGuiApplicationPrivate::platform_theme = m_own; }
+    X11Keys(const X11Keys &) = delete;
+    X11Keys &operator=(const X11Keys &) = delete;
+
+    QVariant themeHint(ThemeHint hint) const override
+    {
+        if (hint == KeyboardScheme)
+            return int(X11KeyboardScheme);
+        return m_own ? m_own->themeHint(hint) : QPlatformTheme::themeHint(hint);
+    }
+    const QPalette *palette(Palette type) const override { return m_own ? m_own->palette(type) : nullptr; }
+    const QFont *font(Font type) const override { return m_own ? m_own->font(type) : nullptr; }
+
+private:
+    QPlatformTheme *m_own;
+};
+
+} // namespace
 
 // The tests run in America/Los_Angeles: summer time ends on 2026-11-01 at
 // 02:00, when the clock goes back to 01:00 and shows 01:00 to 01:59 twice.
@@ -71,8 +105,8 @@ class TestDateTimePicker : public QObject
     // Keys as a user presses them into whatever has the keyboard: characters
     // are typed; {Name} and {Name*count} press a key: Home, End, Left, Right,
     // S-Left and S-Right (with Shift), S-End, BS (Backspace), Del, Esc, Enter,
-    // Tab, Back (Shift+Tab), Up, Down, All (Ctrl+A), Undo (Ctrl+Z), Redo
-    // (Ctrl+Shift+Z); {Paste:text} pastes the text with Ctrl+V.
+    // Tab, Back (Shift+Tab), Up, Down, PgUp, All (Ctrl+A), Undo (Ctrl+Z), Redo
+    // (Ctrl+Shift+Z), Ctrl+Y; {Paste:text} pastes the text with Ctrl+V.
     static void play(const QString &script)
     {
         static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
@@ -91,6 +125,8 @@ class TestDateTimePicker : public QObject
             {QStringLiteral("All"), {Qt::Key_A, Qt::ControlModifier}},
             {QStringLiteral("Undo"), {Qt::Key_Z, Qt::ControlModifier}},
             {QStringLiteral("Redo"), {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+            {QStringLiteral("Ctrl+Y"), {Qt::Key_Y, Qt::ControlModifier}},
+            {QStringLiteral("PgUp"), {Qt::Key_PageUp, Qt::NoModifier}},
             {QStringLiteral("Up"), {Qt::Key_Up, Qt::NoModifier}},
             {QStringLiteral("Down"), {Qt::Key_Down, Qt::NoModifier}},
             {QStringLiteral("Back"), {Qt::Key_Backtab, Qt::ShiftModifier}},
@@ -117,6 +153,19 @@ class TestDateTimePicker : public QObject
             for (int n = parts.size() > 1 ? parts.at(1).toInt() : 1; n > 0; --n)
                 QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         }
+    }
+
+    // The calendar opened by a click on the field's arrow.
+    static void openCalendar(QDateTimeEdit *field)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(field);
+        option.editable = true;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        const QRect arrow = field->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, field);
+        QTest::mouseClick(field, Qt::LeftButton, {}, arrow.center());
+        QTRY_VERIFY(field->calendarWidget()->isVisible());
     }
 
 private slots:
@@ -177,13 +226,18 @@ private slots:
         // So is the time held when a date and time field is given the date alone.
         row("en_US, the date alone, on a day the clocks skip its time", "en_US", true, local("2025-03-20 02:30"),
             "{All}3/14/27", local("2027-03-14 03:30"));
-        // The two digits shown of a year far from today still name that year when another part is typed over.
+        // The year as shown, two digits or whole, still names the year held when another part is typed over.
         row("en_US, the time typed over in a year shown as 56", "en_US", true, local("1956-03-20 07:00"),
             "{End}{S-Left*7}10:30 AM", local("1956-03-20 10:30"));
-        row("en_US date, a day digit typed over in a year shown as 90", "en_US", false, local("2090-06-01 07:00"),
+        row("en_US date, a day digit typed over in a year shown whole", "en_US", false, local("2090-06-01 07:00"),
             "{Home}{Right*3}{BS}2", local("2090-06-02 07:00"));
         row("de_DE date, the month typed over in a year shown as 60", "de_DE", false, local("1960-03-20 07:00"),
             "{Home}{Right*3}{S-Right*2}04", local("1960-04-20 07:00"));
+        // Two digits typed over a whole date name the year in their window, whatever the year held.
+        row("en_US, two digits typed over a year far ahead", "en_US", true, local("2927-01-05 09:00"),
+            "{All}1/5/27 9:00 AM", local("2027-01-05 09:00"));
+        row("en_US date, two digits typed over a year long past", "en_US", false, local("1827-01-05 07:00"),
+            "{All}1/5/27", local("2027-01-05 07:00"));
         // Day first, four-digit years shown.
         row("en_GB, two-digit year", "en_GB", true, held, "{All}05/01/27 9:00", local("2027-01-05 09:00"));
         row("en_GB, pm", "en_GB", true, held, "{All}14/2/27 7:30 pm", local("2027-02-14 19:30"));
@@ -626,6 +680,13 @@ private slots:
         QVERIFY(!DateTyping::isTyping(row->field));
         QCOMPARE(row->field->dateTime(), typed);
         const QString typedText = row->field->text();
+        // A typing begun over it undoes back to where it began, never into
+        // the keystrokes of the one read: the line keeps none of them.
+        play(QStringLiteral("{End}x{Undo*4}"));
+        QCOMPARE(row->field->text(), typedText);
+        play(QStringLiteral("{Enter}"));
+        QVERIFY(!DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->dateTime(), typed);
         if (undo == QLatin1String("menu")) {
             bool chosen = false;
             QTimer::singleShot(0, this, [&chosen] {
@@ -723,6 +784,13 @@ private slots:
             << "{All}1/5/27 9:00 AM{Left*3}{Enter}{Up}" << local("2027-01-05 09:01");
         QTest::newRow("Down over the typing, the caret in the day")
             << "{All}1/5/27 9:00 AM{Home}{Right*3}{Down}" << local("2027-01-04 09:00");
+        // The year read shown whole, the text longer than it was.
+        QTest::newRow("Up over a year shown whole, the caret at its end")
+            << "{All}1/5/2927 9:00 AM{Up}" << local("2927-01-05 21:00");
+        QTest::newRow("Enter over a year shown whole, then Up, the caret in the minutes")
+            << "{All}1/5/2927 9:00 AM{Left*3}{Enter}{Up}" << local("2927-01-05 09:01");
+        QTest::newRow("Enter back into two digits, then Up, the caret in the year")
+            << "{All}1/5/2927 9:00 AM{Enter}{All}1/5/27 9:00 AM{Home}{Right*6}{Enter}{Up}" << local("2028-01-05 09:00");
     }
 
     void aStepAfterAReadingStepsTheSectionAtTheCaret()
@@ -973,6 +1041,181 @@ private slots:
             QVERIFY2(DateTyping::refusal(row->field).isEmpty(), qPrintable(DateTyping::refusal(row->field)));
             QCOMPARE(row->field->dateTime(), withTime ? read : QDateTime(read.date(), held.time()));
         }
+    }
+
+    // A field shows the date it holds: a year its two digits would not name
+    // (outside their window, 80 years back to 20 ahead) is shown whole, and
+    // what the field shows reads back as that date. Two digits typed over it
+    // are read in their window. A date alone keeps the time of day it held.
+    void aFieldShowsTheYearItHolds()
+    {
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        // A slip: 9 for 0.
+        play(QStringLiteral("{All}1/5/2927 9:00 AM{Tab}"));
+        QCOMPARE(row->field->dateTime(), local("2927-01-05 09:00"));
+        QCOMPARE(row->field->text(), QStringLiteral("1/5/2927 9:00 AM"));
+        // What it shows, typed again, is the date it holds.
+        play(QStringLiteral("{Back}1/5/2927 9:00 AM{Enter}"));
+        QCOMPARE(row->field->dateTime(), local("2927-01-05 09:00"));
+        // Mended with two digits.
+        play(QStringLiteral("{All}1/5/27 9:00 AM{Tab}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 09:00"));
+        QCOMPARE(row->field->text(), QStringLiteral("1/5/27 9:00 AM"));
+        // Given by the form (a row shown), long ago or far ahead.
+        row->field->setDateTime(local("1899-07-04 16:30"));
+        QCOMPARE(row->field->text(), QStringLiteral("7/4/1899 4:30 PM"));
+        row->field->setDateTime(local("1999-07-04 16:30"));
+        QCOMPARE(row->field->text(), QStringLiteral("7/4/99 4:30 PM"));
+        // The field grows to show the whole of its widest text, beside the
+        // margins of its line (two points each side).
+        row->field->setDateTime(local("2927-12-28 22:30"));
+        QCOMPARE(row->field->text(), QStringLiteral("12/28/2927 10:30 PM"));
+        auto *line = row->field->findChild<QLineEdit *>();
+        QTRY_VERIFY2(line->width() >= line->fontMetrics().horizontalAdvance(line->text()) + 4,
+                     qPrintable(QStringLiteral("%1 wide for a text of %2")
+                                    .arg(line->width())
+                                    .arg(line->fontMetrics().horizontalAdvance(line->text()))));
+
+        // A date alone, with a time of day it does not show.
+        const std::unique_ptr<Row> day = fieldBetween(QStringLiteral("en_US"), false, local("2025-03-20 08:15"));
+        QList<QDateTime> heard;
+        connect(day->field, &QDateTimeEdit::dateTimeChanged, this, [&heard](const QDateTime &moment) { heard.append(moment); });
+        day->field->setDateTime(local("2927-01-05 08:15"));
+        QCOMPARE(day->field->text(), QStringLiteral("1/5/2927"));
+        QCOMPARE(day->field->dateTime(), local("2927-01-05 08:15"));
+        day->field->setDateTime(local("2027-01-05 08:15"));
+        QCOMPARE(day->field->text(), QStringLiteral("1/5/27"));
+        QCOMPARE(day->field->dateTime(), local("2027-01-05 08:15"));
+        // Nobody hears of the year shown otherwise: only the dates set.
+        QCOMPARE(heard, (QList<QDateTime>{local("2927-01-05 08:15"), local("2027-01-05 08:15")}));
+    }
+
+    // A step over the window's edge shows the year whole, and the arrow keeps
+    // stepping the section it stepped.
+    void aStepOutOfTheWindowShowsTheYearWhole()
+    {
+        // The first day two digits no longer name, and a year before it.
+        const QDate edge = QDate::currentDate().addYears(20);
+        const QDateTime before(edge.addYears(-1), QTime(9, 0));
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, before);
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        row->field->setCurrentSection(QDateTimeEdit::YearSection);
+        const QString twoDigits = row->field->text();
+        QVERIFY2(!twoDigits.contains(QString::number(before.date().year())), qPrintable(twoDigits));
+        play(QStringLiteral("{Up}"));
+        QCOMPARE(row->field->date(), edge);
+        QCOMPARE(row->field->text(), QLocale(QStringLiteral("en_US")).toString(QDateTime(edge, QTime(9, 0)),
+                                                                                QStringLiteral("M/d/yyyy h:mm AP")));
+        QCOMPARE(row->field->currentSection(), QDateTimeEdit::YearSection);
+        play(QStringLiteral("{Up}"));
+        QCOMPARE(row->field->date(), edge.addYears(1));
+        play(QStringLiteral("{Down*2}"));
+        QCOMPARE(row->field->date(), before.date());
+        QCOMPARE(row->field->text(), twoDigits);
+    }
+
+    // An arrow's step, the wheel's, and a visit to the calendar that picks a
+    // day are each one more whole date that undo takes back, after the
+    // typings read before them; redo gives them again, by Ctrl+Y as by
+    // Ctrl+Shift+Z, on a desktop that names only Ctrl+Shift+Z for it.
+    void stepsAndCalendarPicksAreWholeDatesToUndo_data()
+    {
+        // {Wheel} turns the wheel a notch up; {Pick:yyyy-MM-dd} moves through
+        // the days in the calendar to that one and picks it; {Pick:} opens it
+        // and closes it with Escape.
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<QDateTime>>("dates"); // from the first to the one shown last
+        const QDateTime start = local("2025-03-20 07:00").addSecs(26);
+        QTest::newRow("an arrow after a typing")
+            << "{All}1/5/27 9:00 AM{Enter}{Up}"
+            << QList<QDateTime>{start, local("2027-01-05 09:00"), local("2027-01-05 21:00")};
+        QTest::newRow("Page Up and an arrow, the minutes")
+            << "{End}{Left*3}{PgUp}{Up}" << QList<QDateTime>{start, local("2025-03-20 07:10"), local("2025-03-20 07:11")};
+        QTest::newRow("the wheel, the month") << "{Home}{Wheel}{Wheel}"
+                                              << QList<QDateTime>{start, local("2025-04-20 07:00"),
+                                                                  local("2025-05-20 07:00")};
+        QTest::newRow("the calendar") << "{Pick:2025-03-25}" << QList<QDateTime>{start, start.addDays(5)};
+        QTest::newRow("the calendar, after a typing")
+            << "{All}1/5/27 9:00 AM{Enter}{Pick:2027-01-22}"
+            << QList<QDateTime>{start, local("2027-01-05 09:00"), local("2027-01-22 09:00")};
+        QTest::newRow("the calendar opened and closed") << "{All}1/5/27 9:00 AM{Enter}{Pick:}"
+                                                        << QList<QDateTime>{start, local("2027-01-05 09:00")};
+    }
+
+    void stepsAndCalendarPicksAreWholeDatesToUndo()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QList<QDateTime>, dates);
+        const X11Keys x11;
+        QVERIFY(!QKeySequence::keyBindings(QKeySequence::Redo).contains(QKeySequence(Qt::CTRL | Qt::Key_Y)));
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, dates.first());
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::MouseFocusReason);
+        for (const QString &part : keys.split(u'{', Qt::SkipEmptyParts)) {
+            const QString step = u'{' + part;
+            if (step == QLatin1String("{Wheel}")) {
+                const QPointF middle = QRectF(row->field->rect()).center();
+                QWheelEvent wheel(middle, row->field->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(row->field, &wheel);
+            } else if (step.startsWith(QLatin1String("{Pick:"))) {
+                const QDate day = QDate::fromString(step.mid(6, step.size() - 7), Qt::ISODate);
+                openCalendar(row->field);
+                QCalendarWidget *calendar = row->field->calendarWidget();
+                if (day.isValid()) {
+                    // Moved through the days first, as the keys move through them: still one pick.
+                    calendar->setSelectedDate(row->field->date().addDays(1));
+                    calendar->setSelectedDate(day);
+                }
+                QTest::keyClick(QApplication::focusWidget(), day.isValid() ? Qt::Key_Return : Qt::Key_Escape);
+                QTRY_VERIFY(!calendar->isVisible());
+                QApplication::setActiveWindow(&row->window);
+                QTRY_VERIFY(row->field->hasFocus());
+            } else {
+                play(step);
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(row->field->dateTime(), dates.last());
+        for (qsizetype i = dates.size() - 2; i >= 0; --i) {
+            play(QStringLiteral("{Undo}"));
+            QCOMPARE(row->field->dateTime(), dates.at(i));
+        }
+        // Nothing before the first.
+        play(QStringLiteral("{Undo}"));
+        QCOMPARE(row->field->dateTime(), dates.first());
+        for (qsizetype i = 1; i < dates.size(); ++i) {
+            play(i % 2 ? QStringLiteral("{Ctrl+Y}") : QStringLiteral("{Redo}"));
+            QCOMPARE(row->field->dateTime(), dates.at(i));
+        }
+        play(QStringLiteral("{Ctrl+Y}"));
+        QCOMPARE(row->field->dateTime(), dates.last());
+    }
+
+    // Within a typing, Ctrl+Y gives back a keystroke undone, as Ctrl+Shift+Z
+    // does, where the desktop names only the latter.
+    void ctrlYRedoesAKeystrokeWithinATyping()
+    {
+        const X11Keys x11;
+        const std::unique_ptr<Row> row = fieldBetween(QStringLiteral("en_US"), true, local("2025-03-20 07:00"));
+        row->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row->window));
+        row->field->setFocus(Qt::TabFocusReason);
+        const QString shown = row->field->text();
+        play(QStringLiteral("1/5/27 9:00 PM{Undo}"));
+        QVERIFY(DateTyping::isTyping(row->field));
+        QCOMPARE(row->field->text(), shown);
+        play(QStringLiteral("{Ctrl+Y}"));
+        QCOMPARE(row->field->text(), QStringLiteral("1/5/27 9:00 PM"));
+        play(QStringLiteral("{Enter}"));
+        QCOMPARE(row->field->dateTime(), local("2027-01-05 21:00"));
     }
 
     void stepsMoveTheMomentByTheStep_data()

@@ -18,7 +18,10 @@ private slots:
     void refusalsEndTheirSentenceOnce();
     void theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer_data();
     void theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer();
-    void aTwoDigitYearOfTheDateHeldKeepsItsCentury();
+    void twoDigitsReadIntoTheirWindow_data();
+    void twoDigitsReadIntoTheirWindow();
+    void whatAFieldShowsReadsBackAsTheDateItHolds_data();
+    void whatAFieldShowsReadsBackAsTheDateItHolds();
 };
 
 namespace {
@@ -63,9 +66,8 @@ void TestDateTextReader::readsTheDateAsWritten_data()
     row("en_US", "datetime", QStringLiteral("  1/5/2027  "), "2027-01-05");
     row("en_US", "date", QStringLiteral("3/1/2027"), "2027-03-01");
     row("en_US", "date", QStringLiteral("3/1/27"), "2027-03-01");
-    // A two-digit year is the one nearest today.
-    row("en_US", "date", QStringLiteral("3/1/76"), "2076-03-01");
-    row("en_US", "date", QStringLiteral("3/1/77"), "1977-03-01");
+    // A two-digit year is read from 80 years before today to 20 after (twoDigitsReadIntoTheirWindow).
+    row("en_US", "date", QStringLiteral("3/1/76"), "1976-03-01");
     row("en_US", "date", QStringLiteral("3/1/99"), "1999-03-01");
     // What cannot be read, or names no day.
     row("en_US", "datetime", QStringLiteral("13/5/27 9:00 AM"), "refused");
@@ -315,29 +317,88 @@ void TestDateTextReader::theFieldReadsItsOwnTextWhereFormatsAndLanguageDiffer()
     const DateTextReader reader(field, format);
     const QString example = field.toString(held, format);
     for (const QString &text : {example, typed}) {
-        const DateTextReader::Result result = reader.read(text, example, Today, held.date());
+        const DateTextReader::Result result = reader.read(text, example, Today);
         QVERIFY2(result.reading, qPrintable(result.refusal));
         QCOMPARE(QDateTime(result.reading->date, result.reading->time.value_or(QTime())),
                  text == example ? held : read);
     }
 }
 
-// The field shows two digits of the year it holds: typed again, they name that
-// year, however far from today; other digits are the year nearest today.
-void TestDateTextReader::aTwoDigitYearOfTheDateHeldKeepsItsCentury()
+// Two digits of a year name the year from 80 years before today to 20 after,
+// to the day, as ICU reads them; whatever date the field held before.
+void TestDateTextReader::twoDigitsReadIntoTheirWindow_data()
 {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("read");
+    // Today is 17 December 2026: the window runs from 17 December 1946 to 16 December 2046.
+    QTest::newRow("the window's first day") << "12/17/46" << QDate(1946, 12, 17);
+    QTest::newRow("the day before it") << "12/16/46" << QDate(2046, 12, 16);
+    QTest::newRow("in its first year") << "12/31/46" << QDate(1946, 12, 31);
+    QTest::newRow("the year after its first") << "3/1/47" << QDate(1947, 3, 1);
+    QTest::newRow("this year's") << "1/5/26" << QDate(2026, 1, 5);
+    QTest::newRow("next year's") << "1/5/27" << QDate(2027, 1, 5);
+    QTest::newRow("its last twenty years") << "3/1/45" << QDate(2045, 3, 1);
+    QTest::newRow("a leap day") << "2/29/00" << QDate(2000, 2, 29);
+    QTest::newRow("four digits are the year typed") << "1/5/2927" << QDate(2927, 1, 5);
+    QTest::newRow("four digits, the window's years") << "12/16/1946" << QDate(1946, 12, 16);
+}
+
+void TestDateTextReader::twoDigitsReadIntoTheirWindow()
+{
+    QFETCH(QString, text);
     const QLocale where(QStringLiteral("en_US"));
     const DateTextReader reader(where, where.dateFormat(QLocale::ShortFormat));
-    const auto read = [&reader](const QString &text, const QDate &held) {
-        const DateTextReader::Result result = reader.read(text, QStringLiteral("1/5/27"), Today, held);
-        return result.reading ? result.reading->date : QDate();
+    const DateTextReader::Result result = reader.read(text, QStringLiteral("1/5/27"), Today);
+    QVERIFY2(result.reading, qPrintable(result.refusal));
+    QTEST(result.reading->date, "read");
+}
+
+// A field shows a year whole where its two digits would name another (a
+// year outside their window): what it shows of any date, read back, is that
+// date. Inside the window it keeps the locale's two digits.
+void TestDateTextReader::whatAFieldShowsReadsBackAsTheDateItHolds_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *locale, const char *kind, const QDate &date, const QString &shown) {
+        QTest::addRow("%s %s %s", locale, kind, qPrintable(date.toString(Qt::ISODate)))
+            << QString::fromLatin1(locale) << QString::fromLatin1(kind) << date << shown;
     };
-    QCOMPARE(read(QStringLiteral("3/2/56"), QDate(1956, 3, 1)), QDate(1956, 3, 2));
-    QCOMPARE(read(QStringLiteral("3/2/90"), QDate(2090, 3, 1)), QDate(2090, 3, 2));
-    QCOMPARE(read(QStringLiteral("3/2/27"), QDate(1956, 3, 1)), QDate(2027, 3, 2));
-    QCOMPARE(read(QStringLiteral("3/2/2056"), QDate(1956, 3, 1)), QDate(2056, 3, 2));
-    // A day the held year has not: the year nearest today has it.
-    QCOMPARE(read(QStringLiteral("2/29/00"), QDate(1900, 3, 1)), QDate(2000, 2, 29));
+    row("en_US", "datetime", QDate(2927, 1, 5), QStringLiteral("1/5/2927 9:00 AM"));
+    row("en_US", "datetime", QDate(2027, 1, 5), QStringLiteral("1/5/27 9:00 AM"));
+    row("en_US", "date", QDate(1946, 12, 16), QStringLiteral("12/16/1946"));
+    row("en_US", "date", QDate(1946, 12, 17), QStringLiteral("12/17/46"));
+    row("en_US", "date", QDate(2046, 12, 16), QStringLiteral("12/16/46"));
+    row("en_US", "date", QDate(2046, 12, 17), QStringLiteral("12/17/2046"));
+    row("en_US", "date", QDate(1900, 3, 1), QStringLiteral("3/1/1900"));
+    row("en_US", "date", QDate(2100, 3, 1), QStringLiteral("3/1/2100"));
+    row("en_US", "date", QDate(9999, 12, 31), QStringLiteral("12/31/9999"));
+    row("de_DE", "date", QDate(2927, 1, 5), QStringLiteral("05.01.2927"));
+    row("de_DE", "datetime", QDate(1927, 1, 5), QStringLiteral("05.01.1927 09:00"));
+    // The year first: its two digits, and the whole of it.
+    row("ko_KR", "datetime", QDate(2027, 1, 5), QStringLiteral("27. 1. 5. 오전 9:00"));
+    row("ko_KR", "datetime", QDate(2927, 1, 5), QStringLiteral("2927. 1. 5. 오전 9:00"));
+    // A locale that shows four digits already shows them.
+    row("en_GB", "date", QDate(2927, 1, 5), QStringLiteral("05/01/2927"));
+    row("en_GB", "date", QDate(2027, 1, 5), QStringLiteral("05/01/2027"));
+}
+
+void TestDateTextReader::whatAFieldShowsReadsBackAsTheDateItHolds()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, kind);
+    QFETCH(QDate, date);
+    const QLocale where(locale);
+    const QString format = formatOf(where, kind);
+    const DateTextReader reader(where, format);
+    const QDateTime held(date, QTime(9, 0));
+    const QString shown = where.toString(held, DateFormatting::formatShowing(format, date, Today));
+    QTEST(shown, "shown");
+    const DateTextReader::Result result = reader.read(shown, shown, Today);
+    QVERIFY2(result.reading, qPrintable(result.refusal));
+    QCOMPARE(result.reading->date, date);
 }
 
 QTEST_GUILESS_MAIN(TestDateTextReader)

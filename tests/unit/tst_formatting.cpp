@@ -10,6 +10,7 @@
 #include "models/Product.h"
 #include "models/ProductVariant.h"
 #include "models/Testimonial.h"
+#include "support/LocaleEnvironment.h"
 
 #include <QtTest>
 
@@ -41,6 +42,8 @@ private slots:
     void plainNumberText();
     void priceHelpers();
     void formattersFollowTheLocale();
+    void datesFollowTheFormatsLocale_data();
+    void datesFollowTheFormatsLocale();
     void graphemes_data();
     void graphemes();
 };
@@ -225,7 +228,9 @@ void FormattingTest::priceHelpers()
 
 void FormattingTest::formattersFollowTheLocale()
 {
-    // Formatters are kept between calls; a changed default locale still takes effect.
+    // Formatters are kept between calls; a changed default locale still
+    // takes effect: the application's for dates (as the date fields take
+    // it), ICU's for amounts.
     Order order;
     order.createdAt = "2024-05-01T09:30:00Z";
     QCOMPARE(order.formattedDate(), mayFirstMorning);
@@ -234,13 +239,67 @@ void FormattingTest::formattersFollowTheLocale()
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("de_DE"), status);
     QVERIFY(U_SUCCESS(status));
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
     const optional<QString> german = AmountFormatting::format(1234.5, std::nullopt);
     const QString germanDate = order.formattedDate();
     icu::Locale::setDefault(before, status);
+    QLocale::setDefault(QLocale::system());
     QCOMPARE(german, optional<QString>("1.234,50"));
     QVERIFY2(germanDate.startsWith("01.05.2024"), qPrintable(germanDate));
     QCOMPARE(order.formattedDate(), mayFirstMorning);
     QCOMPARE(AmountFormatting::format(1234.5, std::nullopt), optional<QString>("1,234.50"));
+}
+
+// Language and formats set apart, as desktop settings set them: every date
+// shows in the locale of the formats (LC_ALL, LC_TIME, LANG), the one the date
+// fields write in, whatever the language or ICU's own default.
+void FormattingTest::datesFollowTheFormatsLocale_data()
+{
+    QTest::addColumn<QByteArray>("all");
+    QTest::addColumn<QByteArray>("time");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("dateAndTime");
+    QTest::newRow("en_GB, formats pl_PL") << QByteArray() << QByteArray("pl_PL.UTF-8") << QByteArray("en_GB.UTF-8")
+                                          << "30 kwi 2027" << "30 kwi 2027, 09:00";
+    QTest::newRow("pl_PL, formats en_GB") << QByteArray() << QByteArray("en_GB.UTF-8") << QByteArray("pl_PL.UTF-8")
+                                          << "30 Apr 2027" << "30 Apr 2027, 09:00";
+    QTest::newRow("LC_ALL over both") << QByteArray("de_DE.UTF-8") << QByteArray("pl_PL.UTF-8")
+                                      << QByteArray("en_GB.UTF-8") << "30.04.2027" << "30.04.2027, 09:00";
+    QTest::newRow("LANG alone") << QByteArray() << QByteArray() << QByteArray("fr_FR.UTF-8") << "30 avr. 2027"
+                                << "30 avr. 2027, 09:00";
+    QTest::newRow("C") << QByteArray() << QByteArray() << QByteArray("C") << "Apr 30, 2027"
+                       << QString::fromUtf8("Apr 30, 2027, 9:00\u202FAM");
+}
+
+void FormattingTest::datesFollowTheFormatsLocale()
+{
+    QFETCH(QByteArray, all);
+    QFETCH(QByteArray, time);
+    QFETCH(QByteArray, lang);
+    QList<QPair<QByteArray, QByteArray>> session;
+    for (const auto &[name, value] : {std::pair("LC_ALL", all), std::pair("LC_TIME", time), std::pair("LANG", lang)}) {
+        if (!value.isEmpty())
+            session.append({name, value});
+    }
+    const LocaleEnvironment environment(session);
+    // ICU's default locale follows the language, not the formats.
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("es_CL"), status);
+    const auto restore = qScopeGuard([&before] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(before, status);
+    });
+    // 16:00 UTC is 09:00 in Los Angeles.
+    Post post;
+    post.publishDate = "2027-04-30T16:00:00Z";
+    QTEST(post.formattedPublishDate(), "date");
+    QTEST(DateFormatting::displayDate(post.publishDate), "date");
+    QTEST(formatDisplayDate(post.publishDate), "dateAndTime");
+    Order order;
+    order.createdAt = "2027-04-30T16:00:00.250Z";
+    QTEST(order.formattedDate(), "dateAndTime");
 }
 
 void FormattingTest::graphemes_data()

@@ -105,8 +105,10 @@ ContentFormView::ContentFormView(FormController *controller, Texts texts, QWidge
     header->setSaveAction([self = QPointer<ContentFormView>(this)]() -> QCoro::Task<void> {
         if (self)
             self->keepKeysFromSave();
+        // A date still typed is the save's own to read: one read back as
+        // the date the form holds leaves it nothing to write.
         if (self)
-            co_await self->takeEditorTexts();
+            co_await self->takePageTexts();
         if (self)
             co_await self->m_form->save();
         // A save that never made the form busy gives the keyboard back here.

@@ -1,5 +1,6 @@
 #include "components/form/DateTyping.h"
 
+#include "models/DateFormatting.h"
 #include "platform/Theme.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,14 @@ bool editsText(const QKeyEvent *key)
     return false;
 }
 
+// Redo as the user's platform names it, and Ctrl+Y wherever it is not
+// (an X11 desktop names only Ctrl+Shift+Z), as every text field takes it.
+bool isRedo(const QKeyEvent *key)
+{
+    return key->matches(QKeySequence::Redo)
+           || (key->key() == Qt::Key_Y && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier);
+}
+
 } // namespace
 
 QDateTime DateTyping::atOffsetOf(const QDateTime &moment, const QDateTime &reference)
@@ -149,8 +158,11 @@ void DateTyping::drop(QDateTimeEdit *edit)
         typing->setDate(edit->dateTime());
     }
     typing->setRefusal({});
-    // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same.
+    // Nor does a date of theirs come back by undo or redo, where the date shown stayed the same;
+    // a visit to the calendar still open counts from the date the field shows now.
     typing->forgetDates();
+    if (typing->m_calendarFrom)
+        typing->m_calendarFrom = edit->dateTime();
 }
 
 DateTyping::DateTyping(QDateTimeEdit *edit)
@@ -160,6 +172,12 @@ DateTyping::DateTyping(QDateTimeEdit *edit)
 {
     edit->installEventFilter(this);
     m_held = edit->dateTime();
+    m_given = m_held;
+    // The calendar, once the field has made it.
+    for (QObject *child : edit->children()) {
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
     // A date set otherwise (the wheel, an arrow key, the calendar, the form
     // showing another row) ends the typing and what was refused in it.
     connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &moment) {
@@ -167,11 +185,31 @@ DateTyping::DateTyping(QDateTimeEdit *edit)
             return;
         stopTyping();
         setRefusal({});
-        // Undo takes back typings only, never across a date set otherwise (another row shown);
+        // A step (an arrow key, the wheel) is one more whole date to undo;
+        // so is a visit to the calendar, whole as it closes.
+        if (m_stepping) {
+            remember(m_stepFrom, moment);
+            m_stepFrom = moment;
+            m_set = moment;
+            return;
+        }
+        if (m_calendarFrom)
+            return;
+        // Undo never goes across a date set otherwise (another row shown);
         // the edit telling again of the date just read (Enter) sets none.
-        if (moment != m_set || moment.offsetFromUtc() != m_set.offsetFromUtc())
+        if (moment != m_set || moment.offsetFromUtc() != m_set.offsetFromUtc()) {
             forgetDates();
+            m_given = moment;
+        }
     });
+}
+
+QDateTime DateTyping::asGiven(const QDateTimeEdit *edit, const QDateTime &moment)
+{
+    const DateTyping *typing = of(edit);
+    if (!typing || !moment.isValid() || moment == typing->m_given)
+        return moment;
+    return moment == shownPart(typing->m_given, edit->displayFormat()) ? typing->m_given : moment;
 }
 
 QLineEdit *DateTyping::line() const
@@ -181,6 +219,31 @@ QLineEdit *DateTyping::line() const
 
 bool DateTyping::eventFilter(QObject *watched, QEvent *event)
 {
+    // The calendar the field makes the first time it pops up.
+    if (watched == m_edit && event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
+    }
+    if (watched != m_edit && watched->parent() == m_edit && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow()) {
+        if (event->type() == QEvent::Show && !m_calendarFrom) {
+            m_calendarFrom = m_edit->dateTime();
+        } else if (event->type() == QEvent::Hide && m_calendarFrom) {
+            // As it hides, the calendar gives back the date it was opened on when no day was picked.
+            const QPointer<DateTyping> self(this);
+            static_cast<QObject *>(watched)->event(event);
+            if (!self || !m_calendarFrom)
+                return true;
+            const QDateTime from = *m_calendarFrom;
+            m_calendarFrom.reset();
+            remember(from, m_edit->dateTime());
+            m_set = m_edit->dateTime();
+            return true;
+        }
+        return false;
+    }
     // The field's menu on its way: its Undo and Redo take back whole dates.
     if (m_menuOpening && event->type() == QEvent::ChildAdded && watched == line()) {
         watchMenu(static_cast<QChildEvent *>(event)->child());
@@ -334,8 +397,12 @@ bool DateTyping::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::Wheel:
+        if (!editable)
+            return false;
         // A step over what was typed: it is read first, as before an arrow's step; refused, nothing steps.
-        return editable && m_edit->hasFocus() && m_typing && !finish(Reading::Stay);
+        if (m_edit->hasFocus() && m_typing && !finish(Reading::Stay))
+            return true;
+        return step(event);
     case QEvent::KeyPress:
         // A key the text took no notice of comes back up from it: it ends here.
         if (m_forwarding) {
@@ -359,8 +426,14 @@ bool DateTyping::handleKey(QKeyEvent *key)
         return false;
     // Outside a typing, undo and redo take back and give again a whole date,
     // never one keystroke of a text read before.
-    if (!m_typing && (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))) {
+    if (!m_typing && (key->matches(QKeySequence::Undo) || isRedo(key))) {
         takeBack(key->matches(QKeySequence::Undo));
+        return true;
+    }
+    // Within one, Ctrl+Y gives again what undo took of it, where the platform has it not.
+    if (m_typing && isRedo(key) && !key->matches(QKeySequence::Redo)) {
+        if (QLineEdit *edit = line())
+            edit->redo();
         return true;
     }
     switch (key->key()) {
@@ -374,12 +447,16 @@ bool DateTyping::handleKey(QKeyEvent *key)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // What was typed is read first; refused, it stays to be put right.
+        return m_typing && !finish(Reading::Stay);
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        // What was typed is read first; refused, it stays to be put right.
-        return m_typing && !finish(Reading::Stay);
+        // So before a step.
+        if (m_typing && !finish(Reading::Stay))
+            return true;
+        return step(key);
     default:
         break;
     }
@@ -438,7 +515,7 @@ bool DateTyping::finish(Reading reading)
     // Made when first needed: a form opens without loading the locale's patterns for each of its dates.
     if (!m_reader)
         m_reader.emplace(m_edit->locale(), m_edit->displayFormat());
-    const DateTextReader::Result result = m_reader->read(text, example, QDate::currentDate(), held.date());
+    const DateTextReader::Result result = m_reader->read(text, example);
     QString refusal = result.refusal;
     if (result.reading) {
         const QTime time = result.reading->time.value_or(held.time());
@@ -456,9 +533,12 @@ bool DateTyping::finish(Reading reading)
             refusal = tr("“%1” is a time the clocks skip here when they go forward. Type a time after the change.")
                           .arg(DateTextReader::quoted(text));
         } else if (moment < earliest || moment > latest) {
+            const QLocale locale = m_edit->locale();
+            const auto shown = [&locale](const QDate &date) {
+                return locale.toString(date, DateFormatting::formatShowing(locale.dateFormat(QLocale::ShortFormat), date));
+            };
             refusal = tr("“%1” is outside the dates this field takes, %2 to %3.")
-                          .arg(DateTextReader::quoted(text), m_edit->locale().toString(earliest.date(), QLocale::ShortFormat),
-                               m_edit->locale().toString(latest.date(), QLocale::ShortFormat));
+                          .arg(DateTextReader::quoted(text), shown(earliest.date()), shown(latest.date()));
         } else {
             // Read where it stands (Enter, an arrow, a save), the caret keeps
             // its place from the text's end, which the date shown anew keeps
@@ -467,15 +547,15 @@ bool DateTyping::finish(Reading reading)
             stopTyping();
             QDateTime read = atOffsetOf(moment, held);
             // The date the field shows, typed again (a character typed and
-            // erased, a typing undone): the date held, with the seconds the field hides.
+            // erased, a typing undone): the date held, with the seconds the
+            // field hides; so the date the form gave it, typed back.
             if (read == shownPart(held, m_edit->displayFormat()))
                 read = held;
+            else
+                read = asGiven(m_edit, read);
             setDate(read);
             setRefusal({});
-            if (read != held || read.offsetFromUtc() != held.offsetFromUtc()) {
-                m_done.append({held, read});
-                m_undone.clear();
-            }
+            remember(held, read);
             if (reading != Reading::Leave && m_edit->hasFocus()) {
                 // Moved there from elsewhere, so the edit hears of it: an arrow or the wheel
                 // next steps the section at the caret, not the one it stepped before the typing.
@@ -552,6 +632,25 @@ void DateTyping::forgetKeystrokes()
         edit->setSelection(start + length, -length);
     else
         edit->setSelection(start, length);
+}
+
+void DateTyping::remember(const QDateTime &before, const QDateTime &after)
+{
+    if (after == before && after.offsetFromUtc() == before.offsetFromUtc())
+        return;
+    m_done.append({before, after});
+    m_undone.clear();
+}
+
+bool DateTyping::step(QEvent *event)
+{
+    const QPointer<DateTyping> self(this);
+    m_stepping = true;
+    m_stepFrom = m_edit->dateTime();
+    static_cast<QObject *>(m_edit)->event(event);
+    if (self)
+        m_stepping = false;
+    return true;
 }
 
 void DateTyping::forgetDates()

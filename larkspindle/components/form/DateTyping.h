@@ -26,7 +26,8 @@ class QWidget;
 // until the field holds a date the user accepted: one read, Escape (which
 // gives back the date the field held when the keyboard came in), undo, or
 // another date set (a step, the calendar, the form reloaded or saved:
-// settle()). Undo and redo take back and give again one reading whole.
+// settle()). Undo and redo take back and give again one whole date: a
+// reading, a step of an arrow key or the wheel, or a visit to the calendar.
 class DateTyping : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,10 @@ public:
     static QDateTime atOffsetOf(const QDateTime &moment, const QDateTime &reference);
     // `moment` without the seconds and milliseconds a field of `format` does not show.
     static QDateTime shownPart(const QDateTime &moment, const QString &format);
+    // The date the field was last given (a row shown) where `moment` is what
+    // the field shows of it, seconds it hides and all: a date put back is
+    // the date it was. `moment` otherwise.
+    static QDateTime asGiven(const QDateTimeEdit *edit, const QDateTime &moment);
 
 signals:
     // Typing began, or its text was read or dropped.
@@ -83,6 +88,10 @@ private:
     bool leave(bool next);
     void setRefusal(const QString &message);
     void forgetKeystrokes();
+    // One more whole date to undo, unless it is the same.
+    void remember(const QDateTime &before, const QDateTime &after);
+    // An arrow key or the wheel: the edit steps the date, one more whole date to undo.
+    bool step(QEvent *event);
     // No whole date is left to undo or redo.
     void forgetDates();
     void takeBack(bool undo);
@@ -116,6 +125,11 @@ private:
     QList<ReadDate> m_done;
     QList<ReadDate> m_undone;
     QDateTime m_set; // the date the field was last given here
+    QDateTime m_given; // the date set from outside (the row shown), not by the user
+    bool m_stepping = false;
+    QDateTime m_stepFrom;
+    // The date the field held as its calendar opened, while it is open.
+    std::optional<QDateTime> m_calendarFrom;
     // The field's menu, while it opens over a field with no typing of its own.
     bool m_menuOpening = false;
     QPointer<QObject> m_menu;
