@@ -1045,6 +1045,125 @@ private slots:
             QVERIFY2(form->caretInView(), qPrintable(form->describe()));
         }
     }
+
+    // A switch of modes with the caret out of the form's view, as after the
+    // writer typed at the end of a long text and wheeled up to the mode
+    // picker: the new editor's caret stands before the same character, still
+    // out of view, and the first line the form showed stays where it stood,
+    // so the form stays on what the user reads. The first key typed lands
+    // after the last word and brings the caret's line into view. Both ways,
+    // with the letters typed at once, before the new editor shows, and in a
+    // text longer than the rich editor grows, whose page scrolls its own text.
+    void aSwitchOfModesLeavesACaretOutOfViewOnItsCharacter_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<bool>("typedAtOnce");
+        for (const double scale : {1.0, 1.25, 2.0}) {
+            for (const Tab tab : {Tab::Edit, Tab::Source}) {
+                const char *mode = tab == Tab::Edit ? "from Edit" : "from Source";
+                QTest::addRow("%s, scale %g", mode, scale) << scale << tab << 60 << false;
+                if (scale == 1.0) {
+                    QTest::addRow("%s, letters typed at once", mode) << scale << tab << 60 << true;
+                    QTest::addRow("%s, a text past the editor's height limit", mode) << scale << tab << 400 << false;
+                }
+            }
+        }
+    }
+
+    void aSwitchOfModesLeavesACaretOutOfViewOnItsCharacter()
+    {
+        QFETCH(Tab, tab);
+        QFETCH(int, paragraphs);
+        QFETCH(bool, typedAtOnce);
+        auto form = rowForm();
+        if (!form)
+            return;
+        MarkdownEditorField *field = form->field;
+        QTest::keyClick(form->input, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY2(form->caretShownIn(paragraphs - 1), qPrintable(form->describe()));
+        int column = form->caret()->column;
+        QVERIFY(column > 0);
+        auto *picker = field->findChild<QTabBar *>(QStringLiteral("markdownModePicker"));
+        QString expected = field->text();
+        for (const Tab to : {tab == Tab::Edit ? Tab::Source : Tab::Edit, tab}) {
+            const char *mode = to == Tab::Source ? "Source" : "Edit";
+            const QString letters = to == Tab::Source ? QStringLiteral("XY") : QStringLiteral("Zw");
+            // Wheeled up to the mode picker, near the view's top: the caret is far below.
+            QVERIFY(form->scrollTo(picker->mapTo(form->area->widget(), QPoint(0, 0)).y() - 8));
+            QVERIFY2(!form->caretInView(), qPrintable(form->describe()));
+            // The first line of the text the form shows, and where it stands
+            // (a page that scrolls its own text shows none above the view's top).
+            int first = 0;
+            while (first < paragraphs && form->lineInView(first).top() < std::max(0, form->editorInView().top()))
+                ++first;
+            const QRect firstLine = form->lineInView(first);
+            QVERIFY2(firstLine.top() >= 0 && firstLine.bottom() < form->viewHeight(),
+                     qPrintable(QStringLiteral("the first line shown at %1..%2")
+                                    .arg(firstLine.top())
+                                    .arg(firstLine.bottom())));
+            const QPoint click = picker->mapTo(form->area->viewport(), picker->tabRect(to == Tab::Source ? 1 : 0).center());
+            RealMouse mouse(form->area->viewport());
+            mouse.press(click, 1000);
+            QCOMPARE(field->selectedTab(), to);
+            std::unique_ptr<QSignalSpy> caretTold;
+            if (to == Tab::Edit) {
+                QVERIFY(webView(*field));
+                caretTold = std::make_unique<QSignalSpy>(webView(*field), &TipTapWebView::caretMoved);
+                form->reports = 0;
+                form->watchReports();
+            }
+            mouse.release(click);
+            MouseSettling settling;
+            if (typedAtOnce)
+                QTest::keyClicks(QApplication::focusWidget(), letters);
+            // The new editor has the keyboard and has told where its caret is.
+            if (to == Tab::Source) {
+                QVERIFY(waitUntil([&] { return form->source() && form->source()->hasFocus(); }, timeoutMs));
+            } else {
+                QVERIFY(waitUntil([&] {
+                    TipTapWebView *view = webView(*field);
+                    return view->isReady() && view->focusProxy() && view->focusProxy()->hasFocus()
+                           && EditorPageTest::pageEditorHasFocus(*field);
+                }, startTimeoutMs));
+                QVERIFY2(waitUntil([&] { return form->laidOut() && !caretTold->isEmpty(); }, timeoutMs),
+                         qPrintable(QStringLiteral("Edit: the page told of no caret")));
+            }
+            QVERIFY(settling.wait());
+            letQueuedCallsRun();
+            if (!typedAtOnce) {
+                // The first line shown stands where it stood, or as near as the form goes.
+                const auto kept = [&] {
+                    const int off = form->lineInView(first).center().y() - firstLine.center().y();
+                    return qAbs(off) <= 2 || (off < 0 && form->bar()->value() == 0);
+                };
+                waitUntil(kept, timeoutMs);
+                const QRect line = form->lineInView(first);
+                QVERIFY2(kept(),
+                         qPrintable(QStringLiteral("%1: the first line shown, paragraph %2, went from %3..%4 to %5..%6; %7")
+                                        .arg(mode)
+                                        .arg(first)
+                                        .arg(firstLine.top())
+                                        .arg(firstLine.bottom())
+                                        .arg(line.top())
+                                        .arg(line.bottom())
+                                        .arg(form->describe())));
+                // The caret stands before the same character, still out of view.
+                const std::optional<Caret> caret = form->caret();
+                QVERIFY2(caret && caret->paragraph == paragraphs - 1 && caret->column == column,
+                         qPrintable(QStringLiteral("%1: %2").arg(mode, form->describe())));
+                QVERIFY2(!form->caretInView(), qPrintable(QStringLiteral("%1: %2").arg(mode, form->describe())));
+                QTest::keyClicks(QApplication::focusWidget(), letters);
+            }
+            expected += letters;
+            column += int(letters.size());
+            QTRY_COMPARE_WITH_TIMEOUT(field->text(), expected, timeoutMs);
+            // The letters brought the caret's line into view.
+            QVERIFY2(form->caretShownIn(paragraphs - 1),
+                     qPrintable(QStringLiteral("%1: %2").arg(mode, form->describe())));
+        }
+    }
 };
 
 EDITOR_PAGE_TEST_MAIN(TestCaretInView)

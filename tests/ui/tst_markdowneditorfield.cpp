@@ -2235,41 +2235,67 @@ private slots:
     // A click on Source or Edit keeps the caret before the same character of
     // the text, with a heading, a link and a table above it or around it:
     // letters typed at once land there, in the source as in the rich editor,
-    // the rest of the text as it was.
+    // the rest of the text as it was. A source caret inside Markdown's own
+    // marks, which the rich editor does not show, goes to the nearest place
+    // shown on its line: after a heading's hashes, after a link whose
+    // address it was in; on a table's delimiter line, which shows nothing,
+    // to the end of the line above, the end of the header's last cell.
     void aSwitchOfModesKeepsTheCaretOnItsCharacter_data()
     {
         QTest::addColumn<bool>("fromEdit");
         // The caret goes after the first `after` in the text.
         QTest::addColumn<QString>("after");
+        // Letters typed land after the first `landsAfter` in the text.
+        QTest::addColumn<QString>("landsAfter");
+        // The letters end a table's cell, which the rich editor writes back
+        // without the space before the cell's closing bar: the text is as it
+        // was but for that spacing.
+        QTest::addColumn<bool>("endsACell");
         for (const bool fromEdit : {true, false}) {
             const char *mode = fromEdit ? "Edit to Source" : "Source to Edit";
-            QTest::addRow("%s, in the heading", mode) << fromEdit << QStringLiteral("# Spring");
-            QTest::addRow("%s, in a link's text", mode) << fromEdit << QStringLiteral("[seasonal");
-            QTest::addRow("%s, after a long link", mode) << fromEdit << QStringLiteral("are back.");
-            QTest::addRow("%s, below the link", mode) << fromEdit << QStringLiteral("line here.");
-            QTest::addRow("%s, in a table cell", mode) << fromEdit << QStringLiteral("| Sou");
-            QTest::addRow("%s, in the table's last cell", mode) << fromEdit << QStringLiteral("| 6.0");
-            QTest::addRow("%s, the last line", mode) << fromEdit << QStringLiteral("Last line.");
+            const auto row = [&](const char *name, const QString &after) {
+                QTest::addRow("%s, %s", mode, name) << fromEdit << after << after << false;
+            };
+            row("in the heading", QStringLiteral("# Spring"));
+            row("in a link's text", QStringLiteral("[seasonal"));
+            row("after a long link", QStringLiteral("are back."));
+            row("below the link", QStringLiteral("line here."));
+            row("in a table cell", QStringLiteral("| Sou"));
+            row("in the table's last cell", QStringLiteral("| 6.0"));
+            row("the last line", QStringLiteral("Last line."));
         }
+        const auto marks = [](const char *name, const QString &after, const QString &landsAfter,
+                              bool endsACell = false) {
+            QTest::addRow("Source to Edit, %s", name) << false << after << landsAfter << endsACell;
+        };
+        marks("inside the first heading's mark", QStringLiteral("#"), QStringLiteral("# "));
+        marks("inside a later heading's marks", QStringLiteral("\n\n#"), QStringLiteral("## "));
+        marks("inside a link's address", QStringLiteral("/menus/spr"), QStringLiteral("price)"));
+        marks("on the table's delimiter line", QStringLiteral("| --"), QStringLiteral("| Price"), true);
     }
 
     void aSwitchOfModesKeepsTheCaretOnItsCharacter()
     {
         QFETCH(bool, fromEdit);
         QFETCH(QString, after);
+        QFETCH(QString, landsAfter);
+        QFETCH(bool, endsACell);
         const QString text = QStringLiteral(
             "# Spring menu\n\n"
             "Our [seasonal dishes from the kitchen garden](https://example.com/menus/spring/2027/the-whole-"
             "seasonal-menu-with-every-dish-and-its-price) are back.\n\n"
             "Second paragraph line here.\n\n"
-            "| Dish of the day | Price in euros |\n"
+            "## Prices\n\n"
+            "| Dish of the day | Price |\n"
             "| --- | --- |\n"
-            "| Soup | 4.50 |\n"
+            "| Soup | 4.50 a bowl, 3.00 a cup |\n"
             "| Tart | 6.00 |\n\n"
             "Last line.");
         const qsizetype offset = text.indexOf(after) + after.size();
         QVERIFY(offset >= after.size());
-        const QString expected = QString(text).insert(offset, QStringLiteral("XYZ"));
+        const qsizetype lands = text.indexOf(landsAfter) + landsAfter.size();
+        QVERIFY(lands >= landsAfter.size());
+        const QString expected = QString(text).insert(lands, QStringLiteral("XYZ"));
         auto form = makeScrollingForm(text);
         MarkdownEditorField *field = form->field;
         form->area->activateWindow();
@@ -2315,11 +2341,18 @@ private slots:
             QVERIFY(EditorPageTest::waitUntil([&] { return pageMarkdown(field).contains(QStringLiteral("XYZ")); },
                                               timeoutMs));
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(field->text() == expected, qPrintable(field->text()), timeoutMs);
+        // The spacing before a cell's closing bar set aside where the letters end a cell.
+        const auto asWritten = [endsACell](QString markdown) {
+            return endsACell ? markdown.replace(QRegularExpression(QStringLiteral(" +\\|")), QStringLiteral("|"))
+                             : markdown;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(asWritten(field->text()) == asWritten(expected), qPrintable(field->text()),
+                                  timeoutMs);
         // The keyboard stays there, and typing goes on after the letters.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
-        const QString further = QString(text).insert(offset, QStringLiteral("XYZ!"));
-        QTRY_VERIFY2_WITH_TIMEOUT(field->text() == further, qPrintable(field->text()), timeoutMs);
+        const QString further = QString(text).insert(lands, QStringLiteral("XYZ!"));
+        QTRY_VERIFY2_WITH_TIMEOUT(asWritten(field->text()) == asWritten(further), qPrintable(field->text()),
+                                  timeoutMs);
     }
 
     // Tab from the mode picker reaches the editor of either mode, and Shift+Tab

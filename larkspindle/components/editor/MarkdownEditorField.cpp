@@ -26,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStyleHints>
 #include <QTabBar>
 #include <QTextCursor>
@@ -274,6 +275,8 @@ void MarkdownEditorField::setText(const QString &text)
         return;
     m_text = text;
     ++m_textsSet;
+    // A line a switch of modes keeps is one of the text replaced.
+    m_keptLine.reset();
     if (m_sourceEditor)
         m_sourceEditor->showText(text);
     if (RichTextEditor *view = webView())
@@ -500,9 +503,10 @@ QCoro::Task<void> MarkdownEditorField::takeReadingOffset()
     QString script = QStringLiteral("editorBridge.textPlace()");
     // The page's pixels from the top left of what it shows are the view's
     // points; the page scrolls nothing of its own while it is as tall as its text.
+    std::optional<QPoint> point;
     if (!m_readingAtCaret && m_editPane) {
-        const QPoint point = view->widget()->mapFrom(m_editPane, *m_readingPlace);
-        script = QStringLiteral("editorBridge.textPlace(%1, %2)").arg(point.x()).arg(point.y());
+        point = view->widget()->mapFrom(m_editPane, *m_readingPlace);
+        script = QStringLiteral("editorBridge.textPlace(%1, %2)").arg(point->x()).arg(point->y());
     }
     const QString text = m_text;
     const std::optional<QVariant> reply = co_await askPage(view, script, QDeadlineTimer(takeWait));
@@ -510,10 +514,22 @@ QCoro::Task<void> MarkdownEditorField::takeReadingOffset()
         co_return;
     // Told of the text the field holds, the one the source editor shows.
     const QVariantMap answer = reply->toMap();
-    const qsizetype offset = answer.value(QStringLiteral("offset"), -1).toLongLong();
-    if (m_text == text && answer.value(QStringLiteral("length")).toLongLong() == text.size() && offset >= 0
-        && offset <= text.size())
-        m_readingOffset = offset;
+    if (m_text != text || answer.value(QStringLiteral("length")).toLongLong() != text.size())
+        co_return;
+    const auto inText = [&text](const QVariant &value) -> std::optional<qsizetype> {
+        const qsizetype offset = value.isValid() ? value.toLongLong() : -1;
+        return offset >= 0 && offset <= text.size() ? std::optional(offset) : std::nullopt;
+    };
+    m_readingOffset = inText(answer.value(QStringLiteral("offset")));
+    // The line shown at the reading place: its middle, rather than the point
+    // on it, is the one kept where it stood.
+    const QVariantMap shown = answer.value(QStringLiteral("shown")).toMap();
+    if (m_keptLine && !m_keptLine->atCaret && point && !shown.isEmpty()) {
+        m_keptLine->shownOffset = inText(shown.value(QStringLiteral("offset")));
+        const double top = shown.value(QStringLiteral("top")).toDouble();
+        const double bottom = shown.value(QStringLiteral("bottom")).toDouble();
+        m_keptLine->middle += qRound((top + bottom) / 2) - point->y();
+    }
 }
 
 void MarkdownEditorField::askBeforeLeavingPage()
@@ -535,7 +551,7 @@ void MarkdownEditorField::askBeforeLeavingPage()
         m_focusEditorShown = false;
         m_readingPlace.reset();
         m_readingOffset.reset();
-        m_lineToKeep.reset();
+        m_keptLine.reset();
         m_selectedTab = EditorTab::Edit;
         const QSignalBlocker blocker(m_modePicker);
         m_modePicker->setCurrentIndex(0);
@@ -571,28 +587,39 @@ void MarkdownEditorField::showEditor()
             m_sourceEditor = new MarkdownSourceEditor(this);
             connect(m_sourceEditor, &QTextEdit::textChanged, this,
                     [this] { applyEdit(m_sourceEditor->text()); });
-            connect(m_sourceEditor, &QTextEdit::cursorPositionChanged, this,
-                    [this] { followCaret(RichTextEditor::CaretChange::Moved); });
+            connect(m_sourceEditor, &QTextEdit::cursorPositionChanged, this, [this] {
+                if (!m_placingCaret)
+                    followCaret(RichTextEditor::CaretChange::Moved);
+            });
             m_contentLayout->addWidget(m_sourceEditor);
             placeInTabOrder(m_sourceEditor);
         }
-        m_sourceEditor->showText(m_text);
-        m_sourceEditor->show();
-        applyReadOnly();
         // The caret where the user read, the source editor standing where the
         // rich editor stood; its text laid out at the width it is shown at.
-        // A page that could not tell its place leaves the caret on the line shown there.
+        // A page that could not tell its caret's place leaves the caret on
+        // the line shown there, which is then the line kept.
         const std::optional<qsizetype> offset = std::exchange(m_readingOffset, std::nullopt);
-        if (const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt)) {
-            layOutNow();
-            QTextCursor caret = m_sourceEditor->cursorForPosition(m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *place));
-            if (offset)
-                caret.setPosition(documentPosition(m_text, *offset));
-            m_sourceEditor->setTextCursor(caret);
-            followCaret(RichTextEditor::CaretChange::Moved);
-        } else {
-            m_lineToKeep.reset();
+        const std::optional<QPoint> place = std::exchange(m_readingPlace, std::nullopt);
+        {
+            const QScopedValueRollback placing(m_placingCaret, true);
+            m_sourceEditor->showText(m_text);
+            m_sourceEditor->show();
+            applyReadOnly();
+            if (place) {
+                layOutNow();
+                QTextCursor caret =
+                    m_sourceEditor->cursorForPosition(m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *place));
+                if (offset)
+                    caret.setPosition(documentPosition(m_text, *offset));
+                else if (m_keptLine)
+                    *m_keptLine = KeptLine{m_keptLine->middle, true, std::nullopt};
+                m_sourceEditor->setTextCursor(caret);
+            }
         }
+        if (place)
+            followCaret(RichTextEditor::CaretChange::Placed);
+        else
+            m_keptLine.reset();
         return;
     }
 
@@ -602,7 +629,7 @@ void MarkdownEditorField::showEditor()
     if (m_editPane) {
         m_readingPlace.reset();
         m_readingOffset.reset();
-        m_lineToKeep.reset();
+        m_keptLine.reset();
         applyReadOnly();
         return;
     }
@@ -618,6 +645,8 @@ void MarkdownEditorField::showEditor()
 
     // A new page has told of no caret yet.
     m_caretInRichEditor.reset();
+    m_richEditorLaidOut = false;
+    m_keptLineInRichEditor.reset();
     RichTextEditor *view = RichTextEditorLibrary::plugin()->createEditor(&m_editorController, m_editPane);
     view->widget()->setFixedHeight(webViewHeightShown());
     view->setMarkdown(m_text);
@@ -630,7 +659,8 @@ void MarkdownEditorField::showEditor()
     });
     view->onContentRoundTripChecked(this, [this](bool roundTrips) { showRichTextFallback(roundTrips); });
     view->onPageStopped(this, [this](bool inputLost) { showRichEditorStopped(inputLost); });
-    view->onCaretMoved(this, [this, view](const QRect &caret, RichTextEditor::CaretChange change) {
+    view->onCaretMoved(this, [this, view](const QRect &caret, RichTextEditor::CaretChange change,
+                                          const RichTextEditor::CaretLayout &layout) {
         // The page changed its size under a caret that the user has scrolled
         // out of the form's view since it moved, and that no follow is on its
         // way to: the caret stays out of it.
@@ -638,6 +668,10 @@ void MarkdownEditorField::showEditor()
             && !CaretInView::isInView(view->widget(), *m_caretInRichEditor))
             m_keepCaretInView = false;
         m_caretInRichEditor = caret;
+        // A text past the height the view may have scrolls in the page.
+        m_richEditorLaidOut =
+            layout.atWidgetSize && (layout.textFits || view->widget()->height() >= maximumEditorHeight());
+        m_keptLineInRichEditor = layout.keptLine;
         followCaret(change);
     });
     paneLayout->addWidget(view->widget());
@@ -650,13 +684,14 @@ void MarkdownEditorField::showEditor()
     m_editPane->show();
     applyReadOnly();
     // Its page puts the caret where the user read once it shows the text, the
-    // pane standing where the source editor stood.
+    // pane standing where the source editor stood, and tells where the line
+    // kept stands.
     m_readingPlace.reset();
     if (const std::optional<qsizetype> offset = std::exchange(m_readingOffset, std::nullopt)) {
         layOutNow();
-        view->startCaretAt(*offset);
+        view->startCaretAt(*offset, m_keptLine && !m_keptLine->atCaret ? m_keptLine->shownOffset : std::nullopt);
     } else {
-        m_lineToKeep.reset();
+        m_keptLine.reset();
     }
 }
 
@@ -690,23 +725,26 @@ void MarkdownEditorField::noteReadingPlace()
 {
     m_readingPlace = readingPlace(&m_readingAtCaret);
     m_readingOffset.reset();
-    m_lineToKeep.reset();
+    m_keptLine.reset();
     if (!m_readingPlace)
         return;
     // Only a new editor that takes the keyboard shows a caret for the form to follow.
     QWidget *content = m_selectedTab == EditorTab::Source ? static_cast<QWidget *>(m_sourceEditor) : m_editPane.data();
     const QWidget *focused = window()->focusWidget();
     const bool keyboardFollows = m_focusEditorShown || (focused && (focused == content || content->isAncestorOf(focused)));
-    if (const QScrollArea *area = CaretInView::formArea(this); area && keyboardFollows)
-        m_lineToKeep = content->mapTo(area->viewport(), *m_readingPlace).y();
-    // The source editor's place is known at once; the rich editor's page is
+    const QScrollArea *area = CaretInView::formArea(this);
+    if (area && keyboardFollows)
+        m_keptLine = KeptLine{content->mapTo(area->viewport(), *m_readingPlace).y(), m_readingAtCaret, std::nullopt};
+    // The source editor's places are known at once; the rich editor's page is
     // asked once the field has its text.
-    if (m_selectedTab == EditorTab::Source) {
-        const QTextCursor caret = m_readingAtCaret
-                                      ? m_sourceEditor->textCursor()
-                                      : m_sourceEditor->cursorForPosition(
-                                            m_sourceEditor->viewport()->mapFrom(m_sourceEditor, *m_readingPlace));
-        m_readingOffset = textOffset(m_text, caret.position());
+    if (m_selectedTab != EditorTab::Source)
+        return;
+    m_readingOffset = textOffset(m_text, m_sourceEditor->textCursor().position());
+    if (m_keptLine && !m_keptLine->atCaret) {
+        QWidget *viewport = m_sourceEditor->viewport();
+        const QTextCursor shown = m_sourceEditor->cursorForPosition(viewport->mapFrom(m_sourceEditor, *m_readingPlace));
+        m_keptLine->middle = viewport->mapTo(area->viewport(), m_sourceEditor->cursorRect(shown).center()).y();
+        m_keptLine->shownOffset = textOffset(m_text, shown.position());
     }
 }
 
@@ -815,14 +853,21 @@ bool hasFocusWithin(const QWidget *widget)
 
 void MarkdownEditorField::followCaret(RichTextEditor::CaretChange change)
 {
+    // The user moved a caret that a switch of modes left out of the form's
+    // view: it comes into view, as any caret moved, and the line that the
+    // switch kept where it stood is let go.
+    if (change == RichTextEditor::CaretChange::Moved && m_keptLine && !m_keptLine->atCaret)
+        m_keptLine.reset();
     switch (change) {
     case RichTextEditor::CaretChange::Scrolled:
         return;
     case RichTextEditor::CaretChange::Resized:
-        if (!m_keepCaretInView)
+        // The line a switch keeps waits for the page laid out at its size.
+        if (!m_keepCaretInView && !m_keptLine)
             return;
         break;
     case RichTextEditor::CaretChange::Moved:
+    case RichTextEditor::CaretChange::Placed:
         m_keepCaretInView = true;
         break;
     }
@@ -877,29 +922,65 @@ void MarkdownEditorField::bringCaretIntoView(int turn)
     if (!editor) {
         // A new rich editor's page has yet to tell of its caret: its line is still to be kept.
         if (m_selectedTab == EditorTab::Source || m_caretInRichEditor)
-            m_lineToKeep.reset();
+            m_keptLine.reset();
         m_followingCaret = false;
         return;
     }
-    // The first caret of an editor a switch of modes showed: its line goes
-    // where the line the user read stood, as far as the form reaches.
-    if (m_lineToKeep) {
-        if (QScrollArea *area = CaretInView::formArea(editor)) {
+    // The first caret of an editor a switch of modes showed: the line the
+    // user read goes where it stood in the form, as far as the form reaches.
+    // A rich editor's page tells of it again once it is laid out at its size
+    // (the view is made as tall as the text its page reports a moment
+    // later), and the form waits for that.
+    if (m_keptLine) {
+        if (m_selectedTab == EditorTab::Edit && !m_richEditorLaidOut) {
+            m_followingCaret = false;
+            return;
+        }
+        const std::optional<QRect> line = keptLineNow(caret);
+        QScrollArea *area = CaretInView::formArea(editor);
+        if (line && area) {
+            if (turn == 0)
+                layOutNow();
             QScrollBar *bar = area->verticalScrollBar();
-            const int wanted = bar->value() + editor->mapTo(area->viewport(), caret.center()).y() - *m_lineToKeep;
+            const int wanted = bar->value() + editor->mapTo(area->viewport(), line->center()).y() - m_keptLine->middle;
             bar->setValue(wanted);
             if (bar->value() != wanted && turn < caretFollowTurns) {
                 QTimer::singleShot(0, this, [this, turn] { bringCaretIntoView(turn + 1); });
                 return;
             }
         }
-        m_lineToKeep.reset();
+        const bool atCaret = m_keptLine->atCaret;
+        m_keptLine.reset();
+        // A caret out of view stays there until it moves; so does the form
+        // as the text reflows.
+        if (!atCaret) {
+            m_keepCaretInView = false;
+            m_followingCaret = false;
+            return;
+        }
     }
     if (!CaretInView::bringIntoView(editor, caret) && turn < caretFollowTurns) {
         QTimer::singleShot(0, this, [this, turn] { bringCaretIntoView(turn + 1); });
         return;
     }
     m_followingCaret = false;
+}
+
+std::optional<QRect> MarkdownEditorField::keptLineNow(const QRect &caret) const
+{
+    if (!m_keptLine)
+        return std::nullopt;
+    if (m_keptLine->atCaret)
+        return caret;
+    if (m_selectedTab == EditorTab::Edit)
+        return m_keptLineInRichEditor;
+    if (!m_keptLine->shownOffset || !m_sourceEditor)
+        return std::nullopt;
+    QTextCursor shown(m_sourceEditor->document());
+    shown.setPosition(std::min(documentPosition(m_text, *m_keptLine->shownOffset),
+                               m_sourceEditor->document()->characterCount() - 1));
+    const QRect inViewport = m_sourceEditor->cursorRect(shown);
+    return QRect(m_sourceEditor->viewport()->mapTo(m_sourceEditor, inViewport.topLeft()), inViewport.size());
 }
 
 void MarkdownEditorField::layOutNow()

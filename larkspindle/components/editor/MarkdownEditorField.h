@@ -136,17 +136,24 @@ private:
     // its caret, where the form shows that line; otherwise the first line of
     // its text the form shows, or the text's first line when the form shows
     // none of it. A switch of modes puts the new editor's caret on the same
-    // character of the text, and that line where it stood in the form.
+    // character of the text as the old one's, in view or not, and keeps the
+    // line read here where it stood in the form.
     // `atCaret`: the place is the caret's.
     std::optional<QPoint> readingPlace(bool *atCaret = nullptr) const;
     // Notes where the user reads as the mode changes: the character of the
-    // text (at once from the source editor; the rich editor's page is asked
-    // once it gave its text) and where its line stands in the form's view.
+    // caret and, with the caret out of the form's view, that of the first
+    // line shown (at once from the source editor; the rich editor's page is
+    // asked once it gave its text), and where that line stands in the form's view.
     void noteReadingPlace();
-    // Asks the rich editor's page which character of its text the reading
-    // place is, once the field holds the page's text; none when the page
-    // does not answer in time or answers about another text.
+    // Asks the rich editor's page which character of its text its caret is
+    // before, and that of the line shown at the reading place, once the field
+    // holds the page's text; none when the page does not answer in time or
+    // answers about another text.
     QCoro::Task<void> takeReadingOffset();
+    // Where the line a switch of modes keeps stands now, in the coordinates
+    // of the editor shown, `caret` being that editor's caret; none while the
+    // rich editor's page has still to tell of it, laid out at its size.
+    std::optional<QRect> keptLineNow(const QRect &caret) const;
     // Watches the forms around the field for a change of size.
     void watchFormAreas();
     // A form around the field is about to change size: a caret in its view
@@ -182,12 +189,32 @@ private:
     // editor left with all it is made of, and whether that was its caret.
     std::optional<QPoint> m_readingPlace;
     bool m_readingAtCaret = false;
-    // The character of the text there, as the number of characters before
+    // The character of the caret there, as the number of characters before
     // it: the new editor's caret goes before it.
     std::optional<qsizetype> m_readingOffset;
-    // Where the middle of that line stood in the form's view: the new
-    // editor's caret line is put there once its caret is known.
-    std::optional<int> m_lineToKeep;
+    // The line the new editor keeps where the user read it in the form's
+    // view, once its caret is known: the caret's line, or, the caret being
+    // out of the form's view, the first line the form showed, which stays
+    // first while the caret stays where it is (out of view until it moves).
+    struct KeptLine
+    {
+        // Where the middle of the line stood in the form's view.
+        int middle = 0;
+        bool atCaret = true;
+        // The character of the first line shown, as the number of characters
+        // before it; none while the page has still to tell it, or when it could not.
+        std::optional<qsizetype> shownOffset;
+    };
+    std::optional<KeptLine> m_keptLine;
+    // The rich editor's page was laid out at the view's size, with its text
+    // within it unless the view is as tall as it may be, as it told of its
+    // caret last: where it told of its caret and the kept line is where they
+    // stay. A page told its size a moment ago may still show its text at another.
+    bool m_richEditorLaidOut = false;
+    // Where the rich editor's page told the kept line stood, in its view's coordinates.
+    std::optional<QRect> m_keptLineInRichEditor;
+    // The source editor's caret is being put where a switch of modes asked: no move of the user's.
+    bool m_placingCaret = false;
     bool m_followingCaret = false;
     // The caret's follow waits for the mouse to settle.
     bool m_awaitingPointer = false;

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QRect>
 #include <QString>
 #include <QtPlugin>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QEvent;
 class QObject;
 class QPoint;
-class QRect;
 class QVariant;
 class QWidget;
 class TipTapEditorController;
@@ -26,9 +27,21 @@ public:
     virtual ~RichTextEditor() = default;
 
     // Why the page tells where its caret is: the caret moved (a key, typing,
-    // a click); the page's size changed (the text reflowed under it); or the
-    // page scrolled its own text (the wheel, its scroll bar).
-    enum class CaretChange { Moved, Resized, Scrolled };
+    // a click); the page put it where startCaretAt() asked; the page's size
+    // changed (the text reflowed under it); or the page scrolled its own text
+    // (the wheel, its scroll bar).
+    enum class CaretChange { Moved, Placed, Resized, Scrolled };
+
+    // How the page was laid out as it told of its caret: at the widget's
+    // size, and with all its text within that size (a page as tall as its
+    // text does not scroll it), or not yet; and where the line that
+    // startCaretAt() asked to keep stood then, in the widget's coordinates.
+    struct CaretLayout
+    {
+        bool atWidgetSize = false;
+        bool textFits = false;
+        std::optional<QRect> keptLine;
+    };
 
     virtual QWidget *widget() = 0;
     virtual QString markdown() const = 0;
@@ -62,7 +75,11 @@ public:
     // Where the caret starts once the page shows the text: before the
     // character `offset` characters (UTF-16 code units) into its Markdown, or
     // as near it as the text shown has a place. Given before the page is ready.
-    virtual void startCaretAt(qsizetype offset) = 0;
+    // With `keptLine`, the character of the line the form keeps in view
+    // instead of the caret's (the first line it showed): the page scrolls
+    // that line into what it shows, if anything, and tells where it stands
+    // with each report of the caret until the text changes.
+    virtual void startCaretAt(qsizetype offset, std::optional<qsizetype> keptLine = std::nullopt) = 0;
     // Passes a marker on to the ready page behind every input given so far and
     // returns its number, which the page names back once it handled it (see
     // editorBridge.getMarkdownAfterInputs()); 0 when there is no page to mark.
@@ -75,10 +92,10 @@ public:
     // The page's process ended: the editor is no longer ready and answers
     // nothing. `inputLost`: it stopped holding input of the user's it never got.
     virtual QMetaObject::Connection onPageStopped(QObject *context, std::function<void(bool inputLost)> slot) = 0;
-    // Where the caret stands, in the editor widget's coordinates, and why that
-    // is told, while it has the focus.
-    virtual QMetaObject::Connection onCaretMoved(QObject *context,
-                                                 std::function<void(const QRect &, CaretChange)> slot) = 0;
+    // Where the caret stands, in the editor widget's coordinates, why that
+    // is told, and how the page was laid out then, while it has the focus.
+    virtual QMetaObject::Connection
+    onCaretMoved(QObject *context, std::function<void(const QRect &, CaretChange, const CaretLayout &)> slot) = 0;
 };
 
 // What the editor library provides.

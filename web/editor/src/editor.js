@@ -170,15 +170,26 @@ editor.registerPlugin(new Plugin({
 
 // Where the caret stands in the page's viewport, told once the page has
 // drawn it, with why it is told: 'moved' after every move of it while the
-// editor has the focus (keys, typing, a paste, undo, a click), 'resized' when
-// the page's size changes (the text reflows, or the application made the page
-// as tall as its text), 'scrolled' when the page scrolls its own text (the
-// wheel, its scroll bar). The application keeps the line of a moved caret in
-// view in the form around the editor; one that only the page's size or scroll
-// shifted it keeps in view only if the user had it there.
-const caretReasons = ['scrolled', 'resized', 'moved'];
+// editor has the focus (keys, typing, a paste, undo, a click), 'placed' where
+// a switch of modes put it (see placeCaretAt()), 'resized' when the page's
+// size changes (the text reflows, or the application made the page as tall
+// as its text), 'scrolled' when the page scrolls its own text (the wheel, its
+// scroll bar). The application keeps the line of a moved caret in view in the
+// form around the editor; one that only the page's size or scroll shifted it
+// keeps in view only if the user had it there. Each report also tells the
+// size the page was laid out at and whether its whole text stood within it:
+// where a switch of modes keeps a line where it stood in the form, it goes by
+// a report of the page laid out at the size the application gave it, however
+// late that comes.
+const caretReasons = ['scrolled', 'resized', 'placed', 'moved'];
 let caretReport = 0;
 let caretReason = -1;
+// The place whose line a switch of modes keeps where it stood in the form,
+// the caret being out of the form's view; told with each report until the
+// text changes.
+let keptLine = null;
+// The caret is being put where a switch of modes asked: no move of the user's.
+let placing = false;
 function reportCaret(reason) {
   caretReason = Math.max(caretReason, caretReasons.indexOf(reason));
   if (caretReport) return;
@@ -189,12 +200,21 @@ function reportCaret(reason) {
     const view = editor.view;
     if (!view.hasFocus()) return;
     let rect;
+    let kept = null;
     try {
       rect = view.coordsAtPos(view.state.selection.head);
+      if (keptLine !== null) {
+        const line = view.coordsAtPos(keptLine);
+        kept = { top: line.top, bottom: line.bottom };
+      }
     } catch (error) {
       return;
     }
-    post('caret', { left: rect.left, top: rect.top, bottom: rect.bottom, why });
+    const root = document.scrollingElement || document.documentElement;
+    post('caret', {
+      left: rect.left, top: rect.top, bottom: rect.bottom, why,
+      width: innerWidth, height: innerHeight, fits: root.scrollHeight <= innerHeight, kept,
+    });
   });
 }
 // A text the application gives comes with a new state, which makes this
@@ -202,8 +222,10 @@ function reportCaret(reason) {
 editor.registerPlugin(new Plugin({
   view: () => ({
     update(view, previous) {
+      if (view.state.doc !== previous.doc) keptLine = null;
       if (!view.hasFocus()) return;
-      if (view.state.doc !== previous.doc || !view.state.selection.eq(previous.selection)) reportCaret('moved');
+      if (view.state.doc !== previous.doc || !view.state.selection.eq(previous.selection))
+        reportCaret(placing ? 'placed' : 'moved');
     },
   }),
 }));
@@ -534,6 +556,7 @@ window.editorBridge = {
     editor.view.updateState(EditorState.create({ doc, plugins }));
     given = { text, doc: editor.state.doc, number: Number.isInteger(number) ? number : given.number };
     written = { doc: null, text: '' };
+    keptLine = null;
     return kept && currentMarkdown() === text;
   },
   getMarkdown() {
@@ -555,43 +578,65 @@ window.editorBridge = {
   },
   // Where the caret stands in the page's text, as the number of characters
   // of its Markdown before it (UTF-16 code units), with the length of that
-  // text; where a point is given (the page's pixels from the top left of what
-  // it shows), the place in the text shown there instead. A switch to the
-  // source editor puts its caret on the same character.
+  // text. Where a point is given (the page's pixels from the top left of what
+  // it shows), also the place in the text shown there and where its line
+  // stands. A switch to the source editor puts its caret on the same
+  // character, and keeps that line, or the caret's, where it stood.
   textPlace(left, top) {
     const view = editor.view;
-    let head = view.state.selection.head;
+    const markdown = pageText();
+    const offsetOf = (position) => offsetInText(Selection.near(view.state.doc.resolve(position)).head, markdown) ?? -1;
+    const answer = { offset: offsetOf(view.state.selection.head), length: markdown.length };
     if (Number.isFinite(left) && Number.isFinite(top)) {
       const text = view.dom.getBoundingClientRect();
       const found = view.posAtCoords({ left: Math.min(Math.max(left, text.left + 1), text.right - 1), top });
-      if (found) head = found.pos;
+      if (found) {
+        const head = Selection.near(view.state.doc.resolve(found.pos)).head;
+        try {
+          const line = view.coordsAtPos(head);
+          answer.shown = { offset: offsetOf(head), top: line.top, bottom: line.bottom };
+        } catch (error) {
+          // No place shown there.
+        }
+      }
     }
-    const markdown = pageText();
-    const offset = offsetInText(Selection.near(view.state.doc.resolve(head)).head, markdown);
-    return { offset: offset ?? -1, length: markdown.length };
+    return answer;
   },
   // Puts the caret before the character of the page's text that this many
   // characters of its Markdown come before (see textPlace()), or as near it
   // as the text shown has a place: Markdown's own marks (a heading's hashes,
-  // a link's address, a table's bars) are no place in the text shown.
-  placeCaretAt(offset) {
+  // a link's address, a table's bars) are no place in the text shown. With
+  // `kept`, the caret stood out of the form's view: the line of that
+  // character (the first the form showed) is told with each report of the
+  // caret, for the form to keep where it stood.
+  placeCaretAt(offset, kept) {
     if (!Number.isSafeInteger(offset) || offset < 0) return false;
     const view = editor.view;
-    const placed = Selection.near(view.state.doc.resolve(positionAtOffset(offset, pageText())));
-    // Told where it stands even where it stood there already.
-    if (placed.eq(view.state.selection)) {
-      reportCaret('moved');
-      return true;
-    }
+    const markdown = pageText();
+    const nearest = (at) => Selection.near(view.state.doc.resolve(positionAtOffset(at, markdown)));
+    const placed = nearest(offset);
+    keptLine = Number.isSafeInteger(kept) && kept >= 0 ? nearest(kept).head : null;
     const tr = view.state.tr.setSelection(placed);
-    // Only a page that shows less than its text scrolls it to the caret.
+    // Only a page that shows less than its text scrolls it: to the line kept,
+    // or else to the caret.
     try {
-      const rect = view.coordsAtPos(placed.head);
-      if (rect.top < 0 || rect.bottom > innerHeight) tr.scrollIntoView();
+      const shown = keptLine ?? placed.head;
+      const rect = view.coordsAtPos(shown);
+      if (rect.top < 0 || rect.bottom > innerHeight) {
+        if (keptLine === null) tr.scrollIntoView();
+        else scrollBy(0, rect.top);
+      }
     } catch (error) {
       // Placed all the same.
     }
-    view.dispatch(tr);
+    // Told where it stands even where it stood there already.
+    placing = true;
+    try {
+      if (!placed.eq(view.state.selection)) view.dispatch(tr);
+    } finally {
+      placing = false;
+    }
+    reportCaret('placed');
     return true;
   },
   // The text, with the last input marker handled before it was read and

@@ -15,6 +15,7 @@
 #include <QFocusEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QWindow>
 #include <QtMath>
@@ -652,16 +653,26 @@ void TipTapWebView::applyPageScroll(double above, double below)
     m_pageScroll = {above, below};
 }
 
-void TipTapWebView::applyCaret(double left, double top, double bottom, const QString &why)
+void TipTapWebView::applyCaret(const QJsonObject &report)
 {
     // The page's pixels are the view's points unless the page is zoomed.
     const double zoom = page()->zoomFactor();
+    const auto at = [&report, zoom](const char *key) { return report[QLatin1String(key)].toDouble() * zoom; };
+    const QString why = report[QLatin1String("why")].toString();
     const CaretChange change = why == QLatin1String("scrolled")  ? CaretChange::Scrolled
                                : why == QLatin1String("resized") ? CaretChange::Resized
+                               : why == QLatin1String("placed")  ? CaretChange::Placed
                                                                  : CaretChange::Moved;
-    emit caretMoved(QRect(QPoint(qFloor(left * zoom), qFloor(top * zoom)),
-                          QPoint(qCeil(left * zoom), qCeil(bottom * zoom))),
-                    change);
+    CaretLayout layout;
+    layout.atWidgetSize = qAbs(at("width") - width()) <= 1 && qAbs(at("height") - height()) <= 1;
+    layout.textFits = report[QLatin1String("fits")].toBool();
+    if (const QJsonValue kept = report[QLatin1String("kept")]; kept.isObject()) {
+        const QJsonObject line = kept.toObject();
+        layout.keptLine = QRect(QPoint(qFloor(at("left")), qFloor(line[QLatin1String("top")].toDouble() * zoom)),
+                                QPoint(qCeil(at("left")), qCeil(line[QLatin1String("bottom")].toDouble() * zoom)));
+    }
+    const QRect caret(QPoint(qFloor(at("left")), qFloor(at("top"))), QPoint(qCeil(at("left")), qCeil(at("bottom"))));
+    emit caretMoved(caret, change, layout);
 }
 
 void TipTapWebView::sendPageStep()

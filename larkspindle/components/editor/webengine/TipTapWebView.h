@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QJsonObject;
 class QKeyEvent;
 class QWheelEvent;
 class TipTapEditorController;
@@ -49,7 +50,10 @@ public:
     void dropHeldInput() override;
     void holdInput(QWidget *receiver, std::vector<std::unique_ptr<QEvent>> input) override;
     void noteInput() override;
-    void startCaretAt(qsizetype offset) override { m_caretStart = offset; }
+    void startCaretAt(qsizetype offset, std::optional<qsizetype> keptLine = std::nullopt) override
+    {
+        m_caretStart = CaretStart{offset, keptLine};
+    }
     quint64 sendInputMarker() override;
 
     QMetaObject::Connection onMarkdownChanged(QObject *context, std::function<void(const QString &)> slot) override
@@ -68,8 +72,8 @@ public:
     {
         return connect(this, &TipTapWebView::pageStopped, context, std::move(slot));
     }
-    QMetaObject::Connection onCaretMoved(QObject *context,
-                                         std::function<void(const QRect &, CaretChange)> slot) override
+    QMetaObject::Connection
+    onCaretMoved(QObject *context, std::function<void(const QRect &, CaretChange, const CaretLayout &)> slot) override
     {
         return connect(this, &TipTapWebView::caretMoved, context, std::move(slot));
     }
@@ -90,7 +94,7 @@ signals:
     void contentSent(const QString &markdown);
     void contentRoundTripChecked(bool exact);
     void pageStopped(bool inputLost);
-    void caretMoved(const QRect &caret, RichTextEditor::CaretChange change);
+    void caretMoved(const QRect &caret, RichTextEditor::CaretChange change, const RichTextEditor::CaretLayout &layout);
 
 private:
     friend class TipTapWebViewCoordinator;
@@ -104,8 +108,9 @@ private:
     // The page says how far its text scrolls up and down from where it stands.
     void applyPageScroll(double above, double below);
     // The page says where its caret stands, in its own pixels from the top
-    // left of what it shows, and why it says so ("moved", "resized", "scrolled").
-    void applyCaret(double left, double top, double bottom, const QString &why);
+    // left of what it shows, why it says so ("moved", "placed", "resized",
+    // "scrolled"), and how it was laid out then (its report's other keys).
+    void applyCaret(const QJsonObject &report);
     // Tells the page how far PageUp and PageDown move its caret: what the
     // form around the editor shows, not the page's own height.
     void sendPageStep();
@@ -145,8 +150,14 @@ private:
     // The step the page was told last; -1 before the page was told any.
     int m_pageStepSent = -1;
     bool m_contentRoundTrips = true;
-    // Where the caret starts once the page shows the text: a character of its Markdown.
-    std::optional<qsizetype> m_caretStart;
+    // Where the caret starts once the page shows the text: a character of
+    // its Markdown, and that of the line the form keeps in view.
+    struct CaretStart
+    {
+        qsizetype offset = 0;
+        std::optional<qsizetype> keptLine;
+    };
+    std::optional<CaretStart> m_caretStart;
     quint64 m_contentsSent = 0;
     quint64 m_inputsGiven = 0;
     // The marker's own key releases are not inputs.

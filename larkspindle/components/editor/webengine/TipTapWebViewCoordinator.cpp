@@ -79,8 +79,11 @@ void TipTapWebViewCoordinator::loadFinished()
     const QWidget *input = m_parent->focusProxy();
     const bool focused = m_parent->hasFocus() || (input && input->hasFocus());
     QString script = focused ? QStringLiteral("editorBridge.takeFocus()") : QStringLiteral("true");
-    if (const std::optional<qsizetype> start = std::exchange(m_parent->m_caretStart, std::nullopt))
-        script = QStringLiteral("(%1, editorBridge.placeCaretAt(%2))").arg(script).arg(*start);
+    if (const auto start = std::exchange(m_parent->m_caretStart, std::nullopt))
+        script = QStringLiteral("(%1, editorBridge.placeCaretAt(%2, %3))")
+                     .arg(script)
+                     .arg(start->offset)
+                     .arg(start->keptLine ? QString::number(*start->keptLine) : QStringLiteral("null"));
     QPointer<TipTapWebViewCoordinator> self(this);
     m_parent->evaluate(script, [self](const QVariant &result) {
         if (result.typeId() != QMetaType::Bool || !self || !self->m_isReady || !self->m_parent)
@@ -133,8 +136,7 @@ void TipTapWebViewCoordinator::postMessage(const QString &name, const QJsonValue
             m_parent->applyPageScroll(body[QLatin1String("above")].toDouble(), body[QLatin1String("below")].toDouble());
     } else if (name == QLatin1String("caret") && body.isObject()) {
         if (m_parent)
-            m_parent->applyCaret(body[QLatin1String("left")].toDouble(), body[QLatin1String("top")].toDouble(),
-                                 body[QLatin1String("bottom")].toDouble(), body[QLatin1String("why")].toString());
+            m_parent->applyCaret(body.toObject());
     } else if (name == QLatin1String("heightChanged") && body.isDouble()) {
         const double height = body.toDouble();
         QTimer::singleShot(0, this, [self, height] {
