@@ -862,6 +862,63 @@ private slots:
         QCOMPARE(textOf(now), QStringLiteral("Das KKinderbacken"));
     }
 
+    // Return alone, typed while Create runs into a body of either mode: it
+    // types there (a new paragraph at the caret), so the create form becomes
+    // the created item's form, as for any word typed.
+    void returnInABodyWhileCreateRunsTypesThere_data()
+    {
+        QTest::addColumn<bool>("source");
+        QTest::newRow("body") << false;
+        QTest::newRow("body in source") << true;
+    }
+
+    void returnInABodyWhileCreateRunsTypesThere()
+    {
+        QFETCH(bool, source);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(QStringLiteral("Posts"));
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Posts);
+        clickAtTheMiddleOf(home->listColumn()->findChild<QAbstractButton *>(QStringLiteral("createButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *title = creating->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        QTRY_VERIFY(title->isEnabled());
+        title->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Ostern"));
+        auto *body = creating->findChild<MarkdownEditorField *>();
+        QWidget *into = body;
+        if (source) {
+            body->setSelectedTab(MarkdownEditorField::EditorTab::Source);
+            QTRY_VERIFY_WITH_TIMEOUT((into = creating->findChild<QWidget *>(QStringLiteral("markdownSourceEditor")))
+                                         && into->isVisible(),
+                                     EditorPageTest::timeoutMs);
+            into->setFocus(Qt::MouseFocusReason);
+        } else {
+            QVERIFY(EditorPageTest::focusAtEnd(*body, body->text()));
+        }
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownIn(into), QStringLiteral("Kinderbacken"), EditorPageTest::timeoutMs);
+        for (int i = 0; i < 6; ++i)
+            pressKey(Qt::Key_Left);
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts"));
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        pressKey(Qt::Key_Return, QStringLiteral("\r"));
+        const QPointer<ContentFormView> form(creating);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QVERIFY2(form && home->detailColumn() == form, "the create form went");
+        QCOMPARE(home->detailContent().kind, DetailContent::Kind::EditForm);
+        QVERIFY(!creating->formController()->isCreating());
+        QTRY_COMPARE_WITH_TIMEOUT(shownIn(into), source ? QStringLiteral("Kinder\nbacken") : QStringLiteral("Kinder\n\nbacken"),
+                                  EditorPageTest::timeoutMs);
+        QTRY_VERIFY(creating->formController()->hasChanges());
+    }
+
     // Words typed while Create ran, then a click into the list's search field
     // and letters typed there: the keyboard stays where the user put it
     // (the search takes its letters), and the words typed before the click
@@ -905,26 +962,33 @@ private slots:
         QCOMPARE(keyboard(), search);
     }
 
-    // Only keys that type nothing (Tab, an arrow, Page Down, Escape) while
-    // Create runs: the create road as ever, no row chosen and no form shown,
-    // nothing asked about.
+    // Only keys that type nothing (Tab, an arrow, Page Down, Escape, Return
+    // in a field of one line: the title, a date) while Create runs: the
+    // create road as ever, no row chosen and no form shown, nothing asked about.
     void keysThatTypeNothingWhileCreateRunsChooseNoRow_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("Tab") << int(Qt::Key_Tab);
-        QTest::newRow("Left") << int(Qt::Key_Left);
-        QTest::newRow("Page Down") << int(Qt::Key_PageDown);
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << "titleField";
+        QTest::newRow("Left") << int(Qt::Key_Left) << "titleField";
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << "titleField";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "titleField";
+        QTest::newRow("Return in the title") << int(Qt::Key_Return) << "titleField";
+        QTest::newRow("Return in the start date") << int(Qt::Key_Return) << "startDatePicker";
+        QTest::newRow("Enter in the start date") << int(Qt::Key_Enter) << "startDatePicker";
     }
 
     void keysThatTypeNothingWhileCreateRunsChooseNoRow()
     {
         QFETCH(int, key);
+        QFETCH(QString, field);
         const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
         ContentFormView *creating = nullptr;
-        HomeView *home = createEventWhileHeld(creating);
+        HomeView *home = createEventWhileHeld(creating, field);
         QVERIFY(home);
-        pressKey(Qt::Key(key));
+        QCOMPARE(keyboard(), creating->findChild<QWidget *>(QStringLiteral("keysWhileBusy")));
+        const bool returns = key == Qt::Key_Return || key == Qt::Key_Enter;
+        pressKey(Qt::Key(key), returns ? QStringLiteral("\r") : QString());
         DevBackend::releaseHeldRequests();
         SectionStateBase *state = home->sectionState(SidebarItem::Events);
         QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
@@ -1100,9 +1164,9 @@ private slots:
                  QStringLiteral("Kinderbacken"));
     }
 
-    // The home window on the events, a new event's title typed and Create
-    // clicked, its insert held; the create form.
-    HomeView *createEventWhileHeld(ContentFormView *&creating)
+    // The home window on the events, a new event's title typed, the keyboard
+    // put in `field`, and Create clicked, its insert held; the create form.
+    HomeView *createEventWhileHeld(ContentFormView *&creating, const QString &field = QStringLiteral("titleField"))
     {
         HomeView *home = showHome(QStringLiteral("Events"));
         if (!home)
@@ -1122,6 +1186,10 @@ private slots:
         auto *list = qobject_cast<ListColumnBase *>(home->listColumn());
         if (!QTest::qWaitFor([list] { return !list->isLoading() && list->listView()->model()->rowCount() > 0; }, 10000))
             return nullptr;
+        QWidget *into = creating->findChild<QWidget *>(field);
+        if (!into)
+            return nullptr;
+        into->setFocus(Qt::MouseFocusReason);
         DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/events"));
         clickAtTheMiddleOf(create);
         if (!QTest::qWaitFor([] { return DevBackend::heldRequests() == 1; }, 10000))

@@ -588,6 +588,77 @@ private slots:
         QVERIFY(guard->mayHaveUnsavedChanges());
     }
 
+    // Quit asks one window about its edits; meanwhile the user edits and
+    // saves in another, which the quit passed over when it had none (the
+    // question leaves that window open to input). "Discard" answered while
+    // that save runs: the quit waits for its outcome, as any way out does.
+    // Stored, it goes on; refused, nothing closes, and the edit stays with
+    // the failure's words.
+    void aSaveStartedWhileQuitAsksInAnotherWindowIsWaitedFor_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << true;
+        QTest::newRow("refused") << false;
+    }
+
+    void aSaveStartedWhileQuitAsksInAnotherWindowIsWaitedFor()
+    {
+        QFETCH(bool, stored);
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        // The first window: the quit finds nothing to ask about there.
+        const QPointer<HomeView> saving = openHome(SidebarItem::Posts);
+        QVERIFY(saving);
+        const QPointer<ContentFormView> form = openFirstRow(saving);
+        QVERIFY(form);
+        const qint64 post = *saving->detailContent().itemId;
+        const QPointer<HomeView> asking = openHome(SidebarItem::Tags);
+        QVERIFY(asking);
+        ContentFormView *tag = openFirstRow(asking);
+        QVERIFY(tag);
+        QTest::keyClicks(tag->findChild<QLineEdit *>(QStringLiteral("tagNameField")), QStringLiteral("s"));
+        QVERIFY(windowOf(asking)->unsavedChangesManager()->mayHaveUnsavedChanges());
+        QVERIFY(!windowOf(saving)->unsavedChangesManager()->mayHaveUnsavedChanges());
+
+        m_app->quit();
+        QMessageBox *dialog = nullptr;
+        QTRY_VERIFY((dialog = shownDiscardDialog(asking)));
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        const QString typed = title->text() + QStringLiteral(" Oferta");
+        title->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(title, Qt::Key_End);
+        QTest::keyClicks(title, QStringLiteral(" Oferta"));
+        DevBackend::holdRequests(QStringLiteral("PATCH"), QStringLiteral("/rest/v1/posts"), 1, stored ? 0 : 503);
+        auto *save = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(save->isEnabled());
+        save->click();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        dialog->findChild<QPushButton *>(QStringLiteral("discardButton"))->click();
+
+        // The save is waited for: nothing closes meanwhile.
+        const QPointer<MainWindow> window(windowOf(saving));
+        QVERIFY(!QTest::qWaitFor([&window] { return !window || !window->isVisible(); }, 300));
+        QVERIFY(form && form->formController()->isBusy());
+        DevBackend::releaseHeldRequests();
+        if (stored) {
+            QTRY_VERIFY_WITH_TIMEOUT(!window || !window->isVisible(), 10000);
+            const QJsonArray rows = awaitTask(backendClient()
+                                                  .from(QStringLiteral("posts"))
+                                                  .select(QStringLiteral("title"))
+                                                  .eq(QStringLiteral("id"), post)
+                                                  .execute())
+                                        .toArray();
+            QCOMPARE(rows.at(0).toObject().value(u"title").toString(), typed);
+            m_app.reset();
+            startApp();
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form && !form->formController()->isBusy(), 10000);
+        QVERIFY(form->formController()->errorMessage());
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(title->text(), typed);
+        QVERIFY(form->formController()->hasChanges());
+    }
+
     // The item whose form one window shows gets the notice in another; the
     // form moves over once the first window lets go of the item. Only one
     // form, so only one edit lock, and no save of one window's copy over the

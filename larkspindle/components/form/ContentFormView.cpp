@@ -698,10 +698,13 @@ void ContentFormView::followKeyboard(QWidget *before)
 
 bool ContentFormView::becomeFormOfCreated(const FormCallbacks &callbacks)
 {
-    // Return types into a field of several lines: a body's page or source, a text of lines.
+    // Return types into a field of several lines: a body's page or source, a
+    // text of lines. In a line, a date or a number it types nothing.
     QWidget *const field = m_keyboardOwner && KeysWhileBusy::takesText(m_keyboardOwner) ? m_keyboardOwner.data()
                                                                                       : m_fieldTypedInLast.data();
-    const bool returnTypes = field && !qobject_cast<QLineEdit *>(field);
+    bool returnTypes = qobject_cast<QPlainTextEdit *>(field) || qobject_cast<QTextEdit *>(field);
+    for (QWidget *part = field; part && !returnTypes && part != m_page; part = part->parentWidget())
+        returnTypes = qobject_cast<MarkdownEditorField *>(part);
     const bool typed = m_keysWhileBusy->holdsTextChange(returnTypes) || m_form->hasEditsSinceSaved()
                        || hasEditorTextsOnTheirWay();
     if (!typed || !m_form->becomeFormOfCreatedRow(callbacks))
