@@ -659,6 +659,104 @@ private slots:
         QVERIFY(form->formController()->hasChanges());
     }
 
+    // A new post's Create in one window, words typed into its title while
+    // Create runs; before Create is over (its tag still on its way) the new
+    // post is listed and opened in another main window, which then holds
+    // it. The words stay on screen in the first window, which says where
+    // the post is open, and every way out asks; nothing is written over the
+    // other window's form, and once that lets go, Create writes the words to
+    // the stored post (no second post).
+    void wordsTypedWhileCreateRunsStayWhenAnotherWindowOpensTheRow()
+    {
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        const QPointer<HomeView> creatingHome = openHome(SidebarItem::Posts);
+        QVERIFY(creatingHome);
+        const QPointer<HomeView> other = openHome(SidebarItem::Posts);
+        QVERIFY(other);
+        listOf(creatingHome)->findChild<QToolButton *>(QStringLiteral("createButton"))->click();
+        QTRY_COMPARE(creatingHome->detailContent().kind, DetailContent::Kind::CreateForm);
+        const QPointer<ContentFormView> form = qobject_cast<ContentFormView *>(creatingHome->detailColumn());
+        QVERIFY(form);
+        auto *post = dynamic_cast<PostFormController *>(form->formController());
+        QVERIFY(post);
+        QTRY_VERIFY(post->hasLoadedRow() && !post->isLoading());
+        const QJsonArray tags = awaitTask(backendClient()
+                                              .from(QStringLiteral("tags"))
+                                              .select(QStringLiteral("id"))
+                                              .eq(QStringLiteral("website_id"), bakery)
+                                              .execute())
+                                    .toArray();
+        QVERIFY(!tags.isEmpty());
+        const qint64 tag = tags.at(0).toObject().value(u"id").toInteger();
+        post->update([tag](PostFormState &state) {
+            state.editableValues().postBody = QStringLiteral("Brot");
+            state.addTag(tag);
+        });
+        auto *title = form->findChild<QLineEdit *>(QStringLiteral("titleField"));
+        title->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(title, QStringLiteral("Kinderbacken"));
+        auto *create = form->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY(create->isEnabled());
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/posts_tags"));
+        create->click();
+        QTRY_COMPARE_WITH_TIMEOUT(DevBackend::heldRequests(), 1, 10000);
+        QWidget *keys = windowOf(creatingHome)->focusWidget();
+        QVERIFY(keys && !form->findChild<QLineEdit *>(QStringLiteral("titleField"))->hasFocus());
+        QTest::keyClicks(keys, QStringLiteral(" am Samstag"));
+
+        // The post is stored already: the other window lists it and opens it.
+        const QJsonArray stored = awaitTask(backendClient()
+                                                .from(QStringLiteral("posts"))
+                                                .select(QStringLiteral("id"))
+                                                .eq(QStringLiteral("title"), QStringLiteral("Kinderbacken"))
+                                                .execute())
+                                      .toArray();
+        QCOMPARE(stored.size(), 1);
+        const qint64 created = stored.at(0).toObject().value(u"id").toInteger();
+        ListColumnBase *otherList = listOf(other);
+        otherList->reload();
+        int row = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(!otherList->isLoading() && (row = [&] {
+            QAbstractItemModel *model = otherList->listView()->model();
+            for (int i = 0; i < model->rowCount(); ++i) {
+                if (model->index(i, 0).data(ListColumnModel::IdRole).toLongLong() == created)
+                    return i;
+            }
+            return -1;
+        }()) >= 0, 10000);
+        SectionTestHelpers::clickRow(otherList->listView(), row);
+        QTRY_COMPARE(other->detailContent(), (DetailContent{DetailContent::Kind::EditForm, created}));
+        QTRY_VERIFY(editForm(other) && editForm(other)->formController()->hasLoadedRow());
+
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!form || !post->isBusy(), 10000);
+        // The words stay where they were typed, and say where the post is open.
+        QVERIFY2(form && creatingHome->detailColumn() == form, "the form with the words went");
+        QTRY_COMPARE(title->text(), QStringLiteral("Kinderbacken am Samstag"));
+        QVERIFY(post->errorMessage() && post->errorMessage()->contains(QStringLiteral("another main window")));
+        QVERIFY(!create->isEnabled());
+        UnsavedChangesManager *guard = windowOf(creatingHome)->unsavedChangesManager();
+        QVERIFY(guard->mayHaveUnsavedChanges());
+        QCOMPARE(other->detailContent(), (DetailContent{DetailContent::Kind::EditForm, created}));
+
+        // The other window lets go: Create writes the words to the stored post.
+        other->requestSectionChange(SidebarItem::Tags);
+        QTRY_COMPARE(other->selectedSidebarItem(), SidebarItem::Tags);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        create->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!guard->mayHaveUnsavedChanges(), 10000);
+        const QJsonArray after = awaitTask(backendClient()
+                                               .from(QStringLiteral("posts"))
+                                               .select(QStringLiteral("id,title"))
+                                               .in(QStringLiteral("title"),
+                                                   QStringList{QStringLiteral("Kinderbacken"),
+                                                               QStringLiteral("Kinderbacken am Samstag")})
+                                               .execute())
+                                     .toArray();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.at(0).toObject().value(u"title").toString(), QStringLiteral("Kinderbacken am Samstag"));
+    }
+
     // The item whose form one window shows gets the notice in another; the
     // form moves over once the first window lets go of the item. Only one
     // form, so only one edit lock, and no save of one window's copy over the

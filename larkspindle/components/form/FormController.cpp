@@ -1263,6 +1263,17 @@ bool FormController::becomeFormOfCreatedRow(FormCallbacks callbacks)
     if (!isCreating() || !m_createdRowId || m_heldRowId || m_pendingInsert)
         return false;
     const qint64 id = *m_createdRowId;
+    // Opened meanwhile in another window, whose form writes it now: this one
+    // stays a create form that holds the row and keeps the words, as after a
+    // save whose later steps failed, until that form lets go of it.
+    if (m_openElsewhere && m_openElsewhere(id)) {
+        mode().rememberCreatedItem(id);
+        m_heldRowFound = false;
+        m_heldRowUnsaved = tr("changes typed while Create ran");
+        m_heldRowReason = tr("Another window opened it first.");
+        holdCreatedRow();
+        return false;
+    }
     m_itemId = id;
     mode().becomeFormOf(id);
     m_callbacks = std::move(callbacks);

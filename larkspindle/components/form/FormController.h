@@ -261,7 +261,8 @@ public:
     // Its lock is taken (a form without one reads the row at once), and once
     // it is held the row is read and compared with what Create stored, before
     // Save is offered. False, changing nothing, unless the last save created
-    // a row and holds none.
+    // a row and holds none; false too when the row is open in another form
+    // meanwhile: this one then holds it (heldRowId) as a create form.
     bool becomeFormOfCreatedRow(FormCallbacks callbacks);
     // Values changed since they were loaded or saved last, a create form's too.
     virtual bool hasEditsSinceSaved() const = 0;

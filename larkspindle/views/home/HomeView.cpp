@@ -538,10 +538,14 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
         const auto created = [this, target, item = section.item] {
             auto *form = qobject_cast<ContentFormView *>(m_detail.data());
             const std::optional<qint64> id = form ? form->formController()->createdRowId() : std::nullopt;
-            if (target && id && m_selectedSidebarItem == item
-                && form->becomeFormOfCreated(editFormCallbacks(HomeSections::section(item), *id))) {
-                m_detailContent = DetailContent{DetailContent::Kind::EditForm, id};
-                target->selectOnceListed(*id);
+            if (target && id && m_selectedSidebarItem == item) {
+                if (form->becomeFormOfCreated(editFormCallbacks(HomeSections::section(item), *id))) {
+                    m_detailContent = DetailContent{DetailContent::Kind::EditForm, id};
+                    target->selectOnceListed(*id);
+                } else if (form->formController()->heldRowId()) {
+                    // Opened in another window meanwhile: the create form holds it, with the words.
+                    return;
+                }
             }
             if (target)
                 target->setCreating(false);
