@@ -1164,6 +1164,57 @@ private slots:
                  QStringLiteral("Kinderbacken"));
     }
 
+    // A row's form stays open while its list is emptied elsewhere and read
+    // again; the empty list's "Create" keeps that row chosen under the create
+    // form. Words typed while Create runs stay in the form, which becomes the
+    // created item's: the row left chosen gives way to the created one.
+    void wordsTypedWhileCreateRunsStayWhenTheEmptyListsCreateKeptARow()
+    {
+        const auto letGo = qScopeGuard([] { DevBackend::releaseHeldRequests(); });
+        HomeView *home = showHome(QStringLiteral("Testimonials"));
+        QVERIFY(home);
+        SectionStateBase *state = home->sectionState(SidebarItem::Testimonials);
+        auto *list = qobject_cast<ListColumnBase *>(home->listColumn());
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->listView()->model()->rowCount() > 0, 10000);
+        clickRow(list->listView(), 0);
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::EditForm);
+        const std::optional<qint64> chosen = state->selectedId();
+        QVERIFY(chosen);
+        awaitTask(PostFixtures::serviceClient()
+                      ->from(QStringLiteral("testimonials"))
+                      .remove()
+                      .eq(QStringLiteral("website_id"), bakery)
+                      .execute());
+        list->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLoading() && list->content() == ListColumnBase::Content::Empty, 10000);
+        QCOMPARE(state->selectedId(), chosen);
+        clickAtTheMiddleOf(list->findChild<QAbstractButton *>(QStringLiteral("emptyCreateButton")));
+        QTRY_COMPARE(home->detailContent().kind, DetailContent::Kind::CreateForm);
+        auto *creating = qobject_cast<ContentFormView *>(home->detailColumn());
+        QVERIFY(creating);
+        auto *name = creating->findChild<QLineEdit *>(QStringLiteral("firstNameField"));
+        QTRY_VERIFY(name->isEnabled());
+        name->setFocus(Qt::MouseFocusReason);
+        typeKeys(QStringLiteral("Kinderbacken"));
+        QAbstractButton *create = creating->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        DevBackend::holdRequests(QStringLiteral("POST"), QStringLiteral("/rest/v1/testimonials"));
+        clickAtTheMiddleOf(create);
+        QTRY_VERIFY_WITH_TIMEOUT(DevBackend::heldRequests() == 1, 10000);
+        typeKeys(QStringLiteral(" am Samstag"));
+        const QPointer<ContentFormView> form(creating);
+        DevBackend::releaseHeldRequests();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->isCreating(), 10000);
+        QVERIFY2(form && home->detailColumn() == form, "the form with the words went");
+        const std::optional<qint64> created = creating->formController()->createdRowId();
+        QVERIFY(created);
+        QCOMPARE(home->detailContent(), (DetailContent{DetailContent::Kind::EditForm, created}));
+        QCOMPARE(state->selectedId(), created);
+        QTRY_COMPARE(name->text(), QStringLiteral("Kinderbacken am Samstag"));
+        QVERIFY(fixture->guard()->mayHaveUnsavedChanges());
+        QTRY_COMPARE_WITH_TIMEOUT(highlightedId(home), created, 10000);
+    }
+
     // The home window on the events, a new event's title typed, the keyboard
     // put in `field`, and Create clicked, its insert held; the create form.
     HomeView *createEventWhileHeld(ContentFormView *&creating, const QString &field = QStringLiteral("titleField"))

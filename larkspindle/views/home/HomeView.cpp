@@ -540,6 +540,9 @@ QWidget *HomeView::buildDetail(const HomeSection &section, const DetailContent &
             const std::optional<qint64> id = form ? form->formController()->createdRowId() : std::nullopt;
             if (target && id && m_selectedSidebarItem == item) {
                 if (form->becomeFormOfCreated(editFormCallbacks(HomeSections::section(item), *id))) {
+                    // A row the empty list's "Create" left chosen gives way to the created one;
+                    // let go of while create mode lasts, so the column keeps this form.
+                    target->clearSelection();
                     m_detailContent = DetailContent{DetailContent::Kind::EditForm, id};
                     target->selectOnceListed(*id);
                 } else if (form->formController()->heldRowId()) {
