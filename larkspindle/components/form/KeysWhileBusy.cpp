@@ -121,7 +121,8 @@ bool changesText(const QKeyEvent *key, bool returnTypes)
         QKeySequence::DeleteCompleteLine,
         QKeySequence::Backspace,
     };
-    if (matchesAny(key, editing))
+    // Ctrl+Y redoes in the fields on every desktop, also where the platform names only Ctrl+Shift+Z.
+    if (matchesAny(key, editing) || (key->key() == Qt::Key_Y && key->modifiers() == Qt::ControlModifier))
         return true;
     if (!typedPlainly(key))
         return false;
